@@ -1,0 +1,54 @@
+#pragma once
+// INI files as the original's operating-system routines read them: section and key
+// names without regard to case, the first of duplicate keys wins, values trimmed and
+// freed of one pair of enclosing quotes. Files from Windows (CR LF, Windows-1252) read
+// correctly. WriteString changes one key and keeps every other byte of the file.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rtl {
+
+class IniFile {
+ public:
+  explicit IniFile(std::string path);
+
+  const std::string& FileName() const { return path_; }
+  bool Exists() const { return exists_; }
+
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  int ReadInteger(const std::string& section, const std::string& key, int def) const;
+  // Only the exact value "S" means yes (the settings file's convention).
+  bool ReadSN(const std::string& section, const std::string& key, const std::string& def) const;
+  bool SectionExists(const std::string& section) const;
+  bool ValueExists(const std::string& section, const std::string& key) const;
+  std::vector<std::string> ReadSection(const std::string& section) const;
+  std::vector<std::pair<std::string, std::string>> ReadSectionValues(
+      const std::string& section) const;
+  std::vector<std::string> Sections() const;
+  // The file's lines as UTF-8 text, without line ends.
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+  // Writes one key in place (atomic, mode 0600); adds the section or key when missing.
+  bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+
+ private:
+  struct Entry {
+    std::string section, key, value;
+    size_t line;
+  };
+  void Load();
+  const Entry* Find(const std::string& section, const std::string& key) const;
+
+  std::string path_;
+  bool exists_ = false;
+  bool cp1252_ = false;
+  std::string eol_ = "\r\n";
+  std::string raw_;
+  std::vector<std::string> lines_;
+  std::vector<Entry> entries_;
+  std::vector<std::pair<std::string, size_t>> sections_;  // name, header line
+};
+
+}  // namespace rtl

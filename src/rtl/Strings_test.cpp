@@ -1,0 +1,90 @@
+#include "rtl/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include "rtl/Exceptions.h"
+
+using namespace rtl;
+
+TEST(Strings, CountsCharactersNotBytes) {
+  EXPECT_EQ(Length("João"), 4);
+  EXPECT_EQ(Copy("Ação Já", 2, 3), "ção");
+  EXPECT_EQ(Copy("abc", 0, 2), "ab");     // index clamps to 1
+  EXPECT_EQ(Copy("abc", 3, 99), "c");     // count clamps to the end
+  EXPECT_EQ(Copy("abc", 5, 1), "");
+  EXPECT_EQ(Pos("ç", "Ação"), 2);
+  EXPECT_EQ(Pos("x", "abc"), 0);
+  EXPECT_EQ(RightStr("coração", 3), "ção");
+  EXPECT_EQ(Delete("abcdef", 2, 2), "adef");
+}
+
+TEST(Strings, CaseAndTrim) {
+  EXPECT_EQ(UpperCase("ação"), "AçãO");
+  EXPECT_EQ(AnsiUpperCase("ação ÿ"), "AÇÃO Ÿ");
+  EXPECT_EQ(AnsiLowerCase("ÉDEN"), "éden");
+  EXPECT_TRUE(SameText("Opcao", "OPCAO"));
+  EXPECT_EQ(Trim("\t a b \r\n"), "a b");
+  EXPECT_EQ(StringReplace("a'b'c", "'", "''"), "a''b''c");
+  EXPECT_EQ(StringReplace("AbAb", "ab", "x", true, true), "xx");
+  EXPECT_EQ(QuotedStr("d'Ávila"), "'d''Ávila'");
+}
+
+TEST(Strings, CodePages) {
+  EXPECT_EQ(Cp1252ToUtf8("Jo\xE3o \x80"), "João €");
+  EXPECT_EQ(Utf8ToCp1252("João € ☃"), "Jo\xE3o \x80 ?");
+  EXPECT_TRUE(IsValidUtf8("João"));
+  EXPECT_FALSE(IsValidUtf8("Jo\xE3o"));
+  EXPECT_FALSE(IsValidUtf8("abc\xC3"));
+}
+
+TEST(Strings, Integers) {
+  EXPECT_EQ(StrToIntDef("12", 0), 12);
+  EXPECT_EQ(StrToIntDef(" 12", 0), 12);
+  EXPECT_EQ(StrToIntDef("12 ", 7), 7);
+  EXPECT_EQ(StrToIntDef("-5", 0), -5);
+  EXPECT_EQ(StrToIntDef("abc", 1), 1);
+  EXPECT_EQ(StrToIntDef("", 1), 1);
+  EXPECT_EQ(StrToIntDef("$1F", 0), 31);
+  EXPECT_EQ(StrToIntDef("99999999999", 3), 3);
+  EXPECT_EQ(StrToInt64Def("99999999999", 3), 99999999999LL);
+  EXPECT_THROW(StrToInt("x"), EConvertError);
+}
+
+TEST(Strings, FloatToStrGeneral15) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {{0, "0"},          {1, "1"},          {1.5, "1,5"},      {-2.25, "-2,25"},
+               {0.1 + 0.2, "0,3"}, {123456.789, "123456,789"},        {1e14, "100000000000000"},
+               {1e15, "1E15"},    {1.5e20, "1,5E20"}, {0.00001, "0,00001"}, {1.5e-7, "1,5E-7"},
+               {19.9, "19,9"},    {1234567.1234567891, "1234567,12345679"}};
+  for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v), c.text) << c.v;
+  EXPECT_EQ(FloatToStr(1.5, FormatSettings::Invariant()), "1.5");
+}
+
+TEST(Strings, FormatFloat) {
+  struct Case {
+    const char* fmt;
+    double v;
+    const char* text;
+  } cases[] = {{"0.00", 1.005, "1,01"},          {"0.00", 2.675, "2,68"},
+               {"#,##0.00", 1234567.891, "1.234.567,89"}, {"0", 2.5, "3"},
+               {"0", -2.5, "-3"},                {"0.00", -0.001, "0,00"},
+               {"#0.##", 1.5, "1,5"},            {"000", 7, "007"},
+               {"R$ #,##0.00", 10, "R$ 10,00"},  {"0.00;(0.00)", -1.5, "(1,50)"},
+               {"#", 0, ""},                     {"0.000", 0.0005, "0,001"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.fmt, c.v), c.text) << c.fmt << " " << c.v;
+  EXPECT_EQ(FormatFloat("0.00", 3.14159, FormatSettings::Invariant()), "3.14");
+}
+
+TEST(Strings, StrToFloatUsesRegionalSeparator) {
+  EXPECT_DOUBLE_EQ(StrToFloat("1,5"), 1.5);
+  EXPECT_DOUBLE_EQ(StrToFloat(" -2,25 "), -2.25);
+  EXPECT_DOUBLE_EQ(StrToFloat("1.5", FormatSettings::Invariant()), 1.5);
+  EXPECT_DOUBLE_EQ(StrToFloat("1E3"), 1000);
+  EXPECT_THROW(StrToFloat("1.5"), EConvertError);  // '.' is the thousands separator here
+  EXPECT_THROW(StrToFloat(""), EConvertError);
+  EXPECT_DOUBLE_EQ(StrToFloatDef("x", 9), 9);
+  EXPECT_DOUBLE_EQ(RoundTo(1.005, 2), 1.01);
+  EXPECT_DOUBLE_EQ(RoundTo(-1.005, 2), -1.01);
+}
