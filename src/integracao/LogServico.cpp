@@ -1,0 +1,55 @@
+#include "integracao/LogServico.h"
+
+#include <exception>
+
+#include "rtl/DailyLog.h"
+#include "rtl/DateTime.h"
+#include "rtl/Files.h"
+#include "rtl/Strings.h"
+
+void LogServico(const std::string& mensagem, const std::string& tipo) {
+  rtl::DailyLog(rtl::ProgramFolder() + "Log/").Write(mensagem, tipo);
+}
+
+std::string NomeArquivoSeguro(const std::string& nome) {
+  std::string out;
+  for (char32_t c : rtl::ToU32(nome)) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '_' || c == ' ' || c == '.' || (c >= 0xC0 && c <= 0xFF);
+    out += ok ? rtl::FromCodePoint(c) : "_";
+  }
+  // No name of dots only ("." or ".."), and no hidden file.
+  if (!out.empty() && out[0] == '.') out[0] = '_';
+  return out.empty() ? "_" : out;
+}
+
+namespace {
+
+std::string MetodoExibido(const std::string& metodo) {
+  std::string m = rtl::UpperCase(metodo);
+  return (m == "POST" || m == "PUT" || m == "GET" || m == "DELETE") ? m : "";
+}
+
+}  // namespace
+
+void SalvaExcecao(const std::string& nome, const std::string& corpo, const std::string& url,
+                  const std::string& metodo, const std::string& excecao) {
+  try {
+    std::string pasta = rtl::ProgramFolder() + "Log/Excecao/";
+    if (!rtl::ForceDirectories(pasta)) return;
+    rtl::TDateTime agora = rtl::Now();
+    std::string arquivo = pasta + NomeArquivoSeguro(nome) + "_" +
+                          rtl::FormatDateTime("yymmdd", agora) + "_" +
+                          rtl::FormatDateTime("hhnnss", agora) + ".log";
+    std::string traco(20, '-');
+    std::string texto = "URL: " + MascaraSegredos(url) + "\r\n" +
+                        "Método: " + MetodoExibido(metodo) + "\r\n\r\n" +
+                        traco + " BODY " + traco + "\r\n" + MascaraSegredos(corpo) + "\r\n" +
+                        std::string(40, '-') + "\r\n\r\n" + traco + " EXCECAO " + traco + "\r\n" +
+                        MascaraSegredos(excecao) + "\r\n" + std::string(40, '-') + "\r\n";
+    if (!rtl::WriteFileAtomic(arquivo, texto, 0600))
+      throw std::runtime_error("não foi possível gravar " + arquivo);
+  } catch (const std::exception& e) {
+    LogServico(std::string("Não foi possível gerar o arquivo body. Exceção ") + e.what(), "E");
+  }
+}

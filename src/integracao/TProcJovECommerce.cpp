@@ -1,0 +1,152 @@
+#include "integracao/TProcJovECommerce.h"
+
+#include <stdexcept>
+
+#include "integracao/LogServico.h"
+#include "jovlib/data/ClientDataSet.h"
+#include "jovlib/db/TJovDatabase.h"
+#include "jovlib/db/TJovTransaction.h"
+#include "rtl/Files.h"
+#include "rtl/IniFile.h"
+#include "rtl/Strings.h"
+
+namespace {
+TProcJovECommerce::Servico gServico;
+
+std::unique_ptr<data::ClientDataSet> NovoCDS(const std::string& nome) {
+  auto cds = std::make_unique<data::ClientDataSet>();
+  cds->SetName(nome);
+  return cds;
+}
+}  // namespace
+
+void TProcJovECommerce::DefineServico(Servico servico) { gServico = servico; }
+
+TProcJovECommerce::TProcJovECommerce()
+    : FCDSPedidos(NovoCDS("CDSPedidos")),
+      FCDSClientes(NovoCDS("CDSClientes")),
+      FCDSPedItens(NovoCDS("CDSPedItens")),
+      FCDSPedReserva(NovoCDS("CDSPedReserva")),
+      FCDSPedido4(NovoCDS("CDSPedido4")),
+      FCDSCEPs(NovoCDS("CDSCEPs")),
+      FCDSProdAlter(NovoCDS("")),
+      FCDSProdutos(NovoCDS("")),
+      FConexaoJov(std::make_unique<TJovDatabase>()),
+      FTransaction(std::make_unique<TJovTransaction>()) {
+  FCDSPedido4->AddFieldDef("NUMERO", data::FieldType::String, 12);
+  FCDSPedido4->AddFieldDef("OBSERVACAO2", data::FieldType::Memo);
+  FCDSPedido4->CreateDataSet();
+  FTransaction->SetConnection(FConexaoJov.get());
+}
+
+TProcJovECommerce::~TProcJovECommerce() {
+  try {
+    if (FConexaoJov && FConexaoJov->Connected()) FConexaoJov->Close();
+  } catch (...) {
+    // A destructor frees without raising.
+  }
+}
+
+void TProcJovECommerce::CalculosMemoria(const std::string& psMensagem) {
+  if (gServico.CalculosMemoria) gServico.CalculosMemoria(psMensagem);
+}
+
+bool TProcJovECommerce::PassoExecutado(bool (TProcJovECommerce::*passo)()) {
+  if (gServico.PontoSeguro) gServico.PontoSeguro();
+  return (this->*passo)();
+}
+
+bool TProcJovECommerce::Executa() {
+  RegistraLog("Início da Execução", "I");
+  if (FCDSProdAlter->Active()) {
+    FCDSProdAlter->EmptyDataSet();
+    FCDSProdAlter->Close();
+  }
+  FbProdAlter = false;
+  bool sucesso = false;
+  bool preparado = PassoExecutado(&TProcJovECommerce::BuscaDadosINI) &&
+                   PassoExecutado(&TProcJovECommerce::MontaClientDataSets) &&
+                   PassoExecutado(&TProcJovECommerce::ConectaEndereco);
+  if (preparado) {
+    FArqStream.clear();
+    sucesso = PassoExecutado(&TProcJovECommerce::ExportaDados) &&
+              PassoExecutado(&TProcJovECommerce::BuscaDados) &&
+              PassoExecutado(&TProcJovECommerce::CarregaCDS) &&
+              PassoExecutado(&TProcJovECommerce::BuscaClientes) &&
+              PassoExecutado(&TProcJovECommerce::GravaDados);
+    if (sucesso) RegistraLog("Termino da Execução com Sucesso", "I");
+    if (FbProdAlter) GravaIDMD5();
+  }
+  if (!sucesso) RegistraLog("Termino da Execução com Problemas", "I");
+  return sucesso;
+}
+
+bool TProcJovECommerce::ExportaDados() {
+  bool resposta = true;
+  if (FbExpMateriais || FbExpProdutos || FbExpTabPrecos || FbExpRastreamento || FbExpCategorias ||
+      FbExpCondPag || FbExpFormaPag)
+    resposta = VerificaCampos();
+  struct Exportacao {
+    bool ligada;
+    bool (TProcJovECommerce::*passo)();
+  };
+  const Exportacao exportacoes[] = {
+      {FbExpCoresTamanhos, &TProcJovECommerce::EnviaCores},
+      {FbExpCoresTamanhos, &TProcJovECommerce::EnviaTamanhos},
+      {FbExpTabPrecos, &TProcJovECommerce::EnviaTabelasPrecos},
+      {FbExpCategorias, &TProcJovECommerce::EnviaCategorias},
+      {FbExpProdutos, &TProcJovECommerce::EnviaProdutos},
+      {FbExpMateriais, &TProcJovECommerce::EnviaMateriais},
+      {FbExpClientes, &TProcJovECommerce::EnviaClientes},
+      {FbExpMarcaProduto, &TProcJovECommerce::EnviaMarcas},
+      {FbExpCondPag, &TProcJovECommerce::EnviaCondicoesPagamentos},
+      {FbExpFormaPag, &TProcJovECommerce::EnviaFormasPagamentos},
+  };
+  for (const Exportacao& e : exportacoes)
+    if (resposta && e.ligada) resposta = PassoExecutado(e.passo);
+  if (resposta) resposta = PassoExecutado(&TProcJovECommerce::EnviaPedidos);
+  return resposta;
+}
+
+void TProcJovECommerce::EnviaImagem(const std::string&, const std::string&, const std::string&,
+                                    const std::string&) {
+  throw std::logic_error("Abstract Error");
+}
+
+std::string TProcJovECommerce::NomePlataforma() const {
+  switch (FComunicacao) {
+    case cFlexy: return "Flexy";
+    case cMagentoBis2Bis:
+    case cMagentoREST:
+    case cMagentoQel: return "Magento";
+    case cMeusPedidos: return "Mercos";
+    case cQCommerce: return "QCommerce";
+    case cInovasse: return "Inovasse";
+    case cVarejoOnline: return "Varejo Online";
+    case cWooCommerce: return "WooCommerce";
+    case cTrayBis2Bis: return "Tray";
+    case cBling: return "Bling";
+    case cLojaIntegrada: return "Loja Integrada";
+    case cShopify: return "Shopify";
+    case cVTex: return "VTex";
+    case cTrayCorp: return "Tray Corp";
+    case cIderis: return "Ideris";
+    case cNeoMode: return "NeoMode";
+    case cAdsomos: return "Adsomos";
+    case cMagazord: return "Magazord";
+    case cNuvemShop: return "NuvemShop";
+    default: return "";
+  }
+}
+
+void TProcJovECommerce::RegistraLog(const std::string& mensagem, const std::string& tipo) {
+  LogServico(mensagem, tipo);
+  if (tipo != "E" || FArqStream.empty()) return;
+  std::string pasta = rtl::ProgramFolder() + "Arquivos/";
+  if (rtl::ForceDirectories(pasta)) {
+    std::string nome = pasta + "Arq" + rtl::FormatDateTime("yymmdd_hhnnsszzz", rtl::Now()) + ".err";
+    if (!rtl::WriteFileAtomic(nome, MascaraSegredos(FArqStream), 0600))
+      LogServico("Não foi possível gravar o arquivo " + nome, "E");
+  }
+  FArqStream.clear();
+}

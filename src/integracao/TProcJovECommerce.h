@@ -1,0 +1,124 @@
+#pragma once
+// The base class of every platform connector: the settings, the ERP connection, the
+// client datasets and the fixed sequence of one integration pass. A connector derives
+// from it, implements ConectaEndereco, BuscaDados and CarregaCDS, overrides the steps
+// its platform supports, and reads and fills the protected fields directly.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "integracao/TComunicacao.h"
+#include "integracao/TDadosConexao.h"
+#include "integracao/TListaObjetos.h"
+#include "rtl/DateTime.h"
+
+namespace data {
+class ClientDataSet;
+}
+class TJovDatabase;
+class TJovTransaction;
+
+class TProcJovECommerce {
+ public:
+  TProcJovECommerce();
+  virtual ~TProcJovECommerce();
+  TProcJovECommerce(const TProcJovECommerce&) = delete;
+  TProcJovECommerce& operator=(const TProcJovECommerce&) = delete;
+
+  // One complete pass; true when it ended with "Termino da Execução com Sucesso".
+  bool Executa();
+  void CalculosMemoria(const std::string& psMensagem);
+
+  // What the hosting service offers a pass: its memory report, and a safe point between
+  // steps where a paused service holds the pass (never inside a statement or request).
+  struct Servico {
+    void (*CalculosMemoria)(const std::string& psMensagem) = nullptr;
+    void (*PontoSeguro)() = nullptr;
+  };
+  static void DefineServico(Servico servico);
+
+  TComunicacao Comunicacao() const { return FComunicacao; }
+
+ protected:
+  // Steps of the pass, in slot order.
+  virtual bool ConectaEndereco() = 0;
+  virtual bool BuscaDados() = 0;
+  virtual bool CarregaCDS() = 0;
+  virtual bool BuscaDadosINI();
+  virtual bool GravaDados();
+  virtual bool ExportaDados();
+  virtual bool GravaRetorno() { return true; }
+  virtual bool EnviaProdutos() { return true; }
+  virtual bool EnviaTabelasPrecos() { return true; }
+  virtual bool EnviaMateriais() { return true; }
+  virtual bool EnviaTamanhos() { return true; }
+  virtual bool EnviaCategorias() { return true; }
+  virtual bool EnviaMarcas() { return true; }
+  virtual bool EnviaCores() { return true; }
+  virtual bool EnviaClientes() { return true; }
+  virtual bool EnviaPedidos() { return true; }
+  virtual bool EnviaFormasPagamentos() { return true; }
+  virtual bool EnviaCondicoesPagamentos() { return true; }
+  virtual bool BuscaClientes() { return true; }
+  virtual void EnviaImagem(const std::string& psArquivo64, const std::string& psCodigo,
+                           const std::string& psIdSite, const std::string& psDescricao);
+  virtual void DadosProduto();
+  virtual void DadosCores(data::ClientDataSet& FDadosCores);
+
+  // Settings and connection files.
+  void BuscaDadosConexao();
+  bool ConectaBase();
+  void GravaDataINI();
+  static std::string ArquivoINI();
+
+  // Schema of the ERP.
+  bool MontaClientDataSets();
+  bool VerificaCampos();
+  bool CriaCampo(const std::string& tabela, const std::string& campo, int tamanho);
+  bool ExisteTabela(const std::string& tabela);
+  std::string NomePlataforma() const;
+
+  // Logs.
+  void RegistraLog(const std::string& mensagem, const std::string& tipo);
+  void GravaLogIntegracao(const std::string& chave, const std::string& integracao,
+                          const std::string& evento, const std::string& descricao, int status);
+
+  // Product write-back.
+  void GravaIDMD5();
+
+  // Statements generated from the live ERP schema.
+  std::string FSQLCLIInsert, FSQLCLIUpdate, FSQLPedInsert, FSQLPedUpdate, FSQLPedItInsert,
+      FSQLPedReservaInsert;
+  TListaDadosPadrao FDadosPadraoPed, FDadosPadraoItem, FDadosPadraoCli;
+
+  std::unique_ptr<data::ClientDataSet> FCDSPedidos, FCDSClientes, FCDSPedItens, FCDSPedReserva,
+      FCDSPedido4, FCDSCEPs, FCDSProdAlter, FCDSProdutos;
+  std::unique_ptr<TJovDatabase> FConexaoJov;
+  std::unique_ptr<TJovTransaction> FTransaction;
+  TDadosConexao FDadosConexao;
+
+  // Settings.
+  std::string FEnderECommerce, FSenha, FEmailDestErro, FUsuario, FTabela, FDeposito,
+      FPastaImagens, FPastaImagensCores, FColecao, FStatusPed, FVencBoleto, FPorta, FCode,
+      FCodAut, FToken, FTipoCliente, FEmpresa, FTokenSeg, FLoja, FEnderecoProxy, FPlataforma,
+      FUsuarioNuvem;
+  std::string FParamVEN190, FParamPRO70, FParamVEN20, FParamPRO100;
+  rtl::TDateTime FDataInicial = 0;
+  int FCorAtributo = 0, FTamAtributo = 0, FGrpClienteAtributo = 0, FGrpCliente = 0,
+      FPortaProxy = 0;
+  bool FbPrecosSite = false, FbDescontoSite = false, FbExpCoresTamanhos = false,
+       FbExpProdutos = false, FbExpMateriais = false, FbExpClientes = false;
+  bool FbProdAlter = false;
+  bool FbExpDescProdutos = false, FbExpRastreamento = false, FbExpCategorias = false,
+       FCertSSL = false, FbExpTabPrecos = false, FbExpOBSProduto = false,
+       FbExpMarcaProduto = false, FbExpCondPag = false, FbExpFormaPag = false, FbExpMVA = false,
+       FbAlteraClientes = false, FbSalvarExcecao = false;
+  // The last platform request, saved beside an error line.
+  std::string FArqStream;
+  TComunicacao FComunicacao = cNenhum;
+  TListaArqLocal FLstArqLocal;
+
+ private:
+  void LeDadosPadrao(const std::vector<std::string>& linhas);
+  bool PassoExecutado(bool (TProcJovECommerce::*passo)());
+};
