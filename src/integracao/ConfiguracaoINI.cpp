@@ -21,8 +21,8 @@ bool TProcJovECommerce::BuscaDadosINI() {
   auto sim = [&](const char* secao, const char* chave, const char* padrao) {
     return ini.ReadSN(secao, chave, padrao);
   };
-  int opcao = ini.ReadInteger("OPCAO", "Opcao", cNenhum);
-  FComunicacao = opcao >= 0 && opcao <= cNenhum ? static_cast<TComunicacao>(opcao) : cNenhum;
+  int opcao = ini.ReadInteger("OPCAO", "Opcao", static_cast<int>(TComunicacao::cNenhum));
+  FComunicacao = IsConnectorNumber(opcao) ? static_cast<TComunicacao>(opcao) : TComunicacao::cNenhum;
 
   FEnderECommerce = texto("Site", "Endereco");
   FUsuario = texto("Site", "Usuario");
@@ -41,9 +41,9 @@ bool TProcJovECommerce::BuscaDadosINI() {
   FTipoCliente = texto("Site", "TipoCliente");
   FEmailDestErro = texto("Outros", "Email");
 
-  FTabela = ListaAspas(texto("Exporta", "Tabela"));
-  FDeposito = ListaAspas(texto("Exporta", "Deposito"));
-  FColecao = ListaAspas(texto("Exporta", "Colecao"));
+  FTabela = integracao::ListaAspas(texto("Exporta", "Tabela"));
+  FDeposito = integracao::ListaAspas(texto("Exporta", "Deposito"));
+  FColecao = integracao::ListaAspas(texto("Exporta", "Colecao"));
   FCorAtributo = ini.ReadInteger("Atributo", "Cor", 80);
   FTamAtributo = ini.ReadInteger("Atributo", "Tamanho", 133);
   FPastaImagens = texto("Site", "Imagens");

@@ -1,14 +1,45 @@
 #include "integracao/LogServico.h"
 
 #include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
 
+#include "net/Mascara.h"
 #include "rtl/DailyLog.h"
 #include "rtl/DateTime.h"
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
 
-void LogServico(const std::string& mensagem, const std::string& tipo) {
-  rtl::DailyLog(rtl::ProgramFolder() + "Log/").Write(mensagem, tipo);
+namespace integracao {
+
+namespace {
+
+std::mutex writerMutex;
+ServiceLogWriter installedWriter;
+
+std::string MetodoExibido(const std::string& metodo) {
+  std::string m = rtl::UpperCase(metodo);
+  return (m == "POST" || m == "PUT" || m == "GET" || m == "DELETE") ? m : "";
+}
+
+}  // namespace
+
+void SetServiceLogWriter(ServiceLogWriter writer) {
+  std::lock_guard lock(writerMutex);
+  installedWriter = std::move(writer);
+}
+
+void LogServico(const std::string& Mensagem, const std::string& Tipo) {
+  ServiceLogWriter writer;
+  {
+    std::lock_guard lock(writerMutex);
+    writer = installedWriter;
+  }
+  if (writer)
+    writer(Mensagem, Tipo);
+  else
+    rtl::DailyLog(rtl::ProgramFolder() + "Log/").Write(Mensagem, Tipo);
 }
 
 std::string NomeArquivoSeguro(const std::string& nome) {
@@ -18,19 +49,10 @@ std::string NomeArquivoSeguro(const std::string& nome) {
               c == '-' || c == '_' || c == ' ' || c == '.' || (c >= 0xC0 && c <= 0xFF);
     out += ok ? rtl::FromCodePoint(c) : "_";
   }
-  // No name of dots only ("." or ".."), and no hidden file.
+  // No name of dots only, and no hidden file.
   if (!out.empty() && out[0] == '.') out[0] = '_';
   return out.empty() ? "_" : out;
 }
-
-namespace {
-
-std::string MetodoExibido(const std::string& metodo) {
-  std::string m = rtl::UpperCase(metodo);
-  return (m == "POST" || m == "PUT" || m == "GET" || m == "DELETE") ? m : "";
-}
-
-}  // namespace
 
 void SalvaExcecao(const std::string& nome, const std::string& corpo, const std::string& url,
                   const std::string& metodo, const std::string& excecao) {
@@ -42,14 +64,16 @@ void SalvaExcecao(const std::string& nome, const std::string& corpo, const std::
                           rtl::FormatDateTime("yymmdd", agora) + "_" +
                           rtl::FormatDateTime("hhnnss", agora) + ".log";
     std::string traco(20, '-');
-    std::string texto = "URL: " + MascaraSegredos(url) + "\r\n" +
-                        "Método: " + MetodoExibido(metodo) + "\r\n\r\n" +
-                        traco + " BODY " + traco + "\r\n" + MascaraSegredos(corpo) + "\r\n" +
-                        std::string(40, '-') + "\r\n\r\n" + traco + " EXCECAO " + traco + "\r\n" +
-                        MascaraSegredos(excecao) + "\r\n" + std::string(40, '-') + "\r\n";
+    std::string texto = "URL: " + net::MascaraSegredos(url) + "\r\n" + "Método: " +
+                        MetodoExibido(metodo) + "\r\n\r\n" + traco + " BODY " + traco + "\r\n" +
+                        net::MascaraSegredos(corpo) + "\r\n" + std::string(40, '-') + "\r\n\r\n" +
+                        traco + " EXCECAO " + traco + "\r\n" + net::MascaraSegredos(excecao) +
+                        "\r\n" + std::string(40, '-') + "\r\n";
     if (!rtl::WriteFileAtomic(arquivo, texto, 0600))
       throw std::runtime_error("não foi possível gravar " + arquivo);
   } catch (const std::exception& e) {
     LogServico(std::string("Não foi possível gerar o arquivo body. Exceção ") + e.what(), "E");
   }
 }
+
+}  // namespace integracao

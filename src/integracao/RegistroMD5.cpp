@@ -26,7 +26,7 @@ namespace {
 bool Excluido(const std::string& nome, const std::string& tipo, TComunicacao plataforma) {
   if (tipo != "P") return false;
   if (rtl::SameText(nome, "PRODUCT_ID") || rtl::SameText(nome, "MD5")) return true;
-  return plataforma == cQCommerce &&
+  return plataforma == TComunicacao::cQCommerce &&
          (rtl::SameText(nome, "REGIAO") || rtl::SameText(nome, "PRECO_00") ||
           rtl::SameText(nome, "DESTABELA"));
 }

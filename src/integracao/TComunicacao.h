@@ -1,8 +1,9 @@
 #pragma once
+// The platform an installation serves. The ordinal is the settings key `Opcao`, the
+// index of the worker's connector table and of the configurator's platform list.
 #include <cstdint>
 
-// The platform an installation serves; the ordinal is the settings key Opcao.
-enum TComunicacao : std::uint8_t {
+enum class TComunicacao : std::uint8_t {
   cFlexy = 0,
   cMagentoBis2Bis = 1,
   cMagentoFenwa = 2,
@@ -25,5 +26,15 @@ enum TComunicacao : std::uint8_t {
   cMagazord = 19,
   cMagentoQel = 20,
   cNuvemShop = 21,
-  cNenhum = 22,
+  cNenhum = 22,  // no platform, no connector class
 };
+
+// Platform numbers that may have a connector class (cFlexy .. cNuvemShop).
+constexpr bool IsConnectorNumber(int opcao) {
+  return opcao >= static_cast<int>(TComunicacao::cFlexy) &&
+         opcao <= static_cast<int>(TComunicacao::cNuvemShop);
+}
+
+// The connector contract: a class per platform derives from TProcJovECommerce, is
+// created without arguments, runs Executa once and is destroyed through its virtual
+// destructor, also when Executa threw. One object serves exactly one pass.

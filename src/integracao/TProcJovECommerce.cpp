@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "integracao/LogServico.h"
+#include "net/Mascara.h"
+#include "servico/ServiceLog.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/TJovDatabase.h"
 #include "jovlib/db/TJovTransaction.h"
@@ -11,7 +13,6 @@
 #include "rtl/Strings.h"
 
 namespace {
-TProcJovECommerce::Servico gServico;
 
 std::unique_ptr<data::ClientDataSet> NovoCDS(const std::string& nome) {
   auto cds = std::make_unique<data::ClientDataSet>();
@@ -19,8 +20,6 @@ std::unique_ptr<data::ClientDataSet> NovoCDS(const std::string& nome) {
   return cds;
 }
 }  // namespace
-
-void TProcJovECommerce::DefineServico(Servico servico) { gServico = servico; }
 
 TProcJovECommerce::TProcJovECommerce()
     : FCDSPedidos(NovoCDS("CDSPedidos")),
@@ -48,11 +47,11 @@ TProcJovECommerce::~TProcJovECommerce() {
 }
 
 void TProcJovECommerce::CalculosMemoria(const std::string& psMensagem) {
-  if (gServico.CalculosMemoria) gServico.CalculosMemoria(psMensagem);
+  servico::CalculosMemoria(psMensagem);
 }
 
 bool TProcJovECommerce::PassoExecutado(bool (TProcJovECommerce::*passo)()) {
-  if (gServico.PontoSeguro) gServico.PontoSeguro();
+  if (pauseCheck_) pauseCheck_();
   return (this->*passo)();
 }
 
@@ -115,38 +114,38 @@ void TProcJovECommerce::EnviaImagem(const std::string&, const std::string&, cons
 
 std::string TProcJovECommerce::NomePlataforma() const {
   switch (FComunicacao) {
-    case cFlexy: return "Flexy";
-    case cMagentoBis2Bis:
-    case cMagentoREST:
-    case cMagentoQel: return "Magento";
-    case cMeusPedidos: return "Mercos";
-    case cQCommerce: return "QCommerce";
-    case cInovasse: return "Inovasse";
-    case cVarejoOnline: return "Varejo Online";
-    case cWooCommerce: return "WooCommerce";
-    case cTrayBis2Bis: return "Tray";
-    case cBling: return "Bling";
-    case cLojaIntegrada: return "Loja Integrada";
-    case cShopify: return "Shopify";
-    case cVTex: return "VTex";
-    case cTrayCorp: return "Tray Corp";
-    case cIderis: return "Ideris";
-    case cNeoMode: return "NeoMode";
-    case cAdsomos: return "Adsomos";
-    case cMagazord: return "Magazord";
-    case cNuvemShop: return "NuvemShop";
+    case TComunicacao::cFlexy: return "Flexy";
+    case TComunicacao::cMagentoBis2Bis:
+    case TComunicacao::cMagentoREST:
+    case TComunicacao::cMagentoQel: return "Magento";
+    case TComunicacao::cMeusPedidos: return "Mercos";
+    case TComunicacao::cQCommerce: return "QCommerce";
+    case TComunicacao::cInovasse: return "Inovasse";
+    case TComunicacao::cVarejoOnline: return "Varejo Online";
+    case TComunicacao::cWooCommerce: return "WooCommerce";
+    case TComunicacao::cTrayBis2Bis: return "Tray";
+    case TComunicacao::cBling: return "Bling";
+    case TComunicacao::cLojaIntegrada: return "Loja Integrada";
+    case TComunicacao::cShopify: return "Shopify";
+    case TComunicacao::cVTex: return "VTex";
+    case TComunicacao::cTrayCorp: return "Tray Corp";
+    case TComunicacao::cIderis: return "Ideris";
+    case TComunicacao::cNeoMode: return "NeoMode";
+    case TComunicacao::cAdsomos: return "Adsomos";
+    case TComunicacao::cMagazord: return "Magazord";
+    case TComunicacao::cNuvemShop: return "NuvemShop";
     default: return "";
   }
 }
 
 void TProcJovECommerce::RegistraLog(const std::string& mensagem, const std::string& tipo) {
-  LogServico(mensagem, tipo);
+  integracao::LogServico(mensagem, tipo);
   if (tipo != "E" || FArqStream.empty()) return;
   std::string pasta = rtl::ProgramFolder() + "Arquivos/";
   if (rtl::ForceDirectories(pasta)) {
     std::string nome = pasta + "Arq" + rtl::FormatDateTime("yymmdd_hhnnsszzz", rtl::Now()) + ".err";
-    if (!rtl::WriteFileAtomic(nome, MascaraSegredos(FArqStream), 0600))
-      LogServico("Não foi possível gravar o arquivo " + nome, "E");
+    if (!rtl::WriteFileAtomic(nome, net::MascaraSegredos(FArqStream), 0600))
+      integracao::LogServico("Não foi possível gravar o arquivo " + nome, "E");
   }
   FArqStream.clear();
 }

@@ -3,6 +3,7 @@
 // client datasets and the fixed sequence of one integration pass. A connector derives
 // from it, implements ConectaEndereco, BuscaDados and CarregaCDS, overrides the steps
 // its platform supports, and reads and fills the protected fields directly.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,13 +30,9 @@ class TProcJovECommerce {
   bool Executa();
   void CalculosMemoria(const std::string& psMensagem);
 
-  // What the hosting service offers a pass: its memory report, and a safe point between
-  // steps where a paused service holds the pass (never inside a statement or request).
-  struct Servico {
-    void (*CalculosMemoria)(const std::string& psMensagem) = nullptr;
-    void (*PontoSeguro)() = nullptr;
-  };
-  static void DefineServico(Servico servico);
+  // Called between the steps of a pass: the worker hands in its pause gate here so that
+  // a pause takes effect at the next step boundary, never inside a step.
+  void SetPauseCheck(std::function<void()> check) { pauseCheck_ = std::move(check); }
 
   TComunicacao Comunicacao() const { return FComunicacao; }
 
@@ -115,10 +112,11 @@ class TProcJovECommerce {
        FbAlteraClientes = false, FbSalvarExcecao = false;
   // The last platform request, saved beside an error line.
   std::string FArqStream;
-  TComunicacao FComunicacao = cNenhum;
+  TComunicacao FComunicacao = TComunicacao::cNenhum;
   TListaArqLocal FLstArqLocal;
 
  private:
   void LeDadosPadrao(const std::vector<std::string>& linhas);
   bool PassoExecutado(bool (TProcJovECommerce::*passo)());
+  std::function<void()> pauseCheck_;
 };

@@ -312,6 +312,56 @@ std::vector<std::string> Split(std::string_view s, char sep) {
   return out;
 }
 
+namespace {
+
+bool IsBlankByte(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
+// Reads "..." starting at s[i] (the opening quote); leaves i after the closing quote.
+std::string ExtractQuoted(std::string_view s, size_t& i) {
+  std::string out;
+  for (++i; i < s.size(); ++i) {
+    if (s[i] != '"') {
+      out += s[i];
+    } else if (i + 1 < s.size() && s[i + 1] == '"') {
+      out += '"';
+      ++i;
+    } else {
+      ++i;
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommaText(std::string_view s) {
+  std::vector<std::string> items;
+  size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < s.size() && IsBlankByte(s[i])) ++i;
+  };
+  skipBlanks();
+  while (i < s.size()) {
+    if (s[i] == '"') {
+      items.push_back(ExtractQuoted(s, i));
+    } else {
+      size_t start = i;
+      while (i < s.size() && !IsBlankByte(s[i]) && s[i] != ',') ++i;
+      items.emplace_back(s.substr(start, i - start));
+    }
+    skipBlanks();
+    if (i < s.size() && s[i] == ',') {
+      if (i + 1 == s.size()) items.emplace_back();
+      ++i;
+      skipBlanks();
+    }
+  }
+  return items;
+}
+
 std::string QuotedStr(std::string_view s) {
   return "'" + StringReplace(s, "'", "''") + "'";
 }

@@ -49,6 +49,10 @@ std::string TrimRight(std::string_view s);
 std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
                           bool all = true, bool ignoreCase = false);
 std::vector<std::string> Split(std::string_view s, char sep);
+// The items of a comma text, read as TStrings.CommaText reads them: commas and unquoted
+// blanks (any character up to ' ') separate items; "..." keeps its blanks and "" inside it
+// is one quote; a comma at the very end adds an empty item.
+std::vector<std::string> SplitCommaText(std::string_view s);
 std::string QuotedStr(std::string_view s);
 
 // Numbers. StrToInt raises EConvertError; the Def forms answer the default.

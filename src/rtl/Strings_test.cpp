@@ -88,3 +88,27 @@ TEST(Strings, StrToFloatUsesRegionalSeparator) {
   EXPECT_DOUBLE_EQ(RoundTo(1.005, 2), 1.01);
   EXPECT_DOUBLE_EQ(RoundTo(-1.005, 2), -1.01);
 }
+
+TEST(Strings, SplitCommaText) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* text;
+    V items;
+  } cases[] = {
+      {"01,02,03", {"01", "02", "03"}},
+      {"  a b ,c", {"a", "b", "c"}},           // unquoted blanks separate too
+      {"\"a b\",c", {"a b", "c"}},             // quotes keep blanks
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},  // doubled quote inside quotes
+      {"\"open", {"open"}},                    // unterminated quote runs to the end
+      {"a,,b", {"a", "", "b"}},
+      {"a, ,b", {"a", "", "b"}},
+      {"a,", {"a", ""}},  // a final comma adds an empty item
+      {"a, ", {"a"}},     // unless blanks follow it
+      {",a", {"", "a"}},
+      {"\"x\"y", {"x", "y"}},
+      {"ação,é", {"ação", "é"}},
+      {"", {}},
+      {"   ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommaText(c.text), c.items) << c.text;
+}

@@ -1,0 +1,212 @@
+#include "integracao/JsonNode.h"
+
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "rtl/Exceptions.h"
+
+namespace integracao {
+
+// Builds the tree from the parser's events and notes the written text of every
+// fractional number by its JSON pointer; the pointers are turned into node addresses
+// once the tree is complete and can no longer move.
+class JsonDocumentBuilder final : public Json::json_sax_t {
+ public:
+  explicit JsonDocumentBuilder(JsonDocument& doc) : doc_(doc) {}
+
+  bool null() override { return Add(nullptr); }
+  bool boolean(bool v) override { return Add(v); }
+  bool number_integer(number_integer_t v) override { return Add(v); }
+  bool number_unsigned(number_unsigned_t v) override { return Add(v); }
+  bool number_float(number_float_t v, const string_t& written) override {
+    Add(v);
+    numbers_.emplace_back(CurrentPointer(), written);
+    return true;
+  }
+  bool string(string_t& v) override { return Add(std::move(v)); }
+  bool binary(binary_t& v) override { return Add(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) override { return Open(Json::object()); }
+  bool key(string_t& k) override {
+    open_.back().token = std::move(k);
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(Json::array()); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const Json::exception& ex) override {
+    if (const auto* pe = dynamic_cast<const Json::parse_error*>(&ex)) throw *pe;
+    throw ex;
+  }
+
+  void ResolveNumbers() {
+    for (auto& [pointer, written] : numbers_) {
+      if (!doc_.tree_.contains(pointer)) continue;  // replaced by a later duplicate key
+      const Json& node = doc_.tree_.at(pointer);
+      if (node.is_number_float()) doc_.writtenNumbers_[&node] = std::move(written);
+    }
+  }
+
+ private:
+  struct OpenContainer {
+    Json* container;
+    std::string token;  // member name or element index of the child being built
+  };
+
+  bool Add(Json value) { return Place(std::move(value)) != nullptr; }
+
+  Json* Place(Json value) {
+    if (open_.empty()) {
+      doc_.tree_ = std::move(value);
+      return &doc_.tree_;
+    }
+    OpenContainer& top = open_.back();
+    if (top.container->is_array()) {
+      top.token = std::to_string(top.container->size());
+      top.container->push_back(std::move(value));
+      return &top.container->back();
+    }
+    Json& slot = (*top.container)[top.token];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  bool Open(Json container) {
+    open_.push_back({Place(std::move(container)), {}});
+    return true;
+  }
+
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+
+  Json::json_pointer CurrentPointer() const {
+    Json::json_pointer pointer;
+    for (const OpenContainer& o : open_) pointer /= o.token;
+    return pointer;
+  }
+
+  JsonDocument& doc_;
+  std::vector<OpenContainer> open_;
+  std::vector<std::pair<Json::json_pointer, std::string>> numbers_;
+};
+
+std::shared_ptr<const JsonDocument> JsonDocument::Parse(std::string_view text) {
+  std::shared_ptr<JsonDocument> doc(new JsonDocument());
+  JsonDocumentBuilder builder(*doc);
+  Json::sax_parse(text.begin(), text.end(), &builder);
+  builder.ResolveNumbers();
+  return doc;
+}
+
+JsonNode JsonDocument::Root() const {
+  return JsonNode(tree_, shared_from_this());
+}
+
+const std::string* JsonDocument::WrittenNumber(const Json& value) const {
+  auto it = writtenNumbers_.find(&value);
+  return it == writtenNumbers_.end() ? nullptr : &it->second;
+}
+
+const Json& JsonNode::Value() const {
+  if (!value_) throw rtl::EConvertError("No JSON value");
+  return *value_;
+}
+
+JsonNode JsonNode::operator[](std::string_view name) const {
+  if (!value_ || !value_->is_object()) return {};
+  auto it = value_->find(std::string(name));
+  return it == value_->end() ? JsonNode() : Child(*it);
+}
+
+JsonNode JsonNode::operator[](std::size_t index) const {
+  if (!value_ || !value_->is_array() || index >= value_->size()) return {};
+  return Child((*value_)[index]);
+}
+
+std::size_t JsonNode::Count() const {
+  return value_ && value_->is_structured() ? value_->size() : 0;
+}
+
+namespace {
+
+// One step of a path: a member name or an element index.
+struct PathStep {
+  bool isIndex = false;
+  std::string name;
+  std::size_t index = 0;
+};
+
+[[noreturn]] void BadPath(std::string_view path) {
+  throw rtl::EConvertError("Invalid JSON path '" + std::string(path) + "'");
+}
+
+// Reads "[n]", "['name']" or "[\"name\"]" starting at path[pos] == '['.
+PathStep ReadBracket(std::string_view path, std::size_t& pos) {
+  PathStep step;
+  std::size_t close;
+  char quote = pos + 1 < path.size() ? path[pos + 1] : '\0';
+  if (quote == '\'' || quote == '"') {
+    std::size_t end = path.find(quote, pos + 2);
+    if (end == std::string_view::npos) BadPath(path);
+    step.name = std::string(path.substr(pos + 2, end - pos - 2));
+    close = end + 1;
+  } else {
+    close = path.find(']', pos);
+    std::string_view digits = path.substr(pos + 1, close - pos - 1);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), step.index);
+    if (close == std::string_view::npos || digits.empty() || ec != std::errc() ||
+        end != digits.data() + digits.size())
+      BadPath(path);
+    step.isIndex = true;
+  }
+  if (close >= path.size() || path[close] != ']') BadPath(path);
+  pos = close + 1;
+  return step;
+}
+
+PathStep ReadName(std::string_view path, std::size_t& pos) {
+  if (path[pos] == '.') ++pos;
+  std::size_t end = path.find_first_of(".[", pos);
+  if (end == std::string_view::npos) end = path.size();
+  if (end == pos) BadPath(path);
+  PathStep step;
+  step.name = std::string(path.substr(pos, end - pos));
+  pos = end;
+  return step;
+}
+
+}  // namespace
+
+JsonNode JsonNode::Find(std::string_view path) const {
+  JsonNode node = *this;
+  std::size_t pos = 0;
+  while (pos < path.size() && !node.IsNil()) {
+    PathStep step = path[pos] == '[' ? ReadBracket(path, pos) : ReadName(path, pos);
+    node = step.isIndex ? node[step.index] : node[step.name];
+  }
+  return node;
+}
+
+std::string JsonNode::Text() const {
+  const Json& v = Value();
+  switch (v.type()) {
+    case Json::value_t::string:
+      return v.get<std::string>();
+    case Json::value_t::null:
+      return "";
+    case Json::value_t::boolean:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return v.dump();
+    case Json::value_t::number_float: {
+      const std::string* written = doc_ ? doc_->WrittenNumber(v) : nullptr;
+      return written ? *written : v.dump();
+    }
+    default:
+      throw rtl::EConvertError(std::string("A JSON ") + v.type_name() + " has no text value");
+  }
+}
+
+}  // namespace integracao

@@ -1,0 +1,93 @@
+#include "integracao/JsonNode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rtl/Exceptions.h"
+
+using namespace integracao;
+
+namespace {
+
+const char* const kReply = R"({
+  "preco": 12.50, "peso": 1.0E2, "qtd": 3, "neg": -0.0, "grande": 12345678901234567890,
+  "lista": [1.50, {"v": 2.10}, [3.000]],
+  "a.b": 4.40, "x/y": 5.50, "t~0": [6.60],
+  "t": true, "f": false, "n": null, "s": "texto", "vazio": "", "obj": {"k": 1}
+})";
+
+}  // namespace
+
+TEST(JsonNode, NumbersKeepTheirWrittenText) {
+  auto doc = JsonDocument::Parse(kReply);
+  struct Case {
+    std::string path;
+    std::string text;
+  } const cases[] = {
+      {"preco", "12.50"},
+      {"peso", "1.0E2"},
+      {"qtd", "3"},
+      {"neg", "-0.0"},
+      {"grande", "12345678901234567890"},
+      {"lista[0]", "1.50"},
+      {"lista[1].v", "2.10"},
+      {"lista[2][0]", "3.000"},
+      {"['a.b']", "4.40"},
+      {"[\"x/y\"]", "5.50"},
+      {"['t~0'][0]", "6.60"},
+      {"t", "true"},
+      {"f", "false"},
+      {"n", ""},
+      {"s", "texto"},
+      {"vazio", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(doc->Root().Find(c.path).Text(), c.text) << c.path;
+}
+
+TEST(JsonNode, ChildrenMetWhileIteratingKeepWrittenText) {
+  auto doc = JsonDocument::Parse(R"([{"p": 1.10}, {"p": 2.20}])");
+  JsonNode raiz = doc->Root();
+  std::vector<std::string> precos;
+  for (const Json& item : raiz.Value()) precos.push_back(raiz.Child(item)["p"].Text());
+  EXPECT_EQ(precos, (std::vector<std::string>{"1.10", "2.20"}));
+  EXPECT_EQ(raiz.Count(), 2u);
+  EXPECT_EQ(raiz[1]["p"].Text(), "2.20");
+}
+
+TEST(JsonNode, PlainValuesUseNlohmannNumberText) {
+  Json valor = {{"p", 12.50}};
+  EXPECT_EQ(JsonNode(valor)["p"].Text(), "12.5");
+  EXPECT_EQ(JsonDocument::Parse("12.50")->Root().Text(), "12.50");
+}
+
+TEST(JsonNode, PathsThatLeadNowhereAreNil) {
+  auto doc = JsonDocument::Parse(kReply);
+  for (const char* path : {"falta", "lista[9]", "s.x", "lista.x", "[0]", "obj.k.z", "obj[0]"})
+    EXPECT_TRUE(doc->Root().Find(path).IsNil()) << path;
+  EXPECT_EQ(doc->Root().Find("").Count(), doc->Root().Count());  // empty path: itself
+  EXPECT_TRUE(JsonNode().Find("a").IsNil());
+}
+
+TEST(JsonNode, MalformedPathsRaise) {
+  auto doc = JsonDocument::Parse(kReply);
+  for (const char* path : {"lista[", "lista[x]", "lista[-1]", "preco..x", "['a.b'", "lista[1", "."})
+    EXPECT_THROW(doc->Root().Find(path), rtl::EConvertError) << path;
+}
+
+TEST(JsonNode, ContainersAndNilHaveNoText) {
+  auto doc = JsonDocument::Parse(kReply);
+  EXPECT_THROW(doc->Root()["obj"].Text(), rtl::EConvertError);
+  EXPECT_THROW(doc->Root()["lista"].Text(), rtl::EConvertError);
+  EXPECT_THROW(JsonNode().Text(), rtl::EConvertError);
+  EXPECT_THROW(JsonNode(nullptr).Value(), rtl::EConvertError);
+}
+
+TEST(JsonNode, DuplicateKeysAndBadText) {
+  auto doc = JsonDocument::Parse(R"({"a": 1.50, "a": "x", "b": [1.25], "b": 2.50})");
+  EXPECT_EQ(doc->Root()["a"].Text(), "x");
+  EXPECT_EQ(doc->Root()["b"].Text(), "2.50");
+  EXPECT_THROW(JsonDocument::Parse("{\"a\": 1.5"), Json::parse_error);
+  EXPECT_THROW(JsonDocument::Parse(""), Json::parse_error);
+}

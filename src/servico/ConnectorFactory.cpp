@@ -1,0 +1,30 @@
+#include "servico/ConnectorFactory.h"
+
+#include <map>
+
+#include "integracao/TComunicacao.h"
+
+namespace {
+
+using Maker = std::unique_ptr<TProcJovECommerce> (*)();
+
+template <class Connector>
+std::unique_ptr<TProcJovECommerce> Make() {
+  return std::make_unique<Connector>();
+}
+
+// The connector class of each platform number: add one line per class.
+const std::map<TComunicacao, Maker>& Conectores() {
+  static const std::map<TComunicacao, Maker> table = {
+      // {TComunicacao::cShopify, &Make<TShopify>},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::unique_ptr<TProcJovECommerce> CriaConector(int opcao) {
+  if (!IsConnectorNumber(opcao)) return nullptr;
+  auto it = Conectores().find(static_cast<TComunicacao>(opcao));
+  return it == Conectores().end() ? nullptr : it->second();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The worker thread: after a start delay it reads the platform number and the interval
+// once, then runs one cycle per interval (log lines, the connector's pass, memory trim)
+// until it is terminated. Stop and pause are cooperative (see PauseGate); a pass is
+// never cut short.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "rtl/DateTime.h"
+#include "servico/ConnectorFactory.h"
+#include "servico/PauseGate.h"
+
+struct WorkerTiming {
+  std::chrono::milliseconds startDelay{30000};
+  // How often the wait between cycles looks at the clock (rtl::Now, replaceable by
+  // rtl::SetClock).
+  std::chrono::milliseconds tick{1000};
+};
+
+enum class CycleResult { NoConnector, Succeeded, Failed };
+
+class TTECommerce {
+ public:
+  explicit TTECommerce(ConnectorFactory factory = CriaConector, WorkerTiming timing = {});
+  // Terminates the thread and waits for it.
+  ~TTECommerce();
+  TTECommerce(const TTECommerce&) = delete;
+  TTECommerce& operator=(const TTECommerce&) = delete;
+
+  // Starts the thread (once); answers whether it runs.
+  bool Resume();
+  void Terminate() { gate_.Terminate(); }
+  void WaitFor();
+  bool Started() const { return thread_.joinable(); }
+  bool Finished() const { return finished_; }
+  PauseGate& Gate() { return gate_; }
+
+  // Platform number and interval from the settings file, with their defaults.
+  void LeConfiguracao();
+  int Opcao() const { return FOpcao; }
+  int Minuto() const { return FiMinuto; }
+  // One cycle for the platform read by LeConfiguracao.
+  CycleResult RunCycle();
+
+ private:
+  void Execute();
+  CycleResult RunConnector();
+  void WaitUntil(rtl::TDateTime deadline);
+
+  ConnectorFactory factory_;
+  WorkerTiming timing_;
+  PauseGate gate_;
+  std::thread thread_;
+  std::atomic<bool> finished_{false};
+  int FiMinuto = 1;
+  int FOpcao = 0;
+};

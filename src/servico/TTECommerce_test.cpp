@@ -1,0 +1,223 @@
+#include "servico/TTECommerce.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+#include "servico/ServiceTestHome.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the worker did with the connectors it was given.
+struct Probe {
+  std::atomic<int> asked{-100}, created{0}, destroyed{0}, passes{0};
+  std::function<void(const std::string& step)> onStep;
+  std::mutex mutex;
+  std::string trail;
+  std::string Trail() {
+    std::lock_guard lock(mutex);
+    return trail;
+  }
+};
+
+class ProbeConnector : public TProcJovECommerce {
+ public:
+  explicit ProbeConnector(Probe& probe) : probe_(probe) { ++probe_.created; }
+  ~ProbeConnector() override { ++probe_.destroyed; }
+
+ protected:
+  bool ConectaEndereco() override { return Step("C"); }
+  bool BuscaDados() override { return Step("B"); }
+  bool CarregaCDS() override {
+    Step("L");
+    ++probe_.passes;
+    return true;
+  }
+
+ private:
+  bool Step(const char* step) {
+    {
+      std::lock_guard lock(probe_.mutex);
+      probe_.trail += step;
+    }
+    if (probe_.onStep) probe_.onStep(step);
+    return true;
+  }
+  Probe& probe_;
+};
+
+std::string Settings(const std::string& opcao, const std::string& tempo) {
+  return "[Opcao]\r\nOpcao=" + opcao + "\r\n[Site]\r\nTempo=" + tempo + "\r\n";
+}
+
+class WorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::SetClock([this] { return now_.load(); });
+  }
+  void TearDown() override {
+    worker.reset();
+    rtl::SetClock(nullptr);
+  }
+  void Start(const std::string& settings, WorkerTiming timing = {0ms, 5ms}) {
+    worker.reset();
+    home.WriteSettings(settings);
+    worker = std::make_unique<TTECommerce>(
+        [this](int opcao) {
+          probe.asked = opcao;
+          return std::make_unique<ProbeConnector>(probe);
+        },
+        timing);
+    worker->Resume();
+  }
+  void Advance(std::chrono::seconds s) { now_ = now_.load() + s.count() / 86400.0; }
+  int Count(const std::string& message) {
+    auto m = home.LogMessages();
+    return static_cast<int>(std::count(m.begin(), m.end(), message));
+  }
+
+  ServiceTestHome home;
+  Probe probe;
+  std::atomic<double> now_{rtl::EncodeDate(2026, 3, 7) + rtl::EncodeTime(10, 0, 0, 0)};
+  std::unique_ptr<TTECommerce> worker;
+};
+
+}  // namespace
+
+TEST_F(WorkerTest, ReadsPlatformAndIntervalWithTheirDefaults) {
+  struct Case {
+    const char* settings;  // nullptr: no file
+    int opcao, minuto;
+  };
+  for (const Case& c : {Case{nullptr, 0, 1}, Case{"[Opcao]\nOpcao=13\n[Site]\nTempo=5\n", 13, 5},
+                        Case{"[OPCAO]\nopcao=abc\n[site]\nTempo=x\n", 0, 1},
+                        Case{"[Opcao]\nOpcao=\n[Site]\nTempo=\n", 0, 1},
+                        Case{"[Site]\nTempo=-3\n", 0, -3}, Case{"[Opcao]\nOpcao=-1\n", -1, 1}}) {
+    std::filesystem::remove(home.Path() + "/JovECommerce.INI");
+    if (c.settings) home.WriteSettings(c.settings);
+    TTECommerce w;
+    w.LeConfiguracao();
+    EXPECT_EQ(w.Opcao(), c.opcao) << (c.settings ? c.settings : "no file");
+    EXPECT_EQ(w.Minuto(), c.minuto) << (c.settings ? c.settings : "no file");
+  }
+  // A settings path that cannot be read as a file.
+  std::filesystem::remove(home.Path() + "/JovECommerce.INI");
+  std::filesystem::create_directory(home.Path() + "/JovECommerce.INI");
+  TTECommerce w;
+  w.LeConfiguracao();
+  EXPECT_EQ(w.Opcao(), 0);
+  EXPECT_EQ(w.Minuto(), 1);
+}
+
+TEST_F(WorkerTest, IntervalZeroOrNegativeRunsCyclesBackToBack) {
+  for (const char* tempo : {"0", "-5"}) {
+    probe.passes = 0;
+    Start(Settings("0", tempo));  // the clock stands still
+    EXPECT_TRUE(WaitUntil([&] { return probe.passes >= 3; })) << tempo;
+  }
+}
+
+TEST_F(WorkerTest, CycleLogsItsLinesInOrderThenWaitsAndStopsDuringTheWait) {
+  Start(Settings("22", "1"));
+  ASSERT_TRUE(WaitUntil([&] { return home.LogLines().size() >= 5; }));
+  std::this_thread::sleep_for(50ms);
+  std::vector<std::string> lines = home.LogLines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "10:00:00|I|Inicia Processo|");
+  EXPECT_TRUE(lines[1].starts_with("10:00:00|I|Inicio Disponível : ")) << lines[1];
+  EXPECT_EQ(lines[2], "10:00:00|I|Fim do Processo|");
+  EXPECT_EQ(lines[3], "10:00:00|I|Executado Redutor de Memória|");
+  EXPECT_TRUE(lines[4].starts_with("10:00:00|I|Fim Disponível : ")) << lines[4];
+  EXPECT_NE(lines[4].find(" MB,  Programa : "), std::string::npos);
+  EXPECT_TRUE(lines[4].ends_with("|"));
+
+  worker->Terminate();
+  EXPECT_TRUE(WaitUntil([&] { return worker->Finished(); }));
+  EXPECT_EQ(home.LogLines().size(), 5u);
+  EXPECT_EQ(probe.created, 0);  // 22 has no connector
+}
+
+TEST_F(WorkerTest, NumbersWithoutConnectorOnlyLog) {
+  for (const char* opcao : {"22", "99", "-2"}) {
+    Start(Settings(opcao, "0"));
+    EXPECT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 2; })) << opcao;
+    worker.reset();
+    std::filesystem::remove_all(home.Path() + "/Log");
+  }
+  EXPECT_EQ(probe.asked, -100);  // the factory was never asked
+}
+
+TEST_F(WorkerTest, MinusOneEndsTheWorkerWithoutACycle) {
+  Start(Settings("-1", "0"));
+  EXPECT_TRUE(WaitUntil([&] { return worker->Finished(); }));
+  EXPECT_EQ(probe.asked, -100);
+  EXPECT_TRUE(home.LogLines().empty());
+}
+
+TEST_F(WorkerTest, StopDuringTheStartDelayRunsNoCycle) {
+  Start(Settings("0", "0"), {60s, 5ms});
+  worker->Terminate();
+  EXPECT_TRUE(WaitUntil([&] { return worker->Finished(); }));
+  EXPECT_EQ(probe.created, 0);
+}
+
+TEST_F(WorkerTest, NextCycleStartsWhenTheIntervalFromTheLastStartHasPassed) {
+  Start(Settings("7", "1"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.passes == 1; }));
+  EXPECT_EQ(probe.asked, 7);
+  Advance(59s);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(probe.passes, 1);
+  Advance(1s);
+  EXPECT_TRUE(WaitUntil([&] { return probe.passes == 2; }));
+  EXPECT_EQ(probe.destroyed, probe.created.load());
+}
+
+TEST_F(WorkerTest, PauseInTheWaitHoldsTheNextCycleUntilContinue) {
+  Start(Settings("0", "1"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.passes == 1; }));
+  worker->Gate().Pause();
+  Advance(120s);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(probe.passes, 1);
+  worker->Gate().Continue();
+  EXPECT_TRUE(WaitUntil([&] { return probe.passes == 2; }));
+}
+
+TEST_F(WorkerTest, PauseDuringAPassHoldsAtTheNextStepAndStopStillEndsTheWorker) {
+  probe.onStep = [&](const std::string& step) {
+    if (step == "C" && probe.created == 1) worker->Gate().Pause();
+  };
+  Start(Settings("0", "1"));
+  ASSERT_TRUE(WaitUntil([&] { return worker->Gate().Paused(); }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(probe.Trail(), "C");  // the step ran to its end, the next one waits
+  worker->Gate().Continue();
+  ASSERT_TRUE(WaitUntil([&] { return probe.passes == 1; }));
+  EXPECT_EQ(probe.Trail(), "CBL");
+
+  worker->Gate().Pause();
+  worker->Terminate();
+  EXPECT_TRUE(WaitUntil([&] { return worker->Finished(); }));
+}
+
+TEST_F(WorkerTest, ExceptionInAPassIsLoggedAndTheWorkerGoesOn) {
+  probe.onStep = [](const std::string& step) {
+    if (step == "B") throw std::runtime_error("falha de rede");
+  };
+  Start(Settings("0", "0"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.created >= 3; }));
+  worker.reset();
+  EXPECT_EQ(probe.destroyed, probe.created.load());
+  EXPECT_EQ(probe.passes, 0);
+  std::vector<std::string> m = home.LogMessages();
+  auto error = std::find(m.begin(), m.end(), "E|Erro no Processo: falha de rede");
+  ASSERT_NE(error, m.end());
+  EXPECT_TRUE((error - 1)->starts_with("I|Inicio Disponível")) << *(error - 1);
+  EXPECT_EQ(*(error + 1), "I|Fim do Processo");
+  EXPECT_GE(Count("E|Erro no Processo: falha de rede"), 2);
+}

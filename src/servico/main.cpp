@@ -1,0 +1,62 @@
+// jovsync: the integration service, run in the foreground by systemd.
+#include <systemd/sd-daemon.h>
+
+#include <iostream>
+
+#include "rtl/Files.h"
+#include "servico/CommandLine.h"
+#include "servico/ControlSignals.h"
+#include "servico/TJovServECommerce.h"
+
+namespace {
+
+int RunOnce() {
+  TTECommerce worker;
+  worker.LeConfiguracao();
+  if (worker.Opcao() == -1) return 0;
+  return worker.RunCycle() == CycleResult::Failed ? 1 : 0;
+}
+
+void NotifyManager(ServiceControl control) {
+  switch (control) {
+    case ServiceControl::Pause:
+      sd_notify(0, "STATUS=Paused");
+      break;
+    case ServiceControl::Continue:
+      sd_notify(0, "STATUS=Running");
+      break;
+    default:
+      sd_notify(0, "STOPPING=1");
+      break;
+  }
+}
+
+int RunService() {
+  ControlSignals signals;
+  TJovServECommerce service;
+  service.ServiceCreate();
+  if (!service.ServiceStart()) return 1;
+  sd_notify(0, "READY=1\nSTATUS=Running");
+  service.ServiceExecute([&] {
+    ServiceControl control = signals.Next();
+    NotifyManager(control);
+    return control;
+  });
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!cl.error.empty()) {
+    std::cerr << "jovsync: " << cl.error << "\n" << UsageText();
+    return 2;
+  }
+  if (cl.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (!cl.home.empty()) rtl::SetProgramFolder(cl.home);
+  return cl.once ? RunOnce() : RunService();
+}
