@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "net/Mascara.h"
+#include "net/SecretMask.h"
 #include "rtl/DailyLog.h"
 #include "rtl/DateTime.h"
 #include "rtl/Files.h"
@@ -64,10 +64,10 @@ void SalvaExcecao(const std::string& nome, const std::string& corpo, const std::
                           rtl::FormatDateTime("yymmdd", agora) + "_" +
                           rtl::FormatDateTime("hhnnss", agora) + ".log";
     std::string traco(20, '-');
-    std::string texto = "URL: " + net::MascaraSegredos(url) + "\r\n" + "Método: " +
+    std::string texto = "URL: " + net::MaskUrl(url) + "\r\n" + "Método: " +
                         MetodoExibido(metodo) + "\r\n\r\n" + traco + " BODY " + traco + "\r\n" +
-                        net::MascaraSegredos(corpo) + "\r\n" + std::string(40, '-') + "\r\n\r\n" +
-                        traco + " EXCECAO " + traco + "\r\n" + net::MascaraSegredos(excecao) +
+                        net::MaskSecrets(corpo) + "\r\n" + std::string(40, '-') + "\r\n\r\n" +
+                        traco + " EXCECAO " + traco + "\r\n" + net::MaskSecrets(excecao) +
                         "\r\n" + std::string(40, '-') + "\r\n";
     if (!rtl::WriteFileAtomic(arquivo, texto, 0600))
       throw std::runtime_error("não foi possível gravar " + arquivo);

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "integracao/LogServico.h"
-#include "net/Mascara.h"
+#include "net/SecretMask.h"
 #include "servico/ServiceLog.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/TJovDatabase.h"
@@ -144,7 +144,7 @@ void TProcJovECommerce::RegistraLog(const std::string& mensagem, const std::stri
   std::string pasta = rtl::ProgramFolder() + "Arquivos/";
   if (rtl::ForceDirectories(pasta)) {
     std::string nome = pasta + "Arq" + rtl::FormatDateTime("yymmdd_hhnnsszzz", rtl::Now()) + ".err";
-    if (!rtl::WriteFileAtomic(nome, net::MascaraSegredos(FArqStream), 0600))
+    if (!rtl::WriteFileAtomic(nome, net::MaskSecrets(FArqStream), 0600))
       integracao::LogServico("Não foi possível gravar o arquivo " + nome, "E");
   }
   FArqStream.clear();

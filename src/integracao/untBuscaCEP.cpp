@@ -1,0 +1,76 @@
+#include "integracao/untBuscaCEP.h"
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+
+#include "integracao/LogServico.h"
+#include "integracao/UntFuncoes.h"
+#include "net/HttpRequest.h"
+#include "net/Json.h"
+#include "rtl/Strings.h"
+
+namespace integracao {
+
+namespace {
+
+std::mutex gUrlMutex;
+std::string gBaseUrl = "https://viacep.com.br";
+
+std::string BaseUrl() {
+  std::lock_guard lock(gUrlMutex);
+  return gBaseUrl;
+}
+
+std::string SoAscii(const std::string& texto) {
+  std::string out;
+  for (char32_t c : rtl::ToU32(texto)) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+}  // namespace
+
+void SetViaCepBaseUrl(std::string url) {
+  std::lock_guard lock(gUrlMutex);
+  gBaseUrl = std::move(url);
+}
+
+void BuscaCEP(const std::string& CEP, std::string& UF, const std::string& ProxyHost,
+              std::string& IBGE, int ProxyPort) {
+  IBGE.clear();
+  std::string cep = rtl::Trim(CEP);
+  try {
+    net::HttpClient client(BaseUrl());
+    if (!rtl::Trim(ProxyHost).empty() && ProxyPort > 0) client.SetProxy(ProxyHost, ProxyPort);
+    // A lookup that does not answer must not hold up the pass.
+    client.SetConnectTimeout(std::chrono::seconds(10));
+    client.SetTimeout(std::chrono::seconds(20));
+    net::HttpRequest request(client);
+    request.SetResource("/ws/{cep}/json/");
+    request.AddUrlSegment("cep", cep);
+    LogServico("Consultando CEP: " + cep + " no serviço ViaCEP", "I");
+    const net::HttpResponse& response = request.Execute();
+    const net::Json* valor = response.JsonValue();
+    if (!valor) {
+      LogServico("Erro no Retorno na Consulta do CEP, está vazio, no serviço ViaCEP", "E");
+      return;
+    }
+    net::Json objeto = net::ParseJson(SoAscii(net::JsonText(*valor)));
+    if (!objeto.is_object()) throw net::JsonError("a resposta não é um objeto JSON");
+    try {
+      if (objeto.contains("ibge")) {
+        UF = rtl::UpperCase(TiraAspas(net::JsonScalarText(objeto.value("uf", net::Json())), true));
+        IBGE = TiraAspas(net::JsonScalarText(objeto["ibge"]), true);
+        LogServico("CEP encontrado : " + cep + " no serviço ViaCEP", "I");
+      } else {
+        LogServico("Não encontrou o CEP: " + cep + " no serviço ViaCEP", "I");
+      }
+    } catch (const std::exception& e) {
+      LogServico(std::string("Erro no Campo do Retorno do IBGE do CEP(ViaCEP) : ") + e.what(), "E");
+    }
+  } catch (const std::exception& e) {
+    LogServico(std::string("Erro na Consulta do CEP(ViaCEP): ") + e.what(), "E");
+  }
+}
+
+}  // namespace integracao

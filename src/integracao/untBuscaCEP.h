@@ -1,0 +1,15 @@
+#pragma once
+// Postal-code lookup on the ViaCEP service: the state code and the IBGE city code.
+#include <string>
+
+namespace integracao {
+
+// IBGE is always set (empty unless found); UF only when found. Never raises; every
+// outcome goes to the daily log.
+void BuscaCEP(const std::string& CEP, std::string& UF, const std::string& ProxyHost,
+              std::string& IBGE, int ProxyPort);
+
+// The service's address ("https://viacep.com.br" unless replaced, e.g. by tests).
+void SetViaCepBaseUrl(std::string url);
+
+}  // namespace integracao
