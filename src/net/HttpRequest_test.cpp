@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "fakes/FakePlatformServer.h"
+#include "fakes/SelfSignedTlsServer.h"
 #include "fakes/SilentServer.h"
 #include "net/HttpError.h"
 
@@ -100,6 +103,52 @@ TEST_F(HttpRequestTest, EachAuthenticationIsAcceptedOrRefused) {
   }
 }
 
+// A signer sees the request as it will be sent and may add to it.
+class EchoSigner : public Authenticator {
+ public:
+  void Authenticate(PreparedRequest& request) const override {
+    request.query.emplace_back("oauth_nonce", "n1");
+    request.headers.emplace_back(
+        "X-Signed", MethodName(request.method) + " " + request.FullUrl() + " " + request.Payload());
+  }
+};
+
+TEST_F(HttpRequestTest, SignerSeesTheFinalRequest) {
+  server.On("POST", "/wp-json/wc/v3/products/{id}", {201, "{}"});
+  client.SetAuthenticator(std::make_shared<EchoSigner>());
+  request.SetMethod(HttpMethod::Post);
+  request.SetResource("/wp-json/wc/v3/products/{id}");
+  request.AddUrlSegment("id", "7");
+  request.AddQueryParameter("per_page", "10");
+  request.SetBody("{}", "application/json");
+  EXPECT_EQ(request.Execute().StatusCode(), 201);
+  const auto recorded = server.LastRequest();
+  EXPECT_EQ(recorded.Header("X-Signed"),
+            "POST " + server.BaseUrl() + "/wp-json/wc/v3/products/7?per_page=10&oauth_nonce=n1 {}");
+  EXPECT_EQ(recorded.Query("oauth_nonce"), "n1");
+  EXPECT_EQ(request.Url(), server.BaseUrl() + "/wp-json/wc/v3/products/7?per_page=10");
+}
+
+TEST(HttpRequestThreads, ClientsOnSeveralThreadsAtOnce) {
+  fakes::FakePlatformServer server;
+  server.On("GET", "/ping/{n}", {200, R"({"ok":true})"});
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      HttpClient client(server.BaseUrl());
+      HttpRequest request(client);
+      for (int i = 0; i < 10; ++i) {
+        request.SetResource("/ping/" + std::to_string(t * 100 + i));
+        if (request.Execute().StatusCode() == 200) ++ok;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(ok.load(), 40);
+  EXPECT_EQ(server.RequestCount(), 40u);
+}
+
 TEST_F(HttpRequestTest, AuthenticatorReplacesAHeaderOfTheSameName) {
   server.ExpectBearer("good");
   server.On("GET", "/ping", {200, "{}"});
@@ -152,6 +201,20 @@ TEST(HttpRequestTimeout, RefusedConnectionRaisesHttpError) {
   HttpClient client("http://127.0.0.1:" + std::to_string(port));
   HttpRequest request(client);
   EXPECT_THROW(request.Execute(), HttpError);
+}
+
+TEST(HttpRequestTls, UntrustedCertificateIsRefused) {
+  fakes::SelfSignedTlsServer tls;
+  HttpClient client(tls.BaseUrl());
+  HttpRequest request(client);
+  request.SetResource("/orders.json");
+  try {
+    request.Execute();
+    FAIL() << "self-signed certificate accepted";
+  } catch (const HttpError& e) {
+    EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(tls.RequestCount(), 0);
 }
 
 TEST_F(HttpRequestTest, GzipRepliesAreDecoded) {
