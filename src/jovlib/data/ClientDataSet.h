@@ -17,8 +17,6 @@ class ClientDataSet : public DataSet {
   data::FieldDefs& FieldDefs() { return defs_; }
   // An empty table with the definitions; opens it.
   void CreateDataSet();
-  // Raises "Missing data provider or data packet" when no data was ever created.
-  void Open() override;
   // Removes every row (also for clones sharing them).
   void EmptyDataSet();
 
@@ -38,6 +36,7 @@ class ClientDataSet : public DataSet {
 
  private:
   data::FieldDefs defs_;
+  bool logChanges_ = true;
 };
 
 }  // namespace data

@@ -1,10 +1,12 @@
 #pragma once
 // The dataset model shared by query results and in-memory client datasets: ordered
 // fields, a cursor over the rows, editing, Locate, filters and an optional ordering.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "jovlib/data/Field.h"
@@ -82,6 +84,10 @@ class DataSet : private RowObserver {
   // are separated by ';', one value per field.
   bool Locate(std::string_view fieldNames, const std::vector<data::Value>& values,
               LocateOptions options = {});
+  bool Locate(std::string_view fieldNames, std::initializer_list<data::Value> values,
+              LocateOptions options = {}) {
+    return Locate(fieldNames, std::vector<data::Value>(values), options);
+  }
   bool Locate(std::string_view fieldName, const data::Value& value, LocateOptions options = {});
 
   // Filter text: comparisons (= <> < > <= >=), LIKE with % and _, IN (...), IS [NOT] NULL,
@@ -96,11 +102,14 @@ class DataSet : private RowObserver {
 
   // Ordering by fields separated by ';' (ascending); fields also named in descFields are
   // descending. Empty: the rows' own order.
-  const std::string& IndexFieldNames() const { return indexFieldNames_; }
+  const std::string& IndexFieldNames() const { return indexNames_.first; }
+  const std::string& IndexDescFields() const { return indexNames_.second; }
   void SetIndexFieldNames(std::string names, std::string descFields = "");
 
   // The current row as stored (the pending row while editing); for copying.
   const Row& CurrentRow() const;
+  // Copies of the visible rows in their order.
+  std::vector<Row> VisibleRows() const;
 
  protected:
   // Called by Delete; answering false refuses the deletion silently.
@@ -119,9 +128,12 @@ class DataSet : private RowObserver {
   const data::Value& CurrentValue(int index) const;
   void SetCurrentValue(int index, data::Value v);
   void Detach();
+  void EndCursor();
   void BuildFields();
   void Activate();
   void ApplyView(bool keepPosition);
+  template <typename T>
+  void Reapply(T& setting, T value, bool apply, bool keepPosition);
   size_t Count() const;
   size_t RowIdAt(size_t pos) const { return useView_ ? view_[pos] : pos; }
   bool Visible(const Row& row) const;
@@ -132,8 +144,8 @@ class DataSet : private RowObserver {
   void ViewAdd(size_t id);
   void ClampPos();
   void GoTo(size_t id);
-  bool KeyMatches(const Row& row, const std::vector<int>& cols, const std::vector<data::Value>& keys,
-                  LocateOptions options) const;
+  bool KeyMatches(const Row& row, const std::vector<int>& cols,
+                  const std::vector<data::Value>& keys, LocateOptions options) const;
 
   void OnRowInserted(size_t id) override;
   void OnRowModified(size_t id) override;
@@ -168,17 +180,15 @@ class DataSet : private RowObserver {
   bool bof_ = true;
   bool eof_ = true;
 
-  Row buffer_;                // the pending row in edit and insert state
-  size_t editId_ = 0;         // the row being edited
-  bool appending_ = false;    // insert state: at the end, or before the current row
-  bool insertBefore_ = false; // the insert has a current row to go before
+  Row buffer_;                 // the pending row in edit and insert state
+  size_t editId_ = 0;          // the row being edited
+  bool appending_ = false;     // insert state: at the end, or before the current row
 
   std::string filterText_;
   bool filtered_ = false;
   FilterOptions filterOptions_;
   std::unique_ptr<FilterExpression> filter_;
-  std::string indexFieldNames_;
-  std::string indexDescFields_;
+  std::pair<std::string, std::string> indexNames_;  // fields, descending fields
   std::vector<IndexKey> index_;
 };
 
