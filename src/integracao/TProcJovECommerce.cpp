@@ -6,8 +6,9 @@
 #include "net/SecretMask.h"
 #include "servico/ServiceLog.h"
 #include "jovlib/data/ClientDataSet.h"
-#include "jovlib/db/TJovDatabase.h"
-#include "jovlib/db/TJovTransaction.h"
+#include "jovlib/db/JovDatabase.h"
+#include "jovlib/db/JovQuery.h"
+#include "jovlib/db/JovTransaction.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
@@ -30,12 +31,19 @@ TProcJovECommerce::TProcJovECommerce()
       FCDSCEPs(NovoCDS("CDSCEPs")),
       FCDSProdAlter(NovoCDS("")),
       FCDSProdutos(NovoCDS("")),
-      FConexaoJov(std::make_unique<TJovDatabase>()),
-      FTransaction(std::make_unique<TJovTransaction>()) {
-  FCDSPedido4->AddFieldDef("NUMERO", data::FieldType::String, 12);
-  FCDSPedido4->AddFieldDef("OBSERVACAO2", data::FieldType::Memo);
+      FConexaoJov(std::make_unique<db::TJovDatabase>()),
+      FTransaction(std::make_unique<db::TJovTransaction>()) {
+  FCDSPedido4->FieldDefs().push_back({"NUMERO", data::FieldType::String, 12});
+  FCDSPedido4->FieldDefs().push_back({"OBSERVACAO2", data::FieldType::Blob});
   FCDSPedido4->CreateDataSet();
-  FTransaction->SetConnection(FConexaoJov.get());
+  FConexaoJov->SetTransaction(FTransaction.get());
+  FConexaoJov->SetUpdateTransaction(FTransaction.get());
+}
+
+std::unique_ptr<db::TJovQuery> TProcJovECommerce::NovaQuery() {
+  auto query = std::make_unique<db::TJovQuery>();
+  query->SetDatabase(FConexaoJov.get());
+  return query;
 }
 
 TProcJovECommerce::~TProcJovECommerce() {

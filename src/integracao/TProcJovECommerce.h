@@ -5,6 +5,7 @@
 // its platform supports, and reads and fills the protected fields directly.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,13 @@
 
 namespace data {
 class ClientDataSet;
-}
+class DataSet;
+}  // namespace data
+namespace db {
 class TJovDatabase;
 class TJovTransaction;
+class TJovQuery;
+}  // namespace db
 
 class TProcJovECommerce {
  public:
@@ -68,20 +73,55 @@ class TProcJovECommerce {
   void GravaDataINI();
   static std::string ArquivoINI();
 
-  // Schema of the ERP.
+  // Schema of the ERP and the client datasets built from it.
   bool MontaClientDataSets();
+  void DadosClientes(data::ClientDataSet& dataSet);
   bool VerificaCampos();
   bool CriaCampo(const std::string& tabela, const std::string& campo, int tamanho);
   bool ExisteTabela(const std::string& tabela);
   std::string NomePlataforma() const;
 
+  // A query on the pass's connection, for connectors and the base's own statements.
+  std::unique_ptr<db::TJovQuery> NovaQuery();
+
+  // Physical table names and the ERP lookups and order updates.
+  std::string DBLocal(const std::string& tabela) const;
+  void CarregaArqLocal();
+  std::string BuscaParametro(const std::string& Tipo, int Codigo);
+  void CarregaParametros();
+  std::string BuscaCodigoRepresentante(const std::string& CNPJ);
+  std::string BuscaNomeRepresentante(const std::string& CodRep);
+  std::string BuscaHistoricoMoeda(const std::string& Tipo, const std::string& Abrev);
+  bool ExistePedido4(const std::string& Numero);
+  bool ExistePedidoCliente(const std::string& PedCli);
+  bool ExisteProduto(const std::string& Codigo);
+  bool ExisteTransportadora(const std::string& Codigo);
+  void AtualizaStatusPedido(const std::string& Numero, const std::string& Status);
+  void LiberaFinanceiro(const std::string& Numero);
+  bool CancelaPedido(const std::string& Numero);
+
+  // Code numbering from CODIGOS, on a connection of its own that commits at once.
+  void ProximoCodigo(const std::string& Tabela, const std::string& Campo, std::string& Codigo,
+                     int Tamanho);
+
+  // Writing imported customers and orders.
+  bool BuscaCliente(const std::string& CodCli, const std::string& CNPJ, std::string& Codigo);
+  void GravaCEP();
+  bool BuscaPedido(const std::string& Chave, const std::string& CodCli, std::string& Numero);
+  void BuscaRegiaoPadrao(std::string& Regiao);
+  double BuscaPreco(const std::string& Regiao, const std::string& Codigo);
+  void AjustaPrecoItem(db::TJovQuery& item);
+
   // Logs.
   void RegistraLog(const std::string& mensagem, const std::string& tipo);
+  // Status 0 done, 1 failed. Nothing happens when the ERP has no LOG_INTEGRACAO table.
   void GravaLogIntegracao(const std::string& chave, const std::string& integracao,
                           const std::string& evento, const std::string& descricao, int status);
 
-  // Product write-back.
+  // Product and category write-back.
   void GravaIDMD5();
+  void GravaIDCategoria(const std::string& Codigo, const std::string& Descricao,
+                        const std::string& IdEcom);
 
   // Statements generated from the live ERP schema.
   std::string FSQLCLIInsert, FSQLCLIUpdate, FSQLPedInsert, FSQLPedUpdate, FSQLPedItInsert,
@@ -90,8 +130,8 @@ class TProcJovECommerce {
 
   std::unique_ptr<data::ClientDataSet> FCDSPedidos, FCDSClientes, FCDSPedItens, FCDSPedReserva,
       FCDSPedido4, FCDSCEPs, FCDSProdAlter, FCDSProdutos;
-  std::unique_ptr<TJovDatabase> FConexaoJov;
-  std::unique_ptr<TJovTransaction> FTransaction;
+  std::unique_ptr<db::TJovDatabase> FConexaoJov;
+  std::unique_ptr<db::TJovTransaction> FTransaction;
   TDadosConexao FDadosConexao;
 
   // Settings.
@@ -119,4 +159,6 @@ class TProcJovECommerce {
   void LeDadosPadrao(const std::vector<std::string>& linhas);
   bool PassoExecutado(bool (TProcJovECommerce::*passo)());
   std::function<void()> pauseCheck_;
+  std::unique_ptr<db::TJovDatabase> FConexaoLog;
+  std::optional<bool> FExisteLogIntegracao;
 };

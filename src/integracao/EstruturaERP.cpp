@@ -1,0 +1,147 @@
+// The ERP connection of the pass, the physical table names and the integration columns.
+#include <exception>
+
+#include "integracao/TProcJovECommerce.h"
+#include "integracao/UntFuncoes.h"
+#include "jovlib/db/DatabaseError.h"
+#include "jovlib/db/JovDatabase.h"
+#include "jovlib/db/JovQuery.h"
+#include "jovlib/db/drivers/Driver.h"
+#include "rtl/Strings.h"
+
+bool TProcJovECommerce::ConectaBase() {
+  RegistraLog("Inicia a Conexão ao Banco de Dados", "I");
+  BuscaDadosConexao();
+  if (FDadosConexao.iPorta == -1) return false;
+  try {
+    FConexaoJov->Close();
+    FConexaoJov->SetDatabaseName(FDadosConexao.sDataBaseName);
+    FConexaoJov->SetUser(FDadosConexao.sUser);
+    FConexaoJov->SetPassword(FDadosConexao.sPassword);
+    FConexaoJov->SetDriverName(FDadosConexao.sDriveName);
+    if (FDadosConexao.sDriveName == "Ora" || FDadosConexao.sDriveName == "PG") {
+      FConexaoJov->SetDatabase(FDadosConexao.sDataBase);
+      FConexaoJov->SetHostName(FDadosConexao.sHostName);
+      FConexaoJov->SetPort(FDadosConexao.iPorta);
+    }
+    FConexaoJov->Open();
+    return true;
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Erro ao Conectar a Base: ") + e.what(), "E");
+    return false;
+  }
+}
+
+std::string TProcJovECommerce::DBLocal(const std::string& tabela) const {
+  std::string empresa = rtl::Trim(FEmpresa);
+  std::string resultado = tabela + "_001";
+  if (!empresa.empty()) {
+    resultado = tabela + FEmpresa;
+    if (const TObjStr* local = FLstArqLocal.Find(rtl::UpperCase(tabela)))
+      resultado = local->sTabelaLocal;
+  }
+  // Names from the settings and from ARQLOCAL go into statements: plain identifiers only.
+  if (!tabela.empty() && !db::drivers::IsPlainIdentifier(resultado))
+    throw db::DatabaseError("Nome de tabela inválido: " + resultado);
+  return resultado;
+}
+
+void TProcJovECommerce::CarregaArqLocal() {
+  FLstArqLocal.Clear();
+  auto query = NovaQuery();
+  query->SQL().Add("SELECT ARQUIVO ");
+  query->SQL().Add("FROM ARQLOCAL");
+  query->SQL().Add("ORDER BY ARQUIVO");
+  query->Open();
+  for (; !query->Eof(); query->Next()) {
+    std::string arquivo = rtl::Trim(query->FieldByName("ARQUIVO").AsString());
+    FLstArqLocal.Add(rtl::UpperCase(integracao::TiraSufixoEmpresa(arquivo)), TObjStr{arquivo});
+  }
+}
+
+bool TProcJovECommerce::VerificaCampos() {
+  RegistraLog("Inicio da verificacao dos campos do E-Commerce", "I");
+  const int p = static_cast<int>(FComunicacao);
+  auto em = [p](std::initializer_list<int> lista) {
+    for (int v : lista)
+      if (v == p) return true;
+    return false;
+  };
+  struct Campo {
+    bool condicao;
+    const char* tabela;
+    const char* campo;
+    int tamanho;
+  };
+  const Campo campos[] = {
+      {FbExpMateriais && p == 7, "MAT_ITEN", "ID_ECOM", 15},
+      {FbExpMateriais && p == 7, "MAT_ITEN", "MD5", 50},
+      {FbExpProdutos && (em({1, 2, 3, 4, 6, 7, 9, 10, 11}) || (p >= 13 && p <= 19)), "PA_ITEN",
+       "ID_ECOM", 15},
+      {FbExpProdutos && p < 20, "PA_ITEN", "MD5", 50},
+      {FbExpProdutos && em({8, 12}), "PA_ITEN", "ID_ECOM_MAGENTO", 15},
+      {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15},
+      {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15},
+      {FbExpTabPrecos && p == 19, "REGIAO", "ID_ECOM", 15},
+      {FbExpRastreamento && (em({0, 7, 9}) || (p >= 13 && p <= 20)), "PEDIDO", "RASTREIO_ECOM",
+       3},
+      {FbExpCategorias && em({15, 18}), "ETQ_PROD", "ID_ECOM", 15},
+      {FbExpCategorias && p == 3, "GRUPO_PA", "ID_ECOM", 15},
+      {FbExpCondPag && p == 3, "CONDICAO", "ID_ECOM", 15},
+      {FbExpFormaPag && p == 3, "TABSIT", "ID_ECOM", 15},
+  };
+  for (const Campo& c : campos)
+    if (c.condicao && !CriaCampo(c.tabela, c.campo, c.tamanho)) return false;
+  RegistraLog("Fim da verificacao dos campos do E-Commerce", "I");
+  return true;
+}
+
+bool TProcJovECommerce::CriaCampo(const std::string& tabela, const std::string& campo,
+                                  int tamanho) {
+  try {
+    std::string fisica = DBLocal(tabela);
+    if (!db::drivers::IsPlainIdentifier(campo))
+      throw db::DatabaseError("Nome de campo inválido: " + campo);
+    auto query = NovaQuery();
+    query->SQL().Add("SELECT * FROM " + fisica);
+    query->SQL().Add("WHERE 2 = 1");
+    query->Open();
+    if (query->FindField(campo)) return true;
+    query->Close();
+    std::string tipo = FConexaoJov->DriverName() == "Ora" ? " VARCHAR2(" : " VARCHAR(";
+    query->SQL().Clear();
+    query->SQL().Add("ALTER TABLE " + fisica + " ADD " + campo + tipo +
+                     std::to_string(tamanho) + ");");
+    query->ExecSQL();
+    FConexaoJov->CommitRetaining();
+    RegistraLog("Criado campo " + campo + " na tabela " + tabela + " tamanho " +
+                    std::to_string(tamanho),
+                "I");
+    return true;
+  } catch (const std::exception& e) {
+    RegistraLog("Nao foi possivel criar o campo " + campo + " na tabela " + tabela + ". Excecao " +
+                    e.what(),
+                "E");
+    return false;
+  }
+}
+
+bool TProcJovECommerce::ExisteTabela(const std::string& tabela) {
+  auto query = NovaQuery();
+  const std::string& driver = FConexaoJov->DriverName();
+  if (driver == "Ora") {
+    query->SQL().Add("SELECT * FROM ALL_TABLES");
+    query->SQL().Add("WHERE TABLE_NAME = :TABELA");
+  } else if (driver == "PG") {
+    // Unquoted names are stored in lower case.
+    query->SQL().Add("SELECT 1 FROM PG_TABLES");
+    query->SQL().Add("WHERE UPPER(TABLENAME) = UPPER(:TABELA)");
+  } else {
+    query->SQL().Add("SELECT 1 ");
+    query->SQL().Add("FROM RDB$RELATIONS ");
+    query->SQL().Add("WHERE RDB$RELATION_NAME = :TABELA");
+  }
+  query->ParamByName("TABELA").SetAsString(rtl::UpperCase(tabela));
+  query->Open();
+  return !query->Eof();
+}
