@@ -42,3 +42,16 @@ using Row = std::vector<Value>;
 inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
 }  // namespace data
+
+namespace data {
+
+// Types whose values are held as text.
+inline bool IsTextType(FieldType t) {
+  return t == FieldType::String || t == FieldType::FixedChar || t == FieldType::Memo ||
+         t == FieldType::Blob;
+}
+inline bool IsDateTimeType(FieldType t) {
+  return t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime;
+}
+
+}  // namespace data
