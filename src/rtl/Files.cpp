@@ -63,6 +63,11 @@ bool FileExists(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
+bool DeleteFile(const std::string& path) {
+  std::error_code ec;
+  return fs::remove(path, ec);
+}
+
 bool ForceDirectories(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);

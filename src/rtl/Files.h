@@ -14,6 +14,7 @@ std::string IncludeTrailingPathDelimiter(std::string dir);
 std::string ExtractFileName(std::string_view path);
 std::string ExtractFilePath(std::string_view path);  // with trailing '/'
 bool FileExists(const std::string& path);
+bool DeleteFile(const std::string& path);
 bool ForceDirectories(const std::string& dir);
 bool ReadFileText(const std::string& path, std::string& out);
 // Writes a temporary file beside `path`, sets `mode`, renames it over `path`.
