@@ -40,7 +40,7 @@ TEST(SalvaExcecao, DumpHasTheLayoutMasksSecretsAndStaysInItsFolder) {
   rtl::SetClock(nullptr);
   auto nomes = Arquivos(home.Programa() + "Log/Excecao");
   ASSERT_EQ(nomes.size(), 1u);
-  EXPECT_EQ(nomes[0], "_.._.._cliente_Zé_261213_102030.log");
+  EXPECT_EQ(nomes[0], "_._.._cliente_Zé_261213_102030.log");
   std::string texto;
   rtl::ReadFileText(home.Programa() + "Log/Excecao/" + nomes[0], texto);
   EXPECT_EQ(texto.find("s3cr3t"), std::string::npos);

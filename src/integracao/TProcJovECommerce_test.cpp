@@ -192,7 +192,8 @@ TEST_P(BaseTeste, VerificaCamposAddsMissingColumnsOnce) {
 
 TEST_P(BaseTeste, GravaLogIntegracaoStoresTheEventExactly) {
   Prepara("log_integracao");
-  std::string descricao = "d'Ávila; DROP TABLE X; " + std::string(300, 'ç');
+  std::string descricao = "d'Ávila; DROP TABLE X; ";
+  for (int i = 0; i < 300; ++i) descricao += "ç";
   conector_.GravaLogIntegracao("00012", "Shopify", "Importando Pedido", descricao, 1);
   db::TJovQuery q;
   auto conexao = base_.Conecta();
