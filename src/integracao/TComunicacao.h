@@ -38,3 +38,15 @@ constexpr bool IsConnectorNumber(int opcao) {
 // The connector contract: a class per platform derives from TProcJovECommerce, is
 // created without arguments, runs Executa once and is destroyed through its virtual
 // destructor, also when Executa threw. One object serves exactly one pass.
+
+#include <functional>
+
+// What the worker thread needs of a connector object: one pass, and a pause check that
+// the pass calls between its steps. TProcJovECommerce fulfils it for every platform.
+class TConector {
+ public:
+  virtual ~TConector() = default;
+  // Runs one complete pass; true when it ended without problems.
+  virtual bool Executa() = 0;
+  virtual void SetPauseCheck(std::function<void()> check) = 0;
+};

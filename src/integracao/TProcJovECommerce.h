@@ -24,20 +24,20 @@ class TJovTransaction;
 class TJovQuery;
 }  // namespace db
 
-class TProcJovECommerce {
+class TProcJovECommerce : public TConector {
  public:
   TProcJovECommerce();
-  virtual ~TProcJovECommerce();
+  ~TProcJovECommerce() override;
   TProcJovECommerce(const TProcJovECommerce&) = delete;
   TProcJovECommerce& operator=(const TProcJovECommerce&) = delete;
 
   // One complete pass; true when it ended with "Termino da Execução com Sucesso".
-  bool Executa();
+  bool Executa() final;
   void CalculosMemoria(const std::string& psMensagem);
 
   // Called between the steps of a pass: the worker hands in its pause gate here so that
   // a pause takes effect at the next step boundary, never inside a step.
-  void SetPauseCheck(std::function<void()> check) { pauseCheck_ = std::move(check); }
+  void SetPauseCheck(std::function<void()> check) final { pauseCheck_ = std::move(check); }
 
   TComunicacao Comunicacao() const { return FComunicacao; }
 

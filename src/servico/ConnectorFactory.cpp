@@ -6,10 +6,10 @@
 
 namespace {
 
-using Maker = std::unique_ptr<TProcJovECommerce> (*)();
+using Maker = std::unique_ptr<TConector> (*)();
 
 template <class Connector>
-std::unique_ptr<TProcJovECommerce> Make() {
+std::unique_ptr<TConector> Make() {
   return std::make_unique<Connector>();
 }
 
@@ -23,7 +23,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
 
 }  // namespace
 
-std::unique_ptr<TProcJovECommerce> CriaConector(int opcao) {
+std::unique_ptr<TConector> CriaConector(int opcao) {
   if (!IsConnectorNumber(opcao)) return nullptr;
   auto it = Conectores().find(static_cast<TComunicacao>(opcao));
   return it == Conectores().end() ? nullptr : it->second();

@@ -3,10 +3,10 @@
 #include <functional>
 #include <memory>
 
-#include "integracao/TProcJovECommerce.h"
+#include "integracao/TComunicacao.h"
 
 // Answers the connector serving `opcao`, or nullptr when that number has none.
-using ConnectorFactory = std::function<std::unique_ptr<TProcJovECommerce>(int opcao)>;
+using ConnectorFactory = std::function<std::unique_ptr<TConector>(int opcao)>;
 
 // The product's table of connector classes.
-std::unique_ptr<TProcJovECommerce> CriaConector(int opcao);
+std::unique_ptr<TConector> CriaConector(int opcao);

@@ -68,7 +68,7 @@ CycleResult TTECommerce::RunCycle() {
 CycleResult TTECommerce::RunConnector() {
   if (!IsConnectorNumber(FOpcao)) return CycleResult::NoConnector;
   try {
-    std::unique_ptr<TProcJovECommerce> conector = factory_(FOpcao);
+    std::unique_ptr<TConector> conector = factory_(FOpcao);
     if (!conector) return CycleResult::NoConnector;
     conector->SetPauseCheck([this] { gate_.WaitWhilePaused(); });
     return conector->Executa() ? CycleResult::Succeeded : CycleResult::Failed;

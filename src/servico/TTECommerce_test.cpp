@@ -24,21 +24,24 @@ struct Probe {
   }
 };
 
-class ProbeConnector : public TProcJovECommerce {
+class ProbeConnector : public TConector {
  public:
   explicit ProbeConnector(Probe& probe) : probe_(probe) { ++probe_.created; }
   ~ProbeConnector() override { ++probe_.destroyed; }
 
- protected:
-  bool ConectaEndereco() override { return Step("C"); }
-  bool BuscaDados() override { return Step("B"); }
-  bool CarregaCDS() override {
-    Step("L");
+  // Three steps with the pause check before each, as a pass runs them.
+  bool Executa() override {
+    for (const char* step : {"C", "B", "L"}) {
+      if (pauseCheck_) pauseCheck_();
+      Step(step);
+    }
     ++probe_.passes;
     return true;
   }
+  void SetPauseCheck(std::function<void()> check) override { pauseCheck_ = std::move(check); }
 
  private:
+  std::function<void()> pauseCheck_;
   bool Step(const char* step) {
     {
       std::lock_guard lock(probe_.mutex);
