@@ -272,6 +272,49 @@ TEST_F(ClientDataSetTest, CloneSharesRowsWithItsOwnCursorAndFilter) {
   EXPECT_TRUE(clone.IsEmpty());
 }
 
+TEST_F(ClientDataSetTest, WalkGoesOnWhenAnotherCursorTakesItsRowAway) {
+  AddSample();
+  Add("4", "", "Quarto", 40);
+  ClientDataSet clone("CDSClone");
+  clone.CloneCursor(cds, true);
+  cds.SetFilter("VALOR < 100");
+  cds.SetFiltered(true);
+  std::string visited;
+  for (cds.First(); !cds.Eof(); cds.Next()) {
+    visited += Current();
+    if (Current() == "2") {  // stamp the current row out of the walk's filter
+      ASSERT_TRUE(clone.Locate("CODCLI", std::string("2")));
+      clone.Edit();
+      clone.FieldByName("VALOR").SetAsFloat(100);
+      clone.Post();
+    } else if (Current() == "3") {  // and delete the next current row
+      ASSERT_TRUE(clone.Locate("CODCLI", std::string("3")));
+      clone.Delete();
+    }
+  }
+  EXPECT_EQ(visited, "1234");
+  EXPECT_EQ(cds.RecordCount(), 2);
+}
+
+TEST_F(ClientDataSetTest, OrderedCloneFollowsChangesOfItsSource) {
+  AddSample();
+  Add("4", "", "Ana", 5);
+  ClientDataSet byName("CDSPorNome");
+  byName.CloneCursor(cds, true);
+  byName.SetIndexFieldNames("NOME");
+  EXPECT_EQ(Codes(byName), "4312");
+  byName.Last();  // Maria Souza
+  cds.First();
+  cds.Delete();  // João Silva, before it in the index
+  EXPECT_EQ(byName.FieldByName("CODCLI").AsString(), "2");
+  cds.Edit();  // Maria Souza becomes the first by name
+  cds.FieldByName("NOME").SetAsString("Aaron");
+  cds.Post();
+  EXPECT_EQ(byName.RecNo(), 1);
+  EXPECT_EQ(byName.FieldByName("NOME").AsString(), "Aaron");
+  EXPECT_EQ(Codes(byName), "243");
+}
+
 TEST_F(ClientDataSetTest, CopyFromTakesStructureAndVisibleRows) {
   AddSample();
   cds.SetFilter("VALOR > 10");

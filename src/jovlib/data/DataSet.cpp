@@ -86,15 +86,15 @@ Field& DataSet::FieldByName(std::string_view name) const {
   Fail("Field '" + std::string(name) + "' not found");
 }
 
+// A Field is only (dataset, position): the ones that still have a column are kept, so
+// references taken before a reload stay usable.
 void DataSet::BuildFields() {
-  fields_.clear();
-  byName_.clear();
   const data::FieldDefs& defs = FieldDefs();
-  fields_.reserve(defs.size());
-  for (size_t i = 0; i < defs.size(); ++i) {
-    fields_.push_back(std::make_unique<Field>(*this, static_cast<int>(i)));
-    byName_.emplace(defs[i].Name, static_cast<int>(i));
-  }
+  fields_.resize(std::min(fields_.size(), defs.size()));
+  while (fields_.size() < defs.size())
+    fields_.push_back(std::make_unique<Field>(*this, static_cast<int>(fields_.size())));
+  byName_.clear();
+  for (size_t i = 0; i < defs.size(); ++i) byName_.emplace(defs[i].Name, static_cast<int>(i));
 }
 
 // ---- opening and closing ----
@@ -213,12 +213,15 @@ void DataSet::ClampPos() {
   if (n == 0) {
     pos_ = 0;
     bof_ = eof_ = true;
+    between_ = false;
   } else if (pos_ >= n) {
     pos_ = n - 1;
+    between_ = false;  // nothing followed: Next reaches the end
   }
 }
 
 void DataSet::GoTo(size_t id) {
+  between_ = false;
   size_t q = ViewFind(id);
   if (q == kNone) return ClampPos();
   pos_ = q;
@@ -257,6 +260,7 @@ void DataSet::ApplyView(bool keepPosition) {
   pos_ = 0;
   bof_ = true;
   eof_ = Count() == 0;
+  between_ = false;
   if (current != kNone) GoTo(current);
 }
 
@@ -295,6 +299,7 @@ void DataSet::SetIndexFieldNames(std::string names, std::string descFields) {
 
 void DataSet::First() {
   CheckBrowseMode();
+  between_ = false;
   pos_ = 0;
   bof_ = true;
   eof_ = Count() == 0;
@@ -302,6 +307,7 @@ void DataSet::First() {
 
 void DataSet::Last() {
   CheckBrowseMode();
+  between_ = false;
   size_t n = Count();
   pos_ = n ? n - 1 : 0;
   eof_ = true;
@@ -313,7 +319,9 @@ void DataSet::Next() {
   size_t n = Count();
   if (n == 0) return;
   bof_ = false;
-  if (pos_ + 1 < n) {
+  if (std::exchange(between_, false)) {
+    eof_ = false;
+  } else if (pos_ + 1 < n) {
     ++pos_;
     eof_ = false;
   } else {
@@ -323,6 +331,7 @@ void DataSet::Next() {
 
 void DataSet::Prior() {
   CheckBrowseMode();
+  between_ = false;
   if (Count() == 0) return;
   eof_ = false;
   if (pos_ > 0) {
@@ -349,6 +358,7 @@ int DataSet::RecNo() const {
 void DataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
   if (recNo < 1 || static_cast<size_t>(recNo) > Count()) return;
+  between_ = false;
   pos_ = static_cast<size_t>(recNo) - 1;
   bof_ = eof_ = false;
 }
@@ -429,6 +439,7 @@ void DataSet::Post() {
   buffer_.clear();
   bool inserting = state_ == DataSetState::Insert;
   state_ = DataSetState::Browse;
+  Mutating guard(*this);
   if (!inserting) return store_->UpdateRow(editId_, std::move(row));
   size_t id = appending_ || Count() == 0 ? store_->Size() : RowIdAt(pos_);
   store_->InsertRow(id, std::move(row));
@@ -447,6 +458,7 @@ void DataSet::Delete() {
   Cancel();
   if (Count() == 0) Fail("Cannot perform this operation on an empty dataset");
   if (!BeforeDelete()) return;
+  Mutating guard(*this);
   store_->DeleteRow(RowIdAt(pos_));
   bof_ = eof_ = Count() == 0;
 }
@@ -465,6 +477,12 @@ void DataSet::OnRowInserted(size_t id) {
   if (Visible(store_->At(id))) ViewAdd(id);
 }
 
+// The current row left the view (pos_ now holds its follower). When another cursor did
+// it, this cursor's walk goes on with that follower instead of skipping it.
+void DataSet::LeftCurrentRow() {
+  between_ = !mutating_;
+}
+
 void DataSet::OnRowModified(size_t id) {
   if (!active_ || !useView_) return;
   size_t q = ViewFind(id);
@@ -474,6 +492,7 @@ void DataSet::OnRowModified(size_t id) {
   if (q != kNone) ViewRemoveAt(q);
   if (visible) ViewAdd(id);
   if (wasCurrent && visible) pos_ = ViewFind(id);
+  if (wasCurrent && !visible) LeftCurrentRow();
   ClampPos();
 }
 
@@ -485,10 +504,11 @@ void DataSet::OnRowDeleted(size_t id) {
     else if (editId_ > id)
       --editId_;
   }
+  size_t q = ViewFind(id);
+  if (q == pos_) LeftCurrentRow();
   if (!useView_) {
     if (pos_ > id) --pos_;
   } else {
-    size_t q = ViewFind(id);
     if (q != kNone) ViewRemoveAt(q);
     for (size_t& e : view_)
       if (e > id) --e;
@@ -500,6 +520,7 @@ void DataSet::OnRowsCleared() {
   if (!active_) return;
   if (state_ == DataSetState::Edit) Cancel();
   view_.clear();
+  between_ = false;
   ClampPos();
 }
 
@@ -535,6 +556,7 @@ bool DataSet::Locate(std::string_view fieldNames, const std::vector<Value>& valu
   }
   for (size_t p = 0; p < Count(); ++p) {
     if (KeyMatches(store_->At(RowIdAt(p)), cols, keys, options)) {
+      between_ = false;
       pos_ = p;
       bof_ = eof_ = false;
       return true;

@@ -53,7 +53,8 @@ class DataSet : private RowObserver {
 
   bool Active() const { return active_; }
   void SetActive(bool on) { on ? Open() : Close(); }
-  // Reopens the data last loaded; raises when there is none.
+  // Reopens: a client dataset its rows, a closed query its structure without rows;
+  // raises when nothing was ever loaded.
   virtual void Open();
   // Cancels a pending edit. A query frees its rows; a client dataset keeps them.
   virtual void Close();
@@ -143,6 +144,12 @@ class DataSet : private RowObserver {
   void ViewRemoveAt(size_t q);
   void ViewAdd(size_t id);
   void ClampPos();
+  void LeftCurrentRow();
+  struct Mutating {
+    explicit Mutating(DataSet& ds) : ds_(ds) { ds_.mutating_ = true; }
+    ~Mutating() { ds_.mutating_ = false; }
+    DataSet& ds_;
+  };
   void GoTo(size_t id);
   bool KeyMatches(const Row& row, const std::vector<int>& cols,
                   const std::vector<data::Value>& keys, LocateOptions options) const;
@@ -179,10 +186,14 @@ class DataSet : private RowObserver {
   size_t pos_ = 0;
   bool bof_ = true;
   bool eof_ = true;
+  // Another cursor took the current row out of this view: pos_ already stands on the
+  // row that followed it, so the next Next stays there.
+  bool between_ = false;
+  bool mutating_ = false;  // this cursor's own Post or Delete is being applied
 
-  Row buffer_;                 // the pending row in edit and insert state
-  size_t editId_ = 0;          // the row being edited
-  bool appending_ = false;     // insert state: at the end, or before the current row
+  Row buffer_;              // the pending row in edit and insert state
+  size_t editId_ = 0;       // the row being edited
+  bool appending_ = false;  // insert state: at the end, or before the current row
 
   std::string filterText_;
   bool filtered_ = false;

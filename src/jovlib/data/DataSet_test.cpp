@@ -131,11 +131,13 @@ TEST(DataSetTest, DeleteHookCanRefuseSilently) {
 
 TEST(DataSetTest, ReloadReplacesStructureAndRows) {
   Result q;
+  Field& first = q.Fields(0);  // stays usable: the reload still has a first column
   q.Next();
   q.Load({{"NOME", FieldType::String}}, {{std::string("x")}});
   EXPECT_EQ(q.FieldCount(), 1);
   EXPECT_EQ(q.RecNo(), 1);
   EXPECT_EQ(q.FieldByName("nome").AsString(), "x");
+  EXPECT_EQ(&first, &q.FieldByName("NOME"));
   EXPECT_EQ(q.FindField("CODIGO"), nullptr);
 }
 

@@ -17,7 +17,8 @@ class DataSet;
 // "True"/"False". Writes need the dataset in edit or insert state; text written to a
 // numeric, date or Boolean field is converted and raises rtl::EConvertError when it is
 // not one; empty text written to such a field makes it null.
-// A Field belongs to its dataset and stays valid until the dataset's structure changes.
+// A Field belongs to its dataset and stays valid while the dataset has a column at its
+// position (a reload with fewer columns ends the ones beyond).
 class Field {
  public:
   Field(DataSet& owner, int index) : owner_(owner), index_(index) {}
