@@ -74,7 +74,10 @@ db::Params& TJovCustomQuery::Params() {
 }
 
 TJovCustomDatabase& TJovCustomQuery::RequireDatabase() const {
-  if (!database_) throw DatabaseError("The query " + Name() + " has no Database");
+  if (!database_) {
+    throw DatabaseError(Name().empty() ? "The query has no Database"
+                                       : "The query " + Name() + " has no Database");
+  }
   return *database_;
 }
 
