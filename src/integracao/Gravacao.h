@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/FieldDef.h"
 #include "jovlib/db/JovQuery.h"
 
