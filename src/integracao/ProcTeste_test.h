@@ -3,8 +3,11 @@
 // a capture of the service log, and a fixture that gives every test a home with
 // settings and a fresh ERP database of its own on each kind of database.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +23,7 @@
 
 class ProcTeste : public TProcJovECommerce {
  public:
+  using TProcJovECommerce::AtualizaStatusPedido;
   using TProcJovECommerce::BuscaCodigoRepresentante;
   using TProcJovECommerce::BuscaDadosINI;
   using TProcJovECommerce::BuscaHistoricoMoeda;
@@ -38,7 +42,6 @@ class ProcTeste : public TProcJovECommerce {
   using TProcJovECommerce::ExistePedidoCliente;
   using TProcJovECommerce::ExisteProduto;
   using TProcJovECommerce::ExisteTransportadora;
-  using TProcJovECommerce::AtualizaStatusPedido;
   using TProcJovECommerce::GravaIDCategoria;
   using TProcJovECommerce::GravaIDMD5;
   using TProcJovECommerce::LiberaFinanceiro;
@@ -122,12 +125,13 @@ class BaseErpTeste : public ::testing::TestWithParam<erpteste::Tipo> {
     erp_.GravaJovIni(home_->Pasta());
     conexao_ = erp_.Conecta();
     conexao_->TxOptions().AutoCommit = true;
-    GravaConfiguracao("");
+    GravaConfiguracao();
   }
 
-  // JovECommerce.INI with a price table and a deposit, plus `extra` lines.
-  void GravaConfiguracao(const std::string& extra) const {
-    home_->GravaConfiguracao("[OPCAO]\nOpcao=7\n[Exporta]\nTabela=01\nDeposito=01\n" + extra);
+  // JovECommerce.INI: platform 7, price table 01, these deposits, then `extra` lines.
+  void GravaConfiguracao(const std::string& depositos = "01", const std::string& extra = "") const {
+    home_->GravaConfiguracao("[OPCAO]\nOpcao=7\n[Exporta]\nTabela=01\nDeposito=" + depositos +
+                             "\n" + extra);
   }
 
   // A connector that read the settings and is connected to the test database.
@@ -156,6 +160,13 @@ class BaseErpTeste : public ::testing::TestWithParam<erpteste::Tipo> {
     return query.Fields(0).IsNull() ? "<null>" : query.Fields(0).AsString();
   }
 
+  void TearDown() override {
+    conexao_.reset();
+    // Firebird databases are files here (the test server is local); PostgreSQL's go with
+    // the private server.
+    if (home_ && GetParam() != erpteste::Tipo::PostgreSQL) std::filesystem::remove(erp_.base);
+  }
+
   bool PostgreSQL() const { return GetParam() == erpteste::Tipo::PostgreSQL; }
 
  private:
@@ -168,9 +179,10 @@ class BaseErpTeste : public ::testing::TestWithParam<erpteste::Tipo> {
       char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       nome += std::isalnum(static_cast<unsigned char>(l)) ? l : '_';
     }
-    if (nome.size() > 50)
-      nome = nome.substr(0, 40) + "_" + std::to_string(std::hash<std::string>{}(completo) % 1000000000);
-    return nome;
+    // The process id keeps a rerun from meeting a database left by an earlier run.
+    std::string marca = std::to_string(std::hash<std::string>{}(completo) % 1000000) + "_" +
+                        std::to_string(getpid());
+    return nome.substr(0, 60 - marca.size()) + "_" + marca;
   }
 
  protected:
@@ -179,9 +191,9 @@ class BaseErpTeste : public ::testing::TestWithParam<erpteste::Tipo> {
   std::unique_ptr<db::TJovDatabase> conexao_;
 };
 
-#define INSTANCIA_BASES(Suite)                                                                \
-  INSTANTIATE_TEST_SUITE_P(Bases, Suite,                                                      \
-                           ::testing::Values(erpteste::Tipo::PostgreSQL,                      \
-                                             erpteste::Tipo::FirebirdServidor,                \
-                                             erpteste::Tipo::FirebirdEmbarcado),              \
-                           [](const auto& info) { return erpteste::NomeTeste(info.param); })
+#define INSTANCIA_BASES(Suite)                                                        \
+  INSTANTIATE_TEST_SUITE_P(                                                           \
+      Bases, Suite,                                                                   \
+      ::testing::Values(erpteste::Tipo::PostgreSQL, erpteste::Tipo::FirebirdServidor, \
+                        erpteste::Tipo::FirebirdEmbarcado),                           \
+      [](const auto& info) { return erpteste::NomeTeste(info.param); })
