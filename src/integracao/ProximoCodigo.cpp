@@ -53,23 +53,14 @@ bool ConflitoDeAtualizacao(const db::DatabaseError& e) {
 
 class Numeracao {
  public:
-  Numeracao(db::TJovDatabase& origem, std::string tabela, std::string campo,
+  Numeracao(db::TJovDatabase& conexao, std::string tabela, std::string campo,
             std::string tabelaVerificacao, std::string tabelaContador)
-      : tabela_(std::move(tabela)),
+      : conexao_(conexao),
+        tabela_(std::move(tabela)),
         campo_(std::move(campo)),
         logico_(rtl::Copy(tabela_, 1, rtl::Length(tabela_) - 4)),
         verificacao_(std::move(tabelaVerificacao)),
-        contador_(std::move(tabelaContador)) {
-    conexao_.TxOptions().AutoCommit = true;
-    conexao_.GetDatabase(&origem);
-  }
-  ~Numeracao() {
-    try {
-      conexao_.Close();
-    } catch (...) {
-      // Freeing never raises.
-    }
-  }
+        contador_(std::move(tabelaContador)) {}
 
   // The code's width from CODIGOS; a missing row is created with `padrao`.
   int Largura(int padrao) {
@@ -146,7 +137,7 @@ class Numeracao {
     return RetornouLinhas(query);
   }
 
-  db::TJovDatabase conexao_;
+  db::TJovDatabase& conexao_;
   std::string tabela_, campo_, logico_, verificacao_, contador_;
 };
 
@@ -164,7 +155,15 @@ void TProcJovECommerce::ProximoCodigo(const std::string& Tabela, const std::stri
     sufixo = rtl::Trim(FEmpresa);
   const std::string contador = "CODIGOS" + sufixo;
   ChecaIdentificador(contador);
-  Numeracao numeracao(*FConexaoJov, Tabela, Campo, DBLocal("CODIGOS"), contador);
+  // One numbering connection for the whole pass: opening one per code costs more than
+  // the rest of an order's writing.
+  if (!FConexaoCodigos) {
+    auto conexao = std::make_unique<db::TJovDatabase>();
+    conexao->TxOptions().AutoCommit = true;
+    conexao->GetDatabase(FConexaoJov.get());
+    FConexaoCodigos = std::move(conexao);
+  }
+  Numeracao numeracao(*FConexaoCodigos, Tabela, Campo, DBLocal("CODIGOS"), contador);
   const int largura = numeracao.Largura(Tamanho);
   Codigo = PreencheZeros(numeracao.BuscaProximo(), largura);
 }

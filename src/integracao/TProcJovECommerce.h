@@ -160,6 +160,7 @@ class TProcJovECommerce : public TConector {
   bool PassoExecutado(bool (TProcJovECommerce::*passo)());
   std::function<void()> pauseCheck_;
   std::unique_ptr<db::TJovDatabase> FConexaoLog;
+  std::unique_ptr<db::TJovDatabase> FConexaoCodigos;
   std::optional<bool> FExisteLogIntegracao;
 
   // Helpers of GravaDados (GravaDados.cpp, GravaClientes.cpp, GravaPedidos.cpp,
