@@ -1,0 +1,192 @@
+#include "jovlib/db/JovDatabase.h"
+
+#include "jovlib/db/DatabaseError.h"
+#include "jovlib/db/JovTransaction.h"
+#include "jovlib/sql/MachineIdentity.h"
+#include "rtl/Strings.h"
+
+namespace db {
+
+namespace {
+
+constexpr int kFirebirdExecTimeoutMs = 60000;
+constexpr int kOtherExecTimeoutMs = 30000;
+
+}  // namespace
+
+TJovCustomDatabase::TJovCustomDatabase() = default;
+
+TJovCustomDatabase::~TJovCustomDatabase() {
+  for (auto* t : {transaction_, updateTransaction_}) {
+    if (t && t->Connection() == this) t->SetConnection(nullptr);
+  }
+  if (driver_) driver_->Close();
+}
+
+void TJovCustomDatabase::SetDatabaseName(const std::string& v) {
+  databaseName_ = v;
+  if (rtl::Trim(v).empty()) return;
+  auto colon = v.find(':');
+  if (colon != std::string::npos && driverName_ != "SQLite") {
+    hostName_ = v.substr(0, colon);
+    database_ = rtl::Trim(v.substr(colon + 1));
+  } else {
+    database_ = v;
+    hostName_.clear();
+  }
+}
+
+void TJovCustomDatabase::SetGravaLog(bool v) {
+  gravaLog_ = v;
+  if (!v) {
+    dadosGravaLog_.reset();
+    return;
+  }
+  if (dadosGravaLog_ && rtl::Trim(dadosGravaLog_->NmMaquina).empty()) return;
+  if (!dadosGravaLog_) dadosGravaLog_ = std::make_unique<TJovGravaLog>();
+  dadosGravaLog_->NmMaquina = sql::NomeComputador();
+  dadosGravaLog_->NrIP = sql::IPLocal();
+}
+
+bool TJovCustomDatabase::Connected() const {
+  return driver_ && driver_->Connected();
+}
+
+void TJovCustomDatabase::SetConnected(bool v) {
+  if (!v) {
+    gravaLog_ = false;
+    if (driver_) driver_->Close();
+    driver_.reset();
+    return;
+  }
+  mapRules_.clear();
+  ownMapRules_ = false;
+  BuildParams();
+  InstallMapRules();
+  if (Connected()) return;
+  auto driver = drivers::CreateConnection(driverName_);
+  driver->Open(params_);
+  driver_ = std::move(driver);
+}
+
+void TJovCustomDatabase::BuildParams() {
+  params_.clear();
+  auto add = [this](const char* name, const std::string& value) {
+    params_.push_back(std::string(name) + "=" + value);
+  };
+  const std::string host = rtl::Trim(hostName_);
+  if (!host.empty()) add("Server", host);
+  add("Database", rtl::Trim(database_));
+  if (!rtl::Trim(user_).empty()) add("User_name", rtl::Trim(user_));
+  if (!rtl::Trim(password_).empty()) add("Password", rtl::Trim(password_));
+  if (port_ != 0) add("Port", std::to_string(port_));
+  if (driverName_ == "Ora") add("AuthMode", "NORMAL");
+  if (driverName_ == "FB") {
+    if (!host.empty()) add("Protocol", "TCPIP");
+    add("PageSize", "4096");
+  }
+}
+
+void TJovCustomDatabase::InstallMapRules() {
+  if (driverName_ != "FB" && driverName_ != "Ora" && driverName_ != "PG") return;
+  mapRules_ = MapRulesFor(driverName_);
+  ownMapRules_ = true;
+}
+
+void TJovCustomDatabase::SetTransaction(TJovCustomTransaction* t) {
+  transaction_ = t;
+  if (t && !t->Connection()) t->SetConnection(this);
+}
+
+void TJovCustomDatabase::SetUpdateTransaction(TJovCustomTransaction* t) {
+  updateTransaction_ = t;
+  if (t && !t->Connection()) t->SetConnection(this);
+}
+
+void TJovCustomDatabase::GetDatabase(TJovCustomDatabase* source) {
+  if (!source) throw DatabaseError("Conexão pai não existe.");
+  if (Connected()) Close();
+  driverName_ = source->driverName_;
+  SetDatabaseName(source->databaseName_);
+  database_ = source->database_;
+  hostName_ = source->hostName_;
+  port_ = source->port_;
+  user_ = source->user_;
+  password_ = source->password_;
+  try {
+    Open();
+  } catch (const std::exception& e) {
+    throw DatabaseError(std::string("Erro ao abrir a base \r") + e.what());
+  }
+}
+
+int TJovCustomDatabase::ExecTimeoutMs() const {
+  if (execTimeoutMs_ > 0) return execTimeoutMs_;
+  return driverName_ == "FB" ? kFirebirdExecTimeoutMs : kOtherExecTimeoutMs;
+}
+
+drivers::Connection& TJovCustomDatabase::Driver() {
+  if (!Connected()) Open();
+  return *driver_;
+}
+
+const TransactionOptions& TJovCustomDatabase::ActiveOptions() const {
+  return transaction_ ? transaction_->Options() : txOptions_;
+}
+
+drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
+                                            const std::vector<drivers::BindParam>& params,
+                                            int timeoutMs) {
+  drivers::Connection& driver = Driver();
+  if (!ActiveOptions().AutoCommit) return driver.Execute(sql, params, timeoutMs);
+  try {
+    drivers::Result result = driver.Execute(sql, params, timeoutMs);
+    driver.Commit();
+    return result;
+  } catch (...) {
+    try {
+      driver.Rollback();
+    } catch (const DatabaseError&) {
+      // the statement's own error is the one to report
+    }
+    throw;
+  }
+}
+
+bool TJovCustomDatabase::InTransaction() const {
+  return Connected() && driver_->InTransaction();
+}
+
+void TJovCustomDatabase::StartTransaction() {
+  Driver().StartTransaction();
+}
+
+void TJovCustomDatabase::Commit() {
+  if (Connected()) driver_->Commit();
+}
+
+void TJovCustomDatabase::CommitRetaining() {
+  if (Connected()) driver_->CommitRetaining();
+}
+
+void TJovCustomDatabase::Rollback() {
+  if (Connected()) driver_->Rollback();
+}
+
+void TJovCustomDatabase::RollbackRetaining() {
+  if (Connected()) driver_->RollbackRetaining();
+}
+
+void TJovCustomDatabase::Savepoint(const std::string& name) {
+  Driver().Savepoint(name);
+}
+
+void TJovCustomDatabase::RollbackToSavepoint(const std::string& name) {
+  Driver().RollbackToSavepoint(name);
+}
+
+void TJovCustomDatabase::ReleaseSavepoint(const std::string& name) {
+  Driver().ReleaseSavepoint(name);
+}
+
+}  // namespace db

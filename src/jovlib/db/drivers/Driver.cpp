@@ -1,0 +1,67 @@
+#include "jovlib/db/drivers/Driver.h"
+
+#include <cctype>
+
+#include "jovlib/db/DatabaseError.h"
+#include "jovlib/db/drivers/FirebirdConnection.h"
+#include "jovlib/db/drivers/OracleConnection.h"
+#include "jovlib/db/drivers/PostgresConnection.h"
+#include "rtl/Strings.h"
+
+namespace db::drivers {
+
+namespace {
+
+const std::string& CheckedSavepoint(const std::string& name) {
+  if (!IsPlainIdentifier(name)) throw DatabaseError("Invalid savepoint name: " + name);
+  return name;
+}
+
+}  // namespace
+
+void Connection::Savepoint(const std::string& name) {
+  ExecuteDirect("SAVEPOINT " + CheckedSavepoint(name));
+}
+
+void Connection::RollbackToSavepoint(const std::string& name) {
+  ExecuteDirect("ROLLBACK TO SAVEPOINT " + CheckedSavepoint(name));
+  AfterSavepointRollback();
+}
+
+void Connection::ReleaseSavepoint(const std::string& name) {
+  ExecuteDirect("RELEASE SAVEPOINT " + CheckedSavepoint(name));
+}
+
+std::unique_ptr<Connection> CreateConnection(std::string_view driverId) {
+  if (driverId == "FB") return std::make_unique<FirebirdConnection>();
+  if (driverId == "PG") return std::make_unique<PostgresConnection>();
+  if (driverId == "Ora") return std::make_unique<OracleConnection>();
+  throw DatabaseError("Unknown database driver: \"" + std::string(driverId) + "\"");
+}
+
+std::string ParamValue(const ParamList& params, std::string_view name) {
+  for (const auto& p : params) {
+    auto eq = p.find('=');
+    if (eq != std::string::npos && rtl::SameText(std::string_view(p).substr(0, eq), name)) {
+      return p.substr(eq + 1);
+    }
+  }
+  return {};
+}
+
+std::string TimeoutMessage(int timeoutMs) {
+  return "Timeout expired: the statement was cancelled after " + std::to_string(timeoutMs) + " ms";
+}
+
+bool IsPlainIdentifier(std::string_view name) {
+  if (name.empty() || name.size() > 63) return false;
+  auto c0 = static_cast<unsigned char>(name[0]);
+  if (!std::isalpha(c0) && c0 != '_') return false;
+  for (char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!std::isalnum(c) && c != '_' && c != '$') return false;
+  }
+  return true;
+}
+
+}  // namespace db::drivers

@@ -1,0 +1,155 @@
+#include "jovlib/db/drivers/FirebirdConnection.h"
+
+#include "jovlib/db/DatabaseError.h"
+#include "jovlib/db/drivers/FirebirdStatement.h"
+#include "jovlib/db/drivers/FirebirdStatus.h"
+#include "jovlib/db/drivers/NamedParams.h"
+#include "rtl/Strings.h"
+
+namespace db::drivers {
+
+namespace {
+
+constexpr unsigned short kDialect = 3;
+
+void AddDpbString(std::string& dpb, char item, const std::string& value) {
+  if (value.empty()) return;
+  if (value.size() > 255) throw DatabaseError("Connection parameter too long");
+  dpb += item;
+  dpb += static_cast<char>(value.size());
+  dpb += value;
+}
+
+std::string SqlQuoted(const std::string& s) {
+  return rtl::QuotedStr(s);
+}
+
+}  // namespace
+
+FirebirdConnection::FirebirdConnection() : watchdog_([this] { Cancel(); }) {}
+
+FirebirdConnection::~FirebirdConnection() {
+  Close();
+}
+
+std::string FirebirdConnection::ConnectionString(const ParamList& params) {
+  std::string server = rtl::Trim(ParamValue(params, "Server"));
+  std::string database = ParamValue(params, "Database");
+  if (server.empty()) return database;
+  std::string port = rtl::Trim(ParamValue(params, "Port"));
+  if (!port.empty() && server.find('/') == std::string::npos) server += "/" + port;
+  return server + ":" + database;
+}
+
+void FirebirdConnection::Open(const ParamList& params) {
+  Close();
+  std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  AddDpbString(dpb, isc_dpb_user_name, ParamValue(params, "User_name"));
+  AddDpbString(dpb, isc_dpb_password, ParamValue(params, "Password"));
+  AddDpbString(dpb, isc_dpb_lc_ctype, "UTF8");
+  std::string target = ConnectionString(params);
+  isc_attach_database(status_, 0, target.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
+  if (status_[0] == 1 && status_[1]) db_ = 0;
+  FirebirdCheck(status_);
+}
+
+void FirebirdConnection::Close() {
+  if (!db_) return;
+  ISC_STATUS_ARRAY ignored;
+  if (tr_) isc_rollback_transaction(ignored, &tr_);
+  tr_ = 0;
+  isc_detach_database(ignored, &db_);
+  db_ = 0;
+}
+
+void FirebirdConnection::CreateDatabase(const ParamList& params) {
+  Close();
+  std::string pageSize = rtl::Trim(ParamValue(params, "PageSize"));
+  std::string sql = "CREATE DATABASE " + SqlQuoted(ConnectionString(params));
+  std::string user = ParamValue(params, "User_name");
+  if (!user.empty()) sql += " USER " + SqlQuoted(user);
+  std::string password = ParamValue(params, "Password");
+  if (!password.empty()) sql += " PASSWORD " + SqlQuoted(password);
+  sql += " PAGE_SIZE " + std::to_string(rtl::StrToIntDef(pageSize, 4096));
+  sql += " DEFAULT CHARACTER SET UTF8";
+  isc_tr_handle noTransaction = 0;
+  isc_dsql_execute_immediate(status_, &db_, &noTransaction, 0, sql.c_str(), kDialect, nullptr);
+  if (status_[0] == 1 && status_[1]) db_ = 0;
+  FirebirdCheck(status_);
+  Open(params);  // again, now with the UTF8 character set
+}
+
+void FirebirdConnection::DropDatabase() {
+  if (!db_) throw DatabaseError("Connection is closed");
+  ISC_STATUS_ARRAY ignored;
+  if (tr_) isc_rollback_transaction(ignored, &tr_);
+  tr_ = 0;
+  isc_drop_database(status_, &db_);
+  FirebirdCheck(status_);
+  db_ = 0;
+}
+
+Result FirebirdConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
+                                   int timeoutMs) {
+  EnsureTransaction();
+  ParsedStatement parsed = ParseNamedParams(sql, PlaceholderStyle::QuestionMark);
+  WatchdogScope watch(watchdog_, timeoutMs);
+  try {
+    FirebirdStatement statement(&db_, &tr_);
+    statement.Prepare(parsed.Text);
+    statement.Bind(parsed.Names, params);
+    return statement.Run();
+  } catch (const DatabaseError& e) {
+    if (watch.Fired() && e.Code() == std::to_string(isc_cancelled)) {
+      throw DatabaseError(TimeoutMessage(timeoutMs), e.Code(), true);
+    }
+    throw;
+  }
+}
+
+void FirebirdConnection::Cancel() {
+  if (!db_) return;
+  ISC_STATUS_ARRAY status;
+  fb_cancel_operation(status, &db_, fb_cancel_raise);
+}
+
+void FirebirdConnection::ExecuteDirect(const std::string& sql) {
+  EnsureTransaction();
+  isc_dsql_execute_immediate(status_, &db_, &tr_, 0, sql.c_str(), kDialect, nullptr);
+  FirebirdCheck(status_);
+}
+
+void FirebirdConnection::EnsureTransaction() {
+  if (!db_) throw DatabaseError("Connection is closed");
+  if (!tr_) StartTransaction();
+}
+
+void FirebirdConnection::StartTransaction() {
+  if (!db_) throw DatabaseError("Connection is closed");
+  if (tr_) throw DatabaseError("A transaction is already active");
+  static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                       isc_tpb_wait};
+  isc_start_transaction(status_, &tr_, 1, &db_, static_cast<short>(sizeof tpb), tpb);
+  FirebirdCheck(status_);
+}
+
+void FirebirdConnection::EndTransaction(ISC_STATUS (*end)(ISC_STATUS*, isc_tr_handle*)) {
+  if (!tr_) return;
+  end(status_, &tr_);
+  FirebirdCheck(status_);
+}
+
+void FirebirdConnection::Commit() {
+  EndTransaction(isc_commit_transaction);
+}
+void FirebirdConnection::Rollback() {
+  EndTransaction(isc_rollback_transaction);
+}
+void FirebirdConnection::CommitRetaining() {
+  EndTransaction(isc_commit_retaining);
+}
+void FirebirdConnection::RollbackRetaining() {
+  EndTransaction(isc_rollback_retaining);
+}
+
+}  // namespace db::drivers

@@ -1,0 +1,55 @@
+#pragma once
+// Firebird through fbclient. A plain path opens the database through the embedded
+// engine; "Server=host" (optionally "host/port", or "Port=") goes through the server.
+// Databases are attached with the character set UTF8.
+#include <ibase.h>
+
+#include <atomic>
+
+#include "jovlib/db/drivers/Driver.h"
+#include "jovlib/db/drivers/Watchdog.h"
+
+namespace db::drivers {
+
+class FirebirdConnection : public Connection {
+ public:
+  FirebirdConnection();
+  ~FirebirdConnection() override;
+
+  void Open(const ParamList& params) override;
+  void Close() override;
+  bool Connected() const override { return db_ != 0; }
+
+  Result Execute(const std::string& sql, const std::vector<BindParam>& params,
+                 int timeoutMs) override;
+  void Cancel() override;
+
+  bool InTransaction() const override { return tr_ != 0; }
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  void CommitRetaining() override;
+  void RollbackRetaining() override;
+
+  // Creates a database (UTF8, the page size of "PageSize=", default 4096) and leaves it
+  // attached; DropDatabase removes the attached database.
+  void CreateDatabase(const ParamList& params);
+  void DropDatabase();
+
+  // The connection string fbclient gets: "path", "host:path" or "host/port:path".
+  static std::string ConnectionString(const ParamList& params);
+
+ protected:
+  void ExecuteDirect(const std::string& sql) override;
+
+ private:
+  void EnsureTransaction();
+  void EndTransaction(ISC_STATUS (*end)(ISC_STATUS*, isc_tr_handle*));
+
+  isc_db_handle db_ = 0;
+  isc_tr_handle tr_ = 0;
+  ISC_STATUS_ARRAY status_{};
+  Watchdog watchdog_;
+};
+
+}  // namespace db::drivers

@@ -1,0 +1,41 @@
+#pragma once
+// One prepared Firebird statement: binds the parameters, executes and fetches.
+#include <ibase.h>
+
+#include "jovlib/db/drivers/Driver.h"
+#include "jovlib/db/drivers/FirebirdSqlda.h"
+
+namespace db::drivers {
+
+class FirebirdStatement {
+ public:
+  FirebirdStatement(isc_db_handle* db, isc_tr_handle* tr);
+  ~FirebirdStatement();
+  FirebirdStatement(const FirebirdStatement&) = delete;
+  FirebirdStatement& operator=(const FirebirdStatement&) = delete;
+
+  // sql holds "?" placeholders; names gives the parameter name of each.
+  void Prepare(const std::string& sql);
+  void Bind(const std::vector<std::string>& names, const std::vector<BindParam>& params);
+  Result Run();
+
+ private:
+  int StatementType();
+  int64_t RowsAffected();
+  void BindValue(XSQLVAR& var, const BindParam& p, size_t slot);
+  void BindText(XSQLVAR& var, const std::string& text, size_t slot);
+  ISC_QUAD WriteBlob(const std::string& bytes);
+  std::string ReadBlob(const ISC_QUAD& id);
+  void FetchAll(Result& result);
+
+  isc_db_handle* db_;
+  isc_tr_handle* tr_;
+  isc_stmt_handle stmt_ = 0;
+  ISC_STATUS_ARRAY status_{};
+  FirebirdSqlda in_;
+  FirebirdSqlda out_;
+  std::vector<std::string> inData_;  // one buffer per input variable
+  std::vector<ISC_SHORT> inNull_;
+};
+
+}  // namespace db::drivers

@@ -1,0 +1,224 @@
+#include "jovlib/db/drivers/PostgresConnection.h"
+
+#include <algorithm>
+
+#include "jovlib/db/DatabaseError.h"
+#include "jovlib/db/drivers/NamedParams.h"
+#include "jovlib/db/drivers/PostgresValues.h"
+#include "rtl/Strings.h"
+
+namespace db::drivers {
+
+namespace {
+
+constexpr const char* kQueryCanceled = "57014";
+
+void IgnoreNotice(void*, const char*) {}
+
+std::string ErrorText(const PGresult* res, PGconn* conn) {
+  const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  if (!primary) return rtl::Trim(PQerrorMessage(conn));
+  std::string text = primary;
+  if (const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL)) {
+    text += std::string("; ") + detail;
+  }
+  return text;
+}
+
+void Describe(const PGresult* res, Result& result) {
+  result.HasRows = true;
+  for (int c = 0; c < PQnfields(res); ++c) result.Columns.push_back(DescribePostgresColumn(res, c));
+}
+
+// Appends the rows of a text-format result, converted per column.
+void AppendRows(const PGresult* res, Result& result) {
+  const int rows = PQntuples(res);
+  const size_t cols = result.Columns.size();
+  for (int r = 0; r < rows; ++r) {
+    data::Row row;
+    row.reserve(cols);
+    for (size_t c = 0; c < cols; ++c) {
+      const int col = static_cast<int>(c);
+      if (PQgetisnull(res, r, col)) {
+        row.emplace_back();
+      } else {
+        row.push_back(ParsePostgresValue(result.Columns[c], PQgetvalue(res, r, col),
+                                         PQgetlength(res, r, col)));
+      }
+    }
+    result.Rows.push_back(std::move(row));
+  }
+}
+
+}  // namespace
+
+PostgresConnection::~PostgresConnection() {
+  Close();
+}
+
+void PostgresConnection::Open(const ParamList& params) {
+  Close();
+  const std::pair<const char*, const char*> names[] = {{"host", "Server"},
+                                                       {"port", "Port"},
+                                                       {"dbname", "Database"},
+                                                       {"user", "User_name"},
+                                                       {"password", "Password"}};
+  std::vector<std::string> values;
+  std::vector<const char*> keys;
+  for (const auto& [key, param] : names) {
+    std::string v = rtl::Trim(ParamValue(params, param));
+    if (v.empty()) continue;
+    keys.push_back(key);
+    values.push_back(std::move(v));
+  }
+  keys.push_back("client_encoding");
+  values.emplace_back("UTF8");
+  keys.push_back("options");
+  values.emplace_back("-c DateStyle=ISO,MDY");
+  std::vector<const char*> vals;
+  for (const auto& v : values) vals.push_back(v.c_str());
+  keys.push_back(nullptr);
+  vals.push_back(nullptr);
+  PGconn* conn = PQconnectdbParams(keys.data(), vals.data(), 0);
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string message = rtl::Trim(PQerrorMessage(conn));
+    PQfinish(conn);
+    throw DatabaseError(message);
+  }
+  PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+  conn_ = conn;
+  timeoutMs_ = -1;
+}
+
+void PostgresConnection::Close() {
+  if (!conn_) return;
+  PQfinish(conn_);  // an open transaction is rolled back by the server
+  conn_ = nullptr;
+}
+
+PGconn* PostgresConnection::Conn() const {
+  if (!conn_) throw DatabaseError("Connection is closed");
+  return conn_;
+}
+
+void PostgresConnection::Fail(const PGresult* res, int timeoutMs) {
+  const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+  std::string code = state ? state : "";
+  if (timeoutMs > 0 && code == kQueryCanceled) {
+    throw DatabaseError(TimeoutMessage(timeoutMs), code, true);
+  }
+  throw DatabaseError(ErrorText(res, conn_), code);
+}
+
+PostgresConnection::ResultPtr PostgresConnection::Command(const std::string& sql) {
+  ResultPtr res(PQexec(Conn(), sql.c_str()), &PQclear);
+  auto status = PQresultStatus(res.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(res.get(), 0);
+  return res;
+}
+
+Result PostgresConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
+                                   int timeoutMs) {
+  EnsureTransaction();
+  SetTimeout(timeoutMs);
+  ParsedStatement parsed = ParseNamedParams(sql, PlaceholderStyle::Numbered);
+  std::vector<PostgresParam> values;
+  for (const auto& name : parsed.Names) {
+    auto it = std::find_if(params.begin(), params.end(),
+                           [&](const BindParam& p) { return rtl::SameText(p.Name, name); });
+    if (it == params.end()) throw DatabaseError("Parameter '" + name + "' not found");
+    values.push_back(FormatPostgresParam(*it));
+  }
+  std::vector<Oid> types;
+  std::vector<const char*> texts;
+  std::vector<int> lengths, formats;
+  for (const auto& v : values) {
+    types.push_back(v.Type);
+    texts.push_back(v.Null ? nullptr : v.Text.c_str());
+    lengths.push_back(static_cast<int>(v.Text.size()));
+    formats.push_back(v.Binary ? 1 : 0);
+  }
+  // Row by row: the rows are converted as they arrive, and libpq never holds them all.
+  if (!PQsendQueryParams(Conn(), parsed.Text.c_str(), static_cast<int>(values.size()), types.data(),
+                         texts.data(), lengths.data(), formats.data(), 0)) {
+    Fail(nullptr, timeoutMs);
+  }
+  PQsetSingleRowMode(conn_);
+  Result result;
+  ResultPtr failure(nullptr, &PQclear);
+  while (PGresult* next = PQgetResult(conn_)) {
+    ResultPtr res(next, &PQclear);
+    switch (PQresultStatus(next)) {
+      case PGRES_SINGLE_TUPLE:
+      case PGRES_TUPLES_OK:
+        if (!result.HasRows) Describe(next, result);
+        AppendRows(next, result);
+        break;
+      case PGRES_COMMAND_OK:
+        result.RowsAffected = rtl::StrToInt64Def(PQcmdTuples(next), -1);
+        break;
+      default:
+        if (!failure) failure = std::move(res);
+    }
+  }
+  if (failure) Fail(failure.get(), timeoutMs);
+  return result;
+}
+
+void PostgresConnection::SetTimeout(int timeoutMs) {
+  if (timeoutMs == timeoutMs_ || PQtransactionStatus(Conn()) == PQTRANS_INERROR) return;
+  Command("SET statement_timeout = " + std::to_string(timeoutMs));
+  timeoutMs_ = timeoutMs;
+}
+
+void PostgresConnection::Cancel() {
+  if (!conn_) return;
+  PGcancel* cancel = PQgetCancel(conn_);
+  if (!cancel) return;
+  char error[256];
+  PQcancel(cancel, error, sizeof error);
+  PQfreeCancel(cancel);
+}
+
+bool PostgresConnection::InTransaction() const {
+  return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+void PostgresConnection::EnsureTransaction() {
+  if (!InTransaction()) StartTransaction();
+}
+
+void PostgresConnection::StartTransaction() {
+  if (InTransaction()) throw DatabaseError("A transaction is already active");
+  Command("BEGIN");
+}
+
+void PostgresConnection::End(const char* sql, bool commit) {
+  if (!InTransaction()) return;
+  bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+  if (failed || !commit) timeoutMs_ = -1;
+  ResultPtr res = Command(sql);
+  if (commit && failed) {
+    throw DatabaseError("The transaction was rolled back because one of its statements failed");
+  }
+}
+
+void PostgresConnection::Commit() {
+  End("COMMIT", true);
+}
+void PostgresConnection::Rollback() {
+  End("ROLLBACK", false);
+}
+void PostgresConnection::CommitRetaining() {
+  End("COMMIT AND CHAIN", true);
+}
+void PostgresConnection::RollbackRetaining() {
+  End("ROLLBACK AND CHAIN", false);
+}
+
+void PostgresConnection::ExecuteDirect(const std::string& sql) {
+  EnsureTransaction();
+  Command(sql);
+}
+
+}  // namespace db::drivers
