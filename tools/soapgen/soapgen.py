@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Turns a SOAP binding description into C++ (one header, one source).
 
-Usage: soapgen.py DESCRIPTION OUTDIR
+Usage: soapgen.py [--renames] DESCRIPTION OUTDIR
+
+--renames lists the names that had to change to be legal C++.
 
 The description is a small text file:
 
@@ -387,6 +389,7 @@ def emit_class_decl(b, n, rec):
     o += ['', '  static const soap::RecordType SoapType;', '', ' private:'] + priv
     if rec.fields:
         o.append('  static const soap::MemberInfo SoapMembers[];')
+        o.append('  static void* SoapField(soap::TRemotable& r, std::size_t slot);')
     o += ['};', '']
     return o
 
@@ -430,15 +433,24 @@ KIND = 'soap::MemberKind::'
 
 
 def member_entry(b, n, rec, f, names):
-    prop, fld, flag, setter, test = names
-    c = n.q(rec.name)
     kind = kind_of(b, f.type, rec.name)
     record = '&%s::SoapType' % n.q(f.type) if kind == 'Record' else 'nullptr'
     array = '&%s' % n.array_desc(f.type) if kind == 'Array' else 'nullptr'
-    flag_fn = ('&soap::FlagAccess<%s, &%s::%s>' % (c, c, flag)) if f.optional else 'nullptr'
-    return ('  {"%s", "%s", %s%s, %s, %s, %s, %s,\n   &soap::FieldAccess<%s, %s, &%s::%s>, %s},'
-            % (f.name, fld, KIND, kind, str(f.optional).lower(), str(f.unbounded).lower(),
-               record, array, c, n.ctype(f.type), c, fld, flag_fn))
+    return ('  {"%s", "%s", %s%s, %s, %s, %s, %s},'
+            % (f.name, names[1], KIND, kind, str(f.optional).lower(),
+               str(f.unbounded).lower(), record, array))
+
+
+def field_function(c, rec, members):
+    """The class's field function: slot 2*i is member i's value, 2*i+1 its flag."""
+    o = ['void* %s::SoapField(soap::TRemotable& r, std::size_t slot) {' % c,
+         '  auto& self = static_cast<%s&>(r);' % c, '  switch (slot) {']
+    for i, (f, names) in enumerate(zip(rec.fields, members)):
+        o.append('    case %d: return &self.%s;' % (2 * i, names[1]))
+        if f.optional:
+            o.append('    case %d: return &self.%s;' % (2 * i + 1, names[2]))
+    o += ['  }', '  return nullptr;', '}']
+    return o
 
 
 def emit_class_def(b, n, rec):
@@ -449,10 +461,11 @@ def emit_class_def(b, n, rec):
         o.append('const soap::MemberInfo %s::SoapMembers[] = {' % c)
         o += [member_entry(b, n, rec, f, m) for f, m in zip(rec.fields, members)]
         o.append('};')
-    span = 'SoapMembers' if rec.fields else '{}'
+        o += field_function(c, rec, members)
+    span, field = ('SoapMembers', '&SoapField') if rec.fields else ('{}', '&soap::NoFields')
     o.append('constinit const soap::RecordType %s::SoapType = soap::MakeRecordType<%s>(\n'
-             '    "%s", kUnit, %s, %s);' % (c, c, rec.name, span,
-                                           str(owns_records(b, rec)).lower()))
+             '    "%s", kUnit, %s, %s, %s);' % (c, c, rec.name, span, field,
+                                               str(owns_records(b, rec)).lower()))
     body = ' SetOptions(soap::SerializationOptions{true}); ' if rec.literal else ''
     o.append('%s::%s() : soap::TRemotable(SoapType) {%s}' % (c, c, body))
     if owns_records(b, rec):
@@ -474,8 +487,9 @@ def emit_class_def(b, n, rec):
 def emit_array_def(b, n, a):
     c = n.cls[a.name]
     if a.element:
-        return ['constinit const soap::ArrayType %s = soap::MakeRecordArrayType<%s>(\n'
-                '    "%s", kUnit, %s::SoapType);' % (c, n.q(a.element), a.name, n.q(a.element))]
+        return ['constinit const soap::ArrayType %s =\n'
+                '    soap::MakeRecordArrayType("%s", kUnit, %s::SoapType);'
+                % (c, a.name, n.q(a.element))]
     return ['constinit const soap::ArrayType %s = soap::MakeTextArrayType("%s", kUnit);'
             % (c, a.name)]
 
@@ -639,21 +653,23 @@ def emit_port_def(b, n):
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = [a for a in sys.argv[1:] if a != '--renames']
+    if len(args) != 2:
         sys.exit(__doc__)
     try:
-        b = parse(sys.argv[1])
+        b = parse(args[0])
     except DescriptionError as e:
         sys.exit('soapgen: %s' % e)
     n = Names(b)
-    out = Path(sys.argv[2])
+    out = Path(args[1])
     out.mkdir(parents=True, exist_ok=True)
     for name, text in (('%s.h' % b.unit, emit_header(b, n)), ('%s.cpp' % b.unit, emit_source(b, n))):
         path = out / name
         if not path.exists() or path.read_text(encoding='utf-8') != text:
             path.write_text(text, encoding='utf-8')
-    for r in sorted(set(n.renamed)):
-        print('soapgen: %s: %s' % (b.unit, r))
+    if '--renames' in sys.argv:
+        for r in sorted(set(n.renamed)):
+            print('%s: %s' % (b.unit, r))
 
 
 if __name__ == '__main__':

@@ -21,7 +21,8 @@ struct SerializationOptions {
   bool operator==(const SerializationOptions&) const = default;
 };
 
-// One member of a record class: name, field, type and how to reach its storage.
+// One member of a record class: name, field and type. Its storage is reached through
+// the class's field function (see RecordType).
 struct MemberInfo {
   std::string_view name;   // declared name, e.g. "name_"
   std::string_view field;  // value field, e.g. "Fname_"
@@ -30,8 +31,6 @@ struct MemberInfo {
   bool unbounded;  // array items written inline, without an enclosing element
   const RecordType* record;
   const ArrayType* array;
-  void* (*value)(TRemotable&);
-  bool* (*specified)(TRemotable&);  // optional members only
 };
 
 // Class description of a record: the declarative table the serialiser works from.
@@ -40,12 +39,18 @@ struct RecordType {
   std::string_view unit;  // binding unit that declares it
   const RecordType* base;
   std::span<const MemberInfo> members;
+  // Storage of member i: slot 2*i is the value field, 2*i+1 the specified flag.
+  void* (*field)(TRemotable& r, std::size_t slot);
   bool ownsRecords;  // has record or record-array members (its own destructor)
   std::unique_ptr<TRemotable> (*create)();
   TRemotable* (*slotGet)(const void* slot);
   void (*slotPut)(void* slot, std::unique_ptr<TRemotable> v);
   std::unique_ptr<TRemotable> (*slotTake)(void* slot);
   bool DerivesFrom(const RecordType& other) const;
+  void* Value(TRemotable& r, std::size_t i) const { return field(r, 2 * i); }
+  bool* Specified(TRemotable& r, std::size_t i) const {
+    return static_cast<bool*>(field(r, 2 * i + 1));
+  }
 };
 
 // Description of a named array type (of records or of texts).
@@ -62,9 +67,49 @@ struct ArrayType {
   std::unique_ptr<TRemotable> (*takeAt)(void* arr, std::size_t i);
 };
 
-template <class T>
-using RecordArray = std::vector<std::unique_ptr<T>>;
 using TextArray = std::vector<std::string>;
+
+// A zero-based array of owned records; one untyped store under a typed face, so that
+// the runtime handles every array type with one piece of code.
+class RecordArrayBase {
+ public:
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  void clear() { items_.clear(); }
+  TRemotable* Get(std::size_t i) const { return items_[i].get(); }
+  void Append(std::unique_ptr<TRemotable> v) { items_.push_back(std::move(v)); }
+  // Empties slot i and hands its record over.
+  std::unique_ptr<TRemotable> Take(std::size_t i) { return std::move(items_[i]); }
+
+ protected:
+  std::vector<std::unique_ptr<TRemotable>> items_;
+};
+
+template <class T>
+class RecordArray : public RecordArrayBase {
+ public:
+  T* operator[](std::size_t i) const { return static_cast<T*>(Get(i)); }
+  T* front() const { return (*this)[0]; }
+  T* back() const { return (*this)[size() - 1]; }
+  void push_back(std::unique_ptr<T> v) { Append(std::move(v)); }
+
+  class const_iterator {
+   public:
+    using Base = std::vector<std::unique_ptr<TRemotable>>::const_iterator;
+    explicit const_iterator(Base it) : it_(it) {}
+    T* operator*() const { return static_cast<T*>(it_->get()); }
+    const_iterator& operator++() {
+      ++it_;
+      return *this;
+    }
+    bool operator==(const const_iterator&) const = default;
+
+   private:
+    Base it_;
+  };
+  const_iterator begin() const { return const_iterator(items_.begin()); }
+  const_iterator end() const { return const_iterator(items_.end()); }
+};
 
 // Base of every record class. Knows its own class description.
 class TRemotable {
@@ -91,16 +136,7 @@ class TRemotable {
   SerializationOptions options_;
 };
 
-// Storage access used by the generated member tables.
-template <class C, class T, T C::*Field>
-void* FieldAccess(TRemotable& r) {
-  return &(static_cast<C&>(r).*Field);
-}
-template <class C, bool C::*Flag>
-bool* FlagAccess(TRemotable& r) {
-  return &(static_cast<C&>(r).*Flag);
-}
-
+// Record slots of the generated classes.
 template <class T>
 std::unique_ptr<TRemotable> CreateRecord() {
   return std::make_unique<T>();
@@ -118,56 +154,36 @@ std::unique_ptr<TRemotable> SlotTake(void* slot) {
   return std::unique_ptr<TRemotable>(static_cast<std::unique_ptr<T>*>(slot)->release());
 }
 
-template <class A>
-std::size_t ArraySize(const void* a) {
-  return static_cast<const A*>(a)->size();
-}
-template <class A>
-void ArrayClear(void* a) {
-  static_cast<A*>(a)->clear();
-}
-inline const std::string& TextAt(const void* a, std::size_t i) {
-  return (*static_cast<const TextArray*>(a))[i];
-}
-inline void AppendText(void* a, std::string v) { static_cast<TextArray*>(a)->push_back(std::move(v)); }
-template <class T>
-TRemotable* RecordAt(const void* a, std::size_t i) {
-  return (*static_cast<const RecordArray<T>*>(a))[i].get();
-}
-template <class T>
-void AppendRecord(void* a, std::unique_ptr<TRemotable> v) {
-  static_cast<RecordArray<T>*>(a)->emplace_back(static_cast<T*>(v.release()));
-}
-template <class T>
-std::unique_ptr<TRemotable> TakeAt(void* a, std::size_t i) {
-  return std::unique_ptr<TRemotable>((*static_cast<RecordArray<T>*>(a))[i].release());
-}
+// Array operations, one implementation for all record arrays and one for texts.
+std::size_t RecordArraySize(const void* a);
+void RecordArrayClear(void* a);
+TRemotable* RecordArrayAt(const void* a, std::size_t i);
+void RecordArrayAppend(void* a, std::unique_ptr<TRemotable> v);
+std::unique_ptr<TRemotable> RecordArrayTake(void* a, std::size_t i);
+std::size_t TextArraySize(const void* a);
+void TextArrayClear(void* a);
+const std::string& TextArrayAt(const void* a, std::size_t i);
+void TextArrayAppend(void* a, std::string v);
 
 // Table entries for the generated code.
+inline void* NoFields(TRemotable&, std::size_t) { return nullptr; }
+
 template <class T>
 constexpr RecordType MakeRecordType(std::string_view name, std::string_view unit,
-                                    std::span<const MemberInfo> members, bool ownsRecords,
+                                    std::span<const MemberInfo> members,
+                                    void* (*field)(TRemotable&, std::size_t), bool ownsRecords,
                                     const RecordType* base = nullptr) {
-  return RecordType{name,           unit,          base,          members,     ownsRecords,
-                    &CreateRecord<T>, &SlotGet<T>, &SlotPut<T>, &SlotTake<T>};
+  return RecordType{name,        unit,           base,          members,     field,
+                    ownsRecords, &CreateRecord<T>, &SlotGet<T>, &SlotPut<T>, &SlotTake<T>};
 }
-template <class T>
 constexpr ArrayType MakeRecordArrayType(std::string_view name, std::string_view unit,
                                         const RecordType& element) {
-  return ArrayType{name,
-                   unit,
-                   &element,
-                   &ArraySize<RecordArray<T>>,
-                   &ArrayClear<RecordArray<T>>,
-                   nullptr,
-                   nullptr,
-                   &RecordAt<T>,
-                   &AppendRecord<T>,
-                   &TakeAt<T>};
+  return ArrayType{name,     unit,     &element, &RecordArraySize,   &RecordArrayClear,
+                   nullptr,  nullptr,  &RecordArrayAt, &RecordArrayAppend, &RecordArrayTake};
 }
 constexpr ArrayType MakeTextArrayType(std::string_view name, std::string_view unit) {
-  return ArrayType{name,      unit,        nullptr, &ArraySize<TextArray>, &ArrayClear<TextArray>,
-                   &TextAt,   &AppendText, nullptr, nullptr,               nullptr};
+  return ArrayType{name,         unit,           nullptr, &TextArraySize, &TextArrayClear,
+                   &TextArrayAt, &TextArrayAppend, nullptr, nullptr,      nullptr};
 }
 
 }  // namespace soap

@@ -8,7 +8,7 @@ namespace soap {
 namespace {
 
 struct MemberSlot {
-  const MemberInfo* member;
+  std::size_t index;
   std::string_view itemName;
 };
 
@@ -44,26 +44,29 @@ void SoapReader::ReadRecord(pugi::xml_node el, TRemotable& r) {
   el = Resolve(el);
   const TypeEntry* owner = registry_.Find(r.Type());
   if (!owner) throw SoapError("Type " + std::string(r.Type().name) + " is not registered");
+  const RecordType& type = r.Type();
   std::map<std::string_view, MemberSlot, std::less<>> byName;
-  for (const MemberInfo& m : r.Type().members) {
+  for (std::size_t i = 0; i < type.members.size(); ++i) {
+    const MemberInfo& m = type.members[i];
     auto reg = owner->members.find(m.name);
     const MemberOptions* o = reg == owner->members.end() ? nullptr : &reg->second;
     const std::string_view name = o && !o->extName.empty() ? o->extName : m.name;
     const std::string_view item =
         o && !o->arrayItemName.empty() ? std::string_view(o->arrayItemName) : kDefaultItemName;
-    byName.emplace(name, MemberSlot{&m, item});
+    byName.emplace(name, MemberSlot{i, item});
   }
   for (pugi::xml_node c : el.children()) {
     if (c.type() != pugi::node_element) continue;
     auto it = byName.find(LocalName(c.name()));
     if (it == byName.end()) continue;
-    const MemberInfo& m = *it->second.member;
-    void* value = m.value(r);
+    const std::size_t i = it->second.index;
+    const MemberInfo& m = type.members[i];
+    void* value = type.Value(r, i);
     if (m.unbounded)
       ReadItem(c, *m.array, value);
     else
       ReadValue(c, PartInfo{m.name, m.kind, m.record, m.array}, value, it->second.itemName);
-    if (m.optional) *m.specified(r) = true;
+    if (m.optional) *type.Specified(r, i) = true;
   }
 }
 

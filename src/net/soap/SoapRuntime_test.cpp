@@ -284,7 +284,7 @@ TEST_F(SoapRuntime, DestroyingFreesArraysItemByItemThenRecordsThenItself) {
   std::vector<const TRemotable*> want;
   for (int i = 0; i < 3; ++i) {
     h->list().push_back(std::make_unique<T::pair>());
-    want.push_back(h->list().back().get());
+    want.push_back(h->list().back());
   }
   h->first() = std::make_unique<T::pair>();
   want.push_back(h->first().get());
@@ -326,7 +326,7 @@ class Stray : public TRemotable {
   Stray() : TRemotable(SoapType) {}
   static const RecordType SoapType;
 };
-const RecordType Stray::SoapType = MakeRecordType<Stray>("Stray", "none", {}, false);
+const RecordType Stray::SoapType = MakeRecordType<Stray>("Stray", "none", {}, &NoFields, false);
 
 TEST_F(SoapRuntime, UnregisteredTypesCannotBeWritten) {
   EXPECT_THROW(Write(Stray()), SoapError);

@@ -71,19 +71,20 @@ void SoapWriter::SetNil(pugi::xml_node el) {
 
 void SoapWriter::WriteRecord(pugi::xml_node el, const TRemotable& r) {
   const TypeEntry& owner = Entry(r.Type());
-  for (const MemberInfo& m : r.Type().members) WriteMember(el, r, m, owner);
+  for (std::size_t i = 0; i < r.Type().members.size(); ++i) WriteMember(el, r, i, owner);
 }
 
-void SoapWriter::WriteMember(pugi::xml_node el, const TRemotable& r, const MemberInfo& m,
+void SoapWriter::WriteMember(pugi::xml_node el, const TRemotable& r, std::size_t i,
                              const TypeEntry& owner) {
-  auto& self = const_cast<TRemotable&>(r);  // accessors are shared with the reader
-  if (m.optional && !*m.specified(self)) return;
+  auto& self = const_cast<TRemotable&>(r);  // the field function serves reader and writer
+  const MemberInfo& m = r.Type().members[i];
+  if (m.optional && !*r.Type().Specified(self, i)) return;
   auto reg = owner.members.find(m.name);
   const MemberOptions* o = reg == owner.members.end() ? nullptr : &reg->second;
   const std::string_view name = o && !o->extName.empty() ? o->extName : m.name;
   const std::string_view item =
       o && !o->arrayItemName.empty() ? std::string_view(o->arrayItemName) : kDefaultItemName;
-  const void* value = m.value(self);
+  const void* value = r.Type().Value(self, i);
   if (m.unbounded) return WriteItems(el, *m.array, value, name);
   if (m.kind == MemberKind::Record) value = m.record->slotGet(value);
   WriteValue(el, PartInfo{name, m.kind, m.record, m.array}, value, item);

@@ -40,7 +40,7 @@ class SoapWriter {
   std::string TypeName(const ArrayType& t);
 
  private:
-  void WriteMember(pugi::xml_node el, const TRemotable& r, const MemberInfo& m,
+  void WriteMember(pugi::xml_node el, const TRemotable& r, std::size_t member,
                    const TypeEntry& owner);
   void WriteScalar(pugi::xml_node el, MemberKind kind, const void* value);
   void WriteRecordValue(pugi::xml_node el, const RecordType& declared, const TRemotable* r);

@@ -15,7 +15,7 @@ class Plain : public TRemotable {
  protected:
   explicit Plain(const RecordType& t) : TRemotable(t) {}
 };
-const RecordType Plain::SoapType = MakeRecordType<Plain>("Plain", kUnit, {}, false);
+const RecordType Plain::SoapType = MakeRecordType<Plain>("Plain", kUnit, {}, &NoFields, false);
 
 class Derived : public Plain {
  public:
@@ -23,14 +23,14 @@ class Derived : public Plain {
   static const RecordType SoapType;
 };
 const RecordType Derived::SoapType =
-    MakeRecordType<Derived>("Derived", kUnit, {}, false, &Plain::SoapType);
+    MakeRecordType<Derived>("Derived", kUnit, {}, &NoFields, false, &Plain::SoapType);
 
 class Late : public TRemotable {
  public:
   Late() : TRemotable(SoapType) {}
   static const RecordType SoapType;
 };
-const RecordType Late::SoapType = MakeRecordType<Late>("Late", kUnit, {}, false);
+const RecordType Late::SoapType = MakeRecordType<Late>("Late", kUnit, {}, &NoFields, false);
 
 const ArrayType kTexts = MakeTextArrayType("Texts", kUnit);
 
