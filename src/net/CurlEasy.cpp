@@ -1,0 +1,185 @@
+#include "net/CurlEasy.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string>
+
+#include "net/HttpError.h"
+#include "rtl/Strings.h"
+
+namespace net {
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      throw HttpError("Error initialising the HTTP library");
+    }
+  });
+}
+
+struct SListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using SList = std::unique_ptr<curl_slist, SListDeleter>;
+
+void Append(SList& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) throw HttpError("Out of memory building request headers");
+  list.release();
+  list.reset(grown);
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// "HTTP/1.1 404 Not Found" -> "Not Found"
+std::string ReasonPhrase(const std::string& statusLine) {
+  const size_t codeStart = statusLine.find(' ');
+  if (codeStart == std::string::npos) return "";
+  const size_t textStart = statusLine.find(' ', codeStart + 1);
+  return textStart == std::string::npos ? "" : rtl::Trim(statusLine.substr(textStart + 1));
+}
+
+// Each reply of a redirect chain starts over with its status line.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& response = *static_cast<HttpResponse*>(user);
+  const std::string line = rtl::TrimRight(std::string(data, size * count));
+  if (line.rfind("HTTP/", 0) == 0) {
+    response.ClearHeaders();
+    response.SetStatus(0, ReasonPhrase(line));
+  } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
+    response.AddHeader(rtl::Trim(line.substr(0, colon)), rtl::Trim(line.substr(colon + 1)));
+  }
+  return size * count;
+}
+
+bool IsLatin1Charset(const std::string& contentType) {
+  const std::string lower = rtl::LowerCase(contentType);
+  return lower.find("charset=iso-8859-1") != std::string::npos ||
+         lower.find("charset=windows-1252") != std::string::npos ||
+         lower.find("charset=latin1") != std::string::npos;
+}
+
+}  // namespace
+
+struct CurlEasy::Impl {
+  CURL* handle = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  template <typename T>
+  void Set(CURLoption option, T value) {
+    const CURLcode rc = curl_easy_setopt(handle, option, value);
+    if (rc != CURLE_OK) {
+      throw HttpError(std::string("Error setting up the request: ") + curl_easy_strerror(rc), rc);
+    }
+  }
+
+  void SetMethod(const PreparedRequest& request, const std::string& payload);
+  SList BuildHeaders(const PreparedRequest& request);
+  void SetTransport(const HttpClient& client);
+};
+
+void CurlEasy::Impl::SetMethod(const PreparedRequest& request, const std::string& payload) {
+  const bool sendsBody = request.method != HttpMethod::Get &&
+                         (request.method != HttpMethod::Delete || !payload.empty());
+  if (!sendsBody) {
+    Set(CURLOPT_HTTPGET, 1L);
+  } else {
+    Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    Set(CURLOPT_POSTFIELDS, payload.c_str());
+  }
+  if (request.method != HttpMethod::Get && request.method != HttpMethod::Post) {
+    Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method).c_str());
+  }
+}
+
+SList CurlEasy::Impl::BuildHeaders(const PreparedRequest& request) {
+  SList headers;
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" sends a header with an empty value; "Name:" would drop it.
+    Append(headers, value.empty() ? name + ";" : name + ": " + value);
+  }
+  const std::string contentType = request.PayloadContentType();
+  if (!contentType.empty() && !request.HasHeader("Content-Type")) {
+    Append(headers, "Content-Type: " + contentType);
+  }
+  if (!request.HasHeader("Accept")) {
+    Append(headers, "Accept: application/json, text/plain;q=0.9, */*;q=0.8");
+  }
+  Append(headers, "Expect:");  // no 100-continue round trip
+  return headers;
+}
+
+void CurlEasy::Impl::SetTransport(const HttpClient& client) {
+  if (client.HasProxy()) {
+    Set(CURLOPT_PROXY, client.ProxyHost().c_str());
+    Set(CURLOPT_PROXYPORT, static_cast<long>(client.ProxyPort()));
+    Set(CURLOPT_NOPROXY, "");
+  } else {
+    Set(CURLOPT_PROXY, "");
+    Set(CURLOPT_NOPROXY, "*");
+  }
+  Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.ConnectTimeout().count()));
+  Set(CURLOPT_TIMEOUT_MS, static_cast<long>(client.Timeout().count()));
+  Set(CURLOPT_SSL_VERIFYPEER, 1L);
+  Set(CURLOPT_SSL_VERIFYHOST, 2L);
+  Set(CURLOPT_FOLLOWLOCATION, 1L);
+  Set(CURLOPT_MAXREDIRS, 10L);
+  Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  Set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl decodes
+  Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  Set(CURLOPT_NOSIGNAL, 1L);
+  Set(CURLOPT_USERAGENT, "jovsync");
+}
+
+CurlEasy::CurlEasy() : impl_(std::make_unique<Impl>()) {
+  GlobalInit();
+  impl_->handle = curl_easy_init();
+  if (impl_->handle == nullptr) throw HttpError("Error creating the HTTP handle");
+}
+
+CurlEasy::~CurlEasy() {
+  curl_easy_cleanup(impl_->handle);
+}
+
+void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
+                       HttpResponse& response) {
+  Impl& s = *impl_;
+  curl_easy_reset(s.handle);
+  response.Clear();
+  const std::string url = request.FullUrl();
+  const std::string payload = request.Payload();
+  std::string body;
+  s.errorBuffer[0] = '\0';
+  s.Set(CURLOPT_ERRORBUFFER, s.errorBuffer);
+  s.Set(CURLOPT_URL, url.c_str());
+  s.SetTransport(client);
+  s.SetMethod(request, payload);
+  SList headers = s.BuildHeaders(request);
+  s.Set(CURLOPT_HTTPHEADER, headers.get());
+  s.Set(CURLOPT_WRITEFUNCTION, OnBody);
+  s.Set(CURLOPT_WRITEDATA, &body);
+  s.Set(CURLOPT_HEADERFUNCTION, OnHeader);
+  s.Set(CURLOPT_HEADERDATA, &response);
+
+  const CURLcode rc = curl_easy_perform(s.handle);
+  if (rc != CURLE_OK) {
+    const std::string detail = s.errorBuffer[0] ? s.errorBuffer : curl_easy_strerror(rc);
+    throw HttpError("Error sending data: (" + std::to_string(rc) + ") " + detail, rc);
+  }
+  long status = 0;
+  curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &status);
+  response.SetStatusCode(static_cast<int>(status));
+  response.SetContent(IsLatin1Charset(response.ContentType()) ? rtl::Cp1252ToUtf8(body)
+                                                              : std::move(body));
+}
+
+}  // namespace net

@@ -1,0 +1,27 @@
+#pragma once
+#include <memory>
+
+#include "net/HttpClient.h"
+#include "net/HttpResponse.h"
+#include "net/PreparedRequest.h"
+
+namespace net {
+
+// One libcurl easy handle; kept across requests so connections are reused.
+class CurlEasy {
+ public:
+  CurlEasy();
+  ~CurlEasy();
+  CurlEasy(const CurlEasy&) = delete;
+  CurlEasy& operator=(const CurlEasy&) = delete;
+
+  // Sends the request with the client's transport settings and fills `response`.
+  // Throws HttpError when the exchange fails; an HTTP error status is no failure.
+  void Perform(const PreparedRequest& request, const HttpClient& client, HttpResponse& response);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace net

@@ -1,0 +1,329 @@
+#include "net/HttpRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "fakes/FakePlatformServer.h"
+#include "fakes/SelfSignedTlsServer.h"
+#include "fakes/SilentServer.h"
+#include "net/HttpError.h"
+
+namespace net {
+namespace {
+
+using fakes::CannedReply;
+using std::chrono::milliseconds;
+
+class HttpRequestTest : public ::testing::Test {
+ protected:
+  HttpRequestTest() : client(server.BaseUrl()) {
+    client.SetConnectTimeout(milliseconds(5000));
+    client.SetTimeout(milliseconds(10000));
+  }
+
+  const HttpResponse& Get(const std::string& resource) {
+    request.SetMethod(HttpMethod::Get);
+    request.SetResource(resource);
+    return request.Execute();
+  }
+
+  fakes::FakePlatformServer server;
+  HttpClient client;
+  HttpRequest request{client};
+};
+
+TEST_F(HttpRequestTest, QueryValuesAndSegmentsArriveIntact) {
+  server.On("GET", "/items/*", {200, "{}"});
+  const std::pair<std::string, std::string> cases[] = {
+      {"a b", "a%20b"}, {"ação", "a%C3%A7%C3%A3o"}, {"a&b=c", "a%26b%3Dc"},
+      {"1+1", "1%2B1"}, {"x/y", "x%2Fy"},           {"100%", "100%25"},
+  };
+  for (const auto& [value, encoded] : cases) {
+    request.ClearParameters();
+    request.AddUrlSegment("id", value);
+    request.AddQueryParameter("q", value);
+    ASSERT_EQ(Get("/items/{id}").StatusCode(), 200) << value;
+    const auto recorded = server.LastRequest();
+    EXPECT_EQ(recorded.target, "/items/" + encoded + "?q=" + encoded);
+    EXPECT_EQ(recorded.Query("q"), value);
+  }
+}
+
+TEST_F(HttpRequestTest, ResourceWithItsOwnQueryKeepsItAndGetsUnsafeCharactersEncoded) {
+  server.On("GET", "/orders", {200, "[]"});
+  request.AddQueryParameter("token", "t&1");
+  Get("/orders?from=2024-01-01 10:00&status=paid");
+  const auto recorded = server.LastRequest();
+  EXPECT_EQ(recorded.target, "/orders?from=2024-01-01%2010:00&status=paid&token=t%261");
+  EXPECT_EQ(recorded.Query("from"), "2024-01-01 10:00");
+  EXPECT_EQ(recorded.Query("token"), "t&1");
+}
+
+TEST_F(HttpRequestTest, BaseAddressCarriesTheWholeResource) {
+  server.On("GET", "/admin/orders.json", {200, "{}"});
+  client.SetBaseUrl(server.BaseUrl() + "/admin" + "/orders.json?status=any&financial_status=");
+  EXPECT_EQ(Get("").StatusCode(), 200);
+  EXPECT_EQ(server.LastRequest().target, "/admin/orders.json?status=any&financial_status=");
+}
+
+struct AuthCase {
+  const char* name;
+  std::function<void(fakes::FakePlatformServer&)> expect;
+  std::shared_ptr<const Authenticator> right;
+  std::shared_ptr<const Authenticator> wrong;
+};
+
+TEST_F(HttpRequestTest, EachAuthenticationIsAcceptedOrRefused) {
+  const AuthCase cases[] = {
+      {"basic", [](auto& s) { s.ExpectBasic("loja", "s3nha:é"); },
+       std::make_shared<BasicAuthenticator>("loja", "s3nha:é"),
+       std::make_shared<BasicAuthenticator>("loja", "errada")},
+      {"bearer", [](auto& s) { s.ExpectBearer("abc.def"); },
+       std::make_shared<BearerAuthenticator>("abc.def"),
+       std::make_shared<BearerAuthenticator>("abc.xyz")},
+      {"header", [](auto& s) { s.ExpectHeader("X-App-Token", "k1"); },
+       std::make_shared<HeaderTokenAuthenticator>("x-app-token", "k1"),
+       std::make_shared<HeaderTokenAuthenticator>("X-App-Key", "k1")},
+      {"query", [](auto& s) { s.ExpectQueryToken("token", "a b&c"); },
+       std::make_shared<QueryTokenAuthenticator>("token", "a b&c"),
+       std::make_shared<QueryTokenAuthenticator>("token", "a b")},
+  };
+  server.On("GET", "/ping", {200, R"({"ok":true})"});
+  for (const auto& c : cases) {
+    c.expect(server);
+    client.SetAuthenticator(c.right);
+    EXPECT_EQ(Get("/ping").StatusCode(), 200) << c.name;
+    client.SetAuthenticator(c.wrong);
+    EXPECT_EQ(Get("/ping").StatusCode(), 401) << c.name;
+    client.SetAuthenticator(nullptr);
+    EXPECT_EQ(Get("/ping").StatusCode(), 401) << c.name;
+  }
+}
+
+// A signer sees the request as it will be sent and may add to it.
+class EchoSigner : public Authenticator {
+ public:
+  void Authenticate(PreparedRequest& request) const override {
+    request.query.emplace_back("oauth_nonce", "n1");
+    request.headers.emplace_back(
+        "X-Signed", MethodName(request.method) + " " + request.FullUrl() + " " + request.Payload());
+  }
+};
+
+TEST_F(HttpRequestTest, SignerSeesTheFinalRequest) {
+  server.On("POST", "/wp-json/wc/v3/products/{id}", {201, "{}"});
+  client.SetAuthenticator(std::make_shared<EchoSigner>());
+  request.SetMethod(HttpMethod::Post);
+  request.SetResource("/wp-json/wc/v3/products/{id}");
+  request.AddUrlSegment("id", "7");
+  request.AddQueryParameter("per_page", "10");
+  request.SetBody("{}", "application/json");
+  EXPECT_EQ(request.Execute().StatusCode(), 201);
+  const auto recorded = server.LastRequest();
+  EXPECT_EQ(recorded.Header("X-Signed"),
+            "POST " + server.BaseUrl() + "/wp-json/wc/v3/products/7?per_page=10&oauth_nonce=n1 {}");
+  EXPECT_EQ(recorded.Query("oauth_nonce"), "n1");
+  EXPECT_EQ(request.Url(), server.BaseUrl() + "/wp-json/wc/v3/products/7?per_page=10");
+}
+
+TEST(HttpRequestThreads, ClientsOnSeveralThreadsAtOnce) {
+  fakes::FakePlatformServer server;
+  server.On("GET", "/ping/{n}", {200, R"({"ok":true})"});
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      HttpClient client(server.BaseUrl());
+      HttpRequest request(client);
+      for (int i = 0; i < 10; ++i) {
+        request.SetResource("/ping/" + std::to_string(t * 100 + i));
+        if (request.Execute().StatusCode() == 200) ++ok;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(ok.load(), 40);
+  EXPECT_EQ(server.RequestCount(), 40u);
+}
+
+TEST_F(HttpRequestTest, AuthenticatorReplacesAHeaderOfTheSameName) {
+  server.ExpectBearer("good");
+  server.On("GET", "/ping", {200, "{}"});
+  client.SetAuthenticator(std::make_shared<BearerAuthenticator>("good"));
+  request.AddHeader("authorization", "Bearer stale");
+  EXPECT_EQ(Get("/ping").StatusCode(), 200);
+}
+
+TEST(HttpRequestProxy, ProxySettingSendsAbsoluteFormToTheProxy) {
+  fakes::FakePlatformServer proxy;
+  proxy.On("GET", "*", {200, R"({"via":"proxy"})"});
+  HttpClient client("http://loja.invalid/admin");
+  client.SetProxy(" 127.0.0.1 ", proxy.Port());
+  HttpRequest request(client);
+  request.SetResource("/orders.json?status=any");
+  EXPECT_EQ(request.Execute().StatusCode(), 200);
+  EXPECT_EQ(proxy.LastRequest().target, "http://loja.invalid/admin/orders.json?status=any");
+  EXPECT_EQ(proxy.LastRequest().Header("Host"), "loja.invalid");
+}
+
+TEST_F(HttpRequestTest, BlankProxyHostOrZeroPortMeansDirect) {
+  server.On("GET", "/ping", {200, "{}"});
+  for (const auto& [host, port] :
+       {std::pair<std::string, int>{"", 3128}, {"  ", 3128}, {"127.0.0.1", 0}, {"127.0.0.1", -1}}) {
+    client.SetProxy(host, port);
+    EXPECT_FALSE(client.HasProxy());
+    EXPECT_EQ(Get("/ping").StatusCode(), 200);
+  }
+}
+
+TEST(HttpRequestTimeout, SilentServerRaisesAfterTheTotalTimeout) {
+  fakes::SilentServer silent;
+  HttpClient client(silent.BaseUrl());
+  client.SetTimeout(milliseconds(1000));
+  HttpRequest request(client);
+  request.SetResource("/orders");
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    request.Execute();
+    FAIL() << "no time-out";
+  } catch (const HttpError& e) {
+    EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(HttpRequestTimeout, RefusedConnectionRaisesHttpError) {
+  int port = 0;
+  { port = fakes::SilentServer().Port(); }
+  HttpClient client("http://127.0.0.1:" + std::to_string(port));
+  HttpRequest request(client);
+  EXPECT_THROW(request.Execute(), HttpError);
+}
+
+TEST(HttpRequestTls, UntrustedCertificateIsRefused) {
+  fakes::SelfSignedTlsServer tls;
+  HttpClient client(tls.BaseUrl());
+  HttpRequest request(client);
+  request.SetResource("/orders.json");
+  try {
+    request.Execute();
+    FAIL() << "self-signed certificate accepted";
+  } catch (const HttpError& e) {
+    EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(tls.RequestCount(), 0);
+}
+
+TEST_F(HttpRequestTest, GzipRepliesAreDecoded) {
+  const std::string body =
+      R"({"orders":[{"id":1,"name":"Jo\u00e3o"}],"pad":")" + std::string(2000, 'x') + "\"}";
+  server.On("GET", "/orders.json", CannedReply(200, body).Gzip());
+  const auto& response = Get("/orders.json");
+  EXPECT_EQ(response.Header("Content-Encoding"), "gzip");
+  EXPECT_EQ(response.Content(), body);
+  ASSERT_NE(response.JsonValue(), nullptr);
+  EXPECT_EQ((*response.JsonValue())["orders"][0]["name"], "João");
+  EXPECT_NE(server.LastRequest().Header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+TEST_F(HttpRequestTest, ResponseHeadersKeepRepeatsAndIgnoreCase) {
+  server.On("GET", "/products.json",
+            CannedReply(200, "[]")
+                .WithHeader("Link", "<https://x/p?page_info=a>; rel=\"previous\"")
+                .WithHeader("Link", "<https://x/p?page_info=b>; rel=\"next\"")
+                .WithHeader("X-Shopify-Shop-Api-Call-Limit", "1/40"));
+  const auto& response = Get("/products.json");
+  EXPECT_EQ(response.StatusText(), "OK");
+  EXPECT_EQ(response.HeaderValues("link"),
+            (std::vector<std::string>{"<https://x/p?page_info=a>; rel=\"previous\"",
+                                      "<https://x/p?page_info=b>; rel=\"next\""}));
+  EXPECT_EQ(response.Header("x-shopify-shop-api-call-limit"), "1/40");
+  EXPECT_EQ(response.Header("X-Missing"), "");
+  EXPECT_FALSE(response.HasHeader("X-Missing"));
+}
+
+TEST_F(HttpRequestTest, ErrorStatusesDoNotRaise) {
+  server.On("GET", "/boom", {500, R"({"errors":"internal"})"});
+  server.On("GET", "/text", {422, "not json", "text/plain"});
+  const auto& failed = Get("/boom");
+  EXPECT_EQ(failed.StatusCode(), 500);
+  EXPECT_EQ(failed.StatusText(), "Internal Server Error");
+  EXPECT_EQ((*failed.JsonValue())["errors"], "internal");
+  const auto& text = Get("/text");
+  EXPECT_EQ(text.StatusCode(), 422);
+  EXPECT_EQ(text.Content(), "not json");
+  EXPECT_EQ(text.JsonValue(), nullptr);
+  EXPECT_EQ(Get("/unknown").StatusCode(), 404);
+}
+
+TEST_F(HttpRequestTest, MethodsSendTheirBodies) {
+  server.On("*", "*", {200, "{}"});
+  for (const auto& [method, name] : {std::pair{HttpMethod::Post, "POST"},
+                                     {HttpMethod::Put, "PUT"},
+                                     {HttpMethod::Patch, "PATCH"},
+                                     {HttpMethod::Delete, "DELETE"}}) {
+    server.On(name, "/orders/1/fulfillments/2.json", {200, "{}"});
+    Json body;
+    body["fulfillment"]["tracking_number"] = "BR123";
+    body["fulfillment"]["id"] = JsonNumber("2");
+    request.SetMethod(method);
+    request.SetResource("/orders/1/fulfillments/2.json");
+    request.SetJsonBody(body);
+    EXPECT_EQ(request.Execute().StatusCode(), 200) << name;
+    const auto recorded = server.LastRequest();
+    EXPECT_EQ(recorded.method, name);
+    EXPECT_EQ(recorded.body, R"({"fulfillment":{"tracking_number":"BR123","id":2}})");
+    EXPECT_EQ(recorded.Header("Content-Type"), "application/json");
+  }
+}
+
+TEST_F(HttpRequestTest, FormFieldsAndGetWithoutBody) {
+  server.On("POST", "/oauth/token", {200, R"({"access_token":"x"})"});
+  server.On("GET", "/ping", {200, "{}"});
+  request.SetMethod(HttpMethod::Post);
+  request.SetResource("/oauth/token");
+  request.AddBodyParameter("grant_type", "client_credentials");
+  request.AddBodyParameter("scope", "a b");
+  request.Execute();
+  auto recorded = server.LastRequest();
+  EXPECT_EQ(recorded.body, "grant_type=client_credentials&scope=a%20b");
+  EXPECT_EQ(recorded.Header("Content-Type"), "application/x-www-form-urlencoded");
+  request.ClearParameters();
+  Get("/ping");
+  recorded = server.LastRequest();
+  EXPECT_EQ(recorded.method, "GET");
+  EXPECT_EQ(recorded.body, "");
+}
+
+TEST_F(HttpRequestTest, SequencesAnswerInTurnOnOneHandle) {
+  server.OnSequence("GET", "/orders", {{503, "busy"}, {200, "[1]"}, {200, "[]"}});
+  EXPECT_EQ(Get("/orders").StatusCode(), 503);
+  EXPECT_EQ(Get("/orders").Content(), "[1]");
+  EXPECT_EQ(Get("/orders").Content(), "[]");
+  EXPECT_EQ(Get("/orders").Content(), "[]");
+  EXPECT_EQ(server.RequestCount(), 4u);
+}
+
+TEST_F(HttpRequestTest, Latin1RepliesBecomeUtf8) {
+  server.On("GET", "/legacy",
+            {200, "{\"nome\":\"Jo\xE3o\"}", "application/json; charset=ISO-8859-1"});
+  EXPECT_EQ(Get("/legacy").Content(), "{\"nome\":\"João\"}");
+}
+
+TEST_F(HttpRequestTest, PauseFollowsEveryRequestUnlessOverridden) {
+  server.On("GET", "/ping", {200, "{}"});
+  client.SetPause(milliseconds(150));
+  auto start = std::chrono::steady_clock::now();
+  Get("/ping");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(150));
+  HttpClient::SetPauseOverride(milliseconds(0));
+  EXPECT_EQ(client.Pause(), milliseconds(0));
+  HttpClient::SetPauseOverride(std::nullopt);
+  EXPECT_EQ(client.Pause(), milliseconds(150));
+}
+
+}  // namespace
+}  // namespace net

@@ -1,0 +1,38 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rtl/Exceptions.h"
+
+namespace net {
+
+// Objects keep their members in the order they were added or read.
+using Json = nlohmann::ordered_json;
+
+class JsonError : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+
+// Parses JSON text; throws JsonError when it is not valid JSON.
+Json ParseJson(std::string_view text);
+// Nothing when the text is empty or not valid JSON.
+std::optional<Json> TryParseJson(std::string_view text);
+
+// Compact JSON text, UTF-8 kept as is.
+std::string JsonText(const Json& value);
+
+// True when the text is a JSON number exactly (no blanks, no decimal comma,
+// no "NaN", no overflow).
+bool IsJsonNumber(std::string_view text);
+// The text as a JSON number; throws JsonError when it is not one, so a body with
+// a malformed number is never built.
+Json JsonNumber(std::string_view text);
+
+// A scalar's text: a string without quotes, a number as nlohmann writes it,
+// "true"/"false", "" for null. Throws JsonError for an object or array.
+std::string JsonScalarText(const Json& value);
+
+}  // namespace net

@@ -1,0 +1,271 @@
+#include "fakes/FakePlatformServer.h"
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fakes {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string Find(const HeaderList& list, std::string_view name, bool ignoreCase) {
+  for (const auto& [n, v] : list) {
+    if (ignoreCase ? SameName(n, name) : n == name) return v;
+  }
+  return "";
+}
+
+// "{x}" matches one segment, "*" anything; the rest literally.
+std::regex PatternRegex(const std::string& pattern) {
+  static const std::string special = R"(\^$.|?+()[]{})";
+  std::string re;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '{') {
+      const size_t close = pattern.find('}', i);
+      if (close != std::string::npos) {
+        re += "[^/]+";
+        i = close;
+        continue;
+      }
+    }
+    if (c == '*') {
+      re += ".*";
+    } else {
+      if (special.find(c) != std::string::npos) re += '\\';
+      re += c;
+    }
+  }
+  return std::regex(re);
+}
+
+std::string Gzip(const std::string& data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    throw std::runtime_error("gzip init failed");
+  }
+  std::string out(deflateBound(&zs, data.size()), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+// Query pairs in the order of the request line.
+HeaderList ParseQuery(const std::string& target) {
+  HeaderList out;
+  const size_t q = target.find('?');
+  if (q == std::string::npos) return out;
+  std::stringstream ss(target.substr(q + 1));
+  std::string pair;
+  while (std::getline(ss, pair, '&')) {
+    if (pair.empty()) continue;
+    const size_t eq = pair.find('=');
+    out.emplace_back(
+        httplib::detail::decode_url(pair.substr(0, eq), true),
+        eq == std::string::npos ? "" : httplib::detail::decode_url(pair.substr(eq + 1), true));
+  }
+  return out;
+}
+
+RecordedRequest Record(const httplib::Request& req) {
+  RecordedRequest r;
+  r.method = req.method;
+  r.path = req.path;
+  r.target = req.target;
+  r.query = ParseQuery(req.target);
+  for (const auto& [name, value] : req.headers) {
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+        name == "LOCAL_PORT") {
+      continue;
+    }
+    r.headers.emplace_back(name, value);
+  }
+  r.body = req.body;
+  return r;
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const {
+  return Find(headers, name, true);
+}
+
+std::string RecordedRequest::Query(std::string_view name) const {
+  return Find(query, name, false);
+}
+
+struct FakePlatformServer::Impl {
+  struct Route {
+    std::string method;
+    std::regex pattern;
+    std::vector<CannedReply> replies;
+    size_t next = 0;
+  };
+  enum class Credential { None, Basic, Bearer, Header, Query };
+
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  mutable std::mutex mutex;
+  std::vector<Route> routes;
+  std::vector<RecordedRequest> requests;
+  Credential credential = Credential::None;
+  std::string credentialName;
+  std::string credentialValue;
+
+  void Handle(const httplib::Request& req, httplib::Response& res);
+  bool Authorized(const RecordedRequest& r) const;
+  CannedReply NextReply(const RecordedRequest& r);
+  void Expect(Credential kind, std::string name, std::string value);
+};
+
+bool FakePlatformServer::Impl::Authorized(const RecordedRequest& r) const {
+  switch (credential) {
+    case Credential::None:
+      return true;
+    case Credential::Basic:
+    case Credential::Bearer:
+      return r.Header("Authorization") == credentialValue;
+    case Credential::Header:
+      return r.Header(credentialName) == credentialValue;
+    case Credential::Query:
+      return r.Query(credentialName) == credentialValue;
+  }
+  return false;
+}
+
+CannedReply FakePlatformServer::Impl::NextReply(const RecordedRequest& r) {
+  for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+    if (it->method != r.method || !std::regex_match(r.path, it->pattern)) continue;
+    const size_t i = std::min(it->next, it->replies.size() - 1);
+    ++it->next;
+    return it->replies[i];
+  }
+  return CannedReply{404, R"({"error":"not found"})"};
+}
+
+void FakePlatformServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
+  CannedReply reply;
+  {
+    std::lock_guard lock(mutex);
+    RecordedRequest r = Record(req);
+    reply = Authorized(r) ? NextReply(r) : CannedReply{401, R"({"error":"unauthorized"})"};
+    requests.push_back(std::move(r));
+  }
+  res.status = reply.status;
+  for (const auto& [name, value] : reply.headers) res.headers.emplace(name, value);
+  if (reply.gzip) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(Gzip(reply.body), reply.contentType.c_str());
+  } else {
+    res.set_content(reply.body, reply.contentType.c_str());
+  }
+}
+
+void FakePlatformServer::Impl::Expect(Credential kind, std::string name, std::string value) {
+  std::lock_guard lock(mutex);
+  credential = kind;
+  credentialName = std::move(name);
+  credentialValue = std::move(value);
+}
+
+FakePlatformServer::FakePlatformServer() : impl_(std::make_unique<Impl>()) {
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    impl_->Handle(req, res);
+  };
+  impl_->server.Get(".*", handler);
+  impl_->server.Post(".*", handler);
+  impl_->server.Put(".*", handler);
+  impl_->server.Delete(".*", handler);
+  impl_->server.Patch(".*", handler);
+  // Bounds how long stop() waits for an idle client connection.
+  impl_->server.set_keep_alive_timeout(1);
+  impl_->server.set_tcp_nodelay(true);
+  impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+  if (impl_->port <= 0) throw std::runtime_error("FakePlatformServer: cannot bind 127.0.0.1");
+  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+FakePlatformServer::~FakePlatformServer() {
+  impl_->server.stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int FakePlatformServer::Port() const {
+  return impl_->port;
+}
+
+std::string FakePlatformServer::BaseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+void FakePlatformServer::On(std::string method, std::string pathPattern, CannedReply reply) {
+  OnSequence(std::move(method), std::move(pathPattern), {std::move(reply)});
+}
+
+void FakePlatformServer::OnSequence(std::string method, std::string pathPattern,
+                                    std::vector<CannedReply> replies) {
+  if (replies.empty()) throw std::invalid_argument("OnSequence needs at least one reply");
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes.push_back({std::move(method), PatternRegex(pathPattern), std::move(replies)});
+}
+
+void FakePlatformServer::ExpectBasic(std::string user, std::string password) {
+  impl_->Expect(Impl::Credential::Basic, "",
+                httplib::make_basic_authentication_header(user, password).second);
+}
+
+void FakePlatformServer::ExpectBearer(std::string token) {
+  impl_->Expect(Impl::Credential::Bearer, "", "Bearer " + token);
+}
+
+void FakePlatformServer::ExpectHeader(std::string name, std::string value) {
+  impl_->Expect(Impl::Credential::Header, std::move(name), std::move(value));
+}
+
+void FakePlatformServer::ExpectQueryToken(std::string name, std::string value) {
+  impl_->Expect(Impl::Credential::Query, std::move(name), std::move(value));
+}
+
+std::vector<RecordedRequest> FakePlatformServer::Requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+RecordedRequest FakePlatformServer::LastRequest() const {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->requests.empty()) throw std::logic_error("FakePlatformServer: no request yet");
+  return impl_->requests.back();
+}
+
+size_t FakePlatformServer::RequestCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests.size();
+}
+
+void FakePlatformServer::ClearRequests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->requests.clear();
+}
+
+}  // namespace fakes

@@ -1,0 +1,80 @@
+#pragma once
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fakes {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// What a route answers: {status, body[, content type]}, then WithHeader/Gzip.
+struct CannedReply {
+  CannedReply(int status = 200, std::string body = "", std::string contentType = "application/json")
+      : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+  // Repeated names are sent as repeated header lines.
+  CannedReply& WithHeader(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+  }
+  // Sends the body gzip-compressed.
+  CannedReply& Gzip() {
+    gzip = true;
+    return *this;
+  }
+
+  int status;
+  std::string body;
+  std::string contentType;
+  HeaderList headers;
+  bool gzip = false;
+};
+
+// One request as the server received it.
+struct RecordedRequest {
+  std::string method;
+  std::string path;    // decoded
+  std::string target;  // as written on the request line (absolute form through a proxy)
+  HeaderList query;    // decoded
+  HeaderList headers;
+  std::string body;
+
+  std::string Header(std::string_view name) const;  // case-insensitive, "" when absent
+  std::string Query(std::string_view name) const;   // "" when absent
+};
+
+// A platform on 127.0.0.1 and a free port for tests. Routes are "METHOD" plus a
+// path pattern where "{x}" matches one segment and "*" anything; the latest
+// route that matches wins; no route gives 404. Every request is recorded.
+class FakePlatformServer {
+ public:
+  FakePlatformServer();  // listening when constructed
+  ~FakePlatformServer();
+  FakePlatformServer(const FakePlatformServer&) = delete;
+  FakePlatformServer& operator=(const FakePlatformServer&) = delete;
+
+  int Port() const;
+  std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+
+  void On(std::string method, std::string pathPattern, CannedReply reply);
+  // Answers the replies in turn; the last one repeats.
+  void OnSequence(std::string method, std::string pathPattern, std::vector<CannedReply> replies);
+
+  // Credentials every request must carry, or it gets 401. One kind at a time.
+  void ExpectBasic(std::string user, std::string password);
+  void ExpectBearer(std::string token);
+  void ExpectHeader(std::string name, std::string value);
+  void ExpectQueryToken(std::string name, std::string value);
+
+  std::vector<RecordedRequest> Requests() const;
+  RecordedRequest LastRequest() const;  // throws when there is none
+  size_t RequestCount() const;
+  void ClearRequests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace fakes
