@@ -38,8 +38,8 @@ struct OperationInfo {
   const RecordType* request;  // document style: the request wrapper; null when none
   ResultShape shape;
   MemberKind resultKind;
-  const RecordType* resultRecord;  // Wrapper or Record
-  const ArrayType* resultArray;    // Array
+  const RecordType* resultRecord;    // Wrapper or Record
+  const ArrayType* resultArray;      // Array
   std::span<const PartInfo> params;  // RPC style: the parameters in order
 };
 

@@ -9,8 +9,7 @@ std::string InterfaceEntry::SoapAction(std::string_view operation) const {
   return ns + "#" + std::string(operation);
 }
 
-const ParamEntry* InterfaceEntry::Param(std::string_view operation,
-                                        std::string_view param) const {
+const ParamEntry* InterfaceEntry::Param(std::string_view operation, std::string_view param) const {
   for (const ParamEntry& p : params)
     if (p.operation == operation && p.param == param) return &p;
   return nullptr;
@@ -22,8 +21,7 @@ InvokableRegistry& InvokableRegistry::Instance() {
 }
 
 void InvokableRegistry::RegisterInterface(const InterfaceInfo& i, std::string_view ns,
-                                          std::string_view encoding,
-                                          std::string_view documentation,
+                                          std::string_view encoding, std::string_view documentation,
                                           std::string_view extName) {
   std::unique_lock guard(lock_);
   InterfaceEntry e;
@@ -40,8 +38,7 @@ InterfaceEntry* InvokableRegistry::Entry(const InterfaceInfo& i) {
   return it == entries_.end() || it->second.info != &i ? nullptr : &it->second;
 }
 
-void InvokableRegistry::RegisterDefaultSOAPAction(const InterfaceInfo& i,
-                                                  std::string_view action) {
+void InvokableRegistry::RegisterDefaultSOAPAction(const InterfaceInfo& i, std::string_view action) {
   std::unique_lock guard(lock_);
   if (InterfaceEntry* e = Entry(i)) e->defaultSoapAction = std::string(action);
 }
@@ -56,8 +53,8 @@ void InvokableRegistry::RegisterParamInfo(const InterfaceInfo& i, std::string_vi
                                           std::string_view nsOrOptions) {
   std::unique_lock guard(lock_);
   if (InterfaceEntry* e = Entry(i))
-    e->params.push_back(ParamEntry{std::string(operation), std::string(param),
-                                   std::string(extName), std::string(nsOrOptions)});
+    e->params.push_back(ParamEntry{std::string(operation), std::string(param), std::string(extName),
+                                   std::string(nsOrOptions)});
 }
 
 const InterfaceEntry* InvokableRegistry::Find(std::string_view iid) const {

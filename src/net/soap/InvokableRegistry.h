@@ -46,9 +46,8 @@ class InvokableRegistry {
                          std::string_view documentation = {}, std::string_view extName = {});
   void RegisterDefaultSOAPAction(const InterfaceInfo& i, std::string_view action);
   void RegisterInvokeOptions(const InterfaceInfo& i, InvokeOption o);
-  void RegisterParamInfo(const InterfaceInfo& i, std::string_view operation,
-                         std::string_view param, std::string_view extName,
-                         std::string_view nsOrOptions);
+  void RegisterParamInfo(const InterfaceInfo& i, std::string_view operation, std::string_view param,
+                         std::string_view extName, std::string_view nsOrOptions);
 
   // Null when the interface is not registered.
   const InterfaceEntry* Find(std::string_view iid) const;

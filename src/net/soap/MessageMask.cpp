@@ -2,16 +2,15 @@
 
 #include <regex>
 
+#include "net/SecretMask.h"
+
 namespace soap {
 
 std::string MaskSecrets(std::string_view message) {
-  static const std::regex secret(
-      R"((<(?:[\w.-]+:)?(?:sessionId|apiKey)\b[^>]*>)[^<]*)",
-      std::regex::icase);
-  static const std::regex loginResult(
+  // The session id that login and startSession answer travels as a plain "result".
+  static const std::regex sessionResult(
       R"((<(?:[\w.-]+:)?(?:loginResponseParam|startSessionResponseParam|loginResponse|startSessionResponse)\b[^>]*>\s*<(?:[\w.-]+:)?(?:result|loginReturn|startSessionReturn)\b[^>]*>)[^<]*)");
-  std::string s = std::regex_replace(std::string(message), secret, "$1****");
-  return std::regex_replace(s, loginResult, "$1****");
+  return std::regex_replace(net::MaskSecrets(message), sessionResult, "$1***");
 }
 
 }  // namespace soap

@@ -13,6 +13,7 @@ TEST(MessageMask, HidesSessionIdsAndKeys) {
   EXPECT_EQ(masked.find("s3cr3t"), std::string::npos);
   EXPECT_EQ(masked.find(">abc123<"), std::string::npos);
   EXPECT_NE(masked.find("<username>api</username>"), std::string::npos);
+  EXPECT_NE(masked.find("<apiKey>***</apiKey>"), std::string::npos);
   EXPECT_NE(masked.find("<other>abc123x</other>"), std::string::npos);
   const std::string reply =
       "<ns1:loginResponseParam>\n  <result>f00d</result></ns1:loginResponseParam>"

@@ -18,7 +18,9 @@ TRemotable::~TRemotable() {
   if (auto o = destroyObserver.load()) o(*this);
 }
 
-void TRemotable::SetDestroyObserver(DestroyObserver o) { destroyObserver.store(o); }
+void TRemotable::SetDestroyObserver(DestroyObserver o) {
+  destroyObserver.store(o);
+}
 
 void TRemotable::ReleaseOwned() {
   const auto& members = type_->members;
@@ -35,8 +37,12 @@ void TRemotable::ReleaseOwned() {
       members[i].record->slotTake(type_->Value(*this, i)).reset();
 }
 
-std::size_t RecordArraySize(const void* a) { return static_cast<const RecordArrayBase*>(a)->size(); }
-void RecordArrayClear(void* a) { static_cast<RecordArrayBase*>(a)->clear(); }
+std::size_t RecordArraySize(const void* a) {
+  return static_cast<const RecordArrayBase*>(a)->size();
+}
+void RecordArrayClear(void* a) {
+  static_cast<RecordArrayBase*>(a)->clear();
+}
 TRemotable* RecordArrayAt(const void* a, std::size_t i) {
   return static_cast<const RecordArrayBase*>(a)->Get(i);
 }
@@ -46,11 +52,17 @@ void RecordArrayAppend(void* a, std::unique_ptr<TRemotable> v) {
 std::unique_ptr<TRemotable> RecordArrayTake(void* a, std::size_t i) {
   return static_cast<RecordArrayBase*>(a)->Take(i);
 }
-std::size_t TextArraySize(const void* a) { return static_cast<const TextArray*>(a)->size(); }
-void TextArrayClear(void* a) { static_cast<TextArray*>(a)->clear(); }
+std::size_t TextArraySize(const void* a) {
+  return static_cast<const TextArray*>(a)->size();
+}
+void TextArrayClear(void* a) {
+  static_cast<TextArray*>(a)->clear();
+}
 const std::string& TextArrayAt(const void* a, std::size_t i) {
   return (*static_cast<const TextArray*>(a))[i];
 }
-void TextArrayAppend(void* a, std::string v) { static_cast<TextArray*>(a)->push_back(std::move(v)); }
+void TextArrayAppend(void* a, std::string v) {
+  static_cast<TextArray*>(a)->push_back(std::move(v));
+}
 
 }  // namespace soap

@@ -166,24 +166,28 @@ const std::string& TextArrayAt(const void* a, std::size_t i);
 void TextArrayAppend(void* a, std::string v);
 
 // Table entries for the generated code.
-inline void* NoFields(TRemotable&, std::size_t) { return nullptr; }
+inline void* NoFields(TRemotable&, std::size_t) {
+  return nullptr;
+}
 
 template <class T>
 constexpr RecordType MakeRecordType(std::string_view name, std::string_view unit,
                                     std::span<const MemberInfo> members,
                                     void* (*field)(TRemotable&, std::size_t), bool ownsRecords,
                                     const RecordType* base = nullptr) {
-  return RecordType{name,        unit,           base,          members,     field,
-                    ownsRecords, &CreateRecord<T>, &SlotGet<T>, &SlotPut<T>, &SlotTake<T>};
+  return RecordType{
+      name,        unit,        base,        members, field, ownsRecords, &CreateRecord<T>,
+      &SlotGet<T>, &SlotPut<T>, &SlotTake<T>};
 }
 constexpr ArrayType MakeRecordArrayType(std::string_view name, std::string_view unit,
                                         const RecordType& element) {
-  return ArrayType{name,     unit,     &element, &RecordArraySize,   &RecordArrayClear,
-                   nullptr,  nullptr,  &RecordArrayAt, &RecordArrayAppend, &RecordArrayTake};
+  return ArrayType{name,    unit,    &element,       &RecordArraySize,   &RecordArrayClear,
+                   nullptr, nullptr, &RecordArrayAt, &RecordArrayAppend, &RecordArrayTake};
 }
 constexpr ArrayType MakeTextArrayType(std::string_view name, std::string_view unit) {
-  return ArrayType{name,         unit,           nullptr, &TextArraySize, &TextArrayClear,
-                   &TextArrayAt, &TextArrayAppend, nullptr, nullptr,      nullptr};
+  return ArrayType{
+      name,    unit,    nullptr, &TextArraySize, &TextArrayClear, &TextArrayAt, &TextArrayAppend,
+      nullptr, nullptr, nullptr};
 }
 
 }  // namespace soap

@@ -1,11 +1,14 @@
 #include "net/soap/RemoteInterface.h"
 
+#include "net/soap/HttpSoapTransport.h"
 #include "net/soap/SoapEnvelope.h"
 #include "net/soap/SoapError.h"
 #include "net/soap/SoapReader.h"
 #include "net/soap/WsdlPort.h"
 
 namespace soap {
+
+RemoteInterface::RemoteInterface() : RemoteInterface(std::make_unique<HttpSoapTransport>()) {}
 
 RemoteInterface::RemoteInterface(std::unique_ptr<SoapTransport> transport)
     : transport_(std::move(transport)) {}
@@ -70,7 +73,9 @@ void RemoteInterface::Invoke(const InterfaceInfo& iface, const OperationInfo& op
   SoapReader reader(reply.Envelope(), Encoding::Literal);
   switch (op.shape) {
     case ResultShape::Wrapper:
-    case ResultShape::Record: reader.ReadRecord(content, *static_cast<TRemotable*>(result)); break;
+    case ResultShape::Record:
+      reader.ReadRecord(content, *static_cast<TRemotable*>(result));
+      break;
     case ResultShape::Array: {
       const ParamEntry* p = port.Param(op.name, "parameters");
       const MemberOptions o = p ? p->Options() : MemberOptions{};
@@ -81,7 +86,8 @@ void RemoteInterface::Invoke(const InterfaceInfo& iface, const OperationInfo& op
     case ResultShape::Scalar:
       reader.ReadValue(content, PartInfo{op.name, op.resultKind, nullptr, nullptr}, result);
       break;
-    case ResultShape::None: break;
+    case ResultShape::None:
+      break;
   }
 }
 

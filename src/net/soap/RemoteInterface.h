@@ -18,11 +18,22 @@ using MessageHook = std::function<void(std::string_view operation, std::string& 
 // name, and turns calls of the generated port classes into SOAP requests.
 class RemoteInterface {
  public:
+  // Over HTTP with default settings.
+  RemoteInterface();
   explicit RemoteInterface(std::unique_ptr<SoapTransport> transport);
 
-  void SetWSDLLocation(std::string location) { wsdlLocation_ = std::move(location); url_.clear(); }
-  void SetService(std::string service) { service_ = std::move(service); url_.clear(); }
-  void SetPort(std::string port) { port_ = std::move(port); url_.clear(); }
+  void SetWSDLLocation(std::string location) {
+    wsdlLocation_ = std::move(location);
+    url_.clear();
+  }
+  void SetService(std::string service) {
+    service_ = std::move(service);
+    url_.clear();
+  }
+  void SetPort(std::string port) {
+    port_ = std::move(port);
+    url_.clear();
+  }
   // An endpoint given directly; no service description is read then.
   void SetURL(std::string url) { url_ = std::move(url); }
   // The endpoint; read from the service description on first use.

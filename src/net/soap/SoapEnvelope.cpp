@@ -46,8 +46,8 @@ std::string SoapEnvelope::ToString() const {
 }
 
 SoapReply::SoapReply(std::string_view xml) {
-  pugi::xml_parse_result ok = doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default,
-                                               pugi::encoding_auto);
+  pugi::xml_parse_result ok =
+      doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
   if (!ok) throw SoapError(std::string("Unreadable reply: ") + ok.description());
   envelope_ = doc_.document_element();
   pugi::xml_node body = ChildByLocalName(envelope_, "Body");

@@ -74,21 +74,37 @@ void SoapReader::ReadValue(pugi::xml_node el, const PartInfo& part, void* target
                            std::string_view itemName) {
   el = Resolve(el);
   switch (part.kind) {
-    case MemberKind::Record: ReadRecordValue(el, *part.record, target); break;
-    case MemberKind::Array: ReadItems(el, *part.array, target, itemName); break;
-    case MemberKind::Variant: *static_cast<Variant*>(target) = ReadVariant(el); break;
-    default: ReadScalar(el, part.kind, target);
+    case MemberKind::Record:
+      ReadRecordValue(el, *part.record, target);
+      break;
+    case MemberKind::Array:
+      ReadItems(el, *part.array, target, itemName);
+      break;
+    case MemberKind::Variant:
+      *static_cast<Variant*>(target) = ReadVariant(el);
+      break;
+    default:
+      ReadScalar(el, part.kind, target);
   }
 }
 
 void SoapReader::ReadScalar(pugi::xml_node el, MemberKind kind, void* target) {
   const std::string text = IsNil(el) ? std::string() : TextOf(el);
   switch (kind) {
-    case MemberKind::Integer: *static_cast<int*>(target) = xsd::ParseInt(text); break;
-    case MemberKind::Double: *static_cast<double*>(target) = xsd::ParseDouble(text); break;
-    case MemberKind::Single: *static_cast<float*>(target) = xsd::ParseSingle(text); break;
-    case MemberKind::Boolean: *static_cast<bool*>(target) = xsd::ParseBoolean(text); break;
-    default: *static_cast<std::string*>(target) = text;
+    case MemberKind::Integer:
+      *static_cast<int*>(target) = xsd::ParseInt(text);
+      break;
+    case MemberKind::Double:
+      *static_cast<double*>(target) = xsd::ParseDouble(text);
+      break;
+    case MemberKind::Single:
+      *static_cast<float*>(target) = xsd::ParseSingle(text);
+      break;
+    case MemberKind::Boolean:
+      *static_cast<bool*>(target) = xsd::ParseBoolean(text);
+      break;
+    default:
+      *static_cast<std::string*>(target) = text;
   }
 }
 
@@ -140,8 +156,8 @@ Variant SoapReader::ReadVariant(pugi::xml_node el) {
   if (IsNil(el)) return {};
   const std::string_view type = LocalName(AttributeByLocalName(el, "type").value());
   const bool hasChildren = static_cast<bool>(FirstElement(el));
-  if (type == "Map" || (hasChildren && AllChildrenAre(el, "item") &&
-                        ChildByLocalName(FirstElement(el), "key"))) {
+  if (type == "Map" ||
+      (hasChildren && AllChildrenAre(el, "item") && ChildByLocalName(FirstElement(el), "key"))) {
     Variant::Map map;
     for (pugi::xml_node item : el.children()) {
       if (item.type() != pugi::node_element) continue;

@@ -18,14 +18,8 @@ namespace {
 namespace T = SoapTestBinding;
 namespace R = SoapRpcTestBinding;
 
-// Writes a record into <out> and answers the document.
 std::string Write(const TRemotable& r) {
-  pugi::xml_document doc;
-  pugi::xml_node out = doc.append_child("out");
-  SoapWriter(out, Encoding::Literal).WriteRecord(out, r);
-  std::ostringstream s;
-  out.print(s, "", pugi::format_raw);
-  return s.str();
+  return RecordXml(r);
 }
 
 class SoapRuntime : public ::testing::Test {
@@ -55,7 +49,12 @@ TEST_F(SoapRuntime, OptionalMembersAreWrittenOnlyOnceAssigned) {
     std::string body;
   } cases[] = {
       {"nothing assigned", [](T::sample&) {}, required},
-      {"required values", [](T::sample& s) { s.text() = "a<b"; s.count() = -3; s.flag() = true; },
+      {"required values",
+       [](T::sample& s) {
+         s.text() = "a<b";
+         s.count() = -3;
+         s.flag() = true;
+       },
        "<text>a&lt;b</text><count>-3</count><ratio>0</ratio><small>0</small><flag>true</flag>"
        "<name/>"},
       {"empty text", [](T::sample& s) { s.Setnote(""); }, required + "<note/>"},
@@ -65,7 +64,10 @@ TEST_F(SoapRuntime, OptionalMembersAreWrittenOnlyOnceAssigned) {
       {"underscore member", [](T::sample& s) { s.Setfile_("f.jpg"); },
        required + "<file>f.jpg</file>"},
       {"empty array", [](T::sample& s) { s.Setpairs({}); }, required + "<pairs/>"},
-      {"text array", [](T::sample& s) { s.Setlines({"a", ""}); },
+      {"text array",
+       [](T::sample& s) {
+         s.Setlines({"a", ""});
+       },
        required + "<lines><complexObjectArray>a</complexObjectArray><complexObjectArray/>"
                   "</lines>"},
       {"record", [](T::sample& s) { s.Setchild(std::make_unique<T::pair>()); },
@@ -115,7 +117,8 @@ TEST_F(SoapRuntime, RequestIsTheWrapperElementWithUnqualifiedMembers) {
   EXPECT_EQ(LocalName(wrapper.name()), "loginParam");
   std::ostringstream s;
   wrapper.print(s, "", pugi::format_raw);
-  EXPECT_EQ(s.str(), "<ns1:loginParam><username>api</username><apiKey>key</apiKey></ns1:loginParam>");
+  EXPECT_EQ(s.str(),
+            "<ns1:loginParam><username>api</username><apiKey>key</apiKey></ns1:loginParam>");
   EXPECT_NE(log_->bodies[0].find("encoding=\"UTF-8\""), std::string::npos);
 }
 
@@ -218,7 +221,8 @@ TEST_F(SoapRuntime, BindsThePortFromTheServiceDescription) {
   Reply("<ns1:startSessionResponseParam><result>t</result></ns1:startSessionResponseParam>");
   EXPECT_EQ(port->startSession()->result(), "s");
   EXPECT_EQ(port->startSession()->result(), "t");
-  EXPECT_EQ(log_->gets, std::vector<std::string>{"http://127.0.0.1:2/index.php/api/v2_soap/?wsdl=1"});
+  EXPECT_EQ(log_->gets,
+            std::vector<std::string>{"http://127.0.0.1:2/index.php/api/v2_soap/?wsdl=1"});
   EXPECT_EQ(log_->urls[0], "http://127.0.0.1:2/index.php/api/v2_soap/index/");
   EXPECT_NE(log_->bodies[0].find("<SOAP-ENV:Body/>"), std::string::npos) << log_->bodies[0];
 
@@ -232,11 +236,13 @@ TEST_F(SoapRuntime, BindsThePortFromTheServiceDescription) {
 TEST_F(SoapRuntime, HooksSeeEveryRequestAndReply) {
   std::vector<std::string> seen;
   rio_->SetOnBeforeExecute([&](std::string_view op, std::string& request) {
-    seen.push_back(std::string(op) + ">" + std::to_string(request.find("<apiKey>k</apiKey>") != std::string::npos));
+    seen.push_back(std::string(op) + ">" +
+                   std::to_string(request.find("<apiKey>k</apiKey>") != std::string::npos));
     request.replace(request.find("<username>u</username>"), 22, "<username>v</username>");
   });
   rio_->SetOnAfterExecute([&](std::string_view op, std::string& reply) {
-    seen.push_back(std::string(op) + "<" + std::to_string(reply.find("<result>r</result>") != std::string::npos));
+    seen.push_back(std::string(op) + "<" +
+                   std::to_string(reply.find("<result>r</result>") != std::string::npos));
   });
   Reply("<ns1:loginResponseParam><result>r</result></ns1:loginResponseParam>");
   T::loginParam p;
@@ -254,8 +260,9 @@ TEST_F(SoapRuntime, DirectResultsAreReadAsTheirTypes) {
   EXPECT_TRUE(port->flagIt(f));
   Reply("<ns1:getDirectResponseParam><id>7</id></ns1:getDirectResponseParam>");
   EXPECT_EQ(port->getDirect(T::getDirectRequestParam{})->id(), 7);
-  Reply("<ns1:listDirectResponseParam><row><id>1</id></row><complexObjectArray><id>9</id>"
-        "</complexObjectArray><row><id>2</id></row></ns1:listDirectResponseParam>");
+  Reply(
+      "<ns1:listDirectResponseParam><row><id>1</id></row><complexObjectArray><id>9</id>"
+      "</complexObjectArray><row><id>2</id></row></ns1:listDirectResponseParam>");
   T::directArray list = port->listDirect(T::listDirectRequestParam{});
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1]->id(), 2);
@@ -315,7 +322,9 @@ TEST_F(SoapRuntime, VariantsTravelWithTheirTypes) {
       << xml;
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(("<r xmlns:xsi=\"x\" xmlns:xsd=\"y\" xmlns:SOAP-ENC=\"z\" "
-                               "xmlns:ns1=\"w\">" + xml + "</r>").c_str()));
+                               "xmlns:ns1=\"w\">" +
+                               xml + "</r>")
+                                  .c_str()));
   T::sample back;
   SoapReader(doc, Encoding::Literal).ReadRecord(doc.first_child().first_child(), back);
   EXPECT_EQ(back.any(), s.any());
@@ -339,8 +348,9 @@ TEST_F(SoapRuntime, RpcCallsAreEncodedWithParameterNamesAndTypes) {
   e.name_() = "N";
   e.tags() = {"t1"};
   e.pairs().push_back(std::make_unique<R::pair>());
-  Reply("<ns1:createResponse><createReturn xsi:type=\"xsd:int\">77</createReturn>"
-        "</ns1:createResponse>");
+  Reply(
+      "<ns1:createResponse><createReturn xsi:type=\"xsd:int\">77</createReturn>"
+      "</ns1:createResponse>");
   EXPECT_EQ(port->create("sid", "simple", &e), 77);
   EXPECT_EQ(log_->actions[0], "urn:Action");
   const std::string& body = log_->bodies[0];

@@ -1,6 +1,7 @@
 #include "net/soap/SoapWriter.h"
 
 #include <cstdint>
+#include <sstream>
 
 #include "net/soap/SoapError.h"
 #include "net/soap/XmlNames.h"
@@ -14,11 +15,16 @@ constexpr std::string_view kApacheNs = "http://xml.apache.org/xml-soap";
 
 std::string_view XsdTypeOf(MemberKind kind) {
   switch (kind) {
-    case MemberKind::Integer: return "int";
-    case MemberKind::Double: return "double";
-    case MemberKind::Single: return "float";
-    case MemberKind::Boolean: return "boolean";
-    default: return "string";
+    case MemberKind::Integer:
+      return "int";
+    case MemberKind::Double:
+      return "double";
+    case MemberKind::Single:
+      return "float";
+    case MemberKind::Boolean:
+      return "boolean";
+    default:
+      return "string";
   }
 }
 
@@ -97,9 +103,14 @@ void SoapWriter::WriteValue(pugi::xml_node parent, const PartInfo& part, const v
     case MemberKind::Record:
       WriteRecordValue(el, *part.record, static_cast<const TRemotable*>(value));
       break;
-    case MemberKind::Array: WriteArrayValue(el, *part.array, value, itemName); break;
-    case MemberKind::Variant: WriteVariant(el, *static_cast<const Variant*>(value)); break;
-    default: WriteScalar(el, part.kind, value);
+    case MemberKind::Array:
+      WriteArrayValue(el, *part.array, value, itemName);
+      break;
+    case MemberKind::Variant:
+      WriteVariant(el, *static_cast<const Variant*>(value));
+      break;
+    default:
+      WriteScalar(el, part.kind, value);
   }
 }
 
@@ -107,11 +118,20 @@ void SoapWriter::WriteScalar(pugi::xml_node el, MemberKind kind, const void* val
   if (encoding_ == Encoding::Encoded) SetType(el, Qualify(kXsdNs, XsdTypeOf(kind)));
   std::string text;
   switch (kind) {
-    case MemberKind::Integer: text = xsd::FormatInt(*static_cast<const int*>(value)); break;
-    case MemberKind::Double: text = xsd::FormatDouble(*static_cast<const double*>(value)); break;
-    case MemberKind::Single: text = xsd::FormatSingle(*static_cast<const float*>(value)); break;
-    case MemberKind::Boolean: text = xsd::FormatBoolean(*static_cast<const bool*>(value)); break;
-    default: text = *static_cast<const std::string*>(value);
+    case MemberKind::Integer:
+      text = xsd::FormatInt(*static_cast<const int*>(value));
+      break;
+    case MemberKind::Double:
+      text = xsd::FormatDouble(*static_cast<const double*>(value));
+      break;
+    case MemberKind::Single:
+      text = xsd::FormatSingle(*static_cast<const float*>(value));
+      break;
+    case MemberKind::Boolean:
+      text = xsd::FormatBoolean(*static_cast<const bool*>(value));
+      break;
+    default:
+      text = *static_cast<const std::string*>(value);
   }
   if (!text.empty()) el.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
@@ -185,6 +205,15 @@ void SoapWriter::WriteVariant(pugi::xml_node el, const Variant& v) {
     }
   };
   std::visit(Visitor{*this, el}, v.Get());
+}
+
+std::string RecordXml(const TRemotable& r, std::string_view element) {
+  pugi::xml_document doc;
+  pugi::xml_node out = doc.append_child(std::string(element).c_str());
+  SoapWriter(out, Encoding::Literal).WriteRecord(out, r);
+  std::ostringstream s;
+  out.print(s, "", pugi::format_raw);
+  return s.str();
 }
 
 }  // namespace soap

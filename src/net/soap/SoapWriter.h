@@ -57,4 +57,8 @@ class SoapWriter {
   std::map<std::string, std::string, std::less<>> prefixes_;
 };
 
+// A record as one element of that name holding its members, literal style (for tests
+// and dumps).
+std::string RecordXml(const TRemotable& r, std::string_view element = "out");
+
 }  // namespace soap

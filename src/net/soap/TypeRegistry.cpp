@@ -51,17 +51,22 @@ void TypeRegistry::Register(const void* key, Slot s) {
 }
 
 void TypeRegistry::RegisterXSClass(const RecordType& t, std::string_view ns,
-                                   std::string_view xmlName, std::string_view extName,
-                                   bool scalar, MultiRef multiRef) {
-  TypeEntry e{std::string(ns), std::string(xmlName), std::string(extName), scalar, multiRef,
-              {},          {}};
+                                   std::string_view xmlName, std::string_view extName, bool scalar,
+                                   MultiRef multiRef) {
+  TypeEntry e{
+      std::string(ns), std::string(xmlName), std::string(extName), scalar, multiRef, {}, {}};
   Register(&t, Slot{std::move(e), t.unit, &t});
 }
 
-void TypeRegistry::RegisterXSInfo(const ArrayType& t, std::string_view ns,
-                                  std::string_view xmlName, std::string_view extName) {
-  TypeEntry e{std::string(ns), std::string(xmlName), std::string(extName), false,
-              MultiRef::Default, {}, {}};
+void TypeRegistry::RegisterXSInfo(const ArrayType& t, std::string_view ns, std::string_view xmlName,
+                                  std::string_view extName) {
+  TypeEntry e{std::string(ns),
+              std::string(xmlName),
+              std::string(extName),
+              false,
+              MultiRef::Default,
+              {},
+              {}};
   Register(&t, Slot{std::move(e), t.unit, nullptr});
 }
 
@@ -93,8 +98,12 @@ const TypeEntry* TypeRegistry::FindKey(const void* key) const {
   return it == entries_.end() ? nullptr : &it->second.entry;
 }
 
-const TypeEntry* TypeRegistry::Find(const RecordType& t) const { return FindKey(&t); }
-const TypeEntry* TypeRegistry::Find(const ArrayType& t) const { return FindKey(&t); }
+const TypeEntry* TypeRegistry::Find(const RecordType& t) const {
+  return FindKey(&t);
+}
+const TypeEntry* TypeRegistry::Find(const ArrayType& t) const {
+  return FindKey(&t);
+}
 
 const RecordType* TypeRegistry::FindClass(std::string_view ns, std::string_view typeName) const {
   std::shared_lock guard(lock_);

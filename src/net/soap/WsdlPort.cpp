@@ -28,8 +28,10 @@ std::string WsdlPortAddress(std::string_view wsdl, std::string_view service,
   pugi::xml_node s = ChildNamed(doc.document_element(), "service", service);
   if (!s) throw SoapError("Service " + std::string(service) + " not found in the description");
   pugi::xml_node p = ChildNamed(s, "port", port);
-  if (!p) throw SoapError("Port " + std::string(port) + " not found in service " + std::string(service));
-  const std::string location = AttributeByLocalName(ChildByLocalName(p, "address"), "location").value();
+  if (!p)
+    throw SoapError("Port " + std::string(port) + " not found in service " + std::string(service));
+  const std::string location =
+      AttributeByLocalName(ChildByLocalName(p, "address"), "location").value();
   if (location.empty()) throw SoapError("Port " + std::string(port) + " has no address");
   return location;
 }

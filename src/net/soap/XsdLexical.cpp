@@ -46,10 +46,18 @@ F ParseFloating(std::string_view raw, std::string_view what) {
 
 }  // namespace
 
-std::string FormatInt(int v) { return std::to_string(v); }
-std::string FormatDouble(double v) { return FormatFloating(v); }
-std::string FormatSingle(float v) { return FormatFloating(v); }
-std::string FormatBoolean(bool v) { return v ? "true" : "false"; }
+std::string FormatInt(int v) {
+  return std::to_string(v);
+}
+std::string FormatDouble(double v) {
+  return FormatFloating(v);
+}
+std::string FormatSingle(float v) {
+  return FormatFloating(v);
+}
+std::string FormatBoolean(bool v) {
+  return v ? "true" : "false";
+}
 
 namespace {
 
@@ -66,11 +74,19 @@ I ParseIntegral(std::string_view raw) {
 
 }  // namespace
 
-int ParseInt(std::string_view s) { return ParseIntegral<int>(s); }
-long long ParseLong(std::string_view s) { return ParseIntegral<long long>(s); }
+int ParseInt(std::string_view s) {
+  return ParseIntegral<int>(s);
+}
+long long ParseLong(std::string_view s) {
+  return ParseIntegral<long long>(s);
+}
 
-double ParseDouble(std::string_view s) { return ParseFloating<double>(s, "double"); }
-float ParseSingle(std::string_view s) { return ParseFloating<float>(s, "float"); }
+double ParseDouble(std::string_view s) {
+  return ParseFloating<double>(s, "double");
+}
+float ParseSingle(std::string_view s) {
+  return ParseFloating<float>(s, "float");
+}
 
 bool ParseBoolean(std::string_view raw) {
   std::string_view s = Strip(raw);

@@ -36,11 +36,16 @@ TEST_F(RegionalSettings, NumbersAndBooleansUseSchemaForms) {
   struct Case {
     std::string got, want;
   } cases[] = {
-      {FormatDouble(1234.5), "1234.5"},  {FormatDouble(-0.25), "-0.25"},
-      {FormatDouble(0), "0"},            {FormatDouble(1e21), "1e+21"},
-      {FormatDouble(INFINITY), "INF"},   {FormatDouble(-INFINITY), "-INF"},
-      {FormatDouble(NAN), "NaN"},        {FormatSingle(2.5f), "2.5"},
-      {FormatInt(-1234567), "-1234567"}, {FormatBoolean(true), "true"},
+      {FormatDouble(1234.5), "1234.5"},
+      {FormatDouble(-0.25), "-0.25"},
+      {FormatDouble(0), "0"},
+      {FormatDouble(1e21), "1e+21"},
+      {FormatDouble(INFINITY), "INF"},
+      {FormatDouble(-INFINITY), "-INF"},
+      {FormatDouble(NAN), "NaN"},
+      {FormatSingle(2.5f), "2.5"},
+      {FormatInt(-1234567), "-1234567"},
+      {FormatBoolean(true), "true"},
       {FormatBoolean(false), "false"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
