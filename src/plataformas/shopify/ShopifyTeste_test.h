@@ -3,6 +3,7 @@
 // a test home with its settings and a fresh ERP database, the service log captured, and
 // readers of what the ERP then holds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -61,7 +62,10 @@ class Cenario : public ::testing::Test {
       log_.push_back(t + " " + m);
     });
     home_ = std::make_unique<erpteste::Home>("shopify");
-    base_ = std::make_unique<erpteste::BaseErp>(erpteste::Cria(tipo_, "shopify"));
+    // A database of its own: tests run side by side on the same servers.
+    static int serie = 0;
+    const std::string nome = "shopify_" + std::to_string(getpid()) + "_" + std::to_string(++serie);
+    base_ = std::make_unique<erpteste::BaseErp>(erpteste::Cria(tipo_, nome));
     base_->GravaJovIni(home_->Pasta());
     conexao_ = base_->Conecta();
     servidor_.ExpectBasic("loja", "s3nh4-secreta");

@@ -65,6 +65,9 @@ void TShopify::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
   s.Add(
       ",CAST(SUBSTRING(PROD_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000)) AS "
       "DESC_DETALHADA ");
+  // PostgreSQL orders a DISTINCT result only by selected columns; the change test
+  // leaves this one out.
+  if (grade) s.Add(", FAIXA_ITEN.POSICAO AS POSICAO_FAIXA ");
   s.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
   s.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
   s.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");

@@ -310,7 +310,7 @@ void TShopify::GeraMD5Item(const data::DataSet& q, std::string& md5) const {
     const data::Field& campo = q.Fields(i);
     const std::string& nome = campo.FieldName();
     if (rtl::SameText(nome, "ID_ECOM") || rtl::SameText(nome, "MD5") ||
-        rtl::SameText(nome, "ID_ECOMPA"))
+        rtl::SameText(nome, "ID_ECOMPA") || rtl::SameText(nome, "POSICAO_FAIXA"))
       continue;
     try {
       texto += campo.AsString();
