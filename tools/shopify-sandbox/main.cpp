@@ -27,11 +27,13 @@ std::string Le(const std::string& arquivo) {
 
 void Rotas(fakes::FakePlatformServer& loja, const std::string& pasta) {
   const std::string base = loja.BaseUrl() + kApi;
-  loja.OnSequence("GET", kApi + "/orders.json",
-                  {fakes::CannedReply(200, Le(pasta + "/orders_page1.json"))
-                       .WithHeader("Link", "<" + base + "/orders.json?limit=50&page_info=p2>; rel=\"next\""),
-                   fakes::CannedReply(200, Le(pasta + "/orders_page2.json"))
-                       .WithHeader("Link", "<" + base + "/orders.json?limit=50&page_info=p1>; rel=\"previous\"")});
+  loja.OnSequence(
+      "GET", kApi + "/orders.json",
+      {fakes::CannedReply(200, Le(pasta + "/orders_page1.json"))
+           .WithHeader("Link", "<" + base + "/orders.json?limit=50&page_info=p2>; rel=\"next\""),
+       fakes::CannedReply(200, Le(pasta + "/orders_page2.json"))
+           .WithHeader("Link",
+                       "<" + base + "/orders.json?limit=50&page_info=p1>; rel=\"previous\"")});
   loja.On("GET", kApi + "/locations.json", {200, Le(pasta + "/locations.json")});
   loja.On("GET", kApi + "/orders/{id}/transactions.json", {200, Le(pasta + "/transactions.json")});
   loja.On("GET", kApi + "/orders/{id}.json", {200, R"({"order":{"fulfillments":[{"id":1}]}})"});

@@ -25,6 +25,9 @@ class TShopify : public plataformas::ConectorRest {
   bool GravaRetorno() override;
   bool EnviaProdutos() override;
 
+  // The catalogue export's product query (the benchmark runs it bare).
+  void MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const;
+
  private:
   // Working state of the export in colour and size mode, kept across rows.
   struct Exportacao {
@@ -65,7 +68,6 @@ class TShopify : public plataformas::ConectorRest {
   void EnviaRastreio(plataformas::SessaoRest& sessao, db::TJovQuery& query);
 
   // Catalogue.
-  void MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const;
   void EnviaLinhaVariacao(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e);
   void EnviaLinhaSimples(plataformas::SessaoRest& sessao, db::TJovQuery& query);
   void NovoPrincipal(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e);
