@@ -117,6 +117,11 @@ class TProcJovECommerce : public TConector {
   // Status 0 done, 1 failed. Nothing happens when the ERP has no LOG_INTEGRACAO table.
   void GravaLogIntegracao(const std::string& chave, const std::string& integracao,
                           const std::string& evento, const std::string& descricao, int status);
+  // One happening as the connectors report it: the daily-log line (type "I" when it went
+  // well, "E" when it failed) and the LOG_INTEGRACAO event (done or failed) in one call.
+  void RegistraEvento(const std::string& mensagem, const std::string& chave,
+                      const std::string& integracao, const std::string& evento,
+                      const std::string& descricao, bool sucesso);
 
   // Product and category write-back.
   void GravaIDMD5();

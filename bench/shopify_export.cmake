@@ -1,0 +1,6 @@
+# An unchanged catalogue of 20,000 item rows: the Shopify products export against the bare
+# export query.
+if(TARGET jov_plataformas)
+  add_executable(bench_shopify_export ${CMAKE_CURRENT_LIST_DIR}/shopify_export_bench.cpp)
+  target_link_libraries(bench_shopify_export PRIVATE jov_plataformas jov_fakes jov_erpteste)
+endif()

@@ -1,0 +1,149 @@
+// An unchanged catalogue of 20,000 item rows (2,000 products, 2 colours x 5 sizes): after a
+// first pass has sent and stamped every row, a pass of the Shopify products export must
+// send nothing and cost at most 1.5 times the bare export query on the same database.
+//
+//   bench_shopify_export [pg]    Firebird embedded by default; "pg" uses JOV_TEST_PG_*
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ErpTeste.h"
+#include "fakes/FakePlatformServer.h"
+#include "integracao/LogServico.h"
+#include "jovlib/db/JovDatabase.h"
+#include "jovlib/db/JovQuery.h"
+#include "net/HttpClient.h"
+#include "plataformas/shopify/TShopify.h"
+#include "rtl/Strings.h"
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+const char* const kApi = "/admin/api/2024-01";
+const int kProdutos = 2000;
+const char* const kCores[] = {"001", "002"};
+const char* const kTamanhos[] = {"PP", "P", "M", "G", "GG"};
+
+class Conector : public TShopify {
+ public:
+  bool Prepara() { return BuscaDadosINI() && MontaClientDataSets() && ConectaEndereco(); }
+  bool Exporta() { return VerificaCampos() && EnviaProdutos(); }
+  // The bare export query: opened and every row fetched.
+  int ConsultaPura() {
+    auto q = NovaQuery();
+    MontaSQLProdutos(*q, "");
+    q->Open();
+    int n = 0;
+    for (q->First(); !q->Eof(); q->Next()) ++n;
+    return n;
+  }
+};
+
+void Executa(db::TJovDatabase& conexao, const std::string& sql) {
+  db::TJovQuery q;
+  q.SetDatabase(&conexao);
+  q.SQL().SetText(sql);
+  q.ExecSQL();
+}
+
+void Catalogo(db::TJovDatabase& conexao) {
+  Executa(conexao, "DELETE FROM PA_ITEN_001");
+  Executa(conexao, "DELETE FROM TABPRECO_001");
+  Executa(conexao, "DELETE FROM PRODUTO_001");
+  for (int t = 0; t < 5; ++t)
+    Executa(conexao, "INSERT INTO FAIXA_ITEN_001 (FAIXA, TAMANHO, POSICAO) VALUES ('09', '" +
+                         std::string(kTamanhos[t]) + "', " + std::to_string(t) + ")");
+  db::TJovQuery produto, preco, item;
+  for (auto* q : {&produto, &preco, &item}) q->SetDatabase(&conexao);
+  produto.SQL().SetText(
+      "INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, PESO, ATIVO, MARCA, GRUPO, FAIXA) "
+      "VALUES (:CODIGO, :DESCRICAO, 0.3, 'S', '01', '01', '09')");
+  preco.SQL().SetText(
+      "INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, PRECO_00) VALUES ('01', :CODIGO, 'P', "
+      ":PRECO)");
+  item.SQL().SetText(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) "
+      "VALUES (:CODIGO, :COR, :TAM, '01', 'S', :QTDE)");
+  for (int p = 0; p < kProdutos; ++p) {
+    const std::string codigo = "P" + std::to_string(10000 + p);
+    produto.ParamByName("CODIGO").SetAsString(codigo);
+    produto.ParamByName("DESCRICAO").SetAsString("Produto de teste " + std::to_string(p));
+    produto.ExecSQL();
+    preco.ParamByName("CODIGO").SetAsString(codigo);
+    preco.ParamByName("PRECO").SetAsFloat(10 + p % 90 + 0.9);
+    preco.ExecSQL();
+    for (const char* cor : kCores)
+      for (const char* tam : kTamanhos) {
+        item.ParamByName("CODIGO").SetAsString(codigo);
+        item.ParamByName("COR").SetAsString(cor);
+        item.ParamByName("TAM").SetAsString(tam);
+        item.ParamByName("QTDE").SetAsFloat((p * 7) % 13);
+        item.ExecSQL();
+      }
+  }
+  conexao.CommitRetaining();
+}
+
+double Segundos(Relogio::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool pg = argc > 1 && std::strcmp(argv[1], "pg") == 0;
+  net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
+  integracao::SetServiceLogWriter([](const std::string&, const std::string&) {});
+  erpteste::Home home("bench_shopify");
+  const erpteste::BaseErp base = erpteste::Cria(
+      pg ? erpteste::Tipo::PostgreSQL : erpteste::Tipo::FirebirdEmbarcado, "bench_shopify");
+  base.GravaJovIni(home.Pasta());
+  {
+    auto conexao = base.Conecta();
+    Catalogo(*conexao);
+  }
+  fakes::FakePlatformServer loja;
+  const std::string api = kApi;
+  loja.On("GET", api + "/orders.json", {200, R"({"orders":[]})"});
+  loja.On("GET", api + "/locations.json", {200, R"({"locations":[{"id":1}]})"});
+  loja.On("POST", api + "/products.json", {201, R"({"product":{"id":30001,"variants":[]}})"});
+  loja.On("PUT", api + "/products/{id}.json", {200, R"({"product":{"id":30001}})"});
+  loja.On("POST", api + "/products/{id}/variants.json",
+          {201, R"({"variant":{"id":40001,"inventory_item_id":50001}})"});
+  loja.On("POST", api + "/inventory_levels/set.json", {200, "{}"});
+  home.GravaConfiguracao("[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=" + loja.BaseUrl() + api +
+                         "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nCores/Tamanhos=S\r\n"
+                         "Produtos=S\r\n");
+
+  auto inicio = Relogio::now();
+  {
+    Conector c;
+    if (!c.Prepara() || !c.Exporta()) return 1;
+  }
+  std::printf("first pass (sends and stamps every row): %.2f s, %zu requests\n",
+              Segundos(Relogio::now() - inicio), loja.RequestCount());
+
+  double consulta = 1e9, exportacao = 1e9;
+  int linhas = 0;
+  size_t enviados = 0;
+  for (int rodada = 0; rodada < 3; ++rodada) {  // the best of three of each
+    Conector c;
+    if (!c.Prepara()) return 1;
+    inicio = Relogio::now();
+    linhas = c.ConsultaPura();
+    consulta = std::min(consulta, Segundos(Relogio::now() - inicio));
+    loja.ClearRequests();
+    inicio = Relogio::now();
+    if (!c.Exporta()) return 1;
+    exportacao = std::min(exportacao, Segundos(Relogio::now() - inicio));
+    enviados += loja.RequestCount();
+  }
+  std::printf("%s, %d item rows unchanged\n", pg ? "PostgreSQL" : "Firebird embedded", linhas);
+  std::printf("bare export query: %.3f s\nproducts export:   %.3f s (%.2fx), %zu requests sent\n",
+              consulta, exportacao, exportacao / consulta, enviados);
+  const bool ok = enviados == 0 && exportacao <= 1.5 * consulta;
+  std::printf("%s\n", ok ? "OK" : "OVER BUDGET");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,117 @@
+#include "plataformas/kit/ConectorRest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "ErpTeste.h"
+#include "fakes/FakePlatformServer.h"
+#include "integracao/LogServico.h"
+#include "rtl/Files.h"
+
+namespace {
+
+class ConectorKit : public plataformas::ConectorRest {
+ public:
+  ConectorKit() : ConectorRest("Kit") {}
+  using ConectorRest::ConfiguracaoPadrao;
+  using ConectorRest::Requisita;
+  using TProcJovECommerce::FbSalvarExcecao;
+  using TProcJovECommerce::FEnderECommerce;
+  using TProcJovECommerce::FEnderecoProxy;
+  using TProcJovECommerce::FPortaProxy;
+
+ protected:
+  bool ConectaEndereco() override { return true; }
+  bool BuscaDados() override { return true; }
+  bool CarregaCDS() override { return true; }
+};
+
+class ConectorRestTeste : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
+    integracao::SetServiceLogWriter([this](const std::string& m, const std::string& t) {
+      if (m.find("Log do E-Commerce") == std::string::npos) linhas_.push_back(t + " " + m);
+    });
+    conector_.FEnderECommerce = servidor_.BaseUrl();
+  }
+  void TearDown() override {
+    integracao::SetServiceLogWriter(nullptr);
+    net::HttpClient::SetPauseOverride(std::nullopt);
+  }
+  std::vector<std::string> Dumps() const {
+    std::vector<std::string> textos;
+    const std::string pasta = home_.Programa() + "Log/Excecao/";
+    if (!std::filesystem::exists(pasta)) return textos;
+    for (const auto& e : std::filesystem::directory_iterator(pasta)) {
+      std::string texto;
+      rtl::ReadFileText(e.path().string(), texto);
+      textos.push_back(e.path().filename().string() + "\n" + texto);
+    }
+    return textos;
+  }
+
+  erpteste::Home home_{"kit"};
+  fakes::FakePlatformServer servidor_;
+  ConectorKit conector_;
+  std::vector<std::string> linhas_;
+  const plataformas::Falha falha_{"K1", "Envio", "Não foi possível enviar K1 para API.",
+                                  "Nao foi possivel enviar para API.", "Envio_K1"};
+};
+
+}  // namespace
+
+TEST_F(ConectorRestTeste, SettingsGiveAddressProxyAndPause) {
+  conector_.FEnderecoProxy = " ";
+  conector_.FPortaProxy = 3128;
+  auto c = conector_.ConfiguracaoPadrao(nullptr);
+  EXPECT_EQ(c.endereco, servidor_.BaseUrl());
+  EXPECT_EQ(c.pausa, std::chrono::milliseconds(500));
+  plataformas::SessaoRest sessao(c);  // a blank proxy host means none: the request goes out
+  sessao.Executa(net::HttpMethod::Get, "/ping");
+  EXPECT_EQ(servidor_.RequestCount(), 1u);
+}
+
+TEST_F(ConectorRestTeste, ExpectedStatusReportsNothing) {
+  servidor_.On("POST", "/itens.json", {201, "{}"});
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  net::Json corpo = {{"a", 1}};
+  EXPECT_TRUE(conector_.Requisita(sessao, net::HttpMethod::Post, "/itens.json", &corpo, {200, 201},
+                                  falha_));
+  EXPECT_TRUE(linhas_.empty());
+}
+
+TEST_F(ConectorRestTeste, RefusedRequestIsLoggedAndDumpedWithSecretsMasked) {
+  conector_.FbSalvarExcecao = true;
+  servidor_.On("POST", "/itens.json", {422, R"({"errors":"bad","access_token":"tok-123"})"});
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(
+      std::make_shared<net::HeaderTokenAuthenticator>("X-Shopify-Access-Token", "shpat_999")));
+  net::Json corpo = {{"password", "p@ss"}, {"sku", "K1"}};
+  EXPECT_FALSE(
+      conector_.Requisita(sessao, net::HttpMethod::Post, "/itens.json", &corpo, {201}, falha_));
+  ASSERT_EQ(linhas_.size(), 1u);
+  EXPECT_EQ(
+      linhas_[0].rfind("E Não foi possível enviar K1 para API. Retorno {\"errors\":\"bad\"", 0), 0u)
+      << linhas_[0];
+  EXPECT_EQ(linhas_[0].find("tok-123"), std::string::npos);
+  const auto dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].rfind("Envio_K1_", 0), 0u);
+  EXPECT_NE(dumps[0].find("Método: POST"), std::string::npos);
+  EXPECT_NE(dumps[0].find("\"sku\":\"K1\""), std::string::npos);
+  for (const char* segredo : {"p@ss", "tok-123", "shpat_999"})
+    EXPECT_EQ(dumps[0].find(segredo), std::string::npos) << segredo;
+}
+
+TEST_F(ConectorRestTeste, FailedExchangeUsesTheExceptionTextsAndNoDumpWhenOff) {
+  conector_.FEnderECommerce = "http://127.0.0.1:1";
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  const plataformas::Falha excecao{"K2", "Envio", "Não foi possível integrar K2.", "Nao foi", "X"};
+  EXPECT_FALSE(
+      conector_.Requisita(sessao, net::HttpMethod::Get, "/x", nullptr, {200}, falha_, &excecao));
+  ASSERT_EQ(linhas_.size(), 1u);
+  EXPECT_EQ(linhas_[0].rfind("E Não foi possível integrar K2. Exceção ", 0), 0u) << linhas_[0];
+  EXPECT_TRUE(Dumps().empty());
+}

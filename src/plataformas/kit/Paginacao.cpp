@@ -1,0 +1,92 @@
+#include "plataformas/kit/Paginacao.h"
+
+#include "rtl/Strings.h"
+
+namespace plataformas {
+
+namespace {
+
+// One link-value of a Link header: "<address>; rel=\"next\"; ...".
+bool EhProximo(std::string_view parametros) {
+  for (const std::string& p : rtl::Split(parametros, ';')) {
+    std::string par = rtl::Trim(p);
+    const size_t igual = par.find('=');
+    if (igual == std::string::npos || !rtl::SameText(rtl::Trim(par.substr(0, igual)), "rel"))
+      continue;
+    std::string valor = rtl::Trim(par.substr(igual + 1));
+    if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"')
+      valor = valor.substr(1, valor.size() - 2);
+    for (const std::string& rel : rtl::Split(valor, ' '))
+      if (rtl::SameText(rel, "next")) return true;
+  }
+  return false;
+}
+
+// Calls `f(address, parameters)` for every link-value of one header line.
+template <class F>
+bool ProcuraLinks(const std::string& linha, F f) {
+  size_t pos = 0;
+  while ((pos = linha.find('<', pos)) != std::string::npos) {
+    const size_t fecha = linha.find('>', pos);
+    if (fecha == std::string::npos) return false;
+    const size_t fim = linha.find('<', fecha);
+    const std::string endereco = linha.substr(pos + 1, fecha - pos - 1);
+    const std::string parametros =
+        linha.substr(fecha + 1, fim == std::string::npos ? std::string::npos : fim - fecha - 1);
+    if (f(endereco, parametros)) return true;
+    pos = fecha + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string LinkProximo(const net::HttpResponse& resposta) {
+  std::string proximo;
+  for (const std::string& linha : resposta.HeaderValues("Link")) {
+    if (ProcuraLinks(linha, [&](const std::string& endereco, const std::string& parametros) {
+          if (!EhProximo(parametros)) return false;
+          proximo = rtl::Trim(endereco);
+          return true;
+        }))
+      break;
+  }
+  return proximo;
+}
+
+PaginacaoLink::PaginacaoLink(std::string endereco, std::string primeiroRecurso)
+    : endereco_(std::move(endereco)), recurso_(std::move(primeiroRecurso)) {
+  vistos_.insert(recurso_);
+}
+
+bool PaginacaoLink::Avanca(const net::HttpResponse& resposta) {
+  const std::string proximo = LinkProximo(resposta);
+  if (proximo.empty()) return false;
+  // Only addresses under the configured base are followed, and each page once.
+  if (endereco_.empty() || proximo.compare(0, endereco_.size(), endereco_) != 0) {
+    recusado_ = true;
+    return false;
+  }
+  std::string recurso = proximo.substr(endereco_.size());
+  if (!recurso.empty() && endereco_.back() != '/' && recurso.front() != '/' &&
+      recurso.front() != '?') {
+    recusado_ = true;  // "https://store.com.evil/..." against a base "https://store.com"
+    return false;
+  }
+  if (!vistos_.insert(recurso).second) return false;
+  recurso_ = std::move(recurso);
+  ++pagina_;
+  return true;
+}
+
+PaginacaoOffset::PaginacaoOffset(int limite, int inicio)
+    : limite_(limite > 0 ? limite : 1), offset_(inicio) {}
+
+bool PaginacaoOffset::Avanca(std::size_t itensRecebidos) {
+  if (itensRecebidos < static_cast<std::size_t>(limite_)) return false;
+  offset_ += limite_;
+  ++pagina_;
+  return true;
+}
+
+}  // namespace plataformas

@@ -1,0 +1,62 @@
+#pragma once
+// The HTTP objects of one connector operation: made when the operation starts, freed when
+// it ends, so no request, client or reply outlives the operation that made it.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "integracao/JsonNode.h"
+#include "net/Authenticators.h"
+#include "net/HttpClient.h"
+#include "net/HttpRequest.h"
+#include "net/HttpResponse.h"
+#include "net/Json.h"
+
+namespace plataformas {
+
+// How a connector talks to its platform; ConectorRest fills it from the settings.
+struct ConfiguracaoRest {
+  std::string endereco;  // base address: every resource is appended to it unchanged
+  std::string proxyHost;
+  int proxyPorta = 0;                    // a blank host or a port of 0 or less: no proxy
+  std::chrono::milliseconds pausa{500};  // after every request (net::HttpClient override wins)
+  std::chrono::milliseconds tempoConexao{30000};
+  std::chrono::milliseconds tempoTotal{120000};
+  std::shared_ptr<const net::Authenticator> autenticador;
+};
+
+class SessaoRest {
+ public:
+  explicit SessaoRest(const ConfiguracaoRest& configuracao);
+  SessaoRest(const SessaoRest&) = delete;
+  SessaoRest& operator=(const SessaoRest&) = delete;
+
+  // One request to the base address followed by `recurso` (query included, sent as
+  // written); the body goes with POST, PUT and PATCH. Throws net::HttpError when the
+  // exchange itself fails; the status is the caller's to test.
+  const net::HttpResponse& Executa(net::HttpMethod metodo, const std::string& recurso,
+                                   const net::Json* corpo = nullptr);
+
+  bool StatusRetorno(int status) const { return Resposta().StatusCode() == status; }
+  const std::string& ConteudoRetorno() const { return Resposta().Content(); }
+  const net::HttpResponse& Resposta() const { return request_.Response(); }
+  // The reply parsed as JSON (a document of its own that outlives the session when
+  // copied); nil when the reply is empty or no JSON.
+  integracao::JsonNode JsonRetorno() const;
+  std::shared_ptr<const integracao::JsonDocument> DocumentoRetorno() const { return documento_; }
+
+  // The last request, for dumps: its address, method and body text.
+  const std::string& Url() const { return client_.BaseUrl(); }
+  net::HttpMethod Metodo() const { return request_.Method(); }
+  const std::string& CorpoTexto() const { return request_.Body(); }
+  // The base address the resources are appended to.
+  const std::string& Endereco() const { return endereco_; }
+
+ private:
+  std::string endereco_;
+  net::HttpClient client_;
+  net::HttpRequest request_;
+  std::shared_ptr<const integracao::JsonDocument> documento_;
+};
+
+}  // namespace plataformas

@@ -1,0 +1,76 @@
+#include "plataformas/kit/SessaoRest.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/FakePlatformServer.h"
+#include "net/HttpError.h"
+#include "plataformas/kit/ValorJson.h"
+
+namespace {
+
+class SessaoRestTeste : public ::testing::Test {
+ protected:
+  void SetUp() override { net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0)); }
+  void TearDown() override { net::HttpClient::SetPauseOverride(std::nullopt); }
+
+  plataformas::ConfiguracaoRest Configuracao() const {
+    plataformas::ConfiguracaoRest c;
+    c.endereco = servidor_.BaseUrl() + "/admin/api/2024-01";
+    c.autenticador = std::make_shared<net::BasicAuthenticator>("loja", "s3nh4");
+    return c;
+  }
+  fakes::FakePlatformServer servidor_;
+};
+
+}  // namespace
+
+TEST_F(SessaoRestTeste, AppendsTheResourceAndSendsTheBodyWithCredentials) {
+  servidor_.ExpectBasic("loja", "s3nh4");
+  servidor_.On("PUT", "/admin/api/2024-01/variants/7.json", {200, R"({"variant":{"id":7}})"});
+  plataformas::SessaoRest sessao(Configuracao());
+  net::Json corpo;
+  corpo["variant"]["price"] = plataformas::NumeroJson(49.9);
+  corpo["variant"]["sku"] = "1001-01-P";
+  sessao.Executa(net::HttpMethod::Put, "/variants/7.json", &corpo);
+  EXPECT_TRUE(sessao.StatusRetorno(200));
+  EXPECT_EQ(sessao.JsonRetorno().Find("variant.id").Text(), "7");
+  const auto r = servidor_.LastRequest();
+  EXPECT_EQ(r.body, R"({"variant":{"price":49.9,"sku":"1001-01-P"}})");
+  EXPECT_EQ(r.Header("Content-Type"), "application/json");
+  EXPECT_EQ(sessao.Url(), servidor_.BaseUrl() + "/admin/api/2024-01/variants/7.json");
+  EXPECT_EQ(sessao.CorpoTexto(), r.body);
+
+  // The query is part of the resource, as written; a GET carries no body.
+  servidor_.On("GET", "/admin/api/2024-01/orders.json", {200, "not json"});
+  sessao.Executa(net::HttpMethod::Get, "/orders.json?status=any&financial_status=paid", &corpo);
+  EXPECT_EQ(servidor_.LastRequest().Query("financial_status"), "paid");
+  EXPECT_EQ(servidor_.LastRequest().body, "");
+  EXPECT_TRUE(sessao.JsonRetorno().IsNil());
+  EXPECT_EQ(sessao.ConteudoRetorno(), "not json");
+}
+
+TEST_F(SessaoRestTeste, PausesAfterEveryRequestUnlessOverridden) {
+  net::HttpClient::SetPauseOverride(std::nullopt);
+  auto c = Configuracao();
+  c.pausa = std::chrono::milliseconds(150);
+  plataformas::SessaoRest sessao(c);
+  const auto inicio = std::chrono::steady_clock::now();
+  sessao.Executa(net::HttpMethod::Get, "/x.json");
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(150));
+  EXPECT_EQ(plataformas::ConfiguracaoRest{}.pausa, std::chrono::milliseconds(500));
+}
+
+TEST_F(SessaoRestTeste, AFailedExchangeRaises) {
+  auto c = Configuracao();
+  c.endereco = "http://127.0.0.1:1";
+  plataformas::SessaoRest sessao(c);
+  EXPECT_THROW(sessao.Executa(net::HttpMethod::Get, "/x.json"), net::HttpError);
+}
+
+TEST(NumeroJson, OnlyValidNumbersMakeABody) {
+  EXPECT_EQ(net::JsonText(plataformas::NumeroJson("450789469")), "450789469");
+  EXPECT_EQ(net::JsonText(plataformas::NumeroJson(" 12.5 ")), "12.5");
+  for (const char* ruim : {"", "12,5", "abc", "1e", "NaN", "0x10"})
+    EXPECT_THROW(plataformas::NumeroJson(std::string_view(ruim)), net::JsonError) << ruim;
+  EXPECT_THROW(plataformas::NumeroJson(std::nan("")), net::JsonError);
+}
