@@ -166,4 +166,37 @@ class TProcJovECommerce : public TConector {
   std::function<void()> pauseCheck_;
   std::unique_ptr<db::TJovDatabase> FConexaoLog;
   std::optional<bool> FExisteLogIntegracao;
+
+  // Helpers of GravaDados (GravaDados.cpp, GravaClientes.cpp, GravaPedidos.cpp,
+  // GravaItens.cpp); Gravacao (Gravacao.h) holds the statements and state of one run.
+  struct Gravacao;
+  enum class ResultadoPedido { Gravado, JaExiste, Falhou };
+  void PreparaGravacao(Gravacao& g);
+  void FinalizaGravacao(Gravacao& g);
+  void TipaParametros(Gravacao& g, db::TJovQuery& q, const std::string& tabela,
+                      const data::DataSet& cds);
+  void AplicaDadosPadrao(const TListaDadosPadrao& lista, db::TJovQuery& q,
+                         const std::string& nomeLista);
+  void GravaClientes(Gravacao& g);
+  void GravaCliente(Gravacao& g);
+  void PreencheCliente(db::TJovQuery& q, const std::string& codigo);
+  void CompletaClienteExistente(Gravacao& g);
+  void GravaComissaoCliente(db::TJovQuery& cliente);
+  bool BuscaClienteSemDocumento(const std::string& Email, const std::string& Nome,
+                                std::string& Codigo);
+  void GravaPedidos(Gravacao& g);
+  void GravaPedido(Gravacao& g);
+  bool LeClientePedido(Gravacao& g);
+  void PreenchePedido(Gravacao& g);
+  void EscrevePedido(Gravacao& g);
+  ResultadoPedido GravaPedidoInteiro(Gravacao& g);
+  ResultadoPedido GravaCapaPedido(Gravacao& g);
+  bool GravaComissaoPedido(Gravacao& g);
+  bool GravaPedido4(Gravacao& g);
+  bool GravaItens(Gravacao& g);
+  void PreencheItem(Gravacao& g, int ordem);
+  void AplicaPrecoItem(Gravacao& g);
+  double LePreco(const std::string& Regiao, const std::string& Codigo);
+  bool GravaReservas(Gravacao& g);
+  void DesfazPedido();
 };

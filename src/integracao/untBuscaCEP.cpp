@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "integracao/LogServico.h"
 #include "integracao/UntFuncoes.h"
@@ -16,10 +17,18 @@ namespace {
 
 std::mutex gUrlMutex;
 std::string gBaseUrl = "https://viacep.com.br";
+// A lookup that does not answer must not hold up the pass.
+std::chrono::milliseconds gTempoConexao = std::chrono::seconds(10);
+std::chrono::milliseconds gTempoTotal = std::chrono::seconds(20);
 
 std::string BaseUrl() {
   std::lock_guard lock(gUrlMutex);
   return gBaseUrl;
+}
+
+std::pair<std::chrono::milliseconds, std::chrono::milliseconds> TemposLimite() {
+  std::lock_guard lock(gUrlMutex);
+  return {gTempoConexao, gTempoTotal};
 }
 
 std::string SoAscii(const std::string& texto) {
@@ -35,6 +44,12 @@ void SetViaCepBaseUrl(std::string url) {
   gBaseUrl = std::move(url);
 }
 
+void SetViaCepTimeouts(std::chrono::milliseconds conexao, std::chrono::milliseconds total) {
+  std::lock_guard lock(gUrlMutex);
+  gTempoConexao = conexao;
+  gTempoTotal = total;
+}
+
 void BuscaCEP(const std::string& CEP, std::string& UF, const std::string& ProxyHost,
               std::string& IBGE, int ProxyPort) {
   IBGE.clear();
@@ -42,9 +57,9 @@ void BuscaCEP(const std::string& CEP, std::string& UF, const std::string& ProxyH
   try {
     net::HttpClient client(BaseUrl());
     if (!rtl::Trim(ProxyHost).empty() && ProxyPort > 0) client.SetProxy(ProxyHost, ProxyPort);
-    // A lookup that does not answer must not hold up the pass.
-    client.SetConnectTimeout(std::chrono::seconds(10));
-    client.SetTimeout(std::chrono::seconds(20));
+    auto [tempoConexao, tempoTotal] = TemposLimite();
+    client.SetConnectTimeout(tempoConexao);
+    client.SetTimeout(tempoTotal);
     net::HttpRequest request(client);
     request.SetResource("/ws/{cep}/json/");
     request.AddUrlSegment("cep", cep);

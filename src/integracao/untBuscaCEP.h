@@ -1,5 +1,6 @@
 #pragma once
 // Postal-code lookup on the ViaCEP service: the state code and the IBGE city code.
+#include <chrono>
 #include <string>
 
 namespace integracao {
@@ -11,5 +12,8 @@ void BuscaCEP(const std::string& CEP, std::string& UF, const std::string& ProxyH
 
 // The service's address ("https://viacep.com.br" unless replaced, e.g. by tests).
 void SetViaCepBaseUrl(std::string url);
+
+// Time-outs of a lookup: connecting and the whole request (10 s and 20 s unless replaced).
+void SetViaCepTimeouts(std::chrono::milliseconds conexao, std::chrono::milliseconds total);
 
 }  // namespace integracao

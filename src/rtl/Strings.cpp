@@ -433,7 +433,8 @@ std::string FloatToStr(double v, const FormatSettings& fs) {
   Digits15(v, d, exp);
   d.erase(d.find_last_not_of('0') + 1);
   std::string sign = v < 0 ? "-" : "";
-  if (exp >= 15 || exp < -5) {
+  // Scientific from 15 integer digits up and below 0.0001, as the run time does.
+  if (exp >= 15 || exp < -4) {
     std::string m = d.substr(0, 1);
     if (d.size() > 1) m += fs.DecimalSeparator + d.substr(1);
     return sign + m + "E" + std::to_string(exp);

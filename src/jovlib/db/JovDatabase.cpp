@@ -48,7 +48,9 @@ void TJovCustomDatabase::SetGravaLog(bool v) {
   dadosGravaLog_->NrIP = sql::IPLocal();
 }
 
-bool TJovCustomDatabase::Connected() const { return driver_ && driver_->Connected(); }
+bool TJovCustomDatabase::Connected() const {
+  return driver_ && driver_->Connected();
+}
 
 void TJovCustomDatabase::SetConnected(bool v) {
   if (!v) {
@@ -133,8 +135,8 @@ const TransactionOptions& TJovCustomDatabase::ActiveOptions() const {
 }
 
 drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
-                                           const std::vector<drivers::BindParam>& params,
-                                           int timeoutMs) {
+                                            const std::vector<drivers::BindParam>& params,
+                                            int timeoutMs) {
   drivers::Connection& driver = Driver();
   if (!ActiveOptions().AutoCommit) return driver.Execute(sql, params, timeoutMs);
   try {
@@ -151,9 +153,13 @@ drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
   }
 }
 
-bool TJovCustomDatabase::InTransaction() const { return Connected() && driver_->InTransaction(); }
+bool TJovCustomDatabase::InTransaction() const {
+  return Connected() && driver_->InTransaction();
+}
 
-void TJovCustomDatabase::StartTransaction() { Driver().StartTransaction(); }
+void TJovCustomDatabase::StartTransaction() {
+  Driver().StartTransaction();
+}
 
 void TJovCustomDatabase::Commit() {
   if (Connected()) driver_->Commit();
@@ -171,7 +177,9 @@ void TJovCustomDatabase::RollbackRetaining() {
   if (Connected()) driver_->RollbackRetaining();
 }
 
-void TJovCustomDatabase::Savepoint(const std::string& name) { Driver().Savepoint(name); }
+void TJovCustomDatabase::Savepoint(const std::string& name) {
+  Driver().Savepoint(name);
+}
 
 void TJovCustomDatabase::RollbackToSavepoint(const std::string& name) {
   Driver().RollbackToSavepoint(name);

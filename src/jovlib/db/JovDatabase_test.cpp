@@ -62,12 +62,31 @@ TEST(TJovDatabase, OpeningBuildsTheParameterListPerDriver) {
     ParamList expected;
   };
   const Case cases[] = {
-      {"FB", "localhost:/nonexistent/erp.fdb", "SYSDBA", "pw", 0,
+      {"FB",
+       "localhost:/nonexistent/erp.fdb",
+       "SYSDBA",
+       "pw",
+       0,
        {"Server=localhost", "Database=/nonexistent/erp.fdb", "User_name=SYSDBA", "Password=pw",
         "Protocol=TCPIP", "PageSize=4096"}},
-      {"FB", "/nonexistent/erp.fdb", " ", "", 0, {"Database=/nonexistent/erp.fdb", "PageSize=4096"}},
-      {"PG", "127.0.0.1:nodb", "u", "", 1, {"Server=127.0.0.1", "Database=nodb", "User_name=u", "Port=1"}},
-      {"Ora", "srv:ORCL", "", "", 1521, {"Server=srv", "Database=ORCL", "Port=1521", "AuthMode=NORMAL"}},
+      {"FB",
+       "/nonexistent/erp.fdb",
+       " ",
+       "",
+       0,
+       {"Database=/nonexistent/erp.fdb", "PageSize=4096"}},
+      {"PG",
+       "127.0.0.1:nodb",
+       "u",
+       "",
+       1,
+       {"Server=127.0.0.1", "Database=nodb", "User_name=u", "Port=1"}},
+      {"Ora",
+       "srv:ORCL",
+       "",
+       "",
+       1521,
+       {"Server=srv", "Database=ORCL", "Port=1521", "AuthMode=NORMAL"}},
   };
   for (const auto& c : cases) {
     TJovDatabase db;
@@ -116,7 +135,8 @@ class TJovDatabaseServerTest : public ::testing::TestWithParam<testing::Target> 
 
   void Configure(TJovCustomDatabase& db) const {
     db.SetDriverName(target_.Driver);
-    db.SetDatabaseName(target_.Host.empty() ? target_.Database : target_.Host + ":" + target_.Database);
+    db.SetDatabaseName(target_.Host.empty() ? target_.Database
+                                            : target_.Host + ":" + target_.Database);
     db.SetPort(target_.Port);
     db.SetUser(target_.User);
     db.SetPassword(target_.Password);

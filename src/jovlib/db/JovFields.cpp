@@ -6,9 +6,12 @@ namespace db {
 
 FieldClass FieldClassFor(data::FieldType type) {
   switch (type) {
-    case data::FieldType::Currency: return FieldClass::JovFloatField;
-    case data::FieldType::Memo: return FieldClass::JovBlobField;
-    default: return FieldClass::Standard;
+    case data::FieldType::Currency:
+      return FieldClass::JovFloatField;
+    case data::FieldType::Memo:
+      return FieldClass::JovBlobField;
+    default:
+      return FieldClass::Standard;
   }
 }
 
@@ -18,9 +21,14 @@ void TJovFloatField::CheckSize(int size) {
 
 void ApplyFieldClass(data::FieldDef& def) {
   switch (FieldClassFor(def.DataType)) {
-    case FieldClass::JovFloatField: TJovFloatField::CheckSize(def.Size); break;
-    case FieldClass::JovBlobField: def.DataType = TJovBlobField::FieldType(def.DataType); break;
-    case FieldClass::Standard: break;
+    case FieldClass::JovFloatField:
+      TJovFloatField::CheckSize(def.Size);
+      break;
+    case FieldClass::JovBlobField:
+      def.DataType = TJovBlobField::FieldType(def.DataType);
+      break;
+    case FieldClass::Standard:
+      break;
   }
 }
 

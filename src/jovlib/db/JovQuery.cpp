@@ -24,7 +24,9 @@ bool Contains(const std::string& text, std::string_view word) {
   return text.find(word) != std::string::npos;
 }
 
-bool IsPostgres(const TJovCustomDatabase& db) { return db.DriverName() == "PG"; }
+bool IsPostgres(const TJovCustomDatabase& db) {
+  return db.DriverName() == "PG";
+}
 
 // The caught error again as a DatabaseError with another message.
 DatabaseError Rewrapped(const std::exception& e, const std::string& message) {
@@ -52,7 +54,8 @@ std::vector<std::string> OracleColumns(TJovCustomDatabase& db, const std::string
   q.ParamByName("TABELA").SetAsString(table);
   q.Open();
   std::vector<std::string> names;
-  for (q.First(); !q.Eof(); q.Next()) names.push_back(rtl::Trim(q.FieldByName("NMCAMPO").AsString()));
+  for (q.First(); !q.Eof(); q.Next())
+    names.push_back(rtl::Trim(q.FieldByName("NMCAMPO").AsString()));
   return names;
 }
 
@@ -71,7 +74,10 @@ db::Params& TJovCustomQuery::Params() {
 }
 
 TJovCustomDatabase& TJovCustomQuery::RequireDatabase() const {
-  if (!database_) throw DatabaseError("The query " + Name() + " has no Database");
+  if (!database_) {
+    throw DatabaseError(Name().empty() ? "The query has no Database"
+                                       : "The query " + Name() + " has no Database");
+  }
   return *database_;
 }
 
@@ -175,7 +181,9 @@ std::string TJovQuery::TranslateOrFail(const std::string& what) {
   }
 }
 
-int TJovQuery::ExecTimeout() const { return TempoLimite() ? RequireDatabase().ExecTimeoutMs() : 0; }
+int TJovQuery::ExecTimeout() const {
+  return TempoLimite() ? RequireDatabase().ExecTimeoutMs() : 0;
+}
 
 drivers::Result TJovQuery::Run(const std::string& sql, int timeoutMs) {
   return RequireDatabase().Execute(sql, Params().Bind(), timeoutMs);

@@ -34,7 +34,8 @@ class TJovQueryTest : public ::testing::TestWithParam<testing::Target> {
     home_ = dir;
     rtl::SetProgramFolder(home_);
     db_.SetDriverName(target_.Driver);
-    db_.SetDatabaseName(target_.Host.empty() ? target_.Database : target_.Host + ":" + target_.Database);
+    db_.SetDatabaseName(target_.Host.empty() ? target_.Database
+                                             : target_.Host + ":" + target_.Database);
     db_.SetPort(target_.Port);
     db_.SetUser(target_.User);
     db_.SetPassword(target_.Password);
@@ -42,7 +43,8 @@ class TJovQueryTest : public ::testing::TestWithParam<testing::Target> {
     db_.SetUpdateTransaction(&tr_);
     table_ = "TQ_" + std::to_string(static_cast<int>(GetParam()));
     Drop();
-    db_.Execute("CREATE TABLE " + table_ + " (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))", {}, 0);
+    db_.Execute("CREATE TABLE " + table_ + " (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
+                {}, 0);
     db_.Commit();
   }
 
@@ -81,8 +83,8 @@ class TJovQueryTest : public ::testing::TestWithParam<testing::Target> {
 
   std::string SqlLog() const {
     std::string text;
-    rtl::ReadFileText(home_ + "/Log/SQL/" + sql::NomeArquivoLogSQL(sql::NomeComputador(), rtl::Date()),
-                      text);
+    rtl::ReadFileText(
+        home_ + "/Log/SQL/" + sql::NomeArquivoLogSQL(sql::NomeComputador(), rtl::Date()), text);
     return text;
   }
 
@@ -123,10 +125,10 @@ TEST_P(TJovQueryTest, TypeMappingOfTheUsualColumns) {
     const char* text;
   };
   const Expect expected[] = {
-      {"N2", numeric, "1234,56"},       {"N3", numeric, "-7,125"},
+      {"N2", numeric, "1234,56"},           {"N3", numeric, "-7,125"},
       {"D", FieldType::Date, "14/07/2023"}, {"TS", FieldType::DateTime, "14/07/2023 13:45:30"},
       {"C", FieldType::FixedChar, "ab   "}, {"M", FieldType::Memo, "observação longa"},
-      {"I", FieldType::Integer, "-5"},    {"BI", FieldType::LargeInt, "5000000000"},
+      {"I", FieldType::Integer, "-5"},      {"BI", FieldType::LargeInt, "5000000000"},
   };
   for (const auto& e : expected) {
     auto& f = q.FieldByName(e.name);
@@ -305,7 +307,8 @@ TEST_P(TJovQueryTest, TracedConnectionsLogEveryTranslatedStatement) {
   q.SetDatabase(&db_);
   q.SQL().Add("SELECT NOME FROM " + table_ + " ORDER BY NOME DESCENDING");
   q.Open();
-  EXPECT_NE(SqlLog().find("SELECT NOME FROM " + table_ + " ORDER BY NOME DESC|"), std::string::npos);
+  EXPECT_NE(SqlLog().find("SELECT NOME FROM " + table_ + " ORDER BY NOME DESC|"),
+            std::string::npos);
 }
 
 TEST_P(TJovQueryTest, DeletingThroughTheDatasetIsSilentlyRefused) {

@@ -15,12 +15,24 @@ TJovCustomDatabase& TJovCustomTransaction::Conn() const {
   return *connection_;
 }
 
-bool TJovCustomTransaction::Active() const { return connection_ && connection_->InTransaction(); }
+bool TJovCustomTransaction::Active() const {
+  return connection_ && connection_->InTransaction();
+}
 
-void TJovCustomTransaction::StartTransaction() { Conn().StartTransaction(); }
-void TJovCustomTransaction::Commit() { Conn().Commit(); }
-void TJovCustomTransaction::CommitRetaining() { Conn().CommitRetaining(); }
-void TJovCustomTransaction::Rollback() { Conn().Rollback(); }
-void TJovCustomTransaction::RollbackRetaining() { Conn().RollbackRetaining(); }
+void TJovCustomTransaction::StartTransaction() {
+  Conn().StartTransaction();
+}
+void TJovCustomTransaction::Commit() {
+  Conn().Commit();
+}
+void TJovCustomTransaction::CommitRetaining() {
+  Conn().CommitRetaining();
+}
+void TJovCustomTransaction::Rollback() {
+  Conn().Rollback();
+}
+void TJovCustomTransaction::RollbackRetaining() {
+  Conn().RollbackRetaining();
+}
 
 }  // namespace db

@@ -9,7 +9,9 @@ namespace {
 using Range = MapRule::Range;
 constexpr Range kAny{};
 
-MapRule Rule(DataType source, DataType target) { return {source, kAny, kAny, kAny, target}; }
+MapRule Rule(DataType source, DataType target) {
+  return {source, kAny, kAny, kAny, target};
+}
 
 // A date-time stamp keeps its date and its time: mapping it to a bare time, as the rule
 // sets were first written, would drop the date of every TIMESTAMP column.
@@ -92,10 +94,17 @@ void ConvertValue(data::Value& v, data::FieldType to) {
   if (const auto* d = std::get_if<double>(&v)) {
     switch (to) {
       case FieldType::Integer:
-      case FieldType::LargeInt: v = static_cast<int64_t>(std::llround(*d)); break;
-      case FieldType::Date: v = std::trunc(*d); break;
-      case FieldType::Time: v = std::fabs(*d - std::trunc(*d)); break;
-      default: break;
+      case FieldType::LargeInt:
+        v = static_cast<int64_t>(std::llround(*d));
+        break;
+      case FieldType::Date:
+        v = std::trunc(*d);
+        break;
+      case FieldType::Time:
+        v = std::fabs(*d - std::trunc(*d));
+        break;
+      default:
+        break;
     }
   } else if (const auto* i = std::get_if<int64_t>(&v)) {
     if (to == FieldType::Float || to == FieldType::Currency) v = static_cast<double>(*i);

@@ -7,7 +7,8 @@ namespace {
 
 using data::FieldType;
 
-drivers::Column Col(DataType type, int precision = 0, int scale = 0, int size = 0, bool fixed = false) {
+drivers::Column Col(DataType type, int precision = 0, int scale = 0, int size = 0,
+                    bool fixed = false) {
   drivers::Column c;
   c.Name = "C";
   c.Type = type;

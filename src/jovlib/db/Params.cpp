@@ -15,7 +15,9 @@ int64_t Param::AsLargeInt() const {
   return data::ValueToLargeInt(value_, rtl::DefaultFormatSettings());
 }
 
-double Param::AsFloat() const { return data::ValueToFloat(value_, rtl::DefaultFormatSettings()); }
+double Param::AsFloat() const {
+  return data::ValueToFloat(value_, rtl::DefaultFormatSettings());
+}
 
 drivers::BindParam Param::Bind() const {
   drivers::BindParam p{name_, value_, type_};

@@ -50,8 +50,7 @@ std::string ParamValue(const ParamList& params, std::string_view name) {
 }
 
 std::string TimeoutMessage(int timeoutMs) {
-  return "Timeout expired: the statement was cancelled after " + std::to_string(timeoutMs) +
-         " ms";
+  return "Timeout expired: the statement was cancelled after " + std::to_string(timeoutMs) + " ms";
 }
 
 bool IsPlainIdentifier(std::string_view name) {

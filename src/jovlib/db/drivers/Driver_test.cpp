@@ -53,7 +53,8 @@ class DriverTest : public ::testing::TestWithParam<Target> {
     const std::string memo = db_.IsFirebird() ? "BLOB SUB_TYPE TEXT" : "TEXT";
     const std::string bin = db_.IsFirebird() ? "BLOB SUB_TYPE BINARY" : "BYTEA";
     for (auto [from, to] : {std::pair{std::string("MEMO"), memo}, {std::string("BINBLOB"), bin}}) {
-      for (size_t p; (p = columns.find(from)) != std::string::npos;) columns.replace(p, from.size(), to);
+      for (size_t p; (p = columns.find(from)) != std::string::npos;)
+        columns.replace(p, from.size(), to);
     }
     conn_->Execute("CREATE TABLE " + table_ + " (" + columns + ")", {}, 0);
     conn_->Commit();
@@ -103,7 +104,8 @@ TEST_P(DriverTest, TextParametersRoundTripUnchanged) {
 TEST_P(DriverTest, LongTextAndBinaryBlobsRoundTrip) {
   CreateTable("ID INTEGER NOT NULL, M MEMO, B BINBLOB");
   std::string longText;
-  for (int i = 0; longText.size() < 100000; ++i) longText += "linha " + std::to_string(i) + " ção\n";
+  for (int i = 0; longText.size() < 100000; ++i)
+    longText += "linha " + std::to_string(i) + " ção\n";
   std::string bytes;
   for (int i = 0; i < 70000; ++i) bytes += static_cast<char>(i % 256);
   Run("INSERT INTO " + table_ + " VALUES (1, :M, :B)",
@@ -197,9 +199,10 @@ TEST_P(DriverTest, FailedStatementReportsTheServerMessage) {
 }
 
 TEST_P(DriverTest, MissingParameterIsAnError) {
-  EXPECT_THROW(Run("SELECT 1 FROM " + std::string(db_.IsFirebird() ? "RDB$DATABASE" : "(SELECT 1) X") +
-                   " WHERE 1 = :P"),
-               DatabaseError);
+  EXPECT_THROW(
+      Run("SELECT 1 FROM " + std::string(db_.IsFirebird() ? "RDB$DATABASE" : "(SELECT 1) X") +
+          " WHERE 1 = :P"),
+      DatabaseError);
 }
 
 TEST_P(DriverTest, TimeOutCancelsAStatementWaitingForALock) {
@@ -265,7 +268,8 @@ TEST_P(DriverTest, SavepointRollbackUndoesOnlyTheLaterWork) {
 
 TEST_P(DriverTest, RowsAffectedOfDataChangingStatements) {
   CreateTable("ID INTEGER NOT NULL");
-  for (int i = 0; i < 3; ++i) Run("INSERT INTO " + table_ + " VALUES (:I)", {{"I", int64_t{i}, {}}});
+  for (int i = 0; i < 3; ++i)
+    Run("INSERT INTO " + table_ + " VALUES (:I)", {{"I", int64_t{i}, {}}});
   auto r = Run("UPDATE " + table_ + " SET ID = ID + 10 WHERE ID > :I", {{"I", int64_t{0}, {}}});
   EXPECT_FALSE(r.HasRows);
   EXPECT_EQ(r.RowsAffected, 2);
@@ -310,7 +314,9 @@ TEST(OracleDriver, OpeningNamesTheMissingClientLibrary) {
   EXPECT_FALSE(conn->Connected());
 }
 
-TEST(Drivers, UnknownDriverIsRefused) { EXPECT_THROW(CreateConnection("XX"), DatabaseError); }
+TEST(Drivers, UnknownDriverIsRefused) {
+  EXPECT_THROW(CreateConnection("XX"), DatabaseError);
+}
 
 }  // namespace
 }  // namespace db::drivers

@@ -20,13 +20,17 @@ void AddDpbString(std::string& dpb, char item, const std::string& value) {
   dpb += value;
 }
 
-std::string SqlQuoted(const std::string& s) { return rtl::QuotedStr(s); }
+std::string SqlQuoted(const std::string& s) {
+  return rtl::QuotedStr(s);
+}
 
 }  // namespace
 
 FirebirdConnection::FirebirdConnection() : watchdog_([this] { Cancel(); }) {}
 
-FirebirdConnection::~FirebirdConnection() { Close(); }
+FirebirdConnection::~FirebirdConnection() {
+  Close();
+}
 
 std::string FirebirdConnection::ConnectionString(const ParamList& params) {
   std::string server = rtl::Trim(ParamValue(params, "Server"));
@@ -44,8 +48,7 @@ void FirebirdConnection::Open(const ParamList& params) {
   AddDpbString(dpb, isc_dpb_password, ParamValue(params, "Password"));
   AddDpbString(dpb, isc_dpb_lc_ctype, "UTF8");
   std::string target = ConnectionString(params);
-  isc_attach_database(status_, 0, target.c_str(), &db_, static_cast<short>(dpb.size()),
-                      dpb.data());
+  isc_attach_database(status_, 0, target.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
   if (status_[0] == 1 && status_[1]) db_ = 0;
   FirebirdCheck(status_);
 }
@@ -124,8 +127,8 @@ void FirebirdConnection::EnsureTransaction() {
 void FirebirdConnection::StartTransaction() {
   if (!db_) throw DatabaseError("Connection is closed");
   if (tr_) throw DatabaseError("A transaction is already active");
-  static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                       isc_tpb_rec_version, isc_tpb_wait};
+  static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                       isc_tpb_wait};
   isc_start_transaction(status_, &tr_, 1, &db_, static_cast<short>(sizeof tpb), tpb);
   FirebirdCheck(status_);
 }
@@ -136,9 +139,17 @@ void FirebirdConnection::EndTransaction(ISC_STATUS (*end)(ISC_STATUS*, isc_tr_ha
   FirebirdCheck(status_);
 }
 
-void FirebirdConnection::Commit() { EndTransaction(isc_commit_transaction); }
-void FirebirdConnection::Rollback() { EndTransaction(isc_rollback_transaction); }
-void FirebirdConnection::CommitRetaining() { EndTransaction(isc_commit_retaining); }
-void FirebirdConnection::RollbackRetaining() { EndTransaction(isc_rollback_retaining); }
+void FirebirdConnection::Commit() {
+  EndTransaction(isc_commit_transaction);
+}
+void FirebirdConnection::Rollback() {
+  EndTransaction(isc_rollback_transaction);
+}
+void FirebirdConnection::CommitRetaining() {
+  EndTransaction(isc_commit_retaining);
+}
+void FirebirdConnection::RollbackRetaining() {
+  EndTransaction(isc_rollback_retaining);
+}
 
 }  // namespace db::drivers

@@ -13,26 +13,36 @@ constexpr int kCharsetUtf8 = 4;
 constexpr ISC_DATE kDaysTo1899 = 15018;  // 1858-11-17 to 1899-12-30
 constexpr double kTimeUnitsPerDay = 864000000.0;
 
-const double kPowersOf10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+const double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 int BytesPerChar(int charset) {
   switch (charset) {
-    case kCharsetUtf8: return 4;
-    case kCharsetUnicodeFss: return 3;
-    default: return 1;
+    case kCharsetUtf8:
+      return 4;
+    case kCharsetUnicodeFss:
+      return 3;
+    default:
+      return 1;
   }
 }
 
-bool IsUnicode(int charset) { return charset == kCharsetUtf8 || charset == kCharsetUnicodeFss; }
+bool IsUnicode(int charset) {
+  return charset == kCharsetUtf8 || charset == kCharsetUnicodeFss;
+}
 
-int Charset(const XSQLVAR& v) { return v.sqlsubtype & 0xFF; }
+int Charset(const XSQLVAR& v) {
+  return v.sqlsubtype & 0xFF;
+}
 
 size_t BufferSize(const XSQLVAR& v) {
   switch (v.sqltype & ~1) {
-    case SQL_VARYING: return static_cast<size_t>(v.sqllen) + 2;
-    case SQL_NULL: return 1;
-    default: return static_cast<size_t>(v.sqllen);
+    case SQL_VARYING:
+      return static_cast<size_t>(v.sqllen) + 2;
+    case SQL_NULL:
+      return 1;
+    default:
+      return static_cast<size_t>(v.sqllen);
   }
 }
 
@@ -128,13 +138,25 @@ Column FirebirdSqlda::Describe(int i) {
       c.Precision = 18;
       c.Type = IntegerType(v, c.Precision, DataType::Int64);
       break;
-    case SQL_FLOAT: c.Type = DataType::Single; break;
+    case SQL_FLOAT:
+      c.Type = DataType::Single;
+      break;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: c.Type = DataType::Double; break;
-    case SQL_TIMESTAMP: c.Type = DataType::DateTimeStamp; break;
-    case SQL_TYPE_DATE: c.Type = DataType::Date; break;
-    case SQL_TYPE_TIME: c.Type = DataType::Time; break;
-    case SQL_BOOLEAN: c.Type = DataType::Boolean; break;
+    case SQL_D_FLOAT:
+      c.Type = DataType::Double;
+      break;
+    case SQL_TIMESTAMP:
+      c.Type = DataType::DateTimeStamp;
+      break;
+    case SQL_TYPE_DATE:
+      c.Type = DataType::Date;
+      break;
+    case SQL_TYPE_TIME:
+      c.Type = DataType::Time;
+      break;
+    case SQL_BOOLEAN:
+      c.Type = DataType::Boolean;
+      break;
     case SQL_BLOB:
       c.Scale = 0;
       if (v.sqlsubtype != 1) {
@@ -143,7 +165,9 @@ Column FirebirdSqlda::Describe(int i) {
         c.Type = IsUnicode(v.sqlscale) ? DataType::WideHMemo : DataType::HMemo;
       }
       break;
-    default: c.Type = DataType::Unknown; break;
+    default:
+      c.Type = DataType::Unknown;
+      break;
   }
   return c;
 }
@@ -157,22 +181,33 @@ data::Value FirebirdSqlda::Read(int i, const BlobReader& readBlob) {
       int charset = Charset(v);
       return FixedText(p, v.sqllen, v.sqllen / BytesPerChar(charset), IsUnicode(charset));
     }
-    case SQL_VARYING: return std::string(p + 2, Load<unsigned short>(p));
-    case SQL_SHORT: return ScaledInteger(Load<int16_t>(p), v.sqlscale);
-    case SQL_LONG: return ScaledInteger(Load<int32_t>(p), v.sqlscale);
-    case SQL_INT64: return ScaledInteger(Load<int64_t>(p), v.sqlscale);
-    case SQL_FLOAT: return static_cast<double>(Load<float>(p));
+    case SQL_VARYING:
+      return std::string(p + 2, Load<unsigned short>(p));
+    case SQL_SHORT:
+      return ScaledInteger(Load<int16_t>(p), v.sqlscale);
+    case SQL_LONG:
+      return ScaledInteger(Load<int32_t>(p), v.sqlscale);
+    case SQL_INT64:
+      return ScaledInteger(Load<int64_t>(p), v.sqlscale);
+    case SQL_FLOAT:
+      return static_cast<double>(Load<float>(p));
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return Load<double>(p);
+    case SQL_D_FLOAT:
+      return Load<double>(p);
     case SQL_TIMESTAMP: {
       auto ts = Load<ISC_TIMESTAMP>(p);
       return FirebirdToDateTime(ts.timestamp_date, ts.timestamp_time);
     }
-    case SQL_TYPE_DATE: return FirebirdToDateTime(Load<ISC_DATE>(p), 0);
-    case SQL_TYPE_TIME: return FirebirdToDateTime(kDaysTo1899, Load<ISC_TIME>(p));
-    case SQL_BOOLEAN: return *p != 0;
-    case SQL_BLOB: return readBlob(Load<ISC_QUAD>(p));
-    default: return {};
+    case SQL_TYPE_DATE:
+      return FirebirdToDateTime(Load<ISC_DATE>(p), 0);
+    case SQL_TYPE_TIME:
+      return FirebirdToDateTime(kDaysTo1899, Load<ISC_TIME>(p));
+    case SQL_BOOLEAN:
+      return *p != 0;
+    case SQL_BLOB:
+      return readBlob(Load<ISC_QUAD>(p));
+    default:
+      return {};
   }
 }
 

@@ -22,7 +22,9 @@ void Store(std::string& buf, const T& v) {
   std::memcpy(buf.data(), &v, sizeof v);
 }
 
-int BaseType(const XSQLVAR& v) { return v.sqltype & ~1; }
+int BaseType(const XSQLVAR& v) {
+  return v.sqltype & ~1;
+}
 
 // Reads one item of an isc_dsql_sql_info answer: code, 2-byte length, value.
 long InfoValue(const char*& p) {
@@ -84,8 +86,9 @@ void FirebirdStatement::BindValue(XSQLVAR& var, const BindParam& p, size_t slot)
   var.sqlind = &inNull_[slot];
   var.sqlscale = BaseType(var) == SQL_BLOB ? var.sqlscale : 0;
   if (const auto* text = std::get_if<std::string>(&p.Value)) {
-    bool blob = BaseType(var) == SQL_BLOB &&
-                (var.sqlsubtype != 1 || p.Type == data::FieldType::Blob || text->size() > kMaxVarchar);
+    bool blob =
+        BaseType(var) == SQL_BLOB &&
+        (var.sqlsubtype != 1 || p.Type == data::FieldType::Blob || text->size() > kMaxVarchar);
     if (!blob) return BindText(var, *text, slot);
     Store(buf, WriteBlob(*text));
     var.sqltype = SQL_BLOB + 1;

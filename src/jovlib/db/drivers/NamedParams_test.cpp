@@ -14,20 +14,31 @@ struct Case {
 
 TEST(NamedParams, MarkersBecomePlaceholdersOutsideLiteralsAndComments) {
   const Case cases[] = {
-      {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ? AND B = ?",
-       "SELECT * FROM T WHERE A = $1 AND B = $2", {"A", "b"}},
-      {"INSERT INTO T VALUES (:X, :Y, :x)", "INSERT INTO T VALUES (?, ?, ?)",
-       "INSERT INTO T VALUES ($1, $2, $3)", {"X", "Y"}},
-      {"SELECT ':NO', 'it''s :NO' FROM T WHERE A=:YES", "SELECT ':NO', 'it''s :NO' FROM T WHERE A=?",
-       "SELECT ':NO', 'it''s :NO' FROM T WHERE A=$1", {"YES"}},
-      {"SELECT \"a:NO\" FROM T -- :NO\nWHERE A = :P /* :NO */", "SELECT \"a:NO\" FROM T -- :NO\nWHERE A = ? /* :NO */",
-       "SELECT \"a:NO\" FROM T -- :NO\nWHERE A = $1 /* :NO */", {"P"}},
+      {"SELECT * FROM T WHERE A = :A AND B = :b",
+       "SELECT * FROM T WHERE A = ? AND B = ?",
+       "SELECT * FROM T WHERE A = $1 AND B = $2",
+       {"A", "b"}},
+      {"INSERT INTO T VALUES (:X, :Y, :x)",
+       "INSERT INTO T VALUES (?, ?, ?)",
+       "INSERT INTO T VALUES ($1, $2, $3)",
+       {"X", "Y"}},
+      {"SELECT ':NO', 'it''s :NO' FROM T WHERE A=:YES",
+       "SELECT ':NO', 'it''s :NO' FROM T WHERE A=?",
+       "SELECT ':NO', 'it''s :NO' FROM T WHERE A=$1",
+       {"YES"}},
+      {"SELECT \"a:NO\" FROM T -- :NO\nWHERE A = :P /* :NO */",
+       "SELECT \"a:NO\" FROM T -- :NO\nWHERE A = ? /* :NO */",
+       "SELECT \"a:NO\" FROM T -- :NO\nWHERE A = $1 /* :NO */",
+       {"P"}},
       {"SELECT X::int, :V FROM T", "SELECT X::int, ? FROM T", "SELECT X::int, $1 FROM T", {"V"}},
       {"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE X = :R$1",
        "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE X = ?",
-       "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE X = $1", {"R$1"}},
-      {"SELECT 'x' || :A, '10:30' FROM T WHERE D = :D_1", "SELECT 'x' || ?, '10:30' FROM T WHERE D = ?",
-       "SELECT 'x' || $1, '10:30' FROM T WHERE D = $2", {"A", "D_1"}},
+       "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE X = $1",
+       {"R$1"}},
+      {"SELECT 'x' || :A, '10:30' FROM T WHERE D = :D_1",
+       "SELECT 'x' || ?, '10:30' FROM T WHERE D = ?",
+       "SELECT 'x' || $1, '10:30' FROM T WHERE D = $2",
+       {"A", "D_1"}},
       {"SELECT : A, 'open :NO", "SELECT : A, 'open :NO", "SELECT : A, 'open :NO", {}},
   };
   for (const auto& c : cases) {
@@ -42,7 +53,8 @@ TEST(NamedParams, MarkersBecomePlaceholdersOutsideLiteralsAndComments) {
 }
 
 TEST(NamedParams, EveryOccurrenceGetsItsOwnPlaceholder) {
-  auto pg = ParseNamedParams("UPDATE T SET A = :V, B = :W WHERE C = :v", PlaceholderStyle::Numbered);
+  auto pg =
+      ParseNamedParams("UPDATE T SET A = :V, B = :W WHERE C = :v", PlaceholderStyle::Numbered);
   EXPECT_EQ(pg.Text, "UPDATE T SET A = $1, B = $2 WHERE C = $3");
   EXPECT_EQ(pg.Names, (std::vector<std::string>{"V", "W", "v"}));
 }

@@ -8,15 +8,18 @@ namespace db::drivers {
 
 namespace {
 
-[[noreturn]] void NotConnected() { throw DatabaseError("Connection is closed"); }
+[[noreturn]] void NotConnected() {
+  throw DatabaseError("Connection is closed");
+}
 
 }  // namespace
 
 void OracleConnection::Open(const ParamList&) {
   void* client = dlopen(kClientLibrary, RTLD_LAZY | RTLD_LOCAL);
   if (!client) {
-    throw DatabaseError(std::string("Cannot open an Oracle connection: the Oracle client library ") +
-                        kClientLibrary + " (Oracle Instant Client) was not found");
+    throw DatabaseError(
+        std::string("Cannot open an Oracle connection: the Oracle client library ") +
+        kClientLibrary + " (Oracle Instant Client) was not found");
   }
   dlclose(client);
   throw DatabaseError(
@@ -28,8 +31,12 @@ Result OracleConnection::Execute(const std::string&, const std::vector<BindParam
   NotConnected();
 }
 
-void OracleConnection::StartTransaction() { NotConnected(); }
+void OracleConnection::StartTransaction() {
+  NotConnected();
+}
 
-void OracleConnection::ExecuteDirect(const std::string&) { NotConnected(); }
+void OracleConnection::ExecuteDirect(const std::string&) {
+  NotConnected();
+}
 
 }  // namespace db::drivers

@@ -25,22 +25,25 @@ std::string ErrorText(const PGresult* res, PGconn* conn) {
   return text;
 }
 
-// Rows of a text-format result, converted per column.
-void ReadRows(const PGresult* res, Result& result) {
-  const int rows = PQntuples(res);
-  const int cols = PQnfields(res);
+void Describe(const PGresult* res, Result& result) {
   result.HasRows = true;
-  for (int c = 0; c < cols; ++c) result.Columns.push_back(DescribePostgresColumn(res, c));
-  result.Rows.reserve(static_cast<size_t>(rows));
+  for (int c = 0; c < PQnfields(res); ++c) result.Columns.push_back(DescribePostgresColumn(res, c));
+}
+
+// Appends the rows of a text-format result, converted per column.
+void AppendRows(const PGresult* res, Result& result) {
+  const int rows = PQntuples(res);
+  const size_t cols = result.Columns.size();
   for (int r = 0; r < rows; ++r) {
     data::Row row;
-    row.reserve(static_cast<size_t>(cols));
-    for (int c = 0; c < cols; ++c) {
-      if (PQgetisnull(res, r, c)) {
+    row.reserve(cols);
+    for (size_t c = 0; c < cols; ++c) {
+      const int col = static_cast<int>(c);
+      if (PQgetisnull(res, r, col)) {
         row.emplace_back();
       } else {
-        row.push_back(ParsePostgresValue(result.Columns[static_cast<size_t>(c)],
-                                         PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+        row.push_back(ParsePostgresValue(result.Columns[c], PQgetvalue(res, r, col),
+                                         PQgetlength(res, r, col)));
       }
     }
     result.Rows.push_back(std::move(row));
@@ -49,13 +52,17 @@ void ReadRows(const PGresult* res, Result& result) {
 
 }  // namespace
 
-PostgresConnection::~PostgresConnection() { Close(); }
+PostgresConnection::~PostgresConnection() {
+  Close();
+}
 
 void PostgresConnection::Open(const ParamList& params) {
   Close();
-  const std::pair<const char*, const char*> names[] = {
-      {"host", "Server"}, {"port", "Port"}, {"dbname", "Database"},
-      {"user", "User_name"}, {"password", "Password"}};
+  const std::pair<const char*, const char*> names[] = {{"host", "Server"},
+                                                       {"port", "Port"},
+                                                       {"dbname", "Database"},
+                                                       {"user", "User_name"},
+                                                       {"password", "Password"}};
   std::vector<std::string> values;
   std::vector<const char*> keys;
   for (const auto& [key, param] : names) {
@@ -131,17 +138,30 @@ Result PostgresConnection::Execute(const std::string& sql, const std::vector<Bin
     lengths.push_back(static_cast<int>(v.Text.size()));
     formats.push_back(v.Binary ? 1 : 0);
   }
-  ResultPtr res(PQexecParams(Conn(), parsed.Text.c_str(), static_cast<int>(values.size()),
-                             types.data(), texts.data(), lengths.data(), formats.data(), 0),
-                &PQclear);
-  Result result;
-  switch (PQresultStatus(res.get())) {
-    case PGRES_TUPLES_OK: ReadRows(res.get(), result); break;
-    case PGRES_COMMAND_OK:
-      result.RowsAffected = rtl::StrToInt64Def(PQcmdTuples(res.get()), -1);
-      break;
-    default: Fail(res.get(), timeoutMs);
+  // Row by row: the rows are converted as they arrive, and libpq never holds them all.
+  if (!PQsendQueryParams(Conn(), parsed.Text.c_str(), static_cast<int>(values.size()), types.data(),
+                         texts.data(), lengths.data(), formats.data(), 0)) {
+    Fail(nullptr, timeoutMs);
   }
+  PQsetSingleRowMode(conn_);
+  Result result;
+  ResultPtr failure(nullptr, &PQclear);
+  while (PGresult* next = PQgetResult(conn_)) {
+    ResultPtr res(next, &PQclear);
+    switch (PQresultStatus(next)) {
+      case PGRES_SINGLE_TUPLE:
+      case PGRES_TUPLES_OK:
+        if (!result.HasRows) Describe(next, result);
+        AppendRows(next, result);
+        break;
+      case PGRES_COMMAND_OK:
+        result.RowsAffected = rtl::StrToInt64Def(PQcmdTuples(next), -1);
+        break;
+      default:
+        if (!failure) failure = std::move(res);
+    }
+  }
+  if (failure) Fail(failure.get(), timeoutMs);
   return result;
 }
 
@@ -183,10 +203,18 @@ void PostgresConnection::End(const char* sql, bool commit) {
   }
 }
 
-void PostgresConnection::Commit() { End("COMMIT", true); }
-void PostgresConnection::Rollback() { End("ROLLBACK", false); }
-void PostgresConnection::CommitRetaining() { End("COMMIT AND CHAIN", true); }
-void PostgresConnection::RollbackRetaining() { End("ROLLBACK AND CHAIN", false); }
+void PostgresConnection::Commit() {
+  End("COMMIT", true);
+}
+void PostgresConnection::Rollback() {
+  End("ROLLBACK", false);
+}
+void PostgresConnection::CommitRetaining() {
+  End("COMMIT AND CHAIN", true);
+}
+void PostgresConnection::RollbackRetaining() {
+  End("ROLLBACK AND CHAIN", false);
+}
 
 void PostgresConnection::ExecuteDirect(const std::string& sql) {
   EnsureTransaction();

@@ -63,26 +63,44 @@ Column TypeColumn(DataType type, int size = 0) {
 
 Column ColumnForType(Oid type, int mod) {
   switch (type) {
-    case kBool: return TypeColumn(DataType::Boolean);
-    case kBytea: return TypeColumn(DataType::Blob);
-    case kChar: return TextColumn(kVarHeader + 1, true);
-    case kName: return TypeColumn(DataType::WideString, 63);
+    case kBool:
+      return TypeColumn(DataType::Boolean);
+    case kBytea:
+      return TypeColumn(DataType::Blob);
+    case kChar:
+      return TextColumn(kVarHeader + 1, true);
+    case kName:
+      return TypeColumn(DataType::WideString, 63);
     case kInt8:
-    case kOid: return TypeColumn(DataType::Int64);
-    case kInt2: return TypeColumn(DataType::Int16);
-    case kInt4: return TypeColumn(DataType::Int32);
-    case kText: return TypeColumn(DataType::WideMemo);
-    case kFloat4: return TypeColumn(DataType::Single);
-    case kFloat8: return TypeColumn(DataType::Double);
-    case kBpchar: return TextColumn(mod, true);
-    case kVarchar: return TextColumn(mod, false);
-    case kDate: return TypeColumn(DataType::Date);
-    case kTime: return TypeColumn(DataType::Time);
+    case kOid:
+      return TypeColumn(DataType::Int64);
+    case kInt2:
+      return TypeColumn(DataType::Int16);
+    case kInt4:
+      return TypeColumn(DataType::Int32);
+    case kText:
+      return TypeColumn(DataType::WideMemo);
+    case kFloat4:
+      return TypeColumn(DataType::Single);
+    case kFloat8:
+      return TypeColumn(DataType::Double);
+    case kBpchar:
+      return TextColumn(mod, true);
+    case kVarchar:
+      return TextColumn(mod, false);
+    case kDate:
+      return TypeColumn(DataType::Date);
+    case kTime:
+      return TypeColumn(DataType::Time);
     case kTimestamp:
-    case kTimestampTz: return TypeColumn(DataType::DateTimeStamp);
-    case kNumeric: return NumericColumn(mod);
-    case kUuid: return TypeColumn(DataType::WideString, 36);
-    default: return TypeColumn(DataType::WideMemo);
+    case kTimestampTz:
+      return TypeColumn(DataType::DateTimeStamp);
+    case kNumeric:
+      return NumericColumn(mod);
+    case kUuid:
+      return TypeColumn(DataType::WideString, 36);
+    default:
+      return TypeColumn(DataType::WideMemo);
   }
 }
 
@@ -185,19 +203,27 @@ data::Value ParsePostgresValue(const Column& column, const char* text, int lengt
   switch (column.Type) {
     case DataType::Int16:
     case DataType::Int32:
-    case DataType::Int64: return Number<int64_t>(text, length);
+    case DataType::Int64:
+      return Number<int64_t>(text, length);
     case DataType::Single:
     case DataType::Double:
     case DataType::BCD:
     case DataType::FmtBCD:
-    case DataType::Currency: return Number<double>(text, length);
-    case DataType::Date: return ParseDateTime(text, length, true, false);
-    case DataType::Time: return ParseDateTime(text, length, false, true);
+    case DataType::Currency:
+      return Number<double>(text, length);
+    case DataType::Date:
+      return ParseDateTime(text, length, true, false);
+    case DataType::Time:
+      return ParseDateTime(text, length, false, true);
     case DataType::DateTime:
-    case DataType::DateTimeStamp: return ParseDateTime(text, length, true, true);
-    case DataType::Boolean: return length > 0 && text[0] == 't';
-    case DataType::Blob: return Bytes(text);
-    default: return std::string(text, static_cast<size_t>(length));
+    case DataType::DateTimeStamp:
+      return ParseDateTime(text, length, true, true);
+    case DataType::Boolean:
+      return length > 0 && text[0] == 't';
+    case DataType::Blob:
+      return Bytes(text);
+    default:
+      return std::string(text, static_cast<size_t>(length));
   }
 }
 

@@ -19,7 +19,9 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-std::string UniqueName() { return "jovdb_" + std::to_string(getpid()); }
+std::string UniqueName() {
+  return "jovdb_" + std::to_string(getpid());
+}
 
 // Runs one statement outside any transaction (CREATE/DROP DATABASE) on the admin database.
 void PostgresAdmin(const std::string& sql) {
@@ -122,9 +124,12 @@ drivers::ParamList TestDatabase::Params() const {
 
 std::string TargetName(Target t) {
   switch (t) {
-    case Target::Postgres: return "Postgres";
-    case Target::FirebirdServer: return "FirebirdServer";
-    case Target::FirebirdEmbedded: return "FirebirdEmbedded";
+    case Target::Postgres:
+      return "Postgres";
+    case Target::FirebirdServer:
+      return "FirebirdServer";
+    case Target::FirebirdEmbedded:
+      return "FirebirdEmbedded";
   }
   return "?";
 }

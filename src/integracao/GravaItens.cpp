@@ -1,0 +1,182 @@
+// The items of an imported order: line numbers, values, discount and the prices taken
+// from the ERP's price tables.
+#include <exception>
+#include <vector>
+
+#include "integracao/Gravacao.h"
+#include "integracao/TProcJovECommerce.h"
+#include "jovlib/data/ClientDataSet.h"
+#include "jovlib/db/DatabaseError.h"
+#include "jovlib/db/JovDatabase.h"
+#include "rtl/Strings.h"
+
+namespace {
+
+// The values of a list of quoted SQL literals ('01','0''2' gives 01 and 0'2).
+std::vector<std::string> ValoresListaAspas(const std::string& lista) {
+  std::vector<std::string> valores;
+  std::string atual;
+  bool dentro = false;
+  for (size_t i = 0; i < lista.size(); ++i) {
+    char c = lista[i];
+    if (c != '\'') {
+      if (dentro) atual += c;
+    } else if (dentro && i + 1 < lista.size() && lista[i + 1] == '\'') {
+      atual += c;
+      ++i;
+    } else if (dentro) {
+      valores.push_back(atual);
+      atual.clear();
+      dentro = false;
+    } else {
+      dentro = true;
+    }
+  }
+  return valores;
+}
+
+std::string MensagemPreco(const std::exception& e) {
+  return std::string("Não foi possível buscar a tabela de preço do cliente. ") + e.what();
+}
+
+}  // namespace
+
+bool TProcJovECommerce::GravaItens(Gravacao& g) {
+  data::ClientDataSet& itens = *FCDSPedItens;
+  const bool linhaPorProduto = FComunicacao == TComunicacao::cMeusPedidos ||
+                               FComunicacao == TComunicacao::cInovasse ||
+                               FComunicacao == TComunicacao::cWooCommerce;
+  int ordem = linhaPorProduto ? 1 : 0;
+  itens.First();
+  std::string anterior = itens.FieldByName("CODIGO").AsString();
+  for (; !itens.Eof(); itens.Next()) {
+    const std::string codigo = itens.FieldByName("CODIGO").AsString();
+    if (!linhaPorProduto) {
+      ++ordem;
+    } else if (codigo != anterior) {
+      ++ordem;
+      anterior = codigo;
+    }
+    try {
+      PreencheItem(g, ordem);
+      g.item.ExecSQL();
+    } catch (const std::exception& e) {
+      RegistraLog("Erro na Gravação do Item do Pedido: " + g.numero +
+                      " Pedido site: " + g.chaveMsg + " Item: " + codigo + " Erro : " + e.what(),
+                  "E");
+      GravaLogIntegracao(g.numero, NomePlataforma(), "Importando Pedido",
+                         "Nao foi possivel gravar o item do pedido. Pedido API " + g.chaveMsg +
+                             " Item " + codigo + " Excecao: " + e.what(),
+                         1);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TProcJovECommerce::PreencheItem(Gravacao& g, int ordem) {
+  const data::ClientDataSet& item = *FCDSPedItens;
+  db::TJovQuery& q = g.item;
+  NovoTexto(q, FSQLPedItInsert);
+  TipaParametros(g, q, DBLocal("PED_ITEN"), item);
+  auto numero = [&item](const char* nome) { return item.FieldByName(nome).AsFloat(); };
+  q.ParamByName("NUMERO").SetAsString(g.numero);
+  q.ParamByName("ORDEM").SetAsInteger(ordem);
+  for (const char* nome : {"CODIGO", "COR", "TAM", "OBSERVACAO"})
+    q.ParamByName(nome).SetAsString(item.FieldByName(nome).AsString());
+  for (const char* nome : {"QTDE", "QTDE_ORIG"}) q.ParamByName(nome).SetAsFloat(numero("QTDE"));
+  for (const char* nome : {"PRECO", "PRECO_ORIG", "IPI"})
+    q.ParamByName(nome).SetAsFloat(numero(nome));
+  for (const char* nome : {"QTDE_F", "QTDE_CANC"}) q.ParamByName(nome).SetAsFloat(0);
+  q.ParamByName("QTDE_PACKS").SetAsFloat(1);
+  q.ParamByName("QUALIDADE").SetAsString("1");
+  const bool material = FComunicacao == TComunicacao::cWooCommerce && FbExpMateriais;
+  q.ParamByName("TIPO").SetAsString(material ? "M" : "P");
+  q.ParamByName("DT_ENTREGA").SetValue(g.pedido.ParamByName("ENTREGA").Value());
+  if (FbDescontoSite) {
+    q.ParamByName("DESCONTO").SetAsString(item.FieldByName("DESCONTO").AsString());
+  } else {
+    q.ParamByName("DESCONTO").SetAsString("");
+    if (numero("PRECO_ORIG") > 0) q.ParamByName("PRECO").SetAsFloat(numero("PRECO_ORIG"));
+  }
+  AplicaPrecoItem(g);
+  AplicaDadosPadrao(FDadosPadraoItem, q, "");
+}
+
+// A failed price lookup fails the item: on PostgreSQL the failed statement has already
+// undone the order's earlier rows.
+void TProcJovECommerce::AplicaPrecoItem(Gravacao& g) {
+  if (FbPrecosSite) return;
+  db::TJovQuery& q = g.item;
+  std::string tabela;
+  if (FComunicacao == TComunicacao::cFlexy) {
+    if (FbExpCoresTamanhos || !FbExpProdutos || !g.regiaoPadrao.empty()) return AjustaPrecoItem(q);
+    tabela = g.pedido.ParamByName("TAB_PRE").AsString();
+  } else if (FComunicacao == TComunicacao::cShopify) {
+    const TStrObj* padrao = FDadosPadraoPed.Find("TAB_PRE");
+    if (!padrao || rtl::Trim(padrao->Value).empty()) return;
+    tabela = padrao->Value;
+  } else {
+    return AjustaPrecoItem(q);
+  }
+  try {
+    double preco = LePreco(tabela, q.ParamByName("CODIGO").AsString());
+    q.ParamByName("PRECO").SetAsFloat(preco);
+    q.ParamByName("PRECO_ORIG").SetAsFloat(preco);
+  } catch (const std::exception& e) {
+    RegistraLog(MensagemPreco(e), "E");
+    throw;
+  }
+}
+
+// The ERP price of the selected price tables, carrying the platform's discount ratio. An
+// item without an original price has no ratio: it gets the ERP price as it stands.
+void TProcJovECommerce::AjustaPrecoItem(db::TJovQuery& item) {
+  const std::vector<std::string> regioes = ValoresListaAspas(FTabela);
+  if (regioes.empty()) throw db::DatabaseError("Nenhuma tabela de preço configurada");
+  std::string marcadores;
+  for (size_t i = 0; i < regioes.size(); ++i)
+    marcadores += (i ? ", :REGIAO" : ":REGIAO") + std::to_string(i);
+  auto q = NovaQuery();
+  q->SQL().Add("SELECT PRECO_00 FROM " + DBLocal("TABPRECO"));
+  q->SQL().Add("WHERE REGIAO IN (" + marcadores + ")");
+  q->SQL().Add("AND CODIGO = :CODIGO");
+  q->SQL().Add("AND TIPO = :TIPO");
+  for (size_t i = 0; i < regioes.size(); ++i)
+    q->ParamByName("REGIAO" + std::to_string(i)).SetAsString(regioes[i]);
+  q->ParamByName("CODIGO").SetAsString(item.ParamByName("CODIGO").AsString());
+  q->ParamByName("TIPO").SetAsString("P");
+  q->Open();
+  const double precoErp = q->Eof() ? 0 : q->FieldByName("PRECO_00").AsFloat();
+  if (precoErp == 0) {
+    item.ParamByName("PRECO_ORIG").SetAsFloat(0);
+    item.ParamByName("PRECO").SetAsFloat(0);
+    return;
+  }
+  const double preco = item.ParamByName("PRECO").AsFloat();
+  const double original = item.ParamByName("PRECO_ORIG").AsFloat();
+  const double razao = preco != original && original != 0 ? preco / original : 1;
+  item.ParamByName("PRECO_ORIG").SetAsFloat(precoErp);
+  item.ParamByName("PRECO").SetAsFloat(precoErp * razao);
+}
+
+double TProcJovECommerce::BuscaPreco(const std::string& Regiao, const std::string& Codigo) {
+  try {
+    return LePreco(Regiao, Codigo);
+  } catch (const std::exception& e) {
+    RegistraLog(MensagemPreco(e), "E");
+    return 0;
+  }
+}
+
+double TProcJovECommerce::LePreco(const std::string& Regiao, const std::string& Codigo) {
+  auto q = NovaQuery();
+  q->SQL().Add("SELECT PRECO_00 ");
+  q->SQL().Add("FROM " + DBLocal("TABPRECO"));
+  q->SQL().Add("WHERE REGIAO = :REGIAO");
+  q->SQL().Add("AND CODIGO = :CODIGO");
+  q->ParamByName("REGIAO").SetAsString(Regiao);
+  q->ParamByName("CODIGO").SetAsString(Codigo);
+  q->Open();
+  return q->Eof() ? 0 : q->FieldByName("PRECO_00").AsFloat();
+}

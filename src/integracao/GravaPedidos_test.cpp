@@ -1,0 +1,190 @@
+// Orders written whole or not at all, exactly once, with their texts unchanged and their
+// prices and line numbers by the settings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "integracao/GravaDadosTeste.h"
+#include "rtl/DateTime.h"
+#include "rtl/IniFile.h"
+
+using namespace gravateste;
+
+namespace {
+
+using Tabela = std::vector<std::vector<std::string>>;
+
+Linha Cliente(const std::string& codCli, const std::string& cpf) {
+  return {{"CODCLI", codCli}, {"CNPJ", cpf}, {"NOME", "Cliente " + codCli}};
+}
+
+Linha Pedido(const std::string& numero, const std::string& pedCli) {
+  return {{"NUMERO", numero}, {"CODCLI", "c1"}, {"PED_CLI", pedCli}};
+}
+
+Linha Item(const std::string& numero, const std::string& codigo, double preco = 10,
+           double original = 10) {
+  return {{"NUMERO", numero},
+          {"CODIGO", codigo},
+          {"QTDE", 1.0},
+          {"PRECO", preco},
+          {"PRECO_ORIG", original}};
+}
+
+Importacao UmCliente(std::vector<Linha> pedidos, std::vector<Linha> itens) {
+  return {{Cliente("c1", "11144477735")}, std::move(pedidos), std::move(itens), {}};
+}
+
+class Pedidos : public PorBase {};
+
+TEST_P(Pedidos, FailingItemLeavesNoTraceAndTheNextPassImportsTheOrder) {
+  Cenario c(GetParam(), "itemfalha");
+  c.Executa("ALTER TABLE PED_ITEN_001 ADD CONSTRAINT CK_GRAVA_TESTE CHECK (CODIGO <> 'FALHA')");
+  const Importacao dados =
+      UmCliente({Pedido("a", "EC_A"), Pedido("b", "EC_B"), Pedido("z", "EC_Z")},
+                {Item("a", "1001"), Item("b", "1001"), Item("b", "FALHA"), Item("b", "2001"),
+                 Item("z", "2001")});
+  int retornos = 0;
+  EXPECT_FALSE(c.Passo(dados, &retornos));
+  EXPECT_EQ(retornos, 0);
+  EXPECT_EQ(c.Linhas("SELECT PED_CLI FROM PEDIDO_001 ORDER BY PED_CLI"),
+            (Tabela{{"EC_A"}, {"EC_Z"}}));
+  EXPECT_EQ(c.Conta("PED_ITEN_001"), 2);
+  EXPECT_EQ(c.Conta("LOG_INTEGRACAO WHERE DESCRICAO LIKE 'Gravado o Pedido%EC_B'"), 0);
+  EXPECT_EQ(c.Conta("LOG_INTEGRACAO WHERE STATUS = '2' AND DESCRICAO LIKE '%Item FALHA%'"), 1);
+  rtl::IniFile ini(c.Home().Programa() + "JovECommerce.INI");
+  EXPECT_EQ(ini.ReadString("Site", "Data", ""), "01/01/2020");
+
+  c.Executa("ALTER TABLE PED_ITEN_001 DROP CONSTRAINT CK_GRAVA_TESTE");
+  EXPECT_TRUE(c.Passo(dados, &retornos));
+  EXPECT_EQ(retornos, 1);
+  EXPECT_EQ(c.Linhas("SELECT P.PED_CLI, I.ORDEM, I.CODIGO FROM PEDIDO_001 P "
+                     "JOIN PED_ITEN_001 I ON I.NUMERO = P.NUMERO ORDER BY P.PED_CLI, I.ORDEM"),
+            (Tabela{{"EC_A", "1", "1001"},
+                    {"EC_B", "1", "1001"},
+                    {"EC_B", "2", "FALHA"},
+                    {"EC_B", "3", "2001"},
+                    {"EC_Z", "1", "2001"}}));
+}
+
+// Quotes, semicolons, SQL words, accents and line breaks, cut to the column's size.
+std::string Hostil(int tamanho) {
+  static const std::string texto =
+      "O'Brien \"; DROP TABLE PEDIDO_001; --\r\nação ' OR '1'='1 /* é */ \nSELECT ; ''";
+  return rtl::Copy(texto, 1, tamanho);
+}
+
+TEST_P(Pedidos, HostileTextsAreStoredExactlyAsGiven) {
+  Cenario c(GetParam(), "hostil");
+  const std::vector<std::pair<std::string, int>> camposCliente = {
+      {"NOME", 60},     {"FANTASIA", 60},    {"INSCRICAO", 20},  {"ENDERECO", 60},
+      {"NUM_END", 10},  {"COMPLEMENTO", 40}, {"BAIRRO", 40},     {"CEP", 9},
+      {"EMAIL", 100},   {"TELEFONE", 20},    {"FAX", 20},        {"HISTORICO", 60},
+      {"END_ENT", 60},  {"BAIRRO_ENT", 40},  {"CEP_ENT", 9},     {"COMP_ENT", 40},
+      {"INSC_ENT", 20}, {"END_COB", 60},     {"BAIRRO_COB", 40}, {"CEP_COB", 9},
+      {"INSC_COB", 20}, {"CODREP", 5}};
+  const std::vector<std::pair<std::string, int>> camposPedido = {
+      {"PED_CLI", 40},  {"ART_CLI", 40}, {"RIS", 40},    {"ID_TRANSACAO", 60}, {"OBS", 500},
+      {"TAB_TRANS", 5}, {"MOEDA", 5},    {"SIT_DUP", 5}, {"CODREP", 5},        {"TAB_PRE", 5}};
+  const std::vector<std::pair<std::string, int>> camposItem = {
+      {"CODIGO", 20}, {"COR", 5}, {"TAM", 5}, {"OBSERVACAO", 100}, {"DESCONTO", 30}};
+  Linha cliente = Cliente("c1", "11144477735");
+  for (const auto& [campo, tamanho] : camposCliente) cliente.emplace_back(campo, Hostil(tamanho));
+  Linha pedido = Pedido("h", "");
+  pedido.erase(pedido.begin() + 2);
+  for (const auto& [campo, tamanho] : camposPedido) pedido.emplace_back(campo, Hostil(tamanho));
+  Linha item = Item("h", "");
+  item.erase(item.begin() + 1);
+  for (const auto& [campo, tamanho] : camposItem) item.emplace_back(campo, Hostil(tamanho));
+  ASSERT_TRUE(c.Passo({{cliente}, {pedido}, {item}, {}}));
+
+  auto confere = [&c](const std::string& tabela,
+                      const std::vector<std::pair<std::string, int>>& campos) {
+    for (const auto& [campo, tamanho] : campos)
+      EXPECT_EQ(c.Linhas("SELECT " + campo + " FROM " + tabela), (Tabela{{Hostil(tamanho)}}))
+          << tabela << "." << campo;
+  };
+  confere("ENTIDADE_001", camposCliente);
+  confere("PEDIDO_001", camposPedido);
+  confere("PED_ITEN_001", camposItem);
+  EXPECT_EQ(c.Linhas("SELECT DESCRICAO FROM LOG_INTEGRACAO WHERE EVENTO = 'Importando Pedido'"),
+            (Tabela{{"Gravado o Pedido. Pedido API: " + Hostil(40)}}));
+}
+
+struct CasoPreco {
+  const char* precosSite;
+  const char* descontoSite;
+  const char* codigo;
+  double preco, original;
+  std::string precoGravado, originalGravado;
+};
+
+TEST_P(Pedidos, ItemPricesFollowTheSettings) {
+  const CasoPreco casos[] = {
+      // ERP price 49.9 with the platform's 10% discount.
+      {"N", "S", "1001", 90, 100, "44,91", "49,9"},
+      // No original price: no ratio, the ERP price as it stands.
+      {"N", "S", "2001", 50, 0, "159,9", "159,9"},
+      // No ERP price.
+      {"N", "S", "9999", 50, 60, "0", "0"},
+      // The platform's prices, the discount dropped.
+      {"S", "N", "1001", 90, 100, "100", "100"},
+  };
+  int n = 0;
+  for (const CasoPreco& caso : casos) {
+    Opcoes o;
+    o.precosSite = caso.precosSite;
+    o.descontoSite = caso.descontoSite;
+    Cenario c(GetParam(), "preco" + std::to_string(n++), o);
+    ASSERT_TRUE(c.Passo(
+        UmCliente({Pedido("a", "EC_A")}, {Item("a", caso.codigo, caso.preco, caso.original)})));
+    EXPECT_EQ(c.Linhas("SELECT PRECO, PRECO_ORIG FROM PED_ITEN_001"),
+              (Tabela{{caso.precoGravado, caso.originalGravado}}))
+        << caso.codigo << " " << caso.preco << "/" << caso.original;
+  }
+}
+
+TEST_P(Pedidos, LineNumbersByProductOnSomePlatforms) {
+  const struct {
+    int opcao;
+    Tabela ordens;
+  } casos[] = {{7, {{"1"}, {"1"}, {"2"}}}, {4, {{"1"}, {"2"}, {"3"}}}};
+  for (const auto& caso : casos) {
+    Opcoes o;
+    o.opcao = caso.opcao;
+    Cenario c(GetParam(), "ordem" + std::to_string(caso.opcao), o);
+    ASSERT_TRUE(c.Passo(UmCliente({Pedido("a", "EC_A")},
+                                  {Item("a", "1001"), Item("a", "1001"), Item("a", "2001")})));
+    EXPECT_EQ(c.Linhas("SELECT ORDEM FROM PED_ITEN_001 ORDER BY ORDEM"), caso.ordens) << caso.opcao;
+  }
+}
+
+// Another writer holds the customer and inserts the same order; whichever way the pass
+// meets it, the order ends up in the ERP once.
+TEST_P(Pedidos, OrderWrittenMeanwhileByAnotherPassIsNotWrittenAgain) {
+  Cenario c(GetParam(), "concorrente");
+  const Importacao dados = UmCliente({Pedido("a", "EC_A")}, {Item("a", "1001")});
+  ASSERT_TRUE(c.Passo(UmCliente({}, {})));  // the customer exists: 00002
+  auto outro = c.Base().Conecta();
+  db::TJovQuery q;
+  q.SetDatabase(outro.get());
+  const bool firebird = c.Base().banco != "POSTGRES";
+  q.SQL().SetText(std::string("SELECT CODCLI FROM ENTIDADE_001 WHERE CODCLI = '00002' ") +
+                  (firebird ? "WITH LOCK" : "FOR UPDATE"));
+  q.Open();
+  q.SQL().SetText(
+      "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, PED_CLI) VALUES ('X1', '00002', 'EC_A')");
+  q.ExecSQL();
+  auto passo = std::async(std::launch::async, [&c, &dados] { return c.Passo(dados); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  outro->Commit();
+  passo.get();
+  EXPECT_EQ(c.Conta("PEDIDO_001 WHERE PED_CLI = 'EC_A'"), 1);
+  EXPECT_EQ(c.Conta("PED_ITEN_001"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Erp, Pedidos, ::testing::ValuesIn(erpteste::Disponiveis()), NomeBase);
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The state of one GravaDados run: the statements prepared on the ERP connection, the
+// column types of the tables written, and what the whole run shares (default price
+// region, company parameters, the answer).
+#include <map>
+#include <memory>
+#include <string>
+
+#include "integracao/TProcJovECommerce.h"
+#include "jovlib/data/FieldDef.h"
+#include "jovlib/db/JovQuery.h"
+
+struct TProcJovECommerce::Gravacao {
+  db::TJovQuery leCliente;  // the ENTIDADE row of one code
+  db::TJovQuery cliente;    // the customer insert or update
+  db::TJovQuery pedido;
+  db::TJovQuery item;
+  db::TJovQuery reserva;
+
+  // Column types per physical table, read once per run.
+  std::map<std::string, data::FieldDefs> colunas;
+
+  std::string regiaoPadrao;
+  std::string financeiro, bloqueio, colecao;  // company parameters VEN 210, 160, 230
+  bool resposta = true;
+
+  // The order being written.
+  std::string numero;    // its ERP number
+  std::string chave;     // the platform key the duplicate check looks for
+  std::string chaveMsg;  // the platform key messages show
+  std::string clierp;    // its ERP customer
+};
+
+// Gives `q` the statement `texto` with fresh parameters (no value, no type).
+inline void NovoTexto(db::TJovQuery& q, const std::string& texto) {
+  q.Params().Clear();
+  q.SQL().SetText(texto);
+}

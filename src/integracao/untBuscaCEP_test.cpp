@@ -1,0 +1,63 @@
+#include "integracao/untBuscaCEP.h"
+
+#include <gtest/gtest.h>
+
+#include "ProcTeste_test.h"
+#include "fakes/FakePlatformServer.h"
+#include "fakes/SilentServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class BuscaCEPTeste : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    integracao::SetViaCepBaseUrl("https://viacep.com.br");
+    integracao::SetViaCepTimeouts(10s, 20s);
+  }
+  LogCapturado log_;
+};
+
+TEST_F(BuscaCEPTeste, RespostasDoServico) {
+  struct Caso {
+    const char* resposta;
+    const char* ufEsperada;
+    const char* ibgeEsperado;
+    const char* linhaDoLog;
+  } casos[] = {
+      {R"({"cep":"01001-000","logradouro":"Praça da Sé","uf":"sp","ibge":"3550308"})", "SP",
+       "3550308", "I: CEP encontrado : 01001000 no serviço ViaCEP"},
+      {R"({"erro": true})", "XX", "", "I: Não encontrou o CEP: 01001000 no serviço ViaCEP"},
+      {"<html><body>Bad Request</body></html>", "XX", "",
+       "E: Erro no Retorno na Consulta do CEP, está vazio, no serviço ViaCEP"},
+      {R"(["3550308"])", "XX", "", "E: Erro na Consulta do CEP(ViaCEP): "},
+  };
+  for (const Caso& c : casos) {
+    fakes::FakePlatformServer viaCep;
+    viaCep.On("GET", "/ws/{cep}/json/", fakes::CannedReply(200, c.resposta));
+    integracao::SetViaCepBaseUrl(viaCep.BaseUrl());
+    std::string uf = "XX", ibge = "lixo";
+    // A proxy with port 0 is ignored.
+    integracao::BuscaCEP(" 01001000 ", uf, "127.0.0.1", ibge, 0);
+    EXPECT_EQ(uf, c.ufEsperada) << c.resposta;
+    EXPECT_EQ(ibge, c.ibgeEsperado) << c.resposta;
+    EXPECT_TRUE(log_.Tem(c.linhaDoLog)) << c.resposta << "\n" << log_.Todas();
+    ASSERT_EQ(viaCep.RequestCount(), 1u);
+    EXPECT_EQ(viaCep.LastRequest().path, "/ws/01001000/json/");
+  }
+  EXPECT_EQ(log_.Conta("I: Consultando CEP: 01001000 no serviço ViaCEP"), 4);
+}
+
+TEST_F(BuscaCEPTeste, ServicoQueNaoResponde) {
+  fakes::SilentServer mudo;
+  integracao::SetViaCepBaseUrl(mudo.BaseUrl());
+  integracao::SetViaCepTimeouts(200ms, 500ms);
+  std::string uf = "XX", ibge = "lixo";
+  integracao::BuscaCEP("01001-000", uf, "", ibge, 0);
+  EXPECT_EQ(uf, "XX");
+  EXPECT_EQ(ibge, "");
+  EXPECT_TRUE(log_.Tem("E: Erro na Consulta do CEP(ViaCEP): ")) << log_.Todas();
+}
+
+}  // namespace
