@@ -3,6 +3,7 @@
 #include <map>
 
 #include "integracao/TComunicacao.h"
+#include "plataformas/flexy/TFlexy.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ std::unique_ptr<TConector> Make() {
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
       // {TComunicacao::cShopify, &Make<TShopify>},
+      {TComunicacao::cFlexy, &Make<TFlexy>},
   };
   return table;
 }
