@@ -54,10 +54,11 @@ class FlexyTeste : public BaseErpTeste {
   }
 
   // Settings of a Flexy store on the fake server; `exporta` and `importa` add lines.
-  void Configura(const std::string& exporta, const std::string& importa = "") const {
+  void Configura(const std::string& exporta, const std::string& importa = "",
+                 const std::string& tabelas = "01,02") const {
     home_->GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
                              "\r\nSenha=" + kToken + "\r\nData=20/03/2024\r\n[Importa]\r\n" +
-                             importa + "\r\n[Exporta]\r\nTabela=01,02\r\nDeposito=01\r\n" +
+                             importa + "\r\n[Exporta]\r\nTabela=" + tabelas + "\r\nDeposito=01\r\n" +
                              exporta + "\r\n");
   }
 
