@@ -42,8 +42,7 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
 bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
                              const net::Json* corpo, std::initializer_list<int> esperados,
                              const Falha& falha, const Falha* falhaExcecao) {
-  return Envia(sessao, metodo, recurso, corpo, esperados, falha, falhaExcecao) ==
-         Resultado::Aceito;
+  return Envia(sessao, metodo, recurso, corpo, esperados, falha, falhaExcecao) == Resultado::Aceito;
 }
 
 void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
@@ -64,8 +63,7 @@ void ConectorRest::Sucesso(const std::string& mensagem, const std::string& chave
 }
 
 void ConectorRest::Registra(const std::string& mensagem, const std::string& chave,
-                            const std::string& evento, const std::string& descricao,
-                            bool sucesso) {
+                            const std::string& evento, const std::string& descricao, bool sucesso) {
   if (mensagem.empty())
     GravaLogIntegracao(chave, plataforma_, evento, descricao, sucesso ? 0 : 1);
   else

@@ -19,9 +19,9 @@ class ConectorKit : public plataformas::ConectorRest {
   ConectorKit() : ConectorRest("Kit") {}
   using ConectorRest::ConfiguracaoPadrao;
   using ConectorRest::Envia;
-  using ConectorRest::Resultado;
   using ConectorRest::GravaConfiguracao;
   using ConectorRest::Requisita;
+  using ConectorRest::Resultado;
   using ConectorRest::Sucesso;
   using ConectorRest::UmDumpPorDia;
   using TProcJovECommerce::FbSalvarExcecao;

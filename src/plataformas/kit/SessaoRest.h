@@ -63,7 +63,9 @@ class SessaoRest {
   const std::string& Endereco() const { return endereco_; }
 
   // A text fit for a log line or a dump: secrets masked, the token's value too.
-  std::string Mascara(std::string_view texto) const { return plataformas::Mascara(texto, tokenValor_); }
+  std::string Mascara(std::string_view texto) const {
+    return plataformas::Mascara(texto, tokenValor_);
+  }
 
  private:
   std::string endereco_;
