@@ -16,7 +16,9 @@ double Numero(const data::DataSet& linha, std::string_view campo, const rtl::For
   return data::ValueToFloat(linha.FieldByName(campo).Value(), fs);
 }
 
-double NaoNegativo(double v) { return v < 0 ? 0 : v; }
+double NaoNegativo(double v) {
+  return v < 0 ? 0 : v;
+}
 
 // The first blank line break of a note becomes one blank.
 std::string Descricao(const data::DataSet& linha, std::string_view campo,
@@ -106,11 +108,11 @@ net::Json ProdutoSimples(const data::DataSet& linha, const rtl::FormatSettings& 
   net::Json produto = net::Json::object();
   produto["ncm"] = Texto(linha, "CODIGONCM", fs);
   produto["ipi"] = Numero(linha, "IPI", fs);
-  produto["descriptionGroup"] = net::Json::array({net::Json{
-      {"descriptionOne", Descricao(linha, "OBS", fs)},
-      {"descriptionTwo", Descricao(linha, "OBS1", fs)},
-      {"descriptionThree", Descricao(linha, "OBS2", fs)},
-      {"descriptionFour", Descricao(linha, "OBS3", fs)}}});
+  produto["descriptionGroup"] =
+      net::Json::array({net::Json{{"descriptionOne", Descricao(linha, "OBS", fs)},
+                                  {"descriptionTwo", Descricao(linha, "OBS1", fs)},
+                                  {"descriptionThree", Descricao(linha, "OBS2", fs)},
+                                  {"descriptionFour", Descricao(linha, "OBS3", fs)}}});
   produto["referenceCode"] = Texto(linha, "CODIGO", fs);
   produto["stockControl"] = 1;
   produto["productType"] = "product.type.simple";
@@ -156,7 +158,8 @@ net::Json VarianteCustom(const data::DataSet& linha, bool master, const rtl::For
   net::Json variante = net::Json::object();
   variante["master"] = master ? 1 : 0;
   variante["presentation"] = tam;
-  variante["referenceCode"] = Texto(linha, "CODIGO", fs) + "-" + Texto(linha, "COR", fs) + "-" + tam;
+  variante["referenceCode"] =
+      Texto(linha, "CODIGO", fs) + "-" + Texto(linha, "COR", fs) + "-" + tam;
   variante["price"] = Numero(linha, "PRECO_00", fs);
   variante["stock"] = Estoque(linha, fs);
   return variante;

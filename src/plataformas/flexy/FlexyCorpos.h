@@ -15,7 +15,8 @@ class DataSet;
 namespace flexy {
 
 // The text of a field of the current row; "" for null.
-std::string Texto(const data::DataSet& linha, std::string_view campo, const rtl::FormatSettings& fs);
+std::string Texto(const data::DataSet& linha, std::string_view campo,
+                  const rtl::FormatSettings& fs);
 
 // A customer of the ERP's customer query, sent as a person when TIPO is "1".
 net::Json CorpoCliente(const data::DataSet& cliente, rtl::TDateTime hoje,
@@ -45,8 +46,7 @@ net::Json VarianteCustom(const data::DataSet& linha, bool master, const rtl::For
 net::Json Relacionamentos(std::string_view lista);
 
 net::Json CorpoTabelaPreco(const std::string& codigo, const std::string& nome);
-net::Json CorpoNota(const std::string& fatura, const std::string& chave,
-                    const std::string& pedido);
+net::Json CorpoNota(const std::string& fatura, const std::string& chave, const std::string& pedido);
 net::Json CorpoStatus(const std::string& pedido, const std::string& status);
 
 }  // namespace flexy

@@ -29,8 +29,8 @@ TEST(FlexyCorpos, BarCodeChoice) {
     const char* esperado;
   } casos[] = {
       {"7891234567895", "", "7891234567895"},
-      {"7891234567890", "", ""},                          // wrong check digit
-      {"789.123.456.789-5", "", "7891234567895"},        // digits only
+      {"7891234567890", "", ""},                             // wrong check digit
+      {"789.123.456.789-5", "", "7891234567895"},            // digits only
       {"7891234567895", "17891234567892", "7891234567895"},  // 14 digits: packing dropped
       {"", "7891234567901", "7891234567901"},
   };
@@ -52,19 +52,30 @@ TEST(FlexyCorpos, CategoriesAndRelatedColours) {
 TEST(FlexyCorpos, CustomerAsPersonOrCompany) {
   const rtl::FormatSettings fs = flexy::FormatoFlexy();
   const rtl::TDateTime hoje = rtl::EncodeDate(2024, 3, 21);
-  std::vector<std::pair<std::string, std::string>> campos = {
-      {"CNPJ", "529.982.247-25"}, {"NOME", "Ana"},        {"FANTASIA", "Silva"},
-      {"INSCRICAO", "12.345-6"},  {"TELEFONE", "11 5555"}, {"FAX", ""},
-      {"CEP_ENT", "01001-000"},   {"NOME_CID", "São Paulo"}, {"COD_EST", "SP"},
-      {"NOME_PAIS", "Brasil"},    {"END_ENT", "Rua A"},    {"BAIRRO_ENT", "Sé"},
-      {"NUM_ENT", "10"},          {"EMAIL", "a@x.com"},   {"TIPO", "1"},
-      {"SEXO", "F"},              {"DT_NASC", "01/01/1990"}};
+  std::vector<std::pair<std::string, std::string>> campos = {{"CNPJ", "529.982.247-25"},
+                                                             {"NOME", "Ana"},
+                                                             {"FANTASIA", "Silva"},
+                                                             {"INSCRICAO", "12.345-6"},
+                                                             {"TELEFONE", "11 5555"},
+                                                             {"FAX", ""},
+                                                             {"CEP_ENT", "01001-000"},
+                                                             {"NOME_CID", "São Paulo"},
+                                                             {"COD_EST", "SP"},
+                                                             {"NOME_PAIS", "Brasil"},
+                                                             {"END_ENT", "Rua A"},
+                                                             {"BAIRRO_ENT", "Sé"},
+                                                             {"NUM_ENT", "10"},
+                                                             {"EMAIL", "a@x.com"},
+                                                             {"TIPO", "1"},
+                                                             {"SEXO", "F"},
+                                                             {"DT_NASC", "01/01/1990"}};
   auto pessoa = Linha(campos);
-  EXPECT_EQ(net::JsonText(flexy::CorpoCliente(*pessoa, hoje, fs)),
-            R"({"identityNumber":"52998224725","firstName":"Ana","lastName":"Silva","gender":1,)"
-            R"("dateOfBirth":"2024-03-21","primaryPhone":"11 5555","secondPhone":"",)"
-            R"("address":{"postCode":"01001000","city":"São Paulo","state":"SP","country":"Brasil",)"
-            R"("street":"Rua A","district":"Sé","number":"10"},"email":"a@x.com","enabled":"true"})");
+  EXPECT_EQ(
+      net::JsonText(flexy::CorpoCliente(*pessoa, hoje, fs)),
+      R"({"identityNumber":"52998224725","firstName":"Ana","lastName":"Silva","gender":1,)"
+      R"("dateOfBirth":"2024-03-21","primaryPhone":"11 5555","secondPhone":"",)"
+      R"("address":{"postCode":"01001000","city":"São Paulo","state":"SP","country":"Brasil",)"
+      R"("street":"Rua A","district":"Sé","number":"10"},"email":"a@x.com","enabled":"true"})");
   campos[14].second = "2";
   auto empresa = Linha(campos);
   const net::Json corpo = flexy::CorpoCliente(*empresa, hoje, fs);

@@ -58,8 +58,8 @@ class FlexyTeste : public BaseErpTeste {
                  const std::string& tabelas = "01,02") const {
     home_->GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
                              "\r\nSenha=" + kToken + "\r\nData=20/03/2024\r\n[Importa]\r\n" +
-                             importa + "\r\n[Exporta]\r\nTabela=" + tabelas + "\r\nDeposito=01\r\n" +
-                             exporta + "\r\n");
+                             importa + "\r\n[Exporta]\r\nTabela=" + tabelas +
+                             "\r\nDeposito=01\r\n" + exporta + "\r\n");
   }
 
   // A connector that read the settings and built its datasets.
@@ -79,10 +79,9 @@ class FlexyTeste : public BaseErpTeste {
     std::vector<std::string> eventos;
     for (; !q.Eof(); q.Next()) {
       EXPECT_EQ(q.FieldByName("INTEGRACAO").AsString(), "Flexy");
-      eventos.push_back(q.FieldByName("EVENTO").AsString() + "|" +
-                        q.FieldByName("STATUS").AsString() + "|" +
-                        q.FieldByName("CHAVE").AsString() + "|" +
-                        q.FieldByName("DESCRICAO").AsString());
+      eventos.push_back(
+          q.FieldByName("EVENTO").AsString() + "|" + q.FieldByName("STATUS").AsString() + "|" +
+          q.FieldByName("CHAVE").AsString() + "|" + q.FieldByName("DESCRICAO").AsString());
     }
     return eventos;
   }
@@ -103,7 +102,6 @@ class FlexyTeste : public BaseErpTeste {
   fakes::FakePlatformServer servidor_;
 };
 
-#define INSTANCIA_EMBARCADO(Suite)                                                      \
-  INSTANTIATE_TEST_SUITE_P(Embarcado, Suite,                                            \
-                           ::testing::Values(erpteste::Tipo::FirebirdEmbarcado),        \
+#define INSTANCIA_EMBARCADO(Suite)                                                                 \
+  INSTANTIATE_TEST_SUITE_P(Embarcado, Suite, ::testing::Values(erpteste::Tipo::FirebirdEmbarcado), \
                            [](const auto& info) { return erpteste::NomeTeste(info.param); })

@@ -87,7 +87,8 @@ std::string MD5Linha(const data::DataSet& dataSet, std::string_view excluidos,
   for (int i = 0; i < dataSet.FieldCount(); ++i) {
     const data::Field& campo = dataSet.Fields(i);
     bool excluido = false;
-    for (const std::string& nome : fora) excluido = excluido || rtl::SameText(nome, campo.FieldName());
+    for (const std::string& nome : fora)
+      excluido = excluido || rtl::SameText(nome, campo.FieldName());
     if (excluido) continue;
     try {
       texto += data::ValueToString(campo.Value(), campo.DataType(), fs);

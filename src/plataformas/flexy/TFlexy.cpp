@@ -35,7 +35,9 @@ void TFlexy::CriaREST() {
   FREST = std::make_unique<plataformas::SessaoRest>(configuracao);
 }
 
-void TFlexy::LiberaREST() { FREST.reset(); }
+void TFlexy::LiberaREST() {
+  FREST.reset();
+}
 
 void TFlexy::ExecutaRequisicao(net::HttpMethod metodo, const std::string& recurso,
                                const net::Json* corpo) {
@@ -43,9 +45,13 @@ void TFlexy::ExecutaRequisicao(net::HttpMethod metodo, const std::string& recurs
   FREST->Executa(metodo, recurso, corpo);
 }
 
-bool TFlexy::StatusRetorno(int status) const { return FREST && FREST->StatusRetorno(status); }
+bool TFlexy::StatusRetorno(int status) const {
+  return FREST && FREST->StatusRetorno(status);
+}
 
-std::string TFlexy::ConteudoRetorno() const { return FREST ? FREST->ConteudoRetorno() : ""; }
+std::string TFlexy::ConteudoRetorno() const {
+  return FREST ? FREST->ConteudoRetorno() : "";
+}
 
 void TFlexy::Feito(const std::string& chave, const std::string& evento,
                    const std::string& descricao) {

@@ -64,8 +64,10 @@ bool TFlexy::EnviaCliente(const db::TJovQuery& cliente) {
       case Resultado::Aceito:
         Feito(doc, kEnvioClientes, "Cliente integrado na API.");
         return true;
-      case Resultado::Recusado: return true;
-      case Resultado::Excecao: return false;
+      case Resultado::Recusado:
+        return true;
+      case Resultado::Excecao:
+        return false;
     }
   } catch (const std::exception& e) {
     FalhaExcecao(*FREST, falha, e.what());

@@ -19,9 +19,13 @@ namespace {
 constexpr int kTamanhoPagina = 100;
 const char* const kImportacao = "Importacao de Pedidos";
 
-bool EObjeto(const JsonNode& no) { return !no.IsNil() && no.Value().is_object(); }
+bool EObjeto(const JsonNode& no) {
+  return !no.IsNil() && no.Value().is_object();
+}
 
-std::string Campo(data::DataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
+std::string Campo(data::DataSet& ds, const char* nome) {
+  return ds.FieldByName(nome).AsString();
+}
 
 void Grava(data::DataSet& ds, const char* nome, const std::string& valor) {
   ds.FieldByName(nome).SetAsString(valor);
@@ -87,13 +91,15 @@ bool TFlexy::ConectaEndereco() {
   }
 }
 
-bool TFlexy::BuscaDados() { return true; }
+bool TFlexy::BuscaDados() {
+  return true;
+}
 
 bool TFlexy::CarregaCDS() {
   try {
     if (!FCDSClientes->Active()) {
-      for (data::ClientDataSet* ds : {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(),
-                                      FCDSCEPs.get()}) {
+      for (data::ClientDataSet* ds :
+           {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(), FCDSCEPs.get()}) {
         ds->Open();
         ds->EmptyDataSet();
       }
@@ -133,9 +139,9 @@ bool TFlexy::LePedidosPagina(plataformas::PaginacaoOffset& paginacao, db::TJovQu
         numero = flexy::LeTexto(pedido["number"]);
         if (!PedidoConhecido(numero, query)) ImportaPedido(pedido);
       } catch (const std::exception& e) {
-        Falha(numero, kImportacao,
-              "Nao foi possivel buscar o pedido da pagina " + textoPagina + ". Excecao: " +
-                  e.what());
+        Falha(
+            numero, kImportacao,
+            "Nao foi possivel buscar o pedido da pagina " + textoPagina + ". Excecao: " + e.what());
       }
     }
     FJSONPedidos.reset();
@@ -213,8 +219,8 @@ std::string TFlexy::MapeiaCliente(const JsonNode& cliente, PedidoEmCurso& atual)
   Grava(cds, "CNPJ", doc);
   const bool cpf = rtl::Length(doc) == 11;
   if (cpf) {
-    Grava(cds, "NOME", flexy::LeTexto(cliente["firstName"]) + " " +
-                           flexy::LeTexto(cliente["lastName"]));
+    Grava(cds, "NOME",
+          flexy::LeTexto(cliente["firstName"]) + " " + flexy::LeTexto(cliente["lastName"]));
     Grava(cds, "INSCRICAO", "ISENTO");
   } else {
     Grava(cds, "NOME", flexy::LeTexto(cliente["companyName"]));
@@ -225,7 +231,8 @@ std::string TFlexy::MapeiaCliente(const JsonNode& cliente, PedidoEmCurso& atual)
     } catch (const std::exception& e) {
       Falha(doc, kImportacao,
             std::string("Nao foi possivel buscar a inscricao estadual do cliente na API. "
-                        "Excecao: ") + e.what());
+                        "Excecao: ") +
+                e.what());
     }
   }
   const JsonNode endereco = cliente["address"];
@@ -256,7 +263,8 @@ void TFlexy::MapeiaPedido(const JsonNode& pedido, PedidoEmCurso& atual) {
   atual.numero = rtl::IntToStr(linhas + 1);
   Grava(cds, "CODCLI", atual.codCli);
   Grava(cds, "NUMERO", atual.numero);
-  cds.FieldByName("DTDIGITA").SetAsDateTime(integracao::DataISO(flexy::LeTexto(pedido["createdAt"])));
+  cds.FieldByName("DTDIGITA")
+      .SetAsDateTime(integracao::DataISO(flexy::LeTexto(pedido["createdAt"])));
   cds.FieldByName("DT_EMISSAO")
       .SetAsDateTime(integracao::DataISO(flexy::LeTexto(pedido["updatedAt"])));
   Grava(cds, "PED_CLI", flexy::LeTexto(pedido["number"]));
@@ -376,9 +384,9 @@ void TFlexy::MetodoEnvio(const JsonNode& envio, const std::string& codigoItem,
     const int dias = rtl::StrToIntDef(flexy::LeTexto(envio["estimatedDeliveryTo"]), 0) - 1;
     if (dias > 0) data = ProximoDiaUtil(dias, emissao);
   } catch (const std::exception& e) {
-    Falha(codigoItem, kImportacao,
-          std::string("Nao foi possivel calcular a data de entrega do pedido. Excecao: ") +
-              e.what());
+    Falha(
+        codigoItem, kImportacao,
+        std::string("Nao foi possivel calcular a data de entrega do pedido. Excecao: ") + e.what());
   }
   pedidos.Edit();
   pedidos.FieldByName("ENTREGA").SetAsDateTime(data);

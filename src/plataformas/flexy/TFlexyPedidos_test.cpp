@@ -6,21 +6,21 @@
 namespace {
 
 net::Json Endereco() {
-  return {{"street", "Rua A"},     {"district", "Centro"},   {"complement", "ap 1"},
-          {"number", "10"},        {"postCode", "01001000"}, {"city", "São Paulo"},
+  return {{"street", "Rua A"}, {"district", "Centro"},   {"complement", "ap 1"},
+          {"number", "10"},    {"postCode", "01001000"}, {"city", "São Paulo"},
           {"state", "SP"}};
 }
 
 net::Json Pessoa(const std::string& doc = "52998224725", const std::string& genero = "1") {
-  return {{"identityNumber", doc}, {"firstName", "Ana"},         {"lastName", "Souza"},
-          {"email", "Ana@X.com"},   {"primaryPhone", "11999"},   {"dateOfBirth", "1990-05-04"},
-          {"gender", genero},       {"address", Endereco()}};
+  return {{"identityNumber", doc}, {"firstName", "Ana"},      {"lastName", "Souza"},
+          {"email", "Ana@X.com"},  {"primaryPhone", "11999"}, {"dateOfBirth", "1990-05-04"},
+          {"gender", genero},      {"address", Endereco()}};
 }
 
 net::Json Empresa(const net::Json& inscricao) {
-  return {{"identityNumber", "11222333000181"}, {"companyName", "Loja Beta"},
-          {"tradeName", "Beta"},               {"stateRegistration", inscricao},
-          {"email", "b@x.com"},                 {"primaryPhone", "1133"}};
+  return {
+      {"identityNumber", "11222333000181"}, {"companyName", "Loja Beta"}, {"tradeName", "Beta"},
+      {"stateRegistration", inscricao},     {"email", "b@x.com"},         {"primaryPhone", "1133"}};
 }
 
 net::Json Item(const std::string& referencia, double quantidade = 2, double preco = 50) {
@@ -33,15 +33,21 @@ net::Json Item(const std::string& referencia, double quantidade = 2, double prec
 }
 
 net::Json Pedido(const std::string& numero, const net::Json& cliente, net::Json itens) {
-  net::Json p = {{"number", numero},         {"createdAt", "2024-03-20T10:00:00"},
-                 {"updatedAt", "2024-03-21T09:00:00"}, {"shippingTotal", 10},
-                 {"grossAmount", 150.5},      {"total", 140.5},
-                 {"promotionDiscount", 20},   {"items", std::move(itens)}};
+  net::Json p = {{"number", numero},
+                 {"createdAt", "2024-03-20T10:00:00"},
+                 {"updatedAt", "2024-03-21T09:00:00"},
+                 {"shippingTotal", 10},
+                 {"grossAmount", 150.5},
+                 {"total", 140.5},
+                 {"promotionDiscount", 20},
+                 {"items", std::move(itens)}};
   if (!cliente.is_null()) p["customer"] = cliente;
   return p;
 }
 
-std::string Campo(data::DataSet& ds, const char* nome) { return ds.FieldByName(nome).AsString(); }
+std::string Campo(data::DataSet& ds, const char* nome) {
+  return ds.FieldByName(nome).AsString();
+}
 
 }  // namespace
 
@@ -90,25 +96,27 @@ TEST_P(FlexyPedidos, StatusFilterAsksForItsOwnWindow) {
 }
 
 TEST_P(FlexyPedidos, OrdersMapIntoTheClientDatasets) {
-  Executa("INSERT INTO PEDIDO_001 (NUMERO, CODCLI, PED_CLI) VALUES ('000050', '00001', '1000000001')");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, PED_CLI) VALUES ('000050', '00001', '1000000001')");
   Executa("UPDATE PRODUTO_001 SET IPI = 5 WHERE CODIGO = '1001'");
   Executa("UPDATE TABTRAN_001 SET CONTATO = 'Sedex' WHERE CODIGO = '001'");
   Executa("INSERT INTO ANO_001 (DATA, DIA_UTIL) VALUES ('2024-03-25', 'N')");
   net::Json desconto = Item("1001-001-P", 2, 50);
   desconto["promotionDiscount"] = 10;
-  desconto["shippingMethod"] = {{"originalPrice", 12}, {"name", "sedex"},
-                                {"estimatedDeliveryTo", 3}};
+  desconto["shippingMethod"] = {
+      {"originalPrice", 12}, {"name", "sedex"}, {"estimatedDeliveryTo", 3}};
   net::Json semVariante = Item("x");
   semVariante.erase("variant");
   semVariante["name"] = "999";
   net::Json comprado = Pedido("1000000003", Pessoa(), {Item("77777-01-U")});
   comprado["shippingTotal"] = "15.9";  // a quoted amount reads as 0
-  comprado["orderGatewayInfo"] = {{"data", {{{"code", "other"}, {"value", "x"}},
-                                            {{"code", "transaction-id"}, {"value", "tx-9"}}}}};
-  const net::Json pagina = net::Json::array(
-      {Pedido("1000000001", Pessoa(), {Item("1001")}),  // already in the ERP
-       Pedido("1000000002", Pessoa(), {desconto, semVariante}), comprado,
-       Pedido("1000000004", Empresa(nullptr), {Item("2001-001-40")})});
+  comprado["orderGatewayInfo"] = {
+      {"data",
+       {{{"code", "other"}, {"value", "x"}}, {{"code", "transaction-id"}, {"value", "tx-9"}}}}};
+  const net::Json pagina =
+      net::Json::array({Pedido("1000000001", Pessoa(), {Item("1001")}),  // already in the ERP
+                        Pedido("1000000002", Pessoa(), {desconto, semVariante}), comprado,
+                        Pedido("1000000004", Empresa(nullptr), {Item("2001-001-40")})});
   servidor_.On("GET", "/orders", {200, net::JsonText(pagina)});
   auto flexy = NovoFlexy();
   ASSERT_TRUE(flexy->ConectaEndereco());
@@ -199,8 +207,7 @@ TEST_P(FlexyPedidos, FailedOrOrphanOrdersLeaveNoRows) {
   EXPECT_EQ(flexy->FCDSPedido4->RecordCount(), 1);
   const auto eventos = Eventos();
   ASSERT_EQ(eventos.size(), 2u);
-  for (const auto& e : eventos)
-    EXPECT_EQ(e.rfind("Importacao de Pedidos|2|10000000", 0), 0u) << e;
+  for (const auto& e : eventos) EXPECT_EQ(e.rfind("Importacao de Pedidos|2|10000000", 0), 0u) << e;
   EXPECT_NE(eventos[0].find("Nao foi possivel buscar o pedido da pagina 1. Excecao: "),
             std::string::npos);
 }
@@ -211,8 +218,9 @@ TEST_P(FlexyPedidos, OwnNumberFormatLeavesTheProcessAlone) {
   ponto.DecimalSeparator = '.';
   ponto.ThousandSeparator = ',';
   rtl::SetDefaultFormatSettings(ponto);
-  servidor_.On("GET", "/orders",
-               {200, net::JsonText(net::Json::array({Pedido("1000000020", Pessoa(), {Item("1001")})}))});
+  servidor_.On(
+      "GET", "/orders",
+      {200, net::JsonText(net::Json::array({Pedido("1000000020", Pessoa(), {Item("1001")})}))});
   {
     auto flexy = NovoFlexy();
     ASSERT_TRUE(flexy->ConectaEndereco());

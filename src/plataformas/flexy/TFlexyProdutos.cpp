@@ -123,7 +123,9 @@ bool TFlexy::EnviaProdutos() {
   return true;
 }
 
-void TFlexy::DesativaExportaMVA() { GravaConfiguracao("EXPORTA", "MVA", "N"); }
+void TFlexy::DesativaExportaMVA() {
+  GravaConfiguracao("EXPORTA", "MVA", "N");
+}
 
 // --- Simple shape: one platform product per ERP code. ---
 
@@ -161,9 +163,9 @@ void TFlexy::AdicionaMargens(net::Json& produto) {
     return vazio ? 0.0 : FCDSMVA->FieldByName(campo).AsFloat();
   };
   produto["mvaOriginal"] = margem("MVA_ORIGINAL");
-  produto["taxationRegimeMva"] = net::Json::array(
-      {net::Json{{"referenceCode", "taxation.regime.national.simple"},
-                 {"mvaOriginal", margem("MVA_SIMPLES")}}});
+  produto["taxationRegimeMva"] =
+      net::Json::array({net::Json{{"referenceCode", "taxation.regime.national.simple"},
+                                  {"mvaOriginal", margem("MVA_SIMPLES")}}});
   FCDSMVA.reset();
 }
 
@@ -241,16 +243,15 @@ void TFlexy::ExportaCustom(bool& resultado) {
 
 void TFlexy::AdicionaCategoria(bool& resultado) {
   try {
-    net::Json categorias = flexy::Categorias(Texto(*FCDSProdutos, "GENERO"),
-                                             Texto(*FCDSProdutos, "CATEGORIA"));
+    net::Json categorias =
+        flexy::Categorias(Texto(*FCDSProdutos, "GENERO"), Texto(*FCDSProdutos, "CATEGORIA"));
     if (!categorias.is_null()) FProduto["categories"] = std::move(categorias);
   } catch (const std::exception& e) {
     FalhaProduto("Erro na formacao da Categoria. Excecao: ", e, resultado);
   }
 }
 
-void TFlexy::FalhaProduto(const std::string& descricao, const std::exception& e,
-                          bool& resultado) {
+void TFlexy::FalhaProduto(const std::string& descricao, const std::exception& e, bool& resultado) {
   Falha("", kEnvioProduto, descricao + e.what());
   resultado = false;
 }
@@ -265,7 +266,8 @@ void TFlexy::FinalizaCustom(const std::string& chave, const net::Json& variantes
     } catch (const std::exception& e) {
       Falha("", kEnvioProduto,
             std::string("Nao foi possivel fazer a formacao dos relacionamentos dos produtos. "
-                        "Excecao: ") + e.what());
+                        "Excecao: ") +
+                e.what());
     }
   }
   EnviaProdutoAPI(chave, passada, resultado);
@@ -289,8 +291,11 @@ void TFlexy::EnviaProdutoAPI(const std::string& chave, int passada, bool& result
       if (!FbExpCoresTamanhos || passada == 2) GravaMD5Item(chave);
       Feito(chave, kEnvioProduto, "Produto integrado na API.");
       break;
-    case Resultado::Excecao: resultado = false; break;
-    case Resultado::Recusado: break;
+    case Resultado::Excecao:
+      resultado = false;
+      break;
+    case Resultado::Recusado:
+      break;
   }
   FProduto = nullptr;
 }
@@ -341,9 +346,8 @@ void TFlexy::MarcaMD5Custom(const std::string& chave) {
 
 bool TFlexy::EnviaTabelaPreco(const std::string& codigo, const std::string& nome) {
   const char* const evento = "Envio de Tabela de Preco";
-  const plataformas::Falha falha{nome, evento, "",
-                                 "Nao foi possivel enviar a tabela de preco para API.",
-                                 "TABPRE_" + nome};
+  const plataformas::Falha falha{
+      nome, evento, "", "Nao foi possivel enviar a tabela de preco para API.", "TABPRE_" + nome};
   const net::Json corpo = flexy::CorpoTabelaPreco(codigo, nome);
   try {
     ExecutaRequisicao(net::HttpMethod::Post, "/price-list/", &corpo);
@@ -373,11 +377,9 @@ void TFlexy::AbreSQLMVA(const std::string& codigo) {
     sql.Add("SELECT DISTINCT PROD.CODIGO AS CODIGO, RED.TABFIS AS TABFIS, FIS.DESCRICAO AS NCM,");
     sql.Add("RED.ESTADO AS ESTADO, PROD.IPI AS IPI,");
     sql.Add("CAST(COALESCE(RED.REDUCAO, 0) * 100 AS NUMERIC(9,2)) AS MVA,");
-    sql.Add("COALESCE((SELECT CAST(MAX(R2.REDUCAO) * 100 AS NUMERIC(9,2)) FROM " + reducao +
-            " R2");
+    sql.Add("COALESCE((SELECT CAST(MAX(R2.REDUCAO) * 100 AS NUMERIC(9,2)) FROM " + reducao + " R2");
     sql.Add(" WHERE R2.ESTADO = " + estadoEmpresa + "), 0) AS MVA_ORIGINAL,");
-    sql.Add("COALESCE((SELECT CAST(MAX(R3.REDUCAO) * 100 AS NUMERIC(9,2)) FROM " + reducao +
-            " R3");
+    sql.Add("COALESCE((SELECT CAST(MAX(R3.REDUCAO) * 100 AS NUMERIC(9,2)) FROM " + reducao + " R3");
     sql.Add(" WHERE R3.TABFIS = RED.TABFIS AND R3.TRIBUTACAO = 'S' AND R3.TP_OPER = 'V'");
     sql.Add(" AND R3.TIPO = '2' AND R3.MOD_CALC = '4' AND R3.DESTACA_IMP = 'S'");
     sql.Add(" AND R3.ESTADO = " + estadoEmpresa + "), 0) AS MVA_SIMPLES,");

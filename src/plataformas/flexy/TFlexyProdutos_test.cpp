@@ -5,7 +5,9 @@
 
 namespace {
 
-net::Json Corpo(const fakes::RecordedRequest& r) { return net::ParseJson(r.body); }
+net::Json Corpo(const fakes::RecordedRequest& r) {
+  return net::ParseJson(r.body);
+}
 
 }  // namespace
 

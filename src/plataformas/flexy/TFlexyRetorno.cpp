@@ -94,24 +94,26 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
   const std::string pedCli = Texto(nota, "PED_CLI");
   const std::string fatura = Texto(nota, "FATURA");
   const std::string numero = Texto(nota, "NUMERO");
-  const std::string falhaStatus = "Nao foi possivel atualizar o status do pedido para faturado "
-                                  "na API. Pedido ERP: " + numero + ".";
+  const std::string falhaStatus =
+      "Nao foi possivel atualizar o status do pedido para faturado "
+      "na API. Pedido ERP: " +
+      numero + ".";
   try {
     CriaREST();
     const net::Json corpo = flexy::CorpoNota(fatura, Texto(nota, "CHAVE_NFE"), pedCli);
     const plataformas::Falha falhaNota{fatura, kEnvioNota, "",
                                        "Nao foi possivel atualizar os dados da nota.",
                                        "AtualizarStatusNota_" + fatura};
-    const Resultado envio = Envia(*FREST, net::HttpMethod::Put, "/invoices/", &corpo, {200},
-                                  falhaNota);
+    const Resultado envio =
+        Envia(*FREST, net::HttpMethod::Put, "/invoices/", &corpo, {200}, falhaNota);
     if (envio == Resultado::Excecao) resultado = false;
     // Only an invoice the platform took leads to the billed status: a refused one comes
     // again in the next pass.
     if (envio == Resultado::Aceito) {
       Feito(fatura, kEnvioNota, "Processando Nota no pedido " + pedCli);
-      if (resultado && EnviaStatus(pedCli, numero, "status.billed", "FAT", falhaStatus,
-                                   "Atualizado o status do pedido para faturado na API.") ==
-                           Resultado::Excecao)
+      if (resultado &&
+          EnviaStatus(pedCli, numero, "status.billed", "FAT", falhaStatus,
+                      "Atualizado o status do pedido para faturado na API.") == Resultado::Excecao)
         resultado = false;
     }
   } catch (const std::exception& e) {
@@ -123,8 +125,10 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
 void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado) {
   const std::string pedCli = Texto(pedido, "PED_CLI");
   const std::string numero = Texto(pedido, "NUMERO");
-  const std::string falhaStatus = "Nao foi possivel atualizar o status do pedido para entregue. "
-                                  "Pedido ERP: " + numero + ".";
+  const std::string falhaStatus =
+      "Nao foi possivel atualizar o status do pedido para entregue. "
+      "Pedido ERP: " +
+      numero + ".";
   try {
     CriaREST();
     ExecutaRequisicao(net::HttpMethod::Get, "/orders?numbers=" + net::PercentEncode(pedCli));
@@ -134,8 +138,7 @@ void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado
          resposta.find("status.billed") != std::string::npos)) {
       // A refusal of the delivered status ends the walk for this pass; an exception does not.
       if (EnviaStatus(pedCli, numero, "status.delivered", "ENT", falhaStatus,
-                      "Atualizado o status do pedido para entregue na API.") ==
-          Resultado::Recusado)
+                      "Atualizado o status do pedido para entregue na API.") == Resultado::Recusado)
         resultado = false;
     }
   } catch (const std::exception& e) {

@@ -8,13 +8,16 @@ class FlexyRetorno : public FlexyTeste {};
 INSTANCIA_EMBARCADO(FlexyRetorno);
 
 TEST_P(FlexyRetorno, CustomersThePlatformLacksAreSent) {
-  Executa("INSERT INTO ENTIDADE_001 (CODCLI, NOME, FANTASIA, CNPJ, INSCRICAO, TIPO, ATIVO, "
-          "TIPO_ENTIDADE, SIT_CLI, CEP_ENT, COD_PAIS) VALUES ('00002', 'Loja Beta', 'Beta', "
-          "'11.222.333/0001-81', '123.456.789.110', '2', 'S', 'C', '01', '01001000', '1058')");
-  Executa("INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, ATIVO, TIPO_ENTIDADE, SIT_CLI) "
-          "VALUES ('00003', 'Inativo', '111.444.777-35', '1', 'N', 'C', '01')");
-  Executa("INSERT INTO CIDADE_001 (COD_CID, NOME_CID, COD_EST) VALUES ('3550308', 'São Paulo', "
-          "'SP')");
+  Executa(
+      "INSERT INTO ENTIDADE_001 (CODCLI, NOME, FANTASIA, CNPJ, INSCRICAO, TIPO, ATIVO, "
+      "TIPO_ENTIDADE, SIT_CLI, CEP_ENT, COD_PAIS) VALUES ('00002', 'Loja Beta', 'Beta', "
+      "'11.222.333/0001-81', '123.456.789.110', '2', 'S', 'C', '01', '01001000', '1058')");
+  Executa(
+      "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, ATIVO, TIPO_ENTIDADE, SIT_CLI) "
+      "VALUES ('00003', 'Inativo', '111.444.777-35', '1', 'N', 'C', '01')");
+  Executa(
+      "INSERT INTO CIDADE_001 (COD_CID, NOME_CID, COD_EST) VALUES ('3550308', 'São Paulo', "
+      "'SP')");
   Executa("INSERT INTO CADCEP_001 (CEP, COD_CID) VALUES ('01001000', '3550308')");
   Configura("Clientes=S");
   servidor_.On("GET", "/customers/", {200, R"([{"identityNumber":"529.982.247-25"},"x"])"});
@@ -36,7 +39,8 @@ TEST_P(FlexyRetorno, CustomersThePlatformLacksAreSent) {
   // Only customers of the configured type; a refusal is logged and the step goes on.
   Configura("Clientes=S\r\nSalvarExcecao=S");
   home_->GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
-                           "\r\nSenha=" + kToken + "\r\nTipoCliente=01\r\n[Exporta]\r\n"
+                           "\r\nSenha=" + kToken +
+                           "\r\nTipoCliente=01\r\n[Exporta]\r\n"
                            "Tabela=01\r\nDeposito=01\r\nSalvarExcecao=S\r\n");
   servidor_.On("GET", "/customers/", {500, "indisponivel"});
   servidor_.On("POST", "/customers/", {400, R"({"error":"bad token tok-S3CRET"})"});
@@ -86,8 +90,7 @@ TEST_P(FlexyRetorno, InvoicesAndStatusWalk) {
     Executa(sql);
   servidor_.OnSequence("PUT", "/invoices/", {{200, "{}"}, {400, R"({"error":"invalid key"})"}});
   servidor_.On("PUT", "/orders/status/", {200, "{}"});
-  servidor_.On("GET", "/orders",
-               {200, R"([{"number":"1000000104","status":"status.shipped"}])"});
+  servidor_.On("GET", "/orders", {200, R"([{"number":"1000000104","status":"status.shipped"}])"});
   {
     auto flexy = NovoFlexy();
     EXPECT_TRUE(flexy->GravaRetorno());

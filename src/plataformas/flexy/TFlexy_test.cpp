@@ -19,8 +19,13 @@ net::Json Pedido(const std::string& numero, const std::string& doc, net::Json it
             {"dateOfBirth", "1985-01-02"},
             {"gender", "1"},
             {"address",
-             {{"street", "Rua B"}, {"district", "Sé"}, {"complement", ""}, {"number", "5"},
-              {"postCode", "01001000"}, {"city", "São Paulo"}, {"state", "SP"}}}}},
+             {{"street", "Rua B"},
+              {"district", "Sé"},
+              {"complement", ""},
+              {"number", "5"},
+              {"postCode", "01001000"},
+              {"city", "São Paulo"},
+              {"state", "SP"}}}}},
           {"shippingTotal", 10},
           {"grossAmount", 150.5},
           {"total", 140.5},
@@ -29,9 +34,12 @@ net::Json Pedido(const std::string& numero, const std::string& doc, net::Json it
 }
 
 net::Json Item(const std::string& referencia, double quantidade, double preco) {
-  return {{"variant", {{"referenceCode", referencia}}}, {"name", "x"},
-          {"quantity", quantidade},                       {"unitPrice", preco},
-          {"promotionDiscount", 0},                       {"grossAmount", quantidade * preco}};
+  return {{"variant", {{"referenceCode", referencia}}},
+          {"name", "x"},
+          {"quantity", quantidade},
+          {"unitPrice", preco},
+          {"promotionDiscount", 0},
+          {"grossAmount", quantidade * preco}};
 }
 
 }  // namespace
@@ -40,8 +48,9 @@ class FlexyPassagem : public FlexyTeste {};
 INSTANCIA_BASES(FlexyPassagem);
 
 TEST_P(FlexyPassagem, OrdersReachTheErpInOnePass) {
-  Executa("INSERT INTO CIDADE_001 (COD_CID, NOME_CID, COD_EST) VALUES ('3550308', 'São Paulo', "
-          "'SP')");
+  Executa(
+      "INSERT INTO CIDADE_001 (COD_CID, NOME_CID, COD_EST) VALUES ('3550308', 'São Paulo', "
+      "'SP')");
   Executa("INSERT INTO CADCEP_001 (CEP, COD_CID) VALUES ('01001000', '3550308')");
   Configura("", "PrecosSite=S\r\nDescontoSite=S\r\nAlteraClientes=S", "01");
   const net::Json pagina = net::Json::array(
