@@ -20,8 +20,8 @@ class FlexyProdutos : public FlexyTeste {
              "UPDATE TABPRECO_001 SET DESCRICAO = 'Varejo' WHERE REGIAO = '01'",
              "INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, PRECO_00, DESCRICAO) VALUES "
              "('02', '1001', 'P', 59.9, 'Atacado Ção')",
-             "UPDATE PA_ITEN_001 SET BARRA = '7891234567901' WHERE CODIGO = '1001' AND COR = "
-             "'001' AND TAM = 'M'",
+             "UPDATE PA_ITEN_001 SET BARRA = '7891234567895' WHERE CODIGO = '1001' AND COR = "
+             "'001' AND TAM = 'P'",
              "INSERT INTO TABFIS_001 (CODIGO, DESCRICAO) VALUES ('F1', '61091000')",
              "INSERT INTO TABLIN_001 (CODIGO, DESCRICAO, GENERO) VALUES ('L1', 'Linha', 'f')",
              "UPDATE PRODUTO_001 SET CODFIS = 'F1', IPI = 5, LINHA = 'L1', OBS = 'Algodao' "
@@ -65,8 +65,8 @@ TEST_P(FlexyProdutos, SimpleShapeWithPriceListsAndStateMargins) {
   const net::Json v = p["variants"][0];
   EXPECT_EQ(v["priceList"].size(), 6u);  // three colour-sizes in two price tables
   EXPECT_EQ(v["price"], 49.9);
-  EXPECT_EQ(v["eanCode"], "7891234567901");  // the first row's (colour 001, size M)
-  EXPECT_EQ(v["stock"]["quantity"], 5);
+  EXPECT_EQ(v["eanCode"], "7891234567895");  // the first row's (colour 001, size P)
+  EXPECT_EQ(v["stock"]["quantity"], 10);
   EXPECT_EQ(v["presentation"], "1001-Camiseta Básica");
   EXPECT_TRUE(Corpo(produtos[1])["product"]["variants"][0]["eanCode"].is_null());
   const auto margens = Requisicoes("PUT", "/products/state-taxes/");
@@ -148,7 +148,7 @@ TEST_P(FlexyProdutos, CustomShapeSendsEachColourTwiceAndMarksTheRows) {
   ASSERT_EQ(primeiro["variants"].size(), 4u);
   EXPECT_EQ(primeiro["variants"][0]["master"], 1);
   EXPECT_EQ(primeiro["variants"][1]["master"], 0);
-  EXPECT_EQ(primeiro["variants"][0]["referenceCode"], "1001-001-M");
+  EXPECT_EQ(primeiro["variants"][0]["referenceCode"], "1001-001-P");  // sizes by position
   const net::Json relacionado = Corpo(produtos[3])["product"]["productsRelated"];
   ASSERT_EQ(relacionado.size(), 1u);
   EXPECT_EQ(relacionado[0]["variantReferenceCode"], "1001-002-M");

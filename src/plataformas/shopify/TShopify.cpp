@@ -1,0 +1,124 @@
+// Transport, the order list (page by page), the location and the payment transactions.
+#include "plataformas/shopify/TShopify.h"
+
+#include <exception>
+
+#include "integracao/UntFuncoes.h"
+#include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/Paginacao.h"
+#include "rtl/Strings.h"
+
+using integracao::JsonNode;
+using plataformas::Falha;
+using plataformas::SessaoRest;
+
+TShopify::TShopify() : ConectorRest("Shopify") {}
+
+TShopify::~TShopify() = default;
+
+plataformas::ConfiguracaoRest TShopify::Rest() const {
+  return ConfiguracaoPadrao(std::make_shared<net::BasicAuthenticator>(FUsuario, FSenha));
+}
+
+bool TShopify::ConectaEndereco() {
+  RegistraLog("Inicio da conexão com a API", "I");
+  FJSONLstPedidos.clear();
+  FListaLida = false;
+  bool resultado = true;
+  {
+    SessaoRest sessao(Rest());
+    resultado = LePaginasPedidos(sessao);
+  }
+  if (resultado) BuscaDeposito(FDepositoAPI);
+  return resultado;
+}
+
+// The first page decides the step; a later page that fails ends the list there (its
+// orders are read at the next pass, as they are not in the ERP yet).
+bool TShopify::LePaginasPedidos(SessaoRest& sessao) {
+  const Falha falha{"", "Conecta Endereco", "Não foi possível conectar na API.",
+                    "Nao foi possivel conectar na API.", ""};
+  plataformas::PaginacaoLink pagina(sessao.Endereco(),
+                                    "/orders.json?status=any&financial_status=" + FStatusPed);
+  for (;;) {
+    if (!Requisita(sessao, net::HttpMethod::Get, pagina.Recurso(), nullptr, {200}, falha))
+      return pagina.Pagina() > 1;
+    if (auto documento = sessao.DocumentoRetorno()) FJSONLstPedidos.push_back(documento);
+    FListaLida = true;
+    if (!pagina.Avanca(sessao.Resposta())) break;
+  }
+  if (pagina.Recusado())
+    RegistraLog("Não foi possível conectar na API. Próxima página fora do endereço da API: " +
+                    plataformas::LinkProximo(sessao.Resposta()),
+                "E");
+  return true;
+}
+
+void TShopify::BuscaDeposito(std::string& id) {
+  id.clear();
+  SessaoRest sessao(Rest());
+  const Falha retorno{"", "Busca de Deposito", "Não foi possível buscar ID do depósito na API.",
+                      "Nao foi possivel buscar ID do deposito na API.", ""};
+  Falha excecao = retorno;
+  excecao.log = "Não foi possível buscar o ID do depósito na API.";
+  if (!Requisita(sessao, net::HttpMethod::Get, "/locations.json", nullptr, {200}, retorno,
+                 &excecao))
+    return;
+  const JsonNode primeiro = sessao.JsonRetorno()["locations"][0];
+  if (!primeiro.IsNil()) id = integracao::LeCampoJSON(primeiro, "id");
+}
+
+bool TShopify::BuscaDados() {
+  RegistraLog("Inicio da busca dos pedidos na API", "I");
+  FJSONPedidos.clear();
+  for (const auto& pagina : FJSONLstPedidos) {
+    const JsonNode pedidos = pagina->Root()["orders"];
+    for (std::size_t i = 0; i < pedidos.Count(); ++i) FJSONPedidos.push_back(pedidos[i]);
+  }
+  FJSONLstPedidos.clear();
+  RegistraLog("Fim da busca dos pedidos na API", "I");
+  return true;
+}
+
+std::vector<JsonNode> TShopify::BuscaPagamentos(const std::string& id) {
+  std::vector<JsonNode> transacoes;
+  SessaoRest sessao(Rest());
+  const Falha falha{id, "Busca de Pagamentos",
+                    "Não foi possível buscar a transação de pagamento do pedido " + id + " na API.",
+                    "Nao foi possivel buscar a transacao de pagamento do pedido na API.", ""};
+  if (!Requisita(sessao, net::HttpMethod::Get, "/orders/" + id + "/transactions.json", nullptr,
+                 {200}, falha))
+    return transacoes;
+  const JsonNode lista = sessao.JsonRetorno()["transactions"];
+  for (std::size_t i = 0; i < lista.Count(); ++i) transacoes.push_back(lista[i]);
+  return transacoes;
+}
+
+bool TShopify::BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& cor,
+                               std::string& tam) {
+  auto query = NovaQuery();
+  auto& sql = query->SQL();
+  sql.Add("SELECT DISTINCT TABPRECO.CODIGO, TABPRECO.PRECO_00 AS PRECO");
+  if (FbExpCoresTamanhos) sql.Add(", PAITEN.COR, PAITEN.TAM ");
+  sql.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
+  sql.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
+  sql.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
+  sql.Add("LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PAITEN.COR = CADCOR.COR)");
+  sql.Add("LEFT JOIN " + DBLocal("ETQ_PROD") + " ETQPROD ON (PRODUTO.ETIQUETA = ETQPROD.CODIGO)");
+  sql.Add("WHERE TABPRECO.REGIAO IN (" + FTabela + ")");
+  sql.Add("AND PAITEN.ATIVO = 'S'");
+  sql.Add("AND PAITEN.DEPOSITO IN (" + FDeposito + ")");
+  sql.Add("AND PRODUTO.ATIVO = 'S'");
+  sql.Add("AND TABPRECO.TIPO = 'P'");
+  sql.Add("AND PAITEN.ID_ECOM = :ID_ECOM");
+  query->ParamByName("ID_ECOM").SetAsString(id);
+  query->Open();
+  if (query->IsEmpty()) return false;
+  query->First();
+  codigo = query->FieldByName("CODIGO").AsString();
+  if (FbExpCoresTamanhos) {
+    cor = query->FieldByName("COR").AsString();
+    tam = query->FieldByName("TAM").AsString();
+  }
+  return true;
+}

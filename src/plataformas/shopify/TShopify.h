@@ -1,0 +1,92 @@
+#pragma once
+// The Shopify connector: orders with their customers and items from the store's Admin REST
+// interface into the ERP, tracking numbers back to the orders' fulfilments, and the
+// catalogue (products or products with colour and size variants, prices, stock) out.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "integracao/JsonNode.h"
+#include "plataformas/kit/ConectorRest.h"
+
+namespace data {
+class DataSet;
+}
+
+class TShopify : public plataformas::ConectorRest {
+ public:
+  TShopify();
+  ~TShopify() override;
+
+ protected:
+  bool ConectaEndereco() override;
+  bool BuscaDados() override;
+  bool CarregaCDS() override;
+  bool GravaRetorno() override;
+  bool EnviaProdutos() override;
+
+ private:
+  // Working state of the export in colour and size mode, kept across rows.
+  struct Exportacao {
+    std::string codigoPrincipal, idPrincipal;
+    std::string marca, grupo, titulo, descricao;
+    bool pendente = false;     // a variant of the current main code was sent
+    std::string idProvisorio;  // the "Default Title" variant of the last product created
+  };
+  // Where the rows of one order went in the client datasets, to take them out again when
+  // reading the order fails halfway.
+  struct LeituraPedido {
+    std::string numero;
+    bool clienteNovo = false;
+  };
+
+  plataformas::ConfiguracaoRest Rest() const;
+
+  // Orders, location and payments.
+  bool LePaginasPedidos(plataformas::SessaoRest& sessao);
+  void BuscaDeposito(std::string& id);
+  std::vector<integracao::JsonNode> BuscaPagamentos(const std::string& id);
+  bool BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& cor,
+                       std::string& tam);
+
+  // Mapping of one order into the client datasets.
+  void LePedido(const integracao::JsonNode& pedido, const std::string& id, LeituraPedido& leitura);
+  std::string LeCliente(const integracao::JsonNode& pedido, LeituraPedido& leitura);
+  void LeEnderecoNotas(const integracao::JsonNode& pedido);
+  void CopiaEnderecos(const integracao::JsonNode& pedido, const integracao::JsonNode& endereco);
+  void RegistraCEP(const integracao::JsonNode& endereco);
+  void LeCabecalho(const integracao::JsonNode& pedido, const std::string& id,
+                   const std::string& codCli, const std::string& numero);
+  void LeItens(const integracao::JsonNode& pedido, const std::string& numero);
+  void DescartaPedido(const LeituraPedido& leitura);
+
+  // Tracking.
+  bool AbreSQLPedidosEnviados(db::TJovQuery& query);
+  void EnviaRastreio(plataformas::SessaoRest& sessao, db::TJovQuery& query);
+
+  // Catalogue.
+  void MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const;
+  void EnviaLinhaVariacao(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e);
+  void EnviaLinhaSimples(plataformas::SessaoRest& sessao, db::TJovQuery& query);
+  void NovoPrincipal(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e);
+  bool EnviaVariacao(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e,
+                     const std::string& md5, const std::string& sku, double estoque,
+                     net::Json& corpo);
+  void EnviaProdutoPrincipal(plataformas::SessaoRest& sessao, Exportacao& e, bool atualiza);
+  bool AtualizaEstoque(plataformas::SessaoRest& sessao, const std::string& sku,
+                       const std::string& item, double estoque);
+  void ExcluiVariacao(plataformas::SessaoRest& sessao, const std::string& produto,
+                      const std::string& variacao);
+  void BuscaProdutoPrincipal(plataformas::SessaoRest& sessao, const std::string& variacao,
+                             std::string& produto);
+  void GeraMD5Item(const data::DataSet& query, std::string& md5) const;
+  void GravaIDMD5Item(const std::string& codigo, const std::string& id, const std::string& md5,
+                      const std::string& cor, const std::string& tam);
+  // The value of the "COLECAO" order default; the last non-blank one with `ultima`.
+  std::string ColecaoPedido(bool ultima) const;
+
+  std::vector<std::shared_ptr<const integracao::JsonDocument>> FJSONLstPedidos;
+  std::vector<integracao::JsonNode> FJSONPedidos;
+  bool FListaLida = false;
+  std::string FDepositoAPI;
+};

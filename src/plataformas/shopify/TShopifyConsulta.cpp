@@ -1,0 +1,106 @@
+// The product query of the catalogue export: one row per code (per code, colour and size
+// in colour and size mode), deposit, stored store id and price, with the stock sums.
+#include "jovlib/db/JovQuery.h"
+#include "plataformas/shopify/TShopify.h"
+#include "rtl/Strings.h"
+
+void TShopify::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const {
+  const bool grade = FbExpCoresTamanhos;
+  const bool colecao = !colecaoPedido.empty();
+  auto& s = query.SQL();
+  s.Clear();
+  s.Add(
+      "SELECT DISTINCT TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.MD5, PAITEN.DEPOSITO, "
+      "PAITEN.ID_ECOM, ");
+  s.Add(
+      "PRODUTO.MARCA, MARCA.DESCRICAO AS DESC_MARCA, PRODUTO.GRUPO, GRUPO_PA.DESCRICAO AS "
+      "DESC_GRUPO, ");
+  s.Add("PRODUTO.PESO, ");
+  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
+  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
+  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
+  if (grade) {
+    s.Add("AND PA_ITEN.COR = PAITEN.COR");
+    s.Add("AND PA_ITEN.TAM = PAITEN.TAM ");
+  }
+  s.Add("AND PA_ITEN.DEPOSITO IN (" + FDeposito + ")),0) AS QUANTIDADE,");
+  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
+  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
+  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
+  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO");
+  if (grade) {
+    s.Add("AND PED_ITEN.COR = PAITEN.COR ");
+    s.Add("AND PED_ITEN.TAM = PAITEN.TAM ");
+  }
+  s.Add("AND PED_ITEN.QTDE > 0");
+  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
+  s.Add("),0) AS QTDE_PEND,");
+  s.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE) AS QTDE ");
+  s.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ");
+  s.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO) ");
+  s.Add("INNER JOIN " + DBLocal("ENTIDADE") + " E ON (PEDIDO.CODCLI = E.CODCLI)");
+  s.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO ");
+  if (grade) {
+    s.Add("AND PEDIDO3.COR = PAITEN.COR ");
+    s.Add("AND PEDIDO3.TAM = PAITEN.TAM ");
+  }
+  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_EXPEDICAO");
+  s.Add("AND PEDIDO3.QTDE > 0");
+  s.Add("),0) AS QTDE_EXPEDICAO, ");
+  if (grade) {
+    s.Add(
+        "PAITEN.COR, PAITEN.TAM, MAX(TABPRECO.PRECO_00) AS PRECO, CADCOR.DESCRICAO AS DESC_COR, ");
+    s.Add("(SELECT MAX(IDPA_ITEN.ID_ECOM) ");
+    s.Add("FROM " + DBLocal("PA_ITEN") + " IDPA_ITEN ");
+    s.Add("WHERE IDPA_ITEN.CODIGO = TABPRECO.CODIGO");
+    s.Add("AND TABPRECO.REGIAO IN (" + FTabela + ")");
+    s.Add("AND IDPA_ITEN.DEPOSITO IN (" + FDeposito + ")");
+    s.Add("AND IDPA_ITEN.ATIVO = 'S'");
+    s.Add("AND TABPRECO.TIPO = 'P') AS ID_ECOMPA, ");
+    s.Add("(SELECT CB.DESCRICAO FROM " + DBLocal("CADCOR") + " CB ");
+    s.Add("WHERE CB.COR = CADCOR.CORBASE) AS DESCCOR_BASE ");
+  } else {
+    s.Add("TABPRECO.PRECO_00 AS PRECO");
+  }
+  s.Add(
+      ",CAST(SUBSTRING(PROD_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000)) AS "
+      "DESC_DETALHADA ");
+  // PostgreSQL orders a DISTINCT result only by selected columns; the change test
+  // leaves this one out.
+  if (grade) s.Add(", FAIXA_ITEN.POSICAO AS POSICAO_FAIXA ");
+  s.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
+  s.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
+  s.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
+  s.Add("LEFT JOIN " + DBLocal("MARCA") + " MARCA ON (PRODUTO.MARCA = MARCA.CODIGO)");
+  s.Add("LEFT JOIN " + DBLocal("GRUPO_PA") + " GRUPO_PA ON (PRODUTO.GRUPO = GRUPO_PA.CODIGO)");
+  s.Add("LEFT JOIN " + DBLocal("PRODUTO_ECOM") +
+        " PROD_ECOM ON (TABPRECO.CODIGO = PROD_ECOM.CODIGO)");
+  if (grade) {
+    s.Add("LEFT JOIN " + DBLocal("FAIXA_ITEN") +
+          " FAIXA_ITEN ON (PRODUTO.FAIXA = FAIXA_ITEN.FAIXA AND PAITEN.TAM = FAIXA_ITEN.TAMANHO) ");
+    s.Add("LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PAITEN.COR = CADCOR.COR) ");
+  }
+  s.Add("WHERE TABPRECO.REGIAO IN (" + FTabela + ")");
+  s.Add("AND PAITEN.DEPOSITO IN (" + FDeposito + ")");
+  s.Add("AND PAITEN.ATIVO = 'S'");
+  s.Add("AND PRODUTO.ATIVO = 'S'");
+  s.Add("AND TABPRECO.TIPO = 'P'");
+  if (!rtl::Trim(FColecao).empty()) s.Add("AND PRODUTO.COLECAO IN (" + FColecao + ")");
+  s.Add(
+      "GROUP BY TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.MD5, PAITEN.DEPOSITO, PAITEN.ID_ECOM, ");
+  s.Add("PRODUTO.MARCA, MARCA.DESCRICAO, PRODUTO.GRUPO, GRUPO_PA.DESCRICAO, PRODUTO.PESO, ");
+  s.Add("CAST(SUBSTRING(PROD_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000)) ");
+  if (grade) {
+    s.Add(
+        ",TABPRECO.TIPO, PAITEN.COR, PAITEN.TAM, FAIXA_ITEN.POSICAO, TABPRECO.REGIAO, "
+        "CADCOR.CORBASE, CADCOR.DESCRICAO ");
+    s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO ");
+  } else {
+    s.Add(",TABPRECO.PRECO_00 ");
+    s.Add("ORDER BY TABPRECO.CODIGO");
+  }
+  if (colecao) {
+    query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
+    query.ParamByName("COLECAO_EXPEDICAO").SetAsString(colecaoPedido);
+  }
+}

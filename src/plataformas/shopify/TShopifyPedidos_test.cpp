@@ -1,0 +1,218 @@
+// Reading the store's orders into the client datasets.
+#include "ShopifyTeste_test.h"
+
+using shopifyteste::Arquivo;
+using shopifyteste::kApi;
+
+namespace {
+
+class ImportaPedidos : public shopifyteste::Cenario {
+ protected:
+  void SetUp() override {
+    Cenario::SetUp();
+    VinculaProdutos();
+  }
+  // Prepara and Importa, answering the first one's result.
+  bool Le(shopifyteste::Conector& c) { return c.Prepara() && c.Importa(); }
+
+  static std::string Valor(data::ClientDataSet& cds, const std::string& chave,
+                           const std::string& valorChave, const std::string& campo) {
+    if (!cds.Locate(chave, data::Value(valorChave))) return "<sem linha>";
+    return cds.FieldByName(campo).AsString();
+  }
+  static std::string Pagina2(const std::string& base) {
+    return "<" + base +
+           "/orders.json?limit=50&page_info=eyJsYXN0X2lkIjo1MDAxMDAwMDAyfQ>; rel=\"next\"";
+  }
+};
+
+}  // namespace
+
+TEST_F(ImportaPedidos, CustomersOrdersAndItemsAreMapped) {
+  shopifyteste::Conector c;
+  ASSERT_TRUE(Le(c));
+  const auto lista = Requisicoes("GET", "/orders.json");
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(lista[0].target, Api("/orders.json?status=any&financial_status=paid"));
+
+  auto& cli = c.Clientes();
+  ASSERT_EQ(cli.RecordCount(), 2);
+  ASSERT_TRUE(cli.Locate("CNPJ", data::Value(std::string("39053344705"))));
+  EXPECT_EQ(cli.FieldByName("CODCLI").AsString(), "1");
+  const std::string nome = cli.FieldByName("NOME").AsString();
+  EXPECT_EQ(nome.rfind("JO", 0), 0u);
+  EXPECT_NE(nome.find(" D'"), std::string::npos) << nome;  // the apostrophe reaches the ERP
+  EXPECT_EQ(cli.FieldByName("EMAIL").AsString(), "JOAO.DAVILA@EXAMPLE.COM");
+  EXPECT_EQ(cli.FieldByName("ENDERECO").AsString(), "RUA DAS ACÁCIAS");
+  EXPECT_EQ(cli.FieldByName("NUM_END").AsString(), "120");
+  EXPECT_EQ(cli.FieldByName("COMPLEMENTO").AsString(), "APTO 31");
+  EXPECT_EQ(cli.FieldByName("CEP").AsString(), "01310100");
+  EXPECT_EQ(cli.FieldByName("NUM_ENT").AsString(), "120");
+  EXPECT_EQ(cli.FieldByName("END_COB").AsString(), "RUA DAS ACÁCIAS");
+  EXPECT_EQ(cli.FieldByName("COMP_ENT").AsString(), "APTO 31 - AC/MARIA D'ÁVILA");
+  EXPECT_EQ(cli.FieldByName("TELEFONE").AsString(), "+55 11 98765-4321");
+
+  // No document: a row of its own; note attributes replace the address parts.
+  ASSERT_TRUE(cli.Locate("CODCLI", data::Value(std::string("2"))));
+  EXPECT_EQ(cli.FieldByName("CNPJ").AsString(), "");
+  EXPECT_EQ(cli.FieldByName("ENDERECO").AsString(), "AVENIDA BRASIL");
+  EXPECT_EQ(cli.FieldByName("BAIRRO").AsString(), "ÁGUA VERDE");
+  EXPECT_EQ(cli.FieldByName("BAIRRO_ENT").AsString(), "ÁGUA VERDE");
+  EXPECT_EQ(cli.FieldByName("COMP_ENT").AsString(), " - AC/");
+
+  auto& ped = c.Pedidos();
+  ASSERT_EQ(ped.RecordCount(), 2);
+  EXPECT_EQ(Valor(ped, "PED_CLI", "5001000001", "CODCLI"), "1");
+  EXPECT_EQ(ped.FieldByName("NUMERO").AsString(), "1");
+  EXPECT_EQ(ped.FieldByName("RIS").AsString(), "1001");
+  EXPECT_EQ(ped.FieldByName("PGTO").AsString(), "0");
+  EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd hh:nn", ped.FieldByName("DTDIGITA").AsDateTime()),
+            "2024-03-06 00:00");
+  EXPECT_EQ(ped.FieldByName("DT_EMISSAO").AsDateTime(), ped.FieldByName("DTDIGITA").AsDateTime());
+  EXPECT_EQ(ped.FieldByName("ID_TRANSACAO").AsString(), "auth-Last-7Q");
+  EXPECT_DOUBLE_EQ(ped.FieldByName("FRETE").AsFloat(), 15.5);
+  EXPECT_EQ(ped.FieldByName("TAB_TRANS").AsString(), "001");
+  EXPECT_EQ(ped.FieldByName("CIF").AsString(), "1");
+  EXPECT_EQ(Valor(ped, "PED_CLI", "5001000002", "CODCLI"), "2");
+  EXPECT_EQ(ped.FieldByName("TAB_TRANS").AsString(), "");  // carrier 1234 is not in TABTRAN
+  EXPECT_DOUBLE_EQ(ped.FieldByName("FRETE").AsFloat(), 21);
+  EXPECT_EQ(ped.FieldByName("CIF").AsString(), "1");
+
+  auto& itens = c.Itens();
+  ASSERT_EQ(itens.RecordCount(), 3);  // the variant unknown to the ERP is left out
+  ASSERT_TRUE(itens.Locate("NUMERO;CODIGO", {std::string("1"), std::string("1001")}));
+  EXPECT_EQ(itens.FieldByName("COR").AsString() + "/" + itens.FieldByName("TAM").AsString(),
+            "001/P");
+  EXPECT_DOUBLE_EQ(itens.FieldByName("QTDE").AsFloat(), 2);
+  EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO_ORIG").AsFloat(), 50);
+  EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO").AsFloat(), 45);
+  ASSERT_TRUE(itens.Locate("NUMERO;CODIGO", {std::string("1"), std::string("2001")}));
+  EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO").AsFloat(), 23.9);
+  EXPECT_EQ(c.CEPs().RecordCount(), 2);
+  EXPECT_TRUE(NoLog("I Inicio da leitura do cliente ANA LÚCIA CPF/CNPJ  da API "));
+}
+
+TEST_F(ImportaPedidos, WithoutColoursAndSizesItemsGoByProductAndWithoutDiscountByPrice) {
+  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = '30001' WHERE CODIGO = '1001' AND TAM = 'P'");
+  shopifyteste::Opcoes o;
+  o.grade = "N";
+  o.desconto = "N";
+  Configura(o);
+  shopifyteste::Conector c;
+  ASSERT_TRUE(Le(c));
+  auto& itens = c.Itens();
+  ASSERT_TRUE(itens.Locate("NUMERO;CODIGO", {std::string("1"), std::string("1001")}));
+  EXPECT_EQ(itens.FieldByName("COR").AsString() + "/" + itens.FieldByName("TAM").AsString(), "0/0");
+  EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO").AsFloat(), 50);
+  EXPECT_EQ(itens.RecordCount(), 2);  // product 30002 is no item row's id
+}
+
+TEST_F(ImportaPedidos, EveryPageOfTheListIsRead) {
+  servidor_.OnSequence(
+      "GET", Api("/orders.json"),
+      {fakes::CannedReply(200, Arquivo("orders_page1.json"))
+           .WithHeader("Link", Pagina2(servidor_.BaseUrl() + kApi)),
+       fakes::CannedReply(200, Arquivo("orders_page2.json"))
+           .WithHeader("Link", "<" + servidor_.BaseUrl() + kApi +
+                                   "/orders.json?page_info=p1>; rel=\"previous\"")});
+  shopifyteste::Conector c;
+  ASSERT_TRUE(Le(c));
+  const auto lista = Requisicoes("GET", "/orders.json");
+  ASSERT_EQ(lista.size(), 2u);
+  EXPECT_EQ(lista[1].Query("page_info"), "eyJsYXN0X2lkIjo1MDAxMDAwMDAyfQ");
+  EXPECT_EQ(lista[1].Query("limit"), "50");
+  EXPECT_EQ(c.Pedidos().RecordCount(), 3);
+  // The order of the second page with a company document.
+  ASSERT_TRUE(c.Pedidos().Locate("PED_CLI", data::Value(std::string("5001000003"))));
+  EXPECT_EQ(c.Pedidos().FieldByName("CODCLI").AsString(), "3");
+  EXPECT_EQ(c.Pedidos().FieldByName("CIF").AsString(), "1");  // an empty array counts
+  ASSERT_TRUE(c.Clientes().Locate("CODCLI", data::Value(std::string("3"))));
+  EXPECT_EQ(c.Clientes().FieldByName("CNPJ").AsString(), "11444777000161");
+  ASSERT_TRUE(c.Itens().Locate("NUMERO;CODIGO", {std::string("3"), std::string("1001")}));
+  EXPECT_DOUBLE_EQ(c.Itens().FieldByName("PRECO").AsFloat(), 40);  // (5 x 45 - 25) / 5
+
+  // The order without a customer is not tied to the customer read before it.
+  EXPECT_FALSE(c.Pedidos().Locate("PED_CLI", data::Value(std::string("5001000004"))));
+  EXPECT_TRUE(NoLog(
+      "E Não foi possível importar o pedido 5001000004 para API. Exceção Pedido sem cliente"));
+  EXPECT_EQ(c.Itens().RecordCount(), 5);
+}
+
+TEST_F(ImportaPedidos, ANextPageOutsideTheStoreIsNotAsked) {
+  servidor_.On(
+      "GET", Api("/orders.json"),
+      fakes::CannedReply(200, Arquivo("orders_page1.json"))
+          .WithHeader(
+              "Link",
+              "<http://127.0.0.1:1/admin/api/2024-01/orders.json?page_info=x>; rel=\"next\""));
+  shopifyteste::Conector c;
+  ASSERT_TRUE(Le(c));
+  EXPECT_EQ(Requisicoes("GET", "/orders.json").size(), 1u);
+  EXPECT_EQ(c.Pedidos().RecordCount(), 2);
+  EXPECT_EQ(ComecaCom("E Não foi possível conectar na API. Próxima página fora do endereço da API"),
+            1);
+}
+
+TEST_F(ImportaPedidos, FailingRequests) {
+  // The first page fails: the step fails. A later page fails: what was read is kept.
+  {
+    servidor_.On("GET", Api("/orders.json"), {500, R"({"errors":"Internal Server Error"})"});
+    shopifyteste::Conector c;
+    EXPECT_FALSE(c.Prepara());
+    EXPECT_TRUE(NoLog(
+        "E Não foi possível conectar na API. Retorno {\"errors\":\"Internal Server Error\"}"));
+    EXPECT_TRUE(Requisicoes("GET", "/locations.json").empty());
+  }
+  {
+    servidor_.OnSequence("GET", Api("/orders.json"),
+                         {fakes::CannedReply(200, Arquivo("orders_page1.json"))
+                              .WithHeader("Link", Pagina2(servidor_.BaseUrl() + kApi)),
+                          fakes::CannedReply(502, "Bad Gateway", "text/plain")});
+    servidor_.On("GET", Api("/locations.json"), {403, R"({"errors":"forbidden"})"});
+    servidor_.On("GET", Api("/orders/{id}/transactions.json"), {404, R"({"errors":"Not Found"})"});
+    shopifyteste::Conector c;
+    ASSERT_TRUE(Le(c));
+    EXPECT_TRUE(NoLog("E Não foi possível conectar na API. Retorno Bad Gateway"));
+    EXPECT_TRUE(NoLog(
+        "E Não foi possível buscar ID do depósito na API. Retorno {\"errors\":\"forbidden\"}"));
+    EXPECT_TRUE(
+        NoLog("E Não foi possível buscar a transação de pagamento do pedido 5001000001 na API. "
+              "Retorno {\"errors\":\"Not Found\"}"));
+    ASSERT_EQ(c.Pedidos().RecordCount(), 2);
+    EXPECT_EQ(c.Pedidos().FieldByName("ID_TRANSACAO").AsString(), "");
+  }
+  {
+    Executa("DELETE FROM PEDIDO_001");
+    auto o = shopifyteste::Opcoes{};
+    home_->GravaConfiguracao(
+        "[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=http://127.0.0.1:1\r\n"
+        "[Exporta]\r\nTabela=01\r\nDeposito=01\r\n");
+    shopifyteste::Conector c;
+    EXPECT_FALSE(c.Prepara());
+    EXPECT_EQ(ComecaCom("E Não foi possível conectar na API. Exceção "), 1);
+  }
+}
+
+TEST_F(ImportaPedidos, AnOrderThatFailsHalfwayLeavesNoRows) {
+  std::string pagina = Arquivo("orders_page1.json");
+  // The second order's date cannot be read: its customer was already posted.
+  pagina.replace(pagina.find("2024-03-07T08"), 13, "2024-02-30T08");
+  servidor_.On("GET", Api("/orders.json"), {200, pagina});
+  shopifyteste::Conector c;
+  ASSERT_TRUE(Le(c));
+  EXPECT_EQ(c.Pedidos().RecordCount(), 1);
+  EXPECT_EQ(c.Clientes().RecordCount(), 1);
+  EXPECT_EQ(c.Itens().RecordCount(), 2);
+  EXPECT_EQ(ComecaCom("E Não foi possível importar o pedido 5001000002 para API. Exceção "), 1);
+}
+
+TEST_F(ImportaPedidos, SameDocumentSharesOneCustomerRow) {
+  std::string pagina = Arquivo("orders_page1.json");
+  pagina.replace(pagina.find("\"company\": null"), 15, "\"company\": \"390.533.447-05\"");
+  servidor_.On("GET", Api("/orders.json"), {200, pagina});
+  shopifyteste::Conector c;
+  ASSERT_TRUE(Le(c));
+  EXPECT_EQ(c.Clientes().RecordCount(), 1);
+  EXPECT_EQ(Valor(c.Pedidos(), "PED_CLI", "5001000002", "CODCLI"), "1");
+  EXPECT_EQ(c.Clientes().FieldByName("NOME").AsString(), "ANA LÚCIA");
+}

@@ -1,0 +1,359 @@
+// The catalogue export: products (single mode) or products with colour and size variants,
+// their prices and stock, and the write-back of the store id and row MD5 into PA_ITEN.
+#include <algorithm>
+#include <exception>
+
+#include "integracao/RegistroMD5.h"
+#include "integracao/UntFuncoes.h"
+#include "jovlib/db/DatabaseError.h"
+#include "jovlib/db/JovQuery.h"
+#include "jovlib/db/JovTransaction.h"
+#include "plataformas/kit/ValorJson.h"
+#include "plataformas/shopify/TShopify.h"
+#include "rtl/Strings.h"
+
+using integracao::LeCampoJSON;
+using plataformas::Falha;
+using plataformas::NumeroJson;
+using plataformas::SessaoRest;
+
+namespace {
+
+std::string Campo(const data::DataSet& q, const char* nome) {
+  return q.FieldByName(nome).AsString();
+}
+
+// Q + E - P: the deposits' stock, plus what is in dispatch, less what orders hold.
+double Estoque(const data::DataSet& q) {
+  return q.FieldByName("QUANTIDADE").AsFloat() + q.FieldByName("QTDE_EXPEDICAO").AsFloat() -
+         q.FieldByName("QTDE_PEND").AsFloat();
+}
+
+bool Inalterada(const data::DataSet& q, const std::string& idEcom, const std::string& md5) {
+  return !idEcom.empty() && Campo(q, "MD5") == md5;
+}
+
+const char* kEnvio = "Envio de Produto";
+
+}  // namespace
+
+bool TShopify::EnviaProdutos() {
+  const std::string colecao = ColecaoPedido(false);
+  bool resposta = true;
+  RegistraLog("Inicia o envio de produtos para API", "I");
+  SessaoRest sessao(Rest());
+  auto query = NovaQuery();
+  try {
+    MontaSQLProdutos(*query, colecao);
+    query->Open();
+    RegistraLog("Quantidade de registros encontrados " + rtl::IntToStr(query->RecordCount()), "I");
+  } catch (const std::exception& e) {
+    RegistraLog(
+        std::string("Não foi possível fazer abertura da exportação dos produtos. Exceção ") +
+            e.what(),
+        "E");
+    resposta = false;
+  }
+  if (resposta) {
+    Exportacao e;
+    for (query->First(); !query->Eof(); query->Next()) {
+      if (FbExpCoresTamanhos)
+        EnviaLinhaVariacao(sessao, *query, e);
+      else
+        EnviaLinhaSimples(sessao, *query);
+    }
+    if (FbExpCoresTamanhos && !rtl::Trim(e.codigoPrincipal).empty() && e.pendente)
+      EnviaProdutoPrincipal(sessao, e, true);
+  }
+  RegistraLog("Fim do envio dos produtos para API", "I");
+  return resposta;
+}
+
+void TShopify::EnviaLinhaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e) {
+  std::string sku;
+  net::Json corpo;
+  try {
+    std::string md5;
+    GeraMD5Item(q, md5);
+    sku = Campo(q, "CODIGO") + "-" + Campo(q, "COR") + "-" + Campo(q, "TAM");
+    const double estoque = std::max(0.0, Estoque(q));
+    if (Inalterada(q, rtl::Trim(Campo(q, "ID_ECOM")), md5)) return;
+    if (Campo(q, "CODIGO") != e.codigoPrincipal) NovoPrincipal(sessao, q, e);
+    if (rtl::Trim(e.idPrincipal).empty()) return;
+    EnviaVariacao(sessao, q, e, md5, sku, estoque, corpo);
+  } catch (const std::exception& ex) {
+    FalhaExcecao(sessao,
+                 {sku, kEnvio, "Não foi possível integrar o produto " + sku + " na API.",
+                  "Nao foi possivel integrar o produto na API.", "EnvioProduto_" + sku},
+                 ex.what());
+  }
+}
+
+void TShopify::NovoPrincipal(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e) {
+  if (e.pendente) EnviaProdutoPrincipal(sessao, e, true);
+  e.codigoPrincipal = Campo(q, "CODIGO");
+  e.marca = Campo(q, "DESC_MARCA");
+  e.grupo = Campo(q, "DESC_GRUPO");
+  e.titulo = Campo(q, "DESCRICAO");
+  e.descricao = Campo(q, "DESC_DETALHADA");
+  e.pendente = false;
+  e.idPrincipal.clear();
+  const std::string conhecida = Campo(q, "ID_ECOMPA");
+  if (!conhecida.empty())
+    BuscaProdutoPrincipal(sessao, conhecida, e.idPrincipal);
+  else
+    EnviaProdutoPrincipal(sessao, e, false);
+}
+
+// Sends the row's variant (update or create), then its stock; the row is stamped with its
+// new MD5 only when both went through, so a failed stock update is sent again next pass.
+bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e,
+                             const std::string& md5, const std::string& sku, double estoque,
+                             net::Json& corpo) {
+  const std::string codigo = Campo(q, "CODIGO");
+  const std::string idEcom = Campo(q, "ID_ECOM");
+  const bool atualiza = !rtl::Trim(idEcom).empty();
+  const std::string descCor =
+      rtl::Trim(Campo(q, "DESCCOR_BASE")).empty() ? Campo(q, "DESC_COR") : Campo(q, "DESCCOR_BASE");
+  net::Json variacao;
+  variacao["option1"] = Campo(q, "TAM");
+  variacao["option2"] = descCor;
+  variacao["price"] = NumeroJson(q.FieldByName("PRECO").AsFloat());
+  variacao["sku"] = sku;
+  variacao["weight"] = NumeroJson(q.FieldByName("PESO").AsFloat());
+  if (!atualiza || FbExpDescProdutos) variacao["title"] = Campo(q, "DESCRICAO");
+  corpo["variant"] = variacao;
+  const std::string preco = " - Preço R$" + Campo(q, "PRECO");
+
+  if (atualiza) {
+    const Falha falha{sku, kEnvio, "Não foi possível atualizar o produto SKU " + sku + " na API.",
+                      "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + sku};
+    if (!Requisita(sessao, net::HttpMethod::Put, "/variants/" + idEcom + ".json", &corpo, {200},
+                   falha) ||
+        sessao.JsonRetorno().IsNil() || !sessao.JsonRetorno().Value().is_object())
+      return false;
+    const std::string item = LeCampoJSON(sessao.JsonRetorno(), "variant.inventory_item_id");
+    Sucesso("Produto Alterado " + codigo + " ID " + idEcom + preco, codigo, kEnvio,
+            "Produto alterado na API. ID: " + idEcom);
+    if (AtualizaEstoque(sessao, sku, item, estoque))
+      GravaIDMD5Item(codigo, "", md5, Campo(q, "COR"), Campo(q, "TAM"));
+    e.pendente = true;
+    return true;
+  }
+  const Falha falha{sku, kEnvio, "Não foi possível enviar o produto SKU " + sku + " para API.",
+                    "Nao foi possivel enviar o produto para API.", "EnvioProduto_" + sku};
+  if (!Requisita(sessao, net::HttpMethod::Post, "/products/" + e.idPrincipal + "/variants.json",
+                 &corpo, {201}, falha) ||
+      sessao.JsonRetorno().IsNil() || !sessao.JsonRetorno().Value().is_object())
+    return false;
+  const std::string novoId = LeCampoJSON(sessao.JsonRetorno(), "variant.id");
+  const std::string item = LeCampoJSON(sessao.JsonRetorno(), "variant.inventory_item_id");
+  Sucesso("Produto inserido " + codigo + " ID " + novoId + preco, codigo, kEnvio,
+          "Produto inserido na API. ID: " + novoId);
+  // The new id is kept whatever happens to the stock, or the variant would be created
+  // again; without the stock the MD5 stays empty so the row counts as changed.
+  const bool estoqueEnviado = AtualizaEstoque(sessao, sku, item, estoque);
+  GravaIDMD5Item(codigo, novoId, estoqueEnviado ? md5 : "", Campo(q, "COR"), Campo(q, "TAM"));
+  if (!rtl::Trim(e.idProvisorio).empty() && !e.pendente) {
+    ExcluiVariacao(sessao, e.idPrincipal, e.idProvisorio);
+    e.idProvisorio.clear();
+  }
+  e.pendente = true;
+  return true;
+}
+
+void TShopify::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atualiza) {
+  net::Json produto;
+  produto["vendor"] = e.marca;
+  produto["product_type"] = e.grupo;
+  produto["status"] = "active";
+  produto["body_html"] = e.descricao;
+  if (!atualiza) {
+    produto["variants"] = net::Json::array({{{"title", "Default Title"}, {"option2", "teste"}}});
+    produto["options"] = net::Json::array({{{"name", "Tamanho"}, {"values", net::Json::array()}},
+                                           {{"name", "Cor"}, {"values", net::Json::array()}}});
+  }
+  if (!atualiza || FbExpDescProdutos) produto["title"] = e.titulo;
+  net::Json corpo;
+  corpo["product"] = produto;
+  const std::string& codigo = e.codigoPrincipal;
+  const Falha falha{
+      codigo, kEnvio, "Não foi possível integrar o produto principal " + codigo + " na API.",
+      "Nao foi possivel integrar o produto principal na API.", "EnvioProduto_" + codigo};
+  try {
+    const bool ok =
+        atualiza
+            ? Requisita(sessao, net::HttpMethod::Put, "/products/" + e.idPrincipal + ".json",
+                        &corpo, {200, 201}, falha)
+            : Requisita(sessao, net::HttpMethod::Post, "/products.json", &corpo, {200, 201}, falha);
+    if (!ok) return;
+    const integracao::JsonNode resposta = sessao.JsonRetorno();
+    e.idPrincipal = LeCampoJSON(resposta, "product.id");
+    Sucesso("Produto principal " + codigo + " integrado na API. ID " + e.idPrincipal, codigo,
+            kEnvio, "Produto principal integrado na API. ID: " + e.idPrincipal);
+    if (atualiza) return;
+    e.idProvisorio.clear();
+    const integracao::JsonNode variante = resposta["product"]["variants"][0];
+    if (!variante.IsNil() && rtl::SameText(LeCampoJSON(variante, "option1"), "Default Title"))
+      e.idProvisorio = LeCampoJSON(variante, "id");
+  } catch (const std::exception& ex) {
+    FalhaExcecao(sessao, falha, ex.what());
+  }
+}
+
+bool TShopify::AtualizaEstoque(SessaoRest& sessao, const std::string& sku, const std::string& item,
+                               double estoque) {
+  const std::string texto = rtl::FloatToStr(estoque);
+  const std::string ref =
+      " do produto ID " + item + " Estoque " + texto + " SKU " + sku + " na API";
+  const std::string desc = "do produto na API. Estoque: " + texto + " SKU: " + sku;
+  const Falha falha{item, "Atualiza Estoque", "Não foi possível atualizar o estoque" + ref + ".",
+                    "Nao foi possivel atualizar o estoque " + desc + ".", "AtualizaEstoque_" + sku};
+  try {
+    net::Json corpo;
+    corpo["location_id"] = FDepositoAPI;
+    corpo["inventory_item_id"] = item;
+    corpo["available"] = NumeroJson(estoque);
+    if (!Requisita(sessao, net::HttpMethod::Post, "/inventory_levels/set.json", &corpo, {200},
+                   falha))
+      return false;
+    Sucesso("Atualizado o estoque" + ref, item, "Atualiza Estoque", "Atualizado o estoque " + desc);
+    return true;
+  } catch (const std::exception& ex) {
+    FalhaExcecao(sessao, falha, ex.what());
+    return false;
+  }
+}
+
+void TShopify::ExcluiVariacao(SessaoRest& sessao, const std::string& produto,
+                              const std::string& variacao) {
+  sessao.Executa(net::HttpMethod::Delete,
+                 "/products/" + produto + "/variants/" + variacao + ".json");
+}
+
+void TShopify::BuscaProdutoPrincipal(SessaoRest& sessao, const std::string& variacao,
+                                     std::string& produto) {
+  RegistraLog("Inicio da busca dos dados da variação " + variacao + " na API ", "I");
+  const Falha falha{variacao, "Busca de Produto",
+                    "Não foi possível buscar o ID do produto principal na API.",
+                    "Nao foi possivel buscar o ID do produto principal na API.", ""};
+  try {
+    if (Requisita(sessao, net::HttpMethod::Get, "/variants/" + variacao + ".json", nullptr, {200},
+                  falha))
+      produto = LeCampoJSON(sessao.JsonRetorno(), "variant.product_id");
+  } catch (const std::exception& ex) {
+    FalhaExcecao(sessao, falha, ex.what());
+  }
+  RegistraLog("Fim da busca dos dados da variação " + variacao + " na API ", "I");
+}
+
+void TShopify::EnviaLinhaSimples(SessaoRest& sessao, db::TJovQuery& q) {
+  const std::string codigo = Campo(q, "CODIGO");
+  try {
+    const double estoque = Estoque(q);
+    net::Json variante;
+    variante["option1"] = "Default Title";
+    variante["price"] = NumeroJson(q.FieldByName("PRECO").AsFloat());
+    variante["sku"] = codigo;
+    variante["inventory_quantity"] = NumeroJson(estoque);
+    variante["weight"] = NumeroJson(q.FieldByName("PESO").AsFloat());
+    variante["inventory_management"] = "shopify";
+    net::Json produto;
+    produto["vendor"] = Campo(q, "DESC_MARCA");
+    produto["product_type"] = Campo(q, "DESC_GRUPO");
+    produto["body_html"] = Campo(q, "DESC_DETALHADA");
+    produto["variants"] = net::Json::array({variante});
+    std::string md5;
+    GeraMD5Item(q, md5);
+    const std::string idEcom = Campo(q, "ID_ECOM");
+    const bool atualiza = !idEcom.empty();
+    if (atualiza && Inalterada(q, idEcom, md5)) return;
+    if (!atualiza || FbExpDescProdutos) produto["title"] = Campo(q, "DESCRICAO");
+    net::Json corpo;
+    corpo["product"] = produto;
+    const std::string resumo = " - " + std::string(" Preço R$") + Campo(q, "PRECO") + " - " +
+                               " Estoque " + rtl::FloatToStr(estoque);
+    if (atualiza) {
+      const Falha falha{codigo, kEnvio,
+                        "Não foi possível atualizar o produto " + codigo + " na API.",
+                        "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + codigo};
+      if (!Requisita(sessao, net::HttpMethod::Put, "/products/" + idEcom + ".json", &corpo, {200},
+                     falha))
+        return;
+      Sucesso("Produto Alterado " + codigo + " ID " + idEcom + resumo, codigo, kEnvio,
+              "Produto alterado na API. ID: " + idEcom);
+      GravaIDMD5Item(codigo, idEcom, md5, "", "");
+      return;
+    }
+    const Falha falha{codigo, kEnvio, "Não foi possível enviar o produto " + codigo + " para API.",
+                      "Nao foi possivel enviar o produto para API.", "EnvioProduto_" + codigo};
+    if (!Requisita(sessao, net::HttpMethod::Post, "/products.json", &corpo, {201}, falha)) return;
+    const integracao::JsonNode resposta = sessao.JsonRetorno();
+    if (sessao.ConteudoRetorno().find("\"id") == std::string::npos || resposta.IsNil() ||
+        resposta["product"].IsNil() || !resposta["product"].Value().is_object())
+      return;
+    const std::string id = LeCampoJSON(resposta, "product.id");
+    Sucesso("Produto inserido " + codigo + " ID " + id + resumo, codigo, kEnvio,
+            "Produto inserido na API. ID: " + id);
+    GravaIDMD5Item(codigo, id, md5, "", "");
+  } catch (const std::exception& ex) {
+    FalhaExcecao(sessao,
+                 {codigo, kEnvio, "Não foi possível integrar o produto " + codigo + " na API.",
+                  "Nao foi possivel integrar o produto para API.", "EnvioProduto_" + codigo},
+                 ex.what());
+  }
+}
+
+void TShopify::GeraMD5Item(const data::DataSet& q, std::string& md5) const {
+  std::string texto;
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    const data::Field& campo = q.Fields(i);
+    const std::string& nome = campo.FieldName();
+    if (rtl::SameText(nome, "ID_ECOM") || rtl::SameText(nome, "MD5") ||
+        rtl::SameText(nome, "ID_ECOMPA") || rtl::SameText(nome, "POSICAO_FAIXA"))
+      continue;
+    try {
+      texto += campo.AsString();
+    } catch (const std::exception&) {
+      // A field that cannot be read adds nothing.
+    }
+  }
+  md5 = rtl::Trim(texto).empty() ? "" : GeraMD5(texto);
+}
+
+void TShopify::GravaIDMD5Item(const std::string& codigo, const std::string& id,
+                              const std::string& md5, const std::string& cor,
+                              const std::string& tam) {
+  try {
+    auto query = NovaQuery();
+    auto& sql = query->SQL();
+    const bool comId = !rtl::Trim(id).empty();
+    const bool comGrade = !rtl::Trim(cor).empty() && !rtl::Trim(tam).empty();
+    sql.Add("UPDATE " + DBLocal("PA_ITEN") + " SET ");
+    if (comId) sql.Add("ID_ECOM = :ID_ECOM,");
+    sql.Add("MD5 = :MD5");
+    sql.Add("WHERE CODIGO = :CODIGO");
+    if (comGrade) {
+      sql.Add("AND COR = :COR");
+      sql.Add("AND TAM = :TAM");
+    }
+    sql.Add("AND ATIVO = 'S'");
+    sql.Add("AND DEPOSITO IN (" + FDeposito + ")");
+    if (comId) query->ParamByName("ID_ECOM").SetAsString(id);
+    query->ParamByName("MD5").SetAsString(md5);
+    query->ParamByName("CODIGO").SetAsString(codigo);
+    if (comGrade) {
+      query->ParamByName("COR").SetAsString(cor);
+      query->ParamByName("TAM").SetAsString(tam);
+    }
+    try {
+      query->ExecSQL();
+      FTransaction->CommitRetaining();
+      RegistraLog("Gravado o ID / MD5 na PA_ITEN " + codigo, "I");
+    } catch (const db::DatabaseError& e) {
+      RegistraLog("Erro na gravação do ID / MD5 na PA_ITEN " + codigo + " Erro: " + e.what(), "E");
+    }
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Erro no processo do ID / MD5 na PA_ITEN ") + e.what(), "E");
+  }
+}

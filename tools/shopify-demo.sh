@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The demo: builds jovsync and the sandbox store, makes an embedded Firebird ERP from the
+# fixture (first run only), starts the sandbox Shopify store on 127.0.0.1, writes the
+# settings, runs one pass (jovsync --once) and shows what reached the ERP. Run it again:
+# the orders are already in the ERP and nothing new is imported.
+#   tools/shopify-demo.sh [DEMO_DIR]     default: build/demo
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+demo=$(mkdir -p "${1:-$build/demo}" && cd "${1:-$build/demo}" && pwd)
+erp=$demo/erp/ERP.FDB
+usuario=demo
+senha=demo-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+
+[ "$(id -u)" = 0 ] || export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$demo/fblock}
+mkdir -p "$demo/prog" "$demo/erp" "${FIREBIRD_LOCK:-$demo}"
+
+echo "== Building jovsync and the sandbox store"
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DJOV_BUILD_DESKTOP=OFF >/dev/null
+cmake --build "$build" -j3 --target jovsync jov-shopify-sandbox >/dev/null
+
+isql() { isql-fb -q -ch UTF8 -u SYSDBA -p masterkey "$erp"; }
+
+if [ ! -f "$erp" ]; then
+  echo "== Creating the ERP database $erp"
+  bash "$root/tools/erp-fixture.sh" fb "$erp" SYSDBA masterkey
+  # The store already sells these items: their variant ids, as the catalogue export stores them.
+  isql <<'SQL'
+ALTER TABLE PA_ITEN_001 ADD ID_ECOM VARCHAR(15);
+ALTER TABLE PA_ITEN_001 ADD MD5 VARCHAR(50);
+COMMIT;
+UPDATE PA_ITEN_001 SET ID_ECOM = '40001' WHERE CODIGO = '1001' AND COR = '001' AND TAM = 'P';
+UPDATE PA_ITEN_001 SET ID_ECOM = '40002' WHERE CODIGO = '1001' AND COR = '001' AND TAM = 'M';
+UPDATE PA_ITEN_001 SET ID_ECOM = '40003' WHERE CODIGO = '1001' AND COR = '002' AND TAM = 'M';
+UPDATE PA_ITEN_001 SET ID_ECOM = '40004' WHERE CODIGO = '2001' AND COR = '001' AND TAM = '40';
+UPDATE PA_ITEN_001 SET ID_ECOM = '40005' WHERE CODIGO = '2001' AND COR = '001' AND TAM = '42';
+COMMIT;
+SQL
+fi
+
+echo "== Starting the sandbox Shopify store"
+coproc loja { exec "$build/tools/shopify-sandbox/jov-shopify-sandbox" \
+  "$root/tests/fixtures/shopify" "$usuario" "$senha"; }
+loja_pid=$loja_PID
+trap 'kill "$loja_pid" 2>/dev/null || true; wait "$loja_pid" 2>/dev/null || true' EXIT
+read -r -t 10 endereco <&"${loja[0]}"
+echo "   $endereco"
+
+umask 077
+cat >"$demo/prog/JovECommerce.INI" <<INI
+[OPCAO]
+Opcao=13
+[Site]
+Endereco=$endereco
+Usuario=$usuario
+Senha=$senha
+StatusPedido=any
+Tempo=5
+[Exporta]
+Tabela=01
+Deposito=01
+Cores/Tamanhos=S
+[Importa]
+DescontoSite=S
+PrecosSite=S
+INI
+cat >"$demo/Jov.INI" <<INI
+[Banco]
+base=$erp
+servidor=
+usuario=SYSDBA
+senha=masterkey
+versao=
+banco=FIREBIRD
+INI
+
+echo "== Running one pass: jovsync --once --home $demo/prog"
+rc=0
+"$build/src/servico/jovsync" --once --home "$demo/prog" || rc=$?
+echo "   exit code $rc"
+
+echo "== Orders and customers in the ERP"
+isql <<'SQL'
+SELECT P.NUMERO, P.PED_CLI, P.RIS, CAST(P.DT_EMISSAO AS DATE) AS EMISSAO, P.FRETE,
+       E.CODCLI, E.NOME, E.CNPJ
+FROM PEDIDO_001 P JOIN ENTIDADE_001 E ON E.CODCLI = P.CODCLI ORDER BY P.NUMERO;
+SELECT I.NUMERO, I.CODIGO, I.COR, I.TAM, I.QTDE, I.PRECO FROM PED_ITEN_001 I ORDER BY I.NUMERO, I.ORDEM;
+SQL
+echo "== Log: $(ls -t "$demo"/prog/Log/JovECommerce_*.log 2>/dev/null | head -n 1)"
+exit "$rc"
