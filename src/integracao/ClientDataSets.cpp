@@ -55,8 +55,7 @@ data::FieldDefs DefinicoesEmMaiusculas(const data::DataSet& origem) {
 // The dataset takes the columns of the schema query; answers the INSERT and UPDATE
 // texts with a :COLUMN marker for every value.
 std::pair<std::string, std::string> MontaEstrutura(const data::DataSet& esquema,
-                                                   data::ClientDataSet& cds,
-                                                   const Estrutura& e) {
+                                                   data::ClientDataSet& cds, const Estrutura& e) {
   data::FieldDefs defs = DefinicoesEmMaiusculas(esquema);
   std::vector<std::string> colunas, valores, atribuicoes;
   for (const data::FieldDef& def : defs) {
@@ -113,14 +112,19 @@ bool TProcJovECommerce::MontaClientDataSets() {
             clienteSemNumeros ? std::vector<std::string>{"NUM_END", "NUM_ENT", "NUM_COB"}
                               : std::vector<std::string>{},
             "WHERE CODCLI = :CODCLI"},
-           &FSQLCLIInsert, &FSQLCLIUpdate},
-          {FCDSPedidos.get(), {DBLocal("PEDIDO"), true, {}, "WHERE NUMERO = :NUMERO"},
-           &FSQLPedInsert, &FSQLPedUpdate},
+           &FSQLCLIInsert,
+           &FSQLCLIUpdate},
+          {FCDSPedidos.get(),
+           {DBLocal("PEDIDO"), true, {}, "WHERE NUMERO = :NUMERO"},
+           &FSQLPedInsert,
+           &FSQLPedUpdate},
           {FCDSPedItens.get(), {DBLocal("PED_ITEN"), false, {}, ""}, &FSQLPedItInsert, nullptr},
       };
       if (FComunicacao == TComunicacao::cAdsomos)
-        itens.push_back({FCDSPedReserva.get(), {DBLocal("PED_RESERVA"), false, {}, ""},
-                         &FSQLPedReservaInsert, nullptr});
+        itens.push_back({FCDSPedReserva.get(),
+                         {DBLocal("PED_RESERVA"), false, {}, ""},
+                         &FSQLPedReservaInsert,
+                         nullptr});
       auto esquema = NovaQuery();
       for (const Item& item : itens) {
         DefineSQL(*esquema, {"SELECT * FROM " + item.estrutura.tabela + " WHERE 1 = 2 "});
@@ -150,9 +154,9 @@ void TProcJovECommerce::DadosProduto() {
     FParamVEN190 = BuscaParametro("VEN", 190);
     const std::string pa = DBLocal("PA_ITEN");
     // Rows of the product, colour and size in the selected deposits.
-    const std::vector<std::string> mesmoItem = {
-        "WHERE PA1.CODIGO = TP.CODIGO", "AND PA1.COR = PA.COR AND PA1.TAM = PA.TAM",
-        "AND PA1.DEPOSITO IN (" + FDeposito + ")"};
+    const std::vector<std::string> mesmoItem = {"WHERE PA1.CODIGO = TP.CODIGO",
+                                                "AND PA1.COR = PA.COR AND PA1.TAM = PA.TAM",
+                                                "AND PA1.DEPOSITO IN (" + FDeposito + ")"};
     const std::string comId = "AND (PA1.ID_ECOM IS NOT NULL) AND (PA1.ID_ECOM <> '')";
     auto query = NovaQuery();
     auto add = [&](const std::string& linha) { query->SQL().Add(linha); };

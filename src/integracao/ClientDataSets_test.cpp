@@ -45,11 +45,11 @@ TEST_P(ClientDataSets, LayoutDasTabelasVivasEComandosComParametros) {
   data::ClientDataSet& ped = *proc->FCDSPedidos;
   EXPECT_FALSE(ped.Active());
   std::vector<std::string> esperado = {
-      "NUMERO",   "CODCLI",  "TIPO",      "DT_EMISSAO", "DTDIGITA", "DT_ALTERA", "ENTREGA",
-      "DT_FATURA", "PED_CLI", "ART_CLI",  "RIS",        "ID_TRANSACAO", "OBS",   "FATURA",
-      "PER_DESC", "VLR_DESC", "FRETE",     "DESCONTO",   "FINANCEIRO", "BLOQUEIO", "COLECAO",
-      "COM1",     "COM2",    "CIF",       "PERIODO",    "TAB_PRE",  "TAB_PRE2",  "TAB_TRANS",
-      "TAB_REDES", "PGTO",   "MOEDA",     "SIT_DUP",    "CODREP",   "NOTA",      "UF_ENT"};
+      "NUMERO",    "CODCLI",   "TIPO",    "DT_EMISSAO", "DTDIGITA",     "DT_ALTERA", "ENTREGA",
+      "DT_FATURA", "PED_CLI",  "ART_CLI", "RIS",        "ID_TRANSACAO", "OBS",       "FATURA",
+      "PER_DESC",  "VLR_DESC", "FRETE",   "DESCONTO",   "FINANCEIRO",   "BLOQUEIO",  "COLECAO",
+      "COM1",      "COM2",     "CIF",     "PERIODO",    "TAB_PRE",      "TAB_PRE2",  "TAB_TRANS",
+      "TAB_REDES", "PGTO",     "MOEDA",   "SIT_DUP",    "CODREP",       "NOTA",      "UF_ENT"};
   EXPECT_EQ(Nomes(ped), esperado);
   std::map<std::string, data::FieldDef> defs;
   for (const auto& def : ped.FieldDefs()) defs[def.Name] = def;
@@ -64,12 +64,14 @@ TEST_P(ClientDataSets, LayoutDasTabelasVivasEComandosComParametros) {
   EXPECT_TRUE(defs["PER_DESC"].DataType == data::FieldType::Float ||
               defs["PER_DESC"].DataType == data::FieldType::Currency);
 
-  EXPECT_EQ(rtl::Copy(proc->FSQLPedInsert, 1, 48), "INSERT INTO PEDIDO_001 ( \nNUMERO,\nCODCLI,\nTIPO,\n");
+  EXPECT_EQ(rtl::Copy(proc->FSQLPedInsert, 1, 48),
+            "INSERT INTO PEDIDO_001 ( \nNUMERO,\nCODCLI,\nTIPO,\n");
   EXPECT_NE(proc->FSQLPedInsert.find("NOTA,\nUF_ENT\n) VALUES (\n:NUMERO,\n:CODCLI,\n"),
             std::string::npos);
   EXPECT_TRUE(proc->FSQLPedInsert.ends_with(":NOTA,\n:UF_ENT\n)\n")) << proc->FSQLPedInsert;
   EXPECT_TRUE(proc->FSQLPedUpdate.starts_with("UPDATE PEDIDO_001 SET \nNUMERO = :NUMERO,\n"));
-  EXPECT_TRUE(proc->FSQLPedUpdate.ends_with("NOTA = :NOTA,\nUF_ENT = :UF_ENT\nWHERE NUMERO = :NUMERO\n"))
+  EXPECT_TRUE(
+      proc->FSQLPedUpdate.ends_with("NOTA = :NOTA,\nUF_ENT = :UF_ENT\nWHERE NUMERO = :NUMERO\n"))
       << proc->FSQLPedUpdate;
 
   // Customers: the ERP code travels beside the columns, never into the statements.
@@ -101,7 +103,8 @@ TEST_P(ClientDataSets, LayoutDasTabelasVivasEComandosComParametros) {
   ped.Append();
   ped.FieldByName("NUMERO").SetAsString("000500");
   ped.FieldByName("CODCLI").SetAsString("00001");
-  ped.FieldByName("DT_EMISSAO").SetAsDateTime(rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(14, 7, 9, 0));
+  ped.FieldByName("DT_EMISSAO")
+      .SetAsDateTime(rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(14, 7, 9, 0));
   ped.FieldByName("ENTREGA").SetAsDateTime(rtl::EncodeDate(2024, 3, 20));
   ped.FieldByName("OBS").SetAsString("Entregar à tarde; porta 'B'");
   ped.FieldByName("FATURA").SetAsInteger(3);
@@ -109,9 +112,11 @@ TEST_P(ClientDataSets, LayoutDasTabelasVivasEComandosComParametros) {
   ped.FieldByName("UF_ENT").SetAsString("SP");
   ped.Post();
   ExecutaComLinha(proc->FSQLPedInsert, ped);
-  EXPECT_EQ(Valor("SELECT DT_EMISSAO FROM PEDIDO_001 WHERE NUMERO = '000500'"), "05/03/2024 14:07:09");
+  EXPECT_EQ(Valor("SELECT DT_EMISSAO FROM PEDIDO_001 WHERE NUMERO = '000500'"),
+            "05/03/2024 14:07:09");
   EXPECT_EQ(Valor("SELECT ENTREGA FROM PEDIDO_001 WHERE NUMERO = '000500'"), "20/03/2024");
-  EXPECT_EQ(Valor("SELECT OBS FROM PEDIDO_001 WHERE NUMERO = '000500'"), "Entregar à tarde; porta 'B'");
+  EXPECT_EQ(Valor("SELECT OBS FROM PEDIDO_001 WHERE NUMERO = '000500'"),
+            "Entregar à tarde; porta 'B'");
   EXPECT_EQ(Valor("SELECT PER_DESC FROM PEDIDO_001 WHERE NUMERO = '000500'"), "12,5");
   // CHAR keeps its padding (it enters row digests as stored).
   EXPECT_EQ(Valor("SELECT UF_ENT FROM PEDIDO_001 WHERE NUMERO = '000500'"), "SP  ");
@@ -152,7 +157,8 @@ TEST_P(ClientDataSets, MercosNaoAtualizaNumerosDosEnderecosEAdsomosTemReserva) {
   ASSERT_TRUE(adsomos->BuscaDadosINI());
   ASSERT_TRUE(adsomos->MontaClientDataSets());
   EXPECT_EQ(adsomos->FCDSPedReserva->FieldDefs().size(), 8u);
-  EXPECT_TRUE(adsomos->FSQLPedReservaInsert.starts_with("INSERT INTO PED_RESERVA_001 ( \nNUMERO,\n"));
+  EXPECT_TRUE(
+      adsomos->FSQLPedReservaInsert.starts_with("INSERT INTO PED_RESERVA_001 ( \nNUMERO,\n"));
   EXPECT_TRUE(adsomos->FSQLPedReservaInsert.ends_with(":QTDE\n)\n"));
 }
 
@@ -189,13 +195,18 @@ TEST_P(DadosExportacao, ProdutosComEstoqueEIdentificador) {
   auto proc = NovoProc();
   ASSERT_TRUE(proc->CriaCampo("PA_ITEN", "ID_ECOM", 15));
   ASSERT_TRUE(proc->CriaCampo("PA_ITEN", "MD5", 50));
-  Executa("INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE, ID_ECOM) "
-          "VALUES ('1001', '001', 'P', '02', 'S', 4, '12345678901')");
-  Executa("INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE, ID_ECOM) "
-          "VALUES ('1001', '001', 'P', '03', 'S', 100, '777')");
-  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = '' WHERE CODIGO = '1001' AND COR = '001' AND TAM = 'P' "
-          "AND DEPOSITO = '01'");
-  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = 'abc-7' WHERE CODIGO = '1001' AND TAM = 'M' AND COR = '001'");
+  Executa(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE, ID_ECOM) "
+      "VALUES ('1001', '001', 'P', '02', 'S', 4, '12345678901')");
+  Executa(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE, ID_ECOM) "
+      "VALUES ('1001', '001', 'P', '03', 'S', 100, '777')");
+  Executa(
+      "UPDATE PA_ITEN_001 SET ID_ECOM = '' WHERE CODIGO = '1001' AND COR = '001' AND TAM = 'P' "
+      "AND DEPOSITO = '01'");
+  Executa(
+      "UPDATE PA_ITEN_001 SET ID_ECOM = 'abc-7' WHERE CODIGO = '1001' AND TAM = 'M' AND COR = "
+      "'001'");
 
   proc->DadosProduto();
   data::ClientDataSet& p = *proc->FCDSProdutos;
@@ -230,10 +241,13 @@ TEST_P(DadosExportacao, ProdutosComEstoqueEIdentificador) {
 }
 
 TEST_P(DadosExportacao, CoresEClientesRecentes) {
-  Executa("INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, EMAIL, DATA_CAD) VALUES "
-          "('00002', 'Cliente Novo', '11.444.777/0001-61', '2', 'novo@example.com', CURRENT_TIMESTAMP)");
-  Executa("INSERT INTO ENTIDADE_001 (CODCLI, NOME, EMAIL, DATA_CAD) VALUES "
-          "('00003', 'Cliente Antigo', 'antigo@example.com', '2001-02-03')");
+  Executa(
+      "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, EMAIL, DATA_CAD) VALUES "
+      "('00002', 'Cliente Novo', '11.444.777/0001-61', '2', 'novo@example.com', "
+      "CURRENT_TIMESTAMP)");
+  Executa(
+      "INSERT INTO ENTIDADE_001 (CODCLI, NOME, EMAIL, DATA_CAD) VALUES "
+      "('00003', 'Cliente Antigo', 'antigo@example.com', '2001-02-03')");
   auto proc = NovoProc();
   data::ClientDataSet cores, clientes;
   proc->DadosCores(cores);

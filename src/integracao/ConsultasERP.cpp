@@ -58,9 +58,9 @@ std::string TProcJovECommerce::BuscaCodigoRepresentante(const std::string& CNPJ)
 std::string TProcJovECommerce::BuscaNomeRepresentante(const std::string& CodRep) {
   try {
     auto query = NovaQuery();
-    DefineSQL(*query, {"SELECT REPRESEN.CODREP, REPRESEN.NOME ",
-                       "FROM " + DBLocal("REPRESEN") + " REPRESEN ",
-                       "WHERE REPRESEN.CODREP = :CODREP"});
+    DefineSQL(*query,
+              {"SELECT REPRESEN.CODREP, REPRESEN.NOME ",
+               "FROM " + DBLocal("REPRESEN") + " REPRESEN ", "WHERE REPRESEN.CODREP = :CODREP"});
     query->ParamByName("CODREP").SetAsString(CodRep);
     return PrimeiroValor(*query, "NOME", "");
   } catch (const std::exception& e) {
@@ -89,8 +89,8 @@ std::string TProcJovECommerce::BuscaHistoricoMoeda(const std::string& Tipo,
 
 bool TProcJovECommerce::ExistePedido4(const std::string& Numero) {
   auto query = NovaQuery();
-  DefineSQL(*query,
-            {"SELECT PED.NUMERO", "FROM " + DBLocal("PEDIDO4") + " PED ", "WHERE PED.NUMERO = :NUMERO"});
+  DefineSQL(*query, {"SELECT PED.NUMERO", "FROM " + DBLocal("PEDIDO4") + " PED ",
+                     "WHERE PED.NUMERO = :NUMERO"});
   query->ParamByName("NUMERO").SetAsString(Numero);
   return RetornouLinhas(*query);
 }
@@ -110,9 +110,8 @@ bool TProcJovECommerce::ExisteProduto(const std::string& Codigo) {
     query->ParamByName("CODIGO").SetAsString(Codigo);
     return RetornouLinhas(*query);
   } catch (const std::exception& e) {
-    RegistraLog("Não foi possível buscar no SQL o produto " + Codigo + " no ERP. Exceção " +
-                    e.what(),
-                "E");
+    RegistraLog(
+        "Não foi possível buscar no SQL o produto " + Codigo + " no ERP. Exceção " + e.what(), "E");
     return false;
   }
 }

@@ -74,8 +74,9 @@ TEST_P(ConsultasERP, ParametrosDaEmpresa) {
 }
 
 TEST_P(ConsultasERP, RepresentantePorCnpjComESemMascara) {
-  Executa("INSERT INTO REPRESEN_001 (CODREP, NOME, CNPJ) VALUES ('002', 'Rep Digitos', "
-          "'11444777000161')");
+  Executa(
+      "INSERT INTO REPRESEN_001 (CODREP, NOME, CNPJ) VALUES ('002', 'Rep Digitos', "
+      "'11444777000161')");
   auto proc = NovoProc();
   LogCapturado log;
   EXPECT_EQ(proc->BuscaCodigoRepresentante("11222333000181"), "001");
@@ -90,8 +91,9 @@ TEST_P(ConsultasERP, RepresentantePorCnpjComESemMascara) {
   proc->FEmpresa = "_009";  // no such tables
   EXPECT_EQ(proc->BuscaCodigoRepresentante("11222333000181"), "");
   EXPECT_EQ(proc->BuscaNomeRepresentante("001"), "");
-  EXPECT_TRUE(log.Tem("E: Não foi possível buscar o código do representante no ERP. CNPJ "
-                      "11222333000181. Exceção "))
+  EXPECT_TRUE(
+      log.Tem("E: Não foi possível buscar o código do representante no ERP. CNPJ "
+              "11222333000181. Exceção "))
       << log.Todas();
   EXPECT_TRUE(log.Tem("E: Não foi possível buscar o nome do representante 001 no ERP. Exceção "))
       << log.Todas();
@@ -155,12 +157,15 @@ TEST_P(ConsultasERP, StatusEFinanceiroDoPedidoGravadosNaHora) {
 }
 
 TEST_P(ConsultasERP, CancelamentoTotalDoPedido) {
-  Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, QTDE, QTDE_CANC) "
-          "VALUES ('000100', 1, '1001', 5, 0)");
-  Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, QTDE, QTDE_CANC) "
-          "VALUES ('000100', 2, '2001', 2.5, 0)");
-  Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, QTDE, QTDE_CANC) "
-          "VALUES ('000101', 1, '1001', 3, 0)");
+  Executa(
+      "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, QTDE, QTDE_CANC) "
+      "VALUES ('000100', 1, '1001', 5, 0)");
+  Executa(
+      "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, QTDE, QTDE_CANC) "
+      "VALUES ('000100', 2, '2001', 2.5, 0)");
+  Executa(
+      "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, QTDE, QTDE_CANC) "
+      "VALUES ('000101', 1, '1001', 3, 0)");
   auto proc = NovoProc();
   auto item = [&](const char* numero, int ordem) {
     return Valor(std::string("SELECT QTDE FROM PED_ITEN_001 WHERE NUMERO = '") + numero +
@@ -181,8 +186,9 @@ TEST_P(ConsultasERP, CancelamentoTotalDoPedido) {
   LogCapturado log;
   proc->FEmpresa = "_009";
   EXPECT_FALSE(proc->CancelaPedido("000101"));
-  EXPECT_TRUE(log.Tem("E: Não foi possível fazer o cancelamento total do pedido 000101 no ERP. "
-                      "Exceção "))
+  EXPECT_TRUE(
+      log.Tem("E: Não foi possível fazer o cancelamento total do pedido 000101 no ERP. "
+              "Exceção "))
       << log.Todas();
 }
 

@@ -3,7 +3,6 @@
 // a capture of the service log, and a fixture that gives every test a home with
 // settings and a fresh ERP database of its own on each kind of database.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 
 class ProcTeste : public TProcJovECommerce {
  public:
+  using TProcJovECommerce::AtualizaStatusPedido;
   using TProcJovECommerce::BuscaCodigoRepresentante;
   using TProcJovECommerce::BuscaDadosINI;
   using TProcJovECommerce::BuscaHistoricoMoeda;
@@ -42,7 +42,6 @@ class ProcTeste : public TProcJovECommerce {
   using TProcJovECommerce::ExistePedidoCliente;
   using TProcJovECommerce::ExisteProduto;
   using TProcJovECommerce::ExisteTransportadora;
-  using TProcJovECommerce::AtualizaStatusPedido;
   using TProcJovECommerce::GravaIDCategoria;
   using TProcJovECommerce::GravaIDMD5;
   using TProcJovECommerce::LiberaFinanceiro;
@@ -192,9 +191,9 @@ class BaseErpTeste : public ::testing::TestWithParam<erpteste::Tipo> {
   std::unique_ptr<db::TJovDatabase> conexao_;
 };
 
-#define INSTANCIA_BASES(Suite)                                                                \
-  INSTANTIATE_TEST_SUITE_P(Bases, Suite,                                                      \
-                           ::testing::Values(erpteste::Tipo::PostgreSQL,                      \
-                                             erpteste::Tipo::FirebirdServidor,                \
-                                             erpteste::Tipo::FirebirdEmbarcado),              \
-                           [](const auto& info) { return erpteste::NomeTeste(info.param); })
+#define INSTANCIA_BASES(Suite)                                                        \
+  INSTANTIATE_TEST_SUITE_P(                                                           \
+      Bases, Suite,                                                                   \
+      ::testing::Values(erpteste::Tipo::PostgreSQL, erpteste::Tipo::FirebirdServidor, \
+                        erpteste::Tipo::FirebirdEmbarcado),                           \
+      [](const auto& info) { return erpteste::NomeTeste(info.param); })

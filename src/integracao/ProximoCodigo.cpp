@@ -36,7 +36,8 @@ std::string PreencheZeros(const std::string& codigo, int largura) {
 
 // A whole number from a value of any stored kind; text is trimmed first.
 int64_t Inteiro(const data::Value& valor) {
-  if (const auto* texto = std::get_if<std::string>(&valor)) return rtl::StrToInt64(rtl::Trim(*texto));
+  if (const auto* texto = std::get_if<std::string>(&valor))
+    return rtl::StrToInt64(rtl::Trim(*texto));
   return data::ValueToLargeInt(valor, rtl::DefaultFormatSettings());
 }
 
@@ -120,8 +121,8 @@ class Numeracao {
                             " SET PROXIMO = COALESCE(PROXIMO, 0) + 1"
                             " WHERE TABELA = :TABELA AND CAMPO = :CAMPO"
                             " RETURNING PROXIMO, TAMANHO";
-    const std::vector<db::drivers::BindParam> chave = {
-        {"TABELA", logico_, data::FieldType::String}, {"CAMPO", campo_, data::FieldType::String}};
+    const std::vector<db::drivers::BindParam> chave = {{"TABELA", logico_, data::FieldType::String},
+                                                       {"CAMPO", campo_, data::FieldType::String}};
     for (int tentativa = 1;; ++tentativa) {
       try {
         db::drivers::Result r = conexao_.Execute(sql, chave, 0);

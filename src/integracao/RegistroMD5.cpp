@@ -101,7 +101,8 @@ void TProcJovECommerce::GravaIDMD5() {
         continue;
       }
       if (comId)
-        query->ParamByName("ID_ECOM").SetAsString(FCDSProdutos->FieldByName("PRODUCT_ID").AsString());
+        query->ParamByName("ID_ECOM").SetAsString(
+            FCDSProdutos->FieldByName("PRODUCT_ID").AsString());
       query->ParamByName("MD5").SetAsString(FCDSProdutos->FieldByName("MD5").AsString());
       query->ParamByName("CODIGO").SetAsString(codigo);
       if (comCor) query->ParamByName("COR").SetAsString(alter.FieldByName("COR").AsString());
@@ -128,8 +129,8 @@ void TProcJovECommerce::GravaIDCategoria(const std::string& Codigo, const std::s
                                          const std::string& IdEcom) {
   try {
     auto query = NovaQuery();
-    integracao::DefineSQL(*query, {"UPDATE " + DBLocal("ETQ_PROD") + " SET ",
-                                   "ID_ECOM = :ID_ECOM", "WHERE CODIGO = :CODIGO"});
+    integracao::DefineSQL(*query, {"UPDATE " + DBLocal("ETQ_PROD") + " SET ", "ID_ECOM = :ID_ECOM",
+                                   "WHERE CODIGO = :CODIGO"});
     query->ParamByName("ID_ECOM").SetAsString(IdEcom);
     query->ParamByName("CODIGO").SetAsString(Codigo);
     query->ExecSQL();

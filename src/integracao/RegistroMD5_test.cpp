@@ -30,14 +30,20 @@ void Preenche(data::ClientDataSet& cds, const data::FieldDefs& defs,
 // Row digests as the texts of the stored rows give them. The digests were computed apart
 // from this code (printf '%s' TEXT | md5sum), from the texts shown.
 TEST(MD5Registro, TabelaDeDigestosConhecidos) {
-  const data::FieldDefs defs = {
-      {"CODIGO", FieldType::String, 20},   {"DESCRICAO", FieldType::String, 60},
-      {"PRECO_00", FieldType::Float},      {"QUANTIDADE", FieldType::Float},
-      {"ESTOQUE", FieldType::Integer},     {"VALOR", FieldType::Currency},
-      {"DATA", FieldType::Date},           {"ALTERADO", FieldType::DateTime},
-      {"HORA", FieldType::Time},           {"UNIDADE", FieldType::FixedChar, 4},
-      {"OBS", FieldType::Memo},            {"ATIVO", FieldType::Boolean},
-      {"PRODUCT_ID", FieldType::String, 15}, {"MD5", FieldType::String, 50}};
+  const data::FieldDefs defs = {{"CODIGO", FieldType::String, 20},
+                                {"DESCRICAO", FieldType::String, 60},
+                                {"PRECO_00", FieldType::Float},
+                                {"QUANTIDADE", FieldType::Float},
+                                {"ESTOQUE", FieldType::Integer},
+                                {"VALOR", FieldType::Currency},
+                                {"DATA", FieldType::Date},
+                                {"ALTERADO", FieldType::DateTime},
+                                {"HORA", FieldType::Time},
+                                {"UNIDADE", FieldType::FixedChar, 4},
+                                {"OBS", FieldType::Memo},
+                                {"ATIVO", FieldType::Boolean},
+                                {"PRODUCT_ID", FieldType::String, 15},
+                                {"MD5", FieldType::String, 50}};
   const Value n;  // null
   struct Caso {
     data::Row linha;
@@ -55,17 +61,22 @@ TEST(MD5Registro, TabelaDeDigestosConhecidos) {
        "1657CB3909180B56904D10CEA12A6F9F"},
       {{std::string("3001"), n, 123456789012345678.0, 0.0001, int64_t{0}, 0.5, n, n, n, n, n, n,
         std::string("1"), n},
-       "30011,23456789012346E170,000100,5", "616FAC65E4BBD21958C0AAAF03F2EDE4"},
+       "30011,23456789012346E170,000100,5",
+       "616FAC65E4BBD21958C0AAAF03F2EDE4"},
       {{std::string("4001"), n, 1e15, 1234567.1234567891, n, -2.25, n, n, n, n, n, n, n, n},
-       "40011E151234567,12345679-2,25", "D81C598390DDEBC9EF42654D5B1E5D1E"},
+       "40011E151234567,12345679-2,25",
+       "D81C598390DDEBC9EF42654D5B1E5D1E"},
       // Accented letters count as "?": both rows give the same digest.
-      {{std::string("5001"), std::string("AÇÃO"), n, n, n, n, n, n, n, n, n, n, n, n}, "5001A??O",
+      {{std::string("5001"), std::string("AÇÃO"), n, n, n, n, n, n, n, n, n, n, n, n},
+       "5001A??O",
        "9A648C5FBCD0480CE61E5E917476595C"},
-      {{std::string("5001"), std::string("AÉÕO"), n, n, n, n, n, n, n, n, n, n, n, n}, "5001A??O",
+      {{std::string("5001"), std::string("AÉÕO"), n, n, n, n, n, n, n, n, n, n, n, n},
+       "5001A??O",
        "9A648C5FBCD0480CE61E5E917476595C"},
       // Blank: no digest; the identifier and digest fields do not count.
       {{std::string("   "), n, n, n, n, n, n, n, n, n, n, n, std::string("77"), std::string("X")},
-       "", ""},
+       "",
+       ""},
   };
   data::ClientDataSet cds;
   std::vector<data::Row> linhas;
@@ -84,9 +95,12 @@ TEST(MD5Registro, TabelaDeDigestosConhecidos) {
 TEST(MD5Registro, CamposDeixadosDeFora) {
   data::ClientDataSet cds;
   Preenche(cds,
-           {{"Codigo", FieldType::String, 20}, {"product_id", FieldType::String, 15},
-            {"Md5", FieldType::String, 50}, {"REGIAO", FieldType::String, 5},
-            {"PRECO_00", FieldType::Float}, {"DESTABELA", FieldType::String, 30}},
+           {{"Codigo", FieldType::String, 20},
+            {"product_id", FieldType::String, 15},
+            {"Md5", FieldType::String, 50},
+            {"REGIAO", FieldType::String, 5},
+            {"PRECO_00", FieldType::Float},
+            {"DESTABELA", FieldType::String, 30}},
            {{std::string("1001"), std::string("77"), std::string("ABCDEF"), std::string("01"), 49.9,
              std::string("Varejo")}});
   // "100177ABCDEF0149,9Varejo", "10010149,9Varejo", "1001"
@@ -109,8 +123,9 @@ class GravaIDMD5 : public BaseErpTeste {
     if (IsSkipped()) return;
     ASSERT_TRUE(NovoProc()->CriaCampo("PA_ITEN", "ID_ECOM", 15));
     ASSERT_TRUE(NovoProc()->CriaCampo("PA_ITEN", "MD5", 50));
-    Executa("INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) "
-            "VALUES ('1001', '001', 'P', '02', 'S', 1)");
+    Executa(
+        "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) "
+        "VALUES ('1001', '001', 'P', '02', 'S', 1)");
     Executa("UPDATE PA_ITEN_001 SET ATIVO = 'N' WHERE CODIGO = '2001' AND TAM = '42'");
   }
 
@@ -118,8 +133,10 @@ class GravaIDMD5 : public BaseErpTeste {
   std::unique_ptr<ProcTeste> Prepara() {
     auto proc = NovoProc();
     Preenche(*proc->FCDSProdutos,
-             {{"Codigo", FieldType::String, 20}, {"Cor", FieldType::String, 5},
-              {"Tam", FieldType::String, 5}, {"PRODUCT_ID", FieldType::String, 15},
+             {{"Codigo", FieldType::String, 20},
+              {"Cor", FieldType::String, 5},
+              {"Tam", FieldType::String, 5},
+              {"PRODUCT_ID", FieldType::String, 15},
               {"MD5", FieldType::String, 50}},
              {{std::string("1001"), std::string("001"), std::string("P"), std::string("111"),
                std::string("AAA")},
@@ -138,8 +155,9 @@ class GravaIDMD5 : public BaseErpTeste {
   }
 
   std::string Item(const char* codigo, const char* cor, const char* tam, const char* deposito) {
-    std::string onde = std::string(" FROM PA_ITEN_001 WHERE CODIGO = '") + codigo + "' AND COR = '" +
-                       cor + "' AND TAM = '" + tam + "' AND DEPOSITO = '" + deposito + "'";
+    std::string onde = std::string(" FROM PA_ITEN_001 WHERE CODIGO = '") + codigo +
+                       "' AND COR = '" + cor + "' AND TAM = '" + tam + "' AND DEPOSITO = '" +
+                       deposito + "'";
     return Valor("SELECT ID_ECOM" + onde) + "/" + Valor("SELECT MD5" + onde);
   }
 };
@@ -147,8 +165,10 @@ class GravaIDMD5 : public BaseErpTeste {
 TEST_P(GravaIDMD5, GravaSoAsLinhasEnviadas) {
   auto proc = Prepara();
   Alterados(*proc,
-            {{"CODIGO", FieldType::String, 20}, {"COR", FieldType::String, 5},
-             {"TAM", FieldType::String, 5}, {"ID_ECOM", FieldType::String, 15}},
+            {{"CODIGO", FieldType::String, 20},
+             {"COR", FieldType::String, 5},
+             {"TAM", FieldType::String, 5},
+             {"ID_ECOM", FieldType::String, 15}},
             {{std::string("1001"), std::string("001"), std::string("P"), Value()},
              {std::string(""), std::string("001"), std::string("M"), Value()},
              // No product row: the row the cursor stands on must not be stamped here.
@@ -180,7 +200,8 @@ TEST_P(GravaIDMD5, SemCampoIdGravaSoODigesto) {
   auto proc = Prepara();
   Executa("UPDATE PA_ITEN_001 SET ID_ECOM = 'antigo' WHERE CODIGO = '1001' AND COR = '002'");
   Alterados(*proc,
-            {{"CODIGO", FieldType::String, 20}, {"COR", FieldType::String, 5},
+            {{"CODIGO", FieldType::String, 20},
+             {"COR", FieldType::String, 5},
              {"TAM", FieldType::String, 5}},
             {{std::string("1001"), std::string("002"), std::string("M")}});
   proc->GravaIDMD5();
@@ -202,7 +223,8 @@ TEST_P(GravaIDMD5, FalhasSaoRegistradas) {
   auto semDeposito = Prepara();
   semDeposito->FDeposito = "";
   Alterados(*semDeposito,
-            {{"CODIGO", FieldType::String, 20}, {"COR", FieldType::String, 5},
+            {{"CODIGO", FieldType::String, 20},
+             {"COR", FieldType::String, 5},
              {"TAM", FieldType::String, 5}},
             {{std::string("1001"), std::string("001"), std::string("P")},
              {std::string("1001"), std::string("002"), std::string("M")}});
