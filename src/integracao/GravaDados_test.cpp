@@ -33,11 +33,11 @@ Linha Item(const std::string& numero, const std::string& codigo, double qtde, do
 // A new customer with a CPF, the fixture's customer, and one without any document.
 Importacao Loja() {
   Importacao d;
-  d.clientes = {Cliente("site-1", "123.456.789-09", "Maria Souza", "maria@example.com"),
-                Cliente("site-2", "52998224725", "Cliente Balcão Novo", "balcao@example.com"),
-                Cliente("site-3", "", "Sem Documento", "SemDoc@Example.com")};
-  d.pedidos = {Pedido("p1", "site-1", "EC_1001"), Pedido("p2", "site-2", "EC_1002"),
-               Pedido("p3", "site-3", "EC_1003"), Pedido("p4", "site-1", "EC_1004")};
+  d.clientes = {Cliente("c1", "123.456.789-09", "Maria Souza", "maria@example.com"),
+                Cliente("c2", "52998224725", "Cliente Balcão Novo", "balcao@example.com"),
+                Cliente("c3", "", "Sem Documento", "SemDoc@Example.com")};
+  d.pedidos = {Pedido("p1", "c1", "EC_1001"), Pedido("p2", "c2", "EC_1002"),
+               Pedido("p3", "c3", "EC_1003"), Pedido("p4", "c1", "EC_1004")};
   d.itens = {Item("p1", "1001", 2, 49.9), Item("p1", "2001", 1, 159.9), Item("p2", "2001", 3, 150),
              Item("p3", "1001", 1, 45),
              Item("p4", "1001", 0, 49.9)};  // quantities all zero: not imported
@@ -94,7 +94,7 @@ TEST_P(PorBase, ExistingCustomerIsLeftAloneWhenUpdatesAreOff) {
   Cenario c(GetParam(), "semalterar", o);
   Importacao d = Loja();
   d.clientes.resize(2);
-  d.pedidos = {Pedido("p2", "site-2", "EC_1002")};
+  d.pedidos = {Pedido("p2", "c2", "EC_1002")};
   ASSERT_TRUE(c.Passo(d));
   EXPECT_EQ(c.Linhas("SELECT NOME FROM ENTIDADE_001 WHERE CODCLI = '00001'"),
             (Tabela{{"Cliente Balcão"}}));
@@ -104,15 +104,14 @@ TEST_P(PorBase, ExistingCustomerIsLeftAloneWhenUpdatesAreOff) {
 TEST_P(PorBase, OrderOfAnUnknownCustomerIsNotWrittenAndThePassFails) {
   Cenario c(GetParam(), "semcliente");
   Importacao d = Loja();
-  d.pedidos.push_back(Pedido("p9", "site-9", "EC_1009"));
+  d.pedidos.push_back(Pedido("p9", "c9", "EC_1009"));
   d.itens.push_back(Item("p9", "1001", 1, 10));
   int retornos = 0;
   EXPECT_FALSE(c.Passo(d, &retornos));
   EXPECT_EQ(retornos, 0);
   EXPECT_EQ(c.Conta("PEDIDO_001"), 3);
   EXPECT_EQ(c.Conta("PEDIDO_001 WHERE PED_CLI = 'EC_1009'"), 0);
-  EXPECT_NE(c.Home().LeLogDoDia().find("Cliente site-9 do pedido não encontrado"),
-            std::string::npos);
+  EXPECT_NE(c.Home().LeLogDoDia().find("Cliente c9 do pedido não encontrado"), std::string::npos);
 }
 
 TEST_P(PorBase, MissingIntegrationLogTableDoesNotStopTheWrite) {

@@ -84,7 +84,7 @@ TEST_P(Pedidos, HostileTextsAreStoredExactlyAsGiven) {
       {"EMAIL", 100},   {"TELEFONE", 20},    {"FAX", 20},        {"HISTORICO", 60},
       {"END_ENT", 60},  {"BAIRRO_ENT", 40},  {"CEP_ENT", 9},     {"COMP_ENT", 40},
       {"INSC_ENT", 20}, {"END_COB", 60},     {"BAIRRO_COB", 40}, {"CEP_COB", 9},
-      {"INSC_COB", 20}, {"CODREP", 5}};
+      {"INSC_COB", 20}};
   const std::vector<std::pair<std::string, int>> camposPedido = {
       {"PED_CLI", 40},  {"ART_CLI", 40}, {"RIS", 40},    {"ID_TRANSACAO", 60}, {"OBS", 500},
       {"TAB_TRANS", 5}, {"MOEDA", 5},    {"SIT_DUP", 5}, {"CODREP", 5},        {"TAB_PRE", 5}};
@@ -100,13 +100,14 @@ TEST_P(Pedidos, HostileTextsAreStoredExactlyAsGiven) {
   for (const auto& [campo, tamanho] : camposItem) item.emplace_back(campo, Hostil(tamanho));
   ASSERT_TRUE(c.Passo({{cliente}, {pedido}, {item}, {}}));
 
+  // Default values replace what the platform gave (CODREP, CONDICAO, PGTO, QUALIDADE).
   auto confere = [&c](const std::string& tabela,
                       const std::vector<std::pair<std::string, int>>& campos) {
     for (const auto& [campo, tamanho] : campos)
       EXPECT_EQ(c.Linhas("SELECT " + campo + " FROM " + tabela), (Tabela{{Hostil(tamanho)}}))
           << tabela << "." << campo;
   };
-  confere("ENTIDADE_001", camposCliente);
+  confere("ENTIDADE_001 WHERE CODCLI = '00002'", camposCliente);
   confere("PEDIDO_001", camposPedido);
   confere("PED_ITEN_001", camposItem);
   EXPECT_EQ(c.Linhas("SELECT DESCRICAO FROM LOG_INTEGRACAO WHERE EVENTO = 'Importando Pedido'"),
@@ -164,7 +165,9 @@ TEST_P(Pedidos, LineNumbersByProductOnSomePlatforms) {
 // Another writer holds the customer and inserts the same order; whichever way the pass
 // meets it, the order ends up in the ERP once.
 TEST_P(Pedidos, OrderWrittenMeanwhileByAnotherPassIsNotWrittenAgain) {
-  Cenario c(GetParam(), "concorrente");
+  Opcoes o;
+  o.alteraClientes = "N";  // the pass meets the held customer only when writing the order
+  Cenario c(GetParam(), "concorrente", o);
   const Importacao dados = UmCliente({Pedido("a", "EC_A")}, {Item("a", "1001")});
   ASSERT_TRUE(c.Passo(UmCliente({}, {})));  // the customer exists: 00002
   auto outro = c.Base().Conecta();
@@ -181,6 +184,8 @@ TEST_P(Pedidos, OrderWrittenMeanwhileByAnotherPassIsNotWrittenAgain) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   outro->Commit();
   passo.get();
+  // The pass went past its first look (the order was not committed yet) and met it later.
+  EXPECT_NE(c.Home().LeLogDoDia().find("Inicia a Gravação do Pedido"), std::string::npos);
   EXPECT_EQ(c.Conta("PEDIDO_001 WHERE PED_CLI = 'EC_A'"), 1);
   EXPECT_EQ(c.Conta("PED_ITEN_001"), 0);
 }
