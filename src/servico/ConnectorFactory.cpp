@@ -3,11 +3,8 @@
 #include <map>
 
 #include "integracao/TComunicacao.h"
-<<<<<<< HEAD
 #include "plataformas/flexy/TFlexy.h"
-=======
 #include "plataformas/shopify/TShopify.h"
->>>>>>> shopify
 
 namespace {
 
@@ -21,12 +18,8 @@ std::unique_ptr<TConector> Make() {
 // The connector class of each platform number: add one line per class.
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
-<<<<<<< HEAD
-      // {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cFlexy, &Make<TFlexy>},
-=======
       {TComunicacao::cShopify, &Make<TShopify>},
->>>>>>> shopify
   };
   return table;
 }
