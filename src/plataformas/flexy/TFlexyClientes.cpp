@@ -81,7 +81,11 @@ void TFlexy::BuscaClientesAPI(TListaObjetos<TStrObj>& lista) {
                                  "Nao foi possivel buscar os clientes na API.", ""};
   if (!Requisita(*FREST, net::HttpMethod::Get, "/customers/", nullptr, {200}, falha)) return;
   const integracao::JsonNode clientes = FREST->JsonRetorno();
-  if (clientes.IsNil() || !clientes.Value().is_array()) return;
+  if (clientes.IsNil() || !clientes.Value().is_array()) {
+    Falha("", "Busca de Clientes",
+          "Nao foi possivel buscar os clientes na API. Excecao: a resposta não é uma lista");
+    return;
+  }
   for (std::size_t i = 0; i < clientes.Count(); ++i) {
     const integracao::JsonNode cliente = clientes[i];
     if (!cliente.Value().is_object()) continue;
