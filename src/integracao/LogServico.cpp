@@ -54,6 +54,15 @@ std::string NomeArquivoSeguro(const std::string& nome) {
   return out.empty() ? "_" : out;
 }
 
+std::string TextoExcecao(const std::string& corpo, const std::string& url,
+                         const std::string& metodo, const std::string& excecao) {
+  const std::string traco(20, '-');
+  return "URL: " + net::MaskUrl(url) + "\r\n" + "Método: " + MetodoExibido(metodo) + "\r\n\r\n" +
+         traco + " BODY " + traco + "\r\n" + net::MaskSecrets(corpo) + "\r\n" +
+         std::string(40, '-') + "\r\n\r\n" + traco + " EXCECAO " + traco + "\r\n" +
+         net::MaskSecrets(excecao) + "\r\n" + std::string(40, '-') + "\r\n";
+}
+
 void SalvaExcecao(const std::string& nome, const std::string& corpo, const std::string& url,
                   const std::string& metodo, const std::string& excecao) {
   try {
@@ -63,13 +72,7 @@ void SalvaExcecao(const std::string& nome, const std::string& corpo, const std::
     std::string arquivo = pasta + NomeArquivoSeguro(nome) + "_" +
                           rtl::FormatDateTime("yymmdd", agora) + "_" +
                           rtl::FormatDateTime("hhnnss", agora) + ".log";
-    std::string traco(20, '-');
-    std::string texto = "URL: " + net::MaskUrl(url) + "\r\n" + "Método: " +
-                        MetodoExibido(metodo) + "\r\n\r\n" + traco + " BODY " + traco + "\r\n" +
-                        net::MaskSecrets(corpo) + "\r\n" + std::string(40, '-') + "\r\n\r\n" +
-                        traco + " EXCECAO " + traco + "\r\n" + net::MaskSecrets(excecao) +
-                        "\r\n" + std::string(40, '-') + "\r\n";
-    if (!rtl::WriteFileAtomic(arquivo, texto, 0600))
+    if (!rtl::WriteFileAtomic(arquivo, TextoExcecao(corpo, url, metodo, excecao), 0600))
       throw std::runtime_error("não foi possível gravar " + arquivo);
   } catch (const std::exception& e) {
     LogServico(std::string("Não foi possível gerar o arquivo body. Exceção ") + e.what(), "E");

@@ -21,6 +21,11 @@ void LogServico(const std::string& Mensagem, const std::string& Tipo);
 void SalvaExcecao(const std::string& nome, const std::string& corpo, const std::string& url,
                   const std::string& metodo, const std::string& excecao);
 
+// The text of an exception dump: address, method, body and reply or exception text, with
+// secrets masked.
+std::string TextoExcecao(const std::string& corpo, const std::string& url,
+                         const std::string& metodo, const std::string& excecao);
+
 // A caller's text reduced to safe file-name characters (no path can leave the folder).
 std::string NomeArquivoSeguro(const std::string& nome);
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "integracao/TComunicacao.h"
+#include "plataformas/flexy/TFlexy.h"
 #include "plataformas/shopify/TShopify.h"
 
 namespace {
@@ -17,6 +18,7 @@ std::unique_ptr<TConector> Make() {
 // The connector class of each platform number: add one line per class.
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
+      {TComunicacao::cFlexy, &Make<TFlexy>},
       {TComunicacao::cShopify, &Make<TShopify>},
   };
   return table;

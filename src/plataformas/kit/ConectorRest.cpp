@@ -5,6 +5,9 @@
 
 #include "integracao/LogServico.h"
 #include "net/SecretMask.h"
+#include "rtl/DateTime.h"
+#include "rtl/Files.h"
+#include "rtl/IniFile.h"
 
 namespace plataformas {
 
@@ -20,17 +23,26 @@ ConfiguracaoRest ConectorRest::ConfiguracaoPadrao(
   return c;
 }
 
+ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod metodo,
+                                            const std::string& recurso, const net::Json* corpo,
+                                            std::initializer_list<int> esperados,
+                                            const Falha& falha, const Falha* falhaExcecao) {
+  try {
+    const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
+    if (std::find(esperados.begin(), esperados.end(), status) != esperados.end())
+      return Resultado::Aceito;
+    FalhaRetorno(sessao, falha);
+    return Resultado::Recusado;
+  } catch (const std::exception& e) {
+    FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
+    return Resultado::Excecao;
+  }
+}
+
 bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
                              const net::Json* corpo, std::initializer_list<int> esperados,
                              const Falha& falha, const Falha* falhaExcecao) {
-  try {
-    const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
-    if (std::find(esperados.begin(), esperados.end(), status) != esperados.end()) return true;
-    FalhaRetorno(sessao, falha);
-  } catch (const std::exception& e) {
-    FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
-  }
-  return false;
+  return Envia(sessao, metodo, recurso, corpo, esperados, falha, falhaExcecao) == Resultado::Aceito;
 }
 
 void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
@@ -47,17 +59,50 @@ void ConectorRest::FalhaExcecao(const SessaoRest& sessao, const Falha& falha,
 
 void ConectorRest::Sucesso(const std::string& mensagem, const std::string& chave,
                            const std::string& evento, const std::string& descricao) {
-  RegistraEvento(mensagem, chave, plataforma_, evento, descricao, true);
+  Registra(mensagem, chave, evento, descricao, true);
+}
+
+void ConectorRest::Registra(const std::string& mensagem, const std::string& chave,
+                            const std::string& evento, const std::string& descricao, bool sucesso) {
+  if (mensagem.empty())
+    GravaLogIntegracao(chave, plataforma_, evento, descricao, sucesso ? 0 : 1);
+  else
+    RegistraEvento(mensagem, chave, plataforma_, evento, descricao, sucesso);
 }
 
 void ConectorRest::Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                            const std::string& descricao, const std::string& texto) {
   // Replies and exception texts may echo credentials.
-  RegistraEvento(net::MaskSecrets(log), falha.chave, plataforma_, falha.evento,
-                 net::MaskSecrets(descricao), false);
-  if (FbSalvarExcecao && !falha.dump.empty())
-    integracao::SalvaExcecao(falha.dump, sessao.CorpoTexto(), sessao.Url(),
-                             net::MethodName(sessao.Metodo()), texto);
+  Registra(falha.log.empty() ? "" : sessao.Mascara(log), falha.chave, falha.evento,
+           sessao.Mascara(descricao), false);
+  if (FbSalvarExcecao && !falha.dump.empty()) SalvaDump(sessao, falha.dump, texto);
+}
+
+void ConectorRest::SalvaDump(const SessaoRest& sessao, const std::string& nome,
+                             const std::string& texto) {
+  const std::string corpo = sessao.Mascara(sessao.CorpoTexto());
+  const std::string url = sessao.Mascara(sessao.Url());
+  const std::string metodo = net::MethodName(sessao.Metodo());
+  if (!dumpPorDia_) {
+    integracao::SalvaExcecao(nome, corpo, url, metodo, sessao.Mascara(texto));
+    return;
+  }
+  const std::string pasta = rtl::ProgramFolder() + "Log/Excecao/";
+  if (!rtl::ForceDirectories(pasta)) return;
+  const std::string arquivo = pasta + integracao::NomeArquivoSeguro(nome) + "_" +
+                              rtl::FormatDateTime("yymmdd", rtl::Now()) + ".log";
+  if (!rtl::WriteFileAtomic(
+          arquivo, integracao::TextoExcecao(corpo, url, metodo, sessao.Mascara(texto)), 0600))
+    GravaLogIntegracao("", plataforma_, "Gera Arquivo Body",
+                       "Nao foi possivel gerar o arquivo body. Excecao: não foi possível gravar " +
+                           integracao::NomeArquivoSeguro(nome),
+                       1);
+}
+
+bool ConectorRest::GravaConfiguracao(const std::string& secao, const std::string& chave,
+                                     const std::string& valor) {
+  rtl::IniFile ini(ArquivoINI());
+  return ini.Exists() && ini.WriteString(secao, chave, valor);
 }
 
 }  // namespace plataformas

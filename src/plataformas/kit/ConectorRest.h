@@ -21,7 +21,7 @@ namespace plataformas {
 struct Falha {
   std::string chave;      // LOG_INTEGRACAO key
   std::string evento;     // LOG_INTEGRACAO event
-  std::string log;        // "Não foi possível ... na API."
+  std::string log;        // "Não foi possível ... na API."; empty: the event alone, no line
   std::string descricao;  // "Nao foi possivel ... na API."
   std::string dump;       // exception dump name; empty: never dumped
 };
@@ -37,6 +37,12 @@ class ConectorRest : public TProcJovECommerce {
   // the fixed pause and the time-outs, with the given credentials.
   ConfiguracaoRest ConfiguracaoPadrao(std::shared_ptr<const net::Authenticator> autenticador) const;
 
+  enum class Resultado { Aceito, Recusado, Excecao };
+  // Requisita telling a refusal (a status not expected) from a failed exchange.
+  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
+                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
+                  const Falha* falhaExcecao = nullptr);
+
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
   // `falha` with the reply, or `falhaExcecao` (default: `falha`) with the exception
   // message when the exchange itself failed, and answers false.
@@ -48,15 +54,27 @@ class ConectorRest : public TProcJovECommerce {
   void FalhaRetorno(const SessaoRest& sessao, const Falha& falha);
   void FalhaExcecao(const SessaoRest& sessao, const Falha& falha, const std::string& mensagem);
 
-  // A done event with its "I" log line.
+  // A done event with its "I" log line (none when `mensagem` is empty).
   void Sucesso(const std::string& mensagem, const std::string& chave, const std::string& evento,
                const std::string& descricao);
+
+  // Exception dumps named "<name>_YYMMDD.log": one file per name and day, the later dump
+  // replacing the earlier. A dump that cannot be written becomes a failed event.
+  void UmDumpPorDia() { dumpPorDia_ = true; }
+
+  // Writes one key of the settings file in place, when the file exists.
+  bool GravaConfiguracao(const std::string& secao, const std::string& chave,
+                         const std::string& valor);
 
  private:
   void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                const std::string& descricao, const std::string& texto);
+  void Registra(const std::string& mensagem, const std::string& chave, const std::string& evento,
+                const std::string& descricao, bool sucesso);
+  void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
 
   std::string plataforma_;
+  bool dumpPorDia_ = false;
 };
 
 }  // namespace plataformas

@@ -8,7 +8,9 @@
 #include "ErpTeste.h"
 #include "fakes/FakePlatformServer.h"
 #include "integracao/LogServico.h"
+#include "rtl/DateTime.h"
 #include "rtl/Files.h"
+#include "rtl/IniFile.h"
 
 namespace {
 
@@ -16,7 +18,12 @@ class ConectorKit : public plataformas::ConectorRest {
  public:
   ConectorKit() : ConectorRest("Kit") {}
   using ConectorRest::ConfiguracaoPadrao;
+  using ConectorRest::Envia;
+  using ConectorRest::GravaConfiguracao;
   using ConectorRest::Requisita;
+  using ConectorRest::Resultado;
+  using ConectorRest::Sucesso;
+  using ConectorRest::UmDumpPorDia;
   using TProcJovECommerce::FbSalvarExcecao;
   using TProcJovECommerce::FEnderECommerce;
   using TProcJovECommerce::FEnderecoProxy;
@@ -114,4 +121,36 @@ TEST_F(ConectorRestTeste, FailedExchangeUsesTheExceptionTextsAndNoDumpWhenOff) {
   ASSERT_EQ(linhas_.size(), 1u);
   EXPECT_EQ(linhas_[0].rfind("E Não foi possível integrar K2. Exceção ", 0), 0u) << linhas_[0];
   EXPECT_TRUE(Dumps().empty());
+}
+
+TEST_F(ConectorRestTeste, DailyDumpsAndEventsWithoutLogLines) {
+  conector_.FbSalvarExcecao = true;
+  conector_.UmDumpPorDia();
+  servidor_.On("PUT", "/itens", {400, R"({"error":"bad"})"});
+  plataformas::ConfiguracaoRest c = conector_.ConfiguracaoPadrao(nullptr);
+  c.tokenNome = "token";
+  c.tokenValor = "segredo-42";
+  plataformas::SessaoRest sessao(c);
+  const plataformas::Falha semLinha{"K3", "Envio", "", "Nao foi possivel enviar.", "Envio_K3"};
+  net::Json corpo = {{"sku", "K3"}};
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Put, "/itens", &corpo, {200}, semLinha),
+              ConectorKit::Resultado::Recusado);
+  conector_.Sucesso("", "K3", "Envio", "ok");
+  EXPECT_TRUE(linhas_.empty());  // events only: no daily-log line
+  const auto dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u);  // one file per name and day
+  EXPECT_EQ(dumps[0].rfind("Envio_K3_" + rtl::FormatDateTime("yymmdd", rtl::Now()) + ".log\n", 0),
+            0u);
+  EXPECT_EQ(dumps[0].find("segredo-42"), std::string::npos);
+  EXPECT_NE(dumps[0].find("token=***"), std::string::npos);
+}
+
+TEST_F(ConectorRestTeste, SettingsKeyWrittenBackOnlyToAnExistingFile) {
+  EXPECT_FALSE(conector_.GravaConfiguracao("EXPORTA", "MVA", "N"));
+  home_.GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n[EXPORTA]\r\nMVA=S\r\nProdutos=S\r\n");
+  EXPECT_TRUE(conector_.GravaConfiguracao("EXPORTA", "MVA", "N"));
+  rtl::IniFile ini(home_.Programa() + "JovECommerce.INI");
+  EXPECT_EQ(ini.ReadString("Exporta", "MVA", ""), "N");
+  EXPECT_EQ(ini.ReadString("Exporta", "Produtos", ""), "S");
 }

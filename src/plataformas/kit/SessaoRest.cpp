@@ -1,5 +1,9 @@
 #include "plataformas/kit/SessaoRest.h"
 
+#include "net/SecretMask.h"
+#include "net/UrlEncoding.h"
+#include "rtl/Strings.h"
+
 namespace plataformas {
 
 namespace {
@@ -12,7 +16,10 @@ bool LevaCorpo(net::HttpMethod metodo) {
 }  // namespace
 
 SessaoRest::SessaoRest(const ConfiguracaoRest& configuracao)
-    : endereco_(configuracao.endereco), request_(client_) {
+    : endereco_(configuracao.endereco),
+      tokenNome_(configuracao.tokenNome),
+      tokenValor_(configuracao.tokenValor),
+      request_(client_) {
   client_.SetAuthenticator(configuracao.autenticador);
   client_.SetProxy(configuracao.proxyHost, configuracao.proxyPorta);
   client_.SetPause(configuracao.pausa);
@@ -24,7 +31,11 @@ const net::HttpResponse& SessaoRest::Executa(net::HttpMethod metodo, const std::
                                              const net::Json* corpo) {
   documento_.reset();
   request_.SetMethod(metodo);
-  client_.SetBaseUrl(endereco_ + recurso);
+  std::string endereco = endereco_ + recurso;
+  if (!tokenNome_.empty())
+    endereco += (recurso.find('?') == std::string::npos ? "?" : "&") +
+                net::PercentEncode(tokenNome_) + "=" + net::PercentEncode(tokenValor_);
+  client_.SetBaseUrl(endereco);
   request_.ClearBody();
   if (corpo != nullptr && LevaCorpo(metodo)) request_.SetJsonBody(*corpo);
   const net::HttpResponse& resposta = request_.Execute();
@@ -35,6 +46,14 @@ const net::HttpResponse& SessaoRest::Executa(net::HttpMethod metodo, const std::
     documento_.reset();  // not JSON: the caller reads the text
   }
   return resposta;
+}
+
+std::string Mascara(std::string_view texto, const std::string& segredo) {
+  std::string seguro = net::MaskSecrets(texto);
+  if (rtl::Trim(segredo).empty()) return seguro;
+  for (const std::string& forma : {segredo, net::PercentEncode(segredo)})
+    seguro = rtl::StringReplace(seguro, forma, "***");
+  return seguro;
 }
 
 integracao::JsonNode SessaoRest::JsonRetorno() const {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "integracao/JsonNode.h"
 #include "net/Authenticators.h"
@@ -23,7 +24,15 @@ struct ConfiguracaoRest {
   std::chrono::milliseconds tempoConexao{30000};
   std::chrono::milliseconds tempoTotal{120000};
   std::shared_ptr<const net::Authenticator> autenticador;
+  // A query parameter every request carries (platforms that take their key in the query);
+  // an empty name: none. Its value never reaches a log line or a dump.
+  std::string tokenNome;
+  std::string tokenValor;
 };
+
+// `texto` with secrets masked (net::MaskSecrets) and `segredo`'s value replaced wherever it
+// appears, also percent-encoded.
+std::string Mascara(std::string_view texto, const std::string& segredo);
 
 class SessaoRest {
  public:
@@ -32,7 +41,8 @@ class SessaoRest {
   SessaoRest& operator=(const SessaoRest&) = delete;
 
   // One request to the base address followed by `recurso` (query included, sent as
-  // written); the body goes with POST, PUT and PATCH. Throws net::HttpError when the
+  // written, then the token parameter when one is set); the body goes with POST, PUT and
+  // PATCH. Throws net::HttpError when the
   // exchange itself fails; the status is the caller's to test.
   const net::HttpResponse& Executa(net::HttpMethod metodo, const std::string& recurso,
                                    const net::Json* corpo = nullptr);
@@ -52,8 +62,15 @@ class SessaoRest {
   // The base address the resources are appended to.
   const std::string& Endereco() const { return endereco_; }
 
+  // A text fit for a log line or a dump: secrets masked, the token's value too.
+  std::string Mascara(std::string_view texto) const {
+    return plataformas::Mascara(texto, tokenValor_);
+  }
+
  private:
   std::string endereco_;
+  std::string tokenNome_;
+  std::string tokenValor_;
   net::HttpClient client_;
   net::HttpRequest request_;
   std::shared_ptr<const integracao::JsonDocument> documento_;

@@ -74,3 +74,24 @@ TEST(NumeroJson, OnlyValidNumbersMakeABody) {
     EXPECT_THROW(plataformas::NumeroJson(std::string_view(ruim)), net::JsonError) << ruim;
   EXPECT_THROW(plataformas::NumeroJson(std::nan("")), net::JsonError);
 }
+
+TEST_F(SessaoRestTeste, TokenGoesInEveryQueryAndNeverInMaskedTexts) {
+  servidor_.ExpectQueryToken("token", "t0k&n/1");
+  servidor_.On("GET", "/admin/api/2024-01/orders", {200, "[]"});
+  servidor_.On("POST", "/admin/api/2024-01/customers/", {201, "{}"});
+  auto c = Configuracao();
+  c.autenticador = nullptr;
+  c.tokenNome = "token";
+  c.tokenValor = "t0k&n/1";
+  plataformas::SessaoRest sessao(c);
+  sessao.Executa(net::HttpMethod::Get, "/orders?offset=0&limit=100");
+  EXPECT_TRUE(sessao.StatusRetorno(200));
+  EXPECT_EQ(servidor_.LastRequest().Query("offset"), "0");
+  sessao.Executa(net::HttpMethod::Post, "/customers/");
+  EXPECT_TRUE(sessao.StatusRetorno(201));
+  for (const std::string& texto :
+       {sessao.Mascara(sessao.Url()), sessao.Mascara("echo t0k&n/1 and t0k%26n%2F1")}) {
+    EXPECT_EQ(texto.find("t0k"), std::string::npos) << texto;
+  }
+  EXPECT_EQ(plataformas::Mascara("sem segredo", ""), "sem segredo");
+}

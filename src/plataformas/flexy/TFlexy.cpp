@@ -1,0 +1,64 @@
+#include "plataformas/flexy/TFlexy.h"
+
+#include <chrono>
+
+#include "integracao/UntFuncoes.h"
+#include "jovlib/data/ClientDataSet.h"
+#include "rtl/Exceptions.h"
+
+namespace {
+const char* const kPlataforma = "Flexy";
+}  // namespace
+
+// The class's own number format is set here and passed to every conversion it makes; the
+// process's default format stays as it was.
+TFlexy::TFlexy() : ConectorRest(kPlataforma), FFormato(flexy::FormatoFlexy()) {
+  UmDumpPorDia();
+}
+
+TFlexy::~TFlexy() {
+  try {
+    LiberaREST();
+    if (FCDSMVA) FCDSMVA->Close();
+    if (CDSProTabPre) CDSProTabPre->Close();
+    FLstClientes.Clear();
+  } catch (...) {
+    // A destructor frees without raising.
+  }
+}
+
+void TFlexy::CriaREST() {
+  plataformas::ConfiguracaoRest configuracao = ConfiguracaoPadrao(nullptr);
+  configuracao.pausa = std::chrono::milliseconds(800);
+  configuracao.tokenNome = "token";
+  configuracao.tokenValor = FSenha;
+  FREST = std::make_unique<plataformas::SessaoRest>(configuracao);
+}
+
+void TFlexy::LiberaREST() {
+  FREST.reset();
+}
+
+void TFlexy::ExecutaRequisicao(net::HttpMethod metodo, const std::string& recurso,
+                               const net::Json* corpo) {
+  if (!FREST) throw rtl::Exception("Sessão HTTP não criada");
+  FREST->Executa(metodo, recurso, corpo);
+}
+
+bool TFlexy::StatusRetorno(int status) const {
+  return FREST && FREST->StatusRetorno(status);
+}
+
+std::string TFlexy::ConteudoRetorno() const {
+  return FREST ? FREST->ConteudoRetorno() : "";
+}
+
+void TFlexy::Feito(const std::string& chave, const std::string& evento,
+                   const std::string& descricao) {
+  Sucesso("", chave, evento, plataformas::Mascara(descricao, FSenha));
+}
+
+void TFlexy::Falha(const std::string& chave, const std::string& evento,
+                   const std::string& descricao) {
+  GravaLogIntegracao(chave, kPlataforma, evento, plataformas::Mascara(descricao, FSenha), 1);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The Flexy store connector: paid orders come in page by page into the client datasets;
+// products (with price lists and state tax margins) and customers go out; invoices and
+// order status go back. Every request carries the store's token in its query.
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "integracao/JsonNode.h"
+#include "net/HttpTypes.h"
+#include "net/Json.h"
+#include "plataformas/flexy/FlexyTextos.h"
+#include "plataformas/kit/ConectorRest.h"
+#include "plataformas/kit/CriadosNaPassagem.h"
+#include "plataformas/kit/SessaoRest.h"
+#include "rtl/FormatSettings.h"
+
+namespace db {
+class TJovQuery;
+}
+namespace plataformas {
+class PaginacaoOffset;
+}
+class TFlexy : public plataformas::ConectorRest {
+ public:
+  TFlexy();
+  ~TFlexy() override;
+
+ protected:
+  bool ConectaEndereco() override;
+  bool BuscaDados() override;
+  bool CarregaCDS() override;
+  bool GravaRetorno() override;
+  bool EnviaProdutos() override;
+  bool EnviaClientes() override;
+
+  // Transport: one session per operation, the token in every query, a fixed pause; the
+  // kit reports refused requests (event and, when on, the exception dump of the day).
+  void CriaREST();
+  void LiberaREST();
+  void ExecutaRequisicao(net::HttpMethod metodo, const std::string& recurso,
+                         const net::Json* corpo = nullptr);
+  bool StatusRetorno(int status) const;
+  std::string ConteudoRetorno() const;
+
+  // LOG_INTEGRACAO rows of the class (platform "Flexy"); the token never reaches them.
+  void Feito(const std::string& chave, const std::string& evento, const std::string& descricao);
+  void Falha(const std::string& chave, const std::string& evento, const std::string& descricao);
+
+  // The number format of every text and row digest of the class.
+  rtl::FormatSettings FFormato;
+  std::shared_ptr<const integracao::JsonDocument> FJSONPedidos;
+  TListaObjetos<TStrObj> FLstClientes;
+  plataformas::CriadosNaPassagem FLstTabPrecos;
+  std::string FCodigo;
+  std::string FMD5;
+  std::unique_ptr<data::ClientDataSet> FCDSMVA;
+  std::unique_ptr<data::ClientDataSet> CDSProTabPre;
+
+ private:
+  // One order while it is mapped: what must be undone when it fails part-way.
+  struct PedidoEmCurso {
+    std::string documento;
+    std::string codCli;
+    bool clienteNovo = false;
+    std::string numero;
+    flexy::ResumoPedido resumo;
+  };
+
+  // Orders.
+  std::shared_ptr<const integracao::JsonDocument> BuscaPedidosPagina(const std::string& pagina,
+                                                                     const std::string& offset);
+  bool LePedidosPagina(plataformas::PaginacaoOffset& paginacao, db::TJovQuery& query);
+  bool PedidoConhecido(const std::string& pedCli, db::TJovQuery& query);
+  void ImportaPedido(const integracao::JsonNode& pedido);
+  void DesfazPedido(const PedidoEmCurso& atual);
+  std::string MapeiaCliente(const integracao::JsonNode& cliente, PedidoEmCurso& atual);
+  void MapeiaPedido(const integracao::JsonNode& pedido, PedidoEmCurso& atual);
+  std::string IdTransacao(const integracao::JsonNode& pedido);
+  std::string TabelaPrecoPedido(const std::string& documento);
+  void MapeiaItem(const integracao::JsonNode& item, bool primeiro, PedidoEmCurso& atual);
+  void EnderecoEntrega(const integracao::JsonNode& endereco);
+  void MetodoEnvio(const integracao::JsonNode& envio, const std::string& codigoItem,
+                   PedidoEmCurso& atual);
+  double BuscaIPI(const std::string& codigo);
+  std::string BuscaTabelaCliente(const std::string& documento);
+  std::string BuscaTransportadora(const std::string& nome);
+  rtl::TDateTime ProximoDiaUtil(int dias, rtl::TDateTime data);
+  double StrToValor(const std::string& texto) const;
+
+  // Products.
+  void SQLProdutos(db::TJovQuery& query);
+  bool AbreSQLProdutos();
+  void ExportaSimples(bool& resultado);
+  void ExportaProdutoSimples(bool& resultado);
+  net::Json PrecosProduto(const std::string& codigo, double& soma);
+  void AdicionaMargens(net::Json& produto);
+  void ExportaCustom(bool& resultado);
+  void AdicionaCategoria(bool& resultado);
+  void FinalizaCustom(const std::string& chave, const net::Json& variantes,
+                      const std::string& relacionamentos, int passada, bool& resultado);
+  void FalhaProduto(const std::string& descricao, const std::exception& e, bool& resultado);
+  bool ProdutoAlterado();
+  void EnviaProdutoAPI(const std::string& chave, int passada, bool& resultado);
+  void GravaMD5Item(const std::string& chave);
+  void MarcaMD5Custom(const std::string& chave);
+  bool EnviaTabelaPreco(const std::string& codigo, const std::string& nome);
+  void AbreSQLMVA(const std::string& codigo);
+  bool ExportaMVA(const std::string& codigo);
+  bool EnviaMVA(const std::string& codigo, const net::Json& margens, const std::string& estados);
+  void DesativaExportaMVA();
+
+  // Customers.
+  void AbreClientesERP(db::TJovQuery& query);
+  bool EnviaCliente(const db::TJovQuery& cliente);
+  void BuscaClientesAPI(TListaObjetos<TStrObj>& lista);
+
+  // Invoices and order status.
+  std::string ColecaoRetorno() const;
+  bool AbreRetorno(db::TJovQuery& query, bool notas, const std::string& colecao);
+  void EnviaNota(const db::TJovQuery& nota, bool& resultado);
+  void AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado);
+  Resultado EnviaStatus(const std::string& pedCli, const std::string& numero,
+                        const std::string& status, const std::string& marca,
+                        const std::string& descricaoFalha, const std::string& descricaoFeito);
+  // RASTREIO_ECOM of the ERP order, committed at once, without a log line.
+  void AtualizaStatusPedido(const std::string& Numero, const std::string& Status);
+
+  // The product object under construction.
+  net::Json FProduto;
+  std::unique_ptr<plataformas::SessaoRest> FREST;
+};
