@@ -12,6 +12,8 @@ erp=$demo/erp/ERP.FDB
 usuario=demo
 senha=demo-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
 
+# On a fresh machine (as root) the packages come first.
+if [ "$(id -u)" = 0 ]; then bash "$root/tools/install-deps.sh"; fi
 [ "$(id -u)" = 0 ] || export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$demo/fblock}
 mkdir -p "$demo/prog" "$demo/erp" "${FIREBIRD_LOCK:-$demo}"
 
