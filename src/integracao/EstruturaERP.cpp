@@ -1,12 +1,11 @@
 // The ERP connection of the pass, the physical table names and the integration columns.
 #include <exception>
 
+#include "integracao/ConsultaSQL.h"
 #include "integracao/TProcJovECommerce.h"
 #include "integracao/UntFuncoes.h"
-#include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
-#include "jovlib/db/drivers/Driver.h"
 #include "rtl/Strings.h"
 
 bool TProcJovECommerce::ConectaBase() {
@@ -40,10 +39,8 @@ std::string TProcJovECommerce::DBLocal(const std::string& tabela) const {
     if (const TObjStr* local = FLstArqLocal.Find(rtl::UpperCase(tabela)))
       resultado = local->sTabelaLocal;
   }
-  // Names from the settings and from ARQLOCAL go into statements: plain identifiers only.
-  if (!tabela.empty() && !db::drivers::IsPlainIdentifier(resultado))
-    throw db::DatabaseError("Nome de tabela inválido: " + resultado);
-  return resultado;
+  // DBLocal("") is the company suffix, a value, not a name.
+  return tabela.empty() ? resultado : integracao::ChecaIdentificador(resultado);
 }
 
 void TProcJovECommerce::CarregaArqLocal() {
@@ -100,8 +97,7 @@ bool TProcJovECommerce::CriaCampo(const std::string& tabela, const std::string& 
                                   int tamanho) {
   try {
     std::string fisica = DBLocal(tabela);
-    if (!db::drivers::IsPlainIdentifier(campo))
-      throw db::DatabaseError("Nome de campo inválido: " + campo);
+    integracao::ChecaIdentificador(campo);
     auto query = NovaQuery();
     query->SQL().Add("SELECT * FROM " + fisica);
     query->SQL().Add("WHERE 2 = 1");

@@ -100,29 +100,12 @@ class Cenario {
 
   // The rows of `sql`, every value as text, columns in the statement's order.
   std::vector<std::vector<std::string>> Linhas(const std::string& sql) {
-    db::TJovQuery q;
-    q.SetDatabase(conexao_.get());
-    q.SQL().SetText(sql);
-    q.Open();
-    std::vector<std::vector<std::string>> linhas;
-    for (; !q.Eof(); q.Next()) {
-      std::vector<std::string> linha;
-      for (int i = 0; i < q.FieldCount(); ++i) linha.push_back(q.Fields(i).AsString());
-      linhas.push_back(std::move(linha));
-    }
-    conexao_->CommitRetaining();  // the next read sees what was committed since
-    return linhas;
+    return erpteste::Linhas(*conexao_, sql);
   }
   int Conta(const std::string& tabelaECondicao) {
     return std::stoi(Linhas("SELECT COUNT(*) FROM " + tabelaECondicao)[0][0]);
   }
-  void Executa(const std::string& sql) {
-    db::TJovQuery q;
-    q.SetDatabase(conexao_.get());
-    q.SQL().SetText(sql);
-    q.ExecSQL();
-    conexao_->CommitRetaining();
-  }
+  void Executa(const std::string& sql) { erpteste::Executa(*conexao_, sql); }
 
  private:
   erpteste::Home home_;

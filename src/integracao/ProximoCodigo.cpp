@@ -18,17 +18,13 @@
 #include "jovlib/db/drivers/Driver.h"
 #include "rtl/Strings.h"
 
+using integracao::ChecaIdentificador;
 using integracao::DefineSQL;
 using integracao::RetornouLinhas;
 
 namespace {
 
 constexpr int kTentativasConflito = 200;
-
-void ChecaIdentificador(const std::string& nome) {
-  if (!db::drivers::IsPlainIdentifier(nome))
-    throw db::DatabaseError("Nome inválido na numeração: " + nome);
-}
 
 std::string PreencheZeros(const std::string& codigo, int largura) {
   return rtl::StringOfChar('0', largura - rtl::Length(codigo)) + codigo;

@@ -2,6 +2,7 @@
 // The platform an installation serves. The ordinal is the settings key `Opcao`, the
 // index of the worker's connector table and of the configurator's platform list.
 #include <cstdint>
+#include <functional>
 
 enum class TComunicacao : std::uint8_t {
   cFlexy = 0,
@@ -39,7 +40,6 @@ constexpr bool IsConnectorNumber(int opcao) {
 // created without arguments, runs Executa once and is destroyed through its virtual
 // destructor, also when Executa threw. One object serves exactly one pass.
 
-#include <functional>
 
 // What the worker thread needs of a connector object: one pass, and a pause check that
 // the pass calls between its steps. TProcJovECommerce fulfils it for every platform.

@@ -109,26 +109,9 @@ class Cenario : public ::testing::Test {
   }
 
   std::vector<std::vector<std::string>> Linhas(const std::string& sql) {
-    db::TJovQuery q;
-    q.SetDatabase(conexao_.get());
-    q.SQL().SetText(sql);
-    q.Open();
-    std::vector<std::vector<std::string>> linhas;
-    for (; !q.Eof(); q.Next()) {
-      std::vector<std::string> linha;
-      for (int i = 0; i < q.FieldCount(); ++i) linha.push_back(q.Fields(i).AsString());
-      linhas.push_back(std::move(linha));
-    }
-    conexao_->CommitRetaining();
-    return linhas;
+    return erpteste::Linhas(*conexao_, sql);
   }
-  void Executa(const std::string& sql) {
-    db::TJovQuery q;
-    q.SetDatabase(conexao_.get());
-    q.SQL().SetText(sql);
-    q.ExecSQL();
-    conexao_->CommitRetaining();
-  }
+  void Executa(const std::string& sql) { erpteste::Executa(*conexao_, sql); }
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,
                                                   const std::string& inicio = "") const {
