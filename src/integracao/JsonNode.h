@@ -47,6 +47,8 @@ class JsonNode {
   JsonNode(const Json& value) : value_(&value) {}
 
   bool IsNil() const { return value_ == nullptr; }
+  bool IsObject() const { return value_ != nullptr && value_->is_object(); }
+  bool IsArray() const { return value_ != nullptr && value_->is_array(); }
   // Raises when nil.
   const Json& Value() const;
 

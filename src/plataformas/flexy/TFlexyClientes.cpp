@@ -81,7 +81,7 @@ void TFlexy::BuscaClientesAPI(TListaObjetos<TStrObj>& lista) {
                                  "Nao foi possivel buscar os clientes na API.", ""};
   if (!Requisita(*FREST, net::HttpMethod::Get, "/customers/", nullptr, {200}, falha)) return;
   const integracao::JsonNode clientes = FREST->JsonRetorno();
-  if (clientes.IsNil() || !clientes.Value().is_array()) {
+  if (!clientes.IsArray()) {
     Falha("", "Busca de Clientes",
           "Nao foi possivel buscar os clientes na API. Excecao: a resposta não é uma lista");
     return;

@@ -20,7 +20,7 @@ constexpr int kTamanhoPagina = 100;
 const char* const kImportacao = "Importacao de Pedidos";
 
 bool EObjeto(const JsonNode& no) {
-  return !no.IsNil() && no.Value().is_object();
+  return no.IsObject();
 }
 
 std::string Campo(data::DataSet& ds, const char* nome) {
@@ -175,7 +175,7 @@ void TFlexy::ImportaPedido(const JsonNode& pedido) {
     atual.documento = MapeiaCliente(pedido["customer"], atual);
     MapeiaPedido(pedido, atual);
     const JsonNode itens = pedido["items"];
-    if (itens.IsNil() || !itens.Value().is_array()) throw rtl::EConvertError("Pedido sem itens");
+    if (!itens.IsArray()) throw rtl::EConvertError("Pedido sem itens");
     for (std::size_t i = 0; i < itens.Count(); ++i) MapeiaItem(itens[i], i == 0, atual);
     if (itens.Count() > 0) {
       atual.resumo.cep = Campo(*FCDSClientes, "CEP");

@@ -42,7 +42,7 @@ bool TShopify::CarregaCDS() {
     for (auto* cds : {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(), FCDSCEPs.get()})
       Abre(*cds);
     for (const JsonNode& pedido : FJSONPedidos) {
-      if (pedido.IsNil() || !pedido.Value().is_object()) continue;
+      if (!pedido.IsObject()) continue;
       const std::string id = LeCampoJSON(pedido, "id");
       LeituraPedido leitura;
       try {
@@ -79,10 +79,10 @@ void TShopify::LePedido(const JsonNode& pedido, const std::string& id, LeituraPe
 
 std::string TShopify::LeCliente(const JsonNode& pedido, LeituraPedido& leitura) {
   const JsonNode cliente = pedido["customer"];
-  if (cliente.IsNil() || !cliente.Value().is_object())
+  if (!cliente.IsObject())
     throw std::runtime_error("Pedido sem cliente");
   const JsonNode endereco = cliente["default_address"];
-  if (endereco.IsNil() || !endereco.Value().is_object())
+  if (!endereco.IsObject())
     throw std::runtime_error("Cliente sem endereço padrão");
 
   const std::string cnpj = integracao::SoNumeros(LeCampoJSON(endereco, "company"));
@@ -172,7 +172,7 @@ void TShopify::LeCabecalho(const JsonNode& pedido, const std::string& id, const 
   FCDSPedidos->FieldByName("ID_TRANSACAO").SetAsString(transacao);
   FCDSPedidos->FieldByName("TAB_TRANS").SetAsString("");
   const JsonNode fretes = pedido["shipping_lines"];
-  if (!fretes.IsNil() && fretes.Value().is_array()) {
+  if (fretes.IsArray()) {
     if (fretes.Count() > 0) {
       const JsonNode frete = fretes[0];
       FCDSPedidos->FieldByName("FRETE").SetAsFloat(LeValorJSON(frete, "price"));

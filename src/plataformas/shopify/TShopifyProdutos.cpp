@@ -130,7 +130,7 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
                       "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + sku};
     if (!Requisita(sessao, net::HttpMethod::Put, "/variants/" + idEcom + ".json", &corpo, {200},
                    falha) ||
-        sessao.JsonRetorno().IsNil() || !sessao.JsonRetorno().Value().is_object())
+        !sessao.JsonRetorno().IsObject())
       return false;
     const std::string item = LeCampoJSON(sessao.JsonRetorno(), "variant.inventory_item_id");
     Sucesso("Produto Alterado " + codigo + " ID " + idEcom + preco, codigo, kEnvio,
@@ -144,7 +144,7 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
                     "Nao foi possivel enviar o produto para API.", "EnvioProduto_" + sku};
   if (!Requisita(sessao, net::HttpMethod::Post, "/products/" + e.idPrincipal + "/variants.json",
                  &corpo, {201}, falha) ||
-      sessao.JsonRetorno().IsNil() || !sessao.JsonRetorno().Value().is_object())
+      !sessao.JsonRetorno().IsObject())
     return false;
   const std::string novoId = LeCampoJSON(sessao.JsonRetorno(), "variant.id");
   const std::string item = LeCampoJSON(sessao.JsonRetorno(), "variant.inventory_item_id");
@@ -290,7 +290,7 @@ void TShopify::EnviaLinhaSimples(SessaoRest& sessao, db::TJovQuery& q) {
     if (!Requisita(sessao, net::HttpMethod::Post, "/products.json", &corpo, {201}, falha)) return;
     const integracao::JsonNode resposta = sessao.JsonRetorno();
     if (sessao.ConteudoRetorno().find("\"id") == std::string::npos || resposta.IsNil() ||
-        resposta["product"].IsNil() || !resposta["product"].Value().is_object())
+        !resposta["product"].IsObject())
       return;
     const std::string id = LeCampoJSON(resposta, "product.id");
     Sucesso("Produto inserido " + codigo + " ID " + id + resumo, codigo, kEnvio,
