@@ -8,8 +8,8 @@ const SESSION = 'SESSION-7f3a';
 const API_KEY = 'good-key';
 
 function record($op, $params) {
-    file_put_contents(getenv('STORE_LOG'), json_encode(['op' => $op, 'params' => $params]) . "\n",
-                      FILE_APPEND | LOCK_EX);
+    $line = ['op' => $op, 'params' => $params, 'action' => $_SERVER['HTTP_SOAPACTION'] ?? null];
+    file_put_contents(getenv('STORE_LOG'), json_encode($line) . "\n", FILE_APPEND | LOCK_EX);
 }
 
 // The answers of the store, the same for both styles: lists are plain PHP lists, which the
@@ -84,6 +84,9 @@ class Store {
                 ['increment_id' => '100000032', 'status' => 'processing']];
     }
     private function salesOrderInfo($p) {
+        if ($p->orderIncrementId === '100000099') {
+            return null;  // a store answers no order for one it lost
+        }
         if ($p->orderIncrementId !== '100000031') {
             throw new SoapFault('100', 'Requested order not exists.');
         }
@@ -168,19 +171,17 @@ class RpcFace {
     private $parts = [];
     public function __construct($wsdl) {
         $this->store = new Store();
-        $doc = new DOMDocument();
-        $doc->load($wsdl);
-        foreach ($doc->getElementsByTagNameNS('http://schemas.xmlsoap.org/wsdl/', 'message') as $m) {
-            $names = [];
-            foreach ($m->getElementsByTagNameNS('http://schemas.xmlsoap.org/wsdl/', 'part') as $part) {
-                $names[] = $part->getAttribute('name');
-            }
-            $this->parts[$m->getAttribute('name')] = $names;
+        // The description's messages and their parts, in order (no DOM extension needed).
+        preg_match_all('/<wsdl:message name="(\w+)">(.*?)<\/wsdl:message>/s',
+                       file_get_contents($wsdl), $messages, PREG_SET_ORDER);
+        foreach ($messages as [, $name, $body]) {
+            preg_match_all('/<wsdl:part name="(\w+)"/', $body, $parts);
+            $this->parts[$name] = $parts[1];
         }
     }
     public function __call($op, $args) {
         $p = new stdClass();
-        foreach ($this->parts[$op . 'Request'] ?? [] as $i => $name) {
+        foreach ($this->parts[$op . 'Request'] ?? $this->parts[$op] ?? [] as $i => $name) {
             $p->$name = $args[$i] ?? null;
         }
         return $this->store->answer($op, $p);

@@ -47,18 +47,20 @@ std::string Lexical(MemberKind kind, const void* value) {
 }  // namespace
 
 SoapWriter::SoapWriter(pugi::xml_node root, Encoding encoding, const TypeRegistry& registry)
-    : root_(root), encoding_(encoding), registry_(registry) {
-  prefixes_.emplace(std::string(kEnvelopeNs), "SOAP-ENV");
-  prefixes_.emplace(std::string(kEncodingNs), "SOAP-ENC");
-  prefixes_.emplace(std::string(kXsdNs), "xsd");
-  prefixes_.emplace(std::string(kXsiNs), "xsi");
-}
+    : root_(root), encoding_(encoding), registry_(registry) {}
 
 std::string SoapWriter::Qualify(std::string_view ns, std::string_view local) {
   auto it = prefixes_.find(ns);
   if (it == prefixes_.end()) {
-    std::string prefix = "ns" + std::to_string(prefixes_.size() - 3);
-    root_.append_attribute(("xmlns:" + prefix).c_str()) = std::string(ns).c_str();
+    static const std::map<std::string_view, std::string_view> known = {
+        {kEnvelopeNs, "SOAP-ENV"}, {kEncodingNs, "SOAP-ENC"}, {kXsdNs, "xsd"}, {kXsiNs, "xsi"}};
+    auto k = known.find(ns);
+    std::string prefix =
+        k != known.end() ? std::string(k->second) : "ns" + std::to_string(++namedPrefixes_);
+    // Declared once on the root, unless the root already declares it (the envelope's own).
+    const std::string attribute = "xmlns:" + prefix;
+    if (!root_.attribute(attribute.c_str()))
+      root_.append_attribute(attribute.c_str()) = std::string(ns).c_str();
     it = prefixes_.emplace(std::string(ns), prefix).first;
   }
   return it->second + ":" + std::string(local);

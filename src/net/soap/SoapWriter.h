@@ -57,6 +57,7 @@ class SoapWriter {
   Encoding encoding_;
   const TypeRegistry& registry_;
   std::map<std::string, std::string, std::less<>> prefixes_;
+  int namedPrefixes_ = 0;
 };
 
 // A record as one element of that name holding its members, literal style (for tests
