@@ -129,8 +129,11 @@ TEST_F(MagentoBindings, DraviParameterNames) {
   }
   EXPECT_EQ(dravi->Param("catalogProductAttributeTierPriceUpdate", "tier_price"), nullptr);
   // resourceFaults names the resource before the session.
-  for (const soap::OperationInfo& op : D::PortType::Info().operations)
-    if (op.name == "resourceFaults") EXPECT_EQ(op.params[0].name, "resourceName");
+  for (const soap::OperationInfo& op : D::PortType::Info().operations) {
+    if (op.name == "resourceFaults") {
+      EXPECT_EQ(op.params[0].name, "resourceName");
+    }
+  }
 }
 
 // The wrappers of SOAP-encoding simple types: registered in the encoding namespace under the

@@ -513,4 +513,79 @@ TEST(MagentoSchema, FenwaRequestsMatchTheReferenceSchema) {
       "");
 }
 
+// untMagentoSoap requests whose members travel under other names, against the schema.
+TEST(MagentoSchema, UntMagentoSoapRequestsMatchTheReferenceSchema) {
+  if (magento::test::ReferenceWsdl().empty() || !magento::test::ProgramAvailable("xmllint"))
+    GTEST_SKIP() << "No reference description under " << magento::test::SharedDir()
+                 << " or no xmllint";
+  magento::RegisterMagentoBindings();
+  auto log = std::make_shared<soap::FakeSoapTransport::Log>();
+  soap::RemoteInterface rio(std::make_unique<soap::FakeSoapTransport>(log));
+  rio.SetURL("http://127.0.0.1:1/api");
+  auto port = rio.As<S::Mage_Api_Model_Server_Wsi_HandlerPortType>();
+  auto send = [&](auto call) {
+    try {
+      call();
+    } catch (const soap::SoapError&) {
+    }  // no reply queued: only the request matters here
+  };
+  send([&] {
+    S::catalogProductAttributeMediaCreateRequestParam p;
+    p.productId() = "41";
+    p.data() = std::make_unique<S::catalogProductAttributeMediaCreateEntity>();
+    p.data()->Setfile_(std::make_unique<S::catalogProductImageFileEntity>());
+    p.data()->file_()->content() = "aGVsbG8=";
+    p.data()->file_()->mime() = "image/png";
+    p.data()->file_()->Setname_("foto");
+    p.data()->Setlabel_("Frente");
+    p.data()->Settypes({"image", "thumbnail"});
+    port->catalogProductAttributeMediaCreate(p);
+  });
+  send([&] {
+    S::catalogProductAttributeMediaRemoveRequestParam p;
+    p.file_() = "/f/o/foto.png";
+    port->catalogProductAttributeMediaRemove(p);
+  });
+  send([&] {
+    S::catalogProductLinkAssignRequestParam p;
+    p.type_() = "related";
+    p.Setdata(std::make_unique<S::catalogProductLinkEntity>());
+    p.data()->Settype_("related");
+    p.data()->Setset_("4");
+    port->catalogProductLinkAssign(p);
+  });
+  send([&] {
+    S::giftMessageForQuoteRequestParam p;
+    p.giftMessage() = std::make_unique<S::giftMessageEntity>();
+    p.giftMessage()->Setto_("Ana");
+    p.giftMessage()->Setmessage_("Parabéns");
+    port->giftMessageSetForQuote(p);
+  });
+  send([&] {
+    S::salesOrderInvoiceCreateRequestParam p;
+    p.itemsQty().push_back(std::make_unique<S::orderItemIdQty>());
+    p.Setemail("1");
+    port->salesOrderInvoiceCreate(p);
+  });
+  send([&] {
+    S::customerAddressCreateRequestParam p;
+    p.addressData() = std::make_unique<S::customerAddressEntityCreate>();
+    p.addressData()->Setstreet({"Rua A, 1", "Centro"});
+    p.addressData()->Setis_default_shipping(false);
+    port->customerAddressCreate(p);
+  });
+  ASSERT_EQ(log->bodies.size(), 6u);
+  SchemaValidator schema(magento::test::ReferenceWsdl());
+  for (const std::string& body : log->bodies) EXPECT_EQ(schema.ValidateBody(body), "") << body;
+  for (const char* part :
+       {"<file><content>aGVsbG8=</content><mime>image/png</mime><name>foto</name>"
+        "</file><label>Frente</label>",
+        "<file>/f/o/foto.png</file>", "<type>related</type>",
+        "<to>Ana</to><message>Parabéns</message>"}) {
+    bool found = false;
+    for (const std::string& body : log->bodies) found |= body.find(part) != std::string::npos;
+    EXPECT_TRUE(found) << part;
+  }
+}
+
 }  // namespace
