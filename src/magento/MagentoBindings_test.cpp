@@ -414,4 +414,43 @@ TEST_F(MagentoBindings, TarsiDirectResultsAndOptionalResult) {
   EXPECT_NE(log->bodies.back().find("<SOAP-ENV:Body/>"), std::string::npos);
 }
 
+// The store's two operations beyond the public service, as TMagentoDravi sends them.
+TEST_F(MagentoBindings, DraviReservedQuantityAndStockAdd) {
+  auto log = std::make_shared<soap::FakeSoapTransport::Log>();
+  soap::RemoteInterface rio(std::make_unique<soap::FakeSoapTransport>(log));
+  rio.SetURL("http://127.0.0.1:1/api");
+  auto port = rio.As<D::PortType>();
+  log->replies.push_back(
+      {200, soap::ReplyEnvelope("<ns1:salesOrderReservedQtyResponse><result xsi:type=\"xsd:int\">"
+                                "3</result></ns1:salesOrderReservedQtyResponse>")});
+  EXPECT_EQ(port->salesOrderReservedQty("sid", 41), 3);
+  D::catalogInventoryStockItemUpdateEntity stock;
+  stock.Setqty("0");
+  stock.Setis_in_stock(1);
+  stock.Setmanage_stock(1);
+  stock.Setuse_config_manage_stock(0);
+  log->replies.push_back(
+      {200, soap::ReplyEnvelope("<ns1:catalogInventoryStockItemAddResponse><result>1</result>"
+                                "</ns1:catalogInventoryStockItemAddResponse>")});
+  EXPECT_EQ(port->catalogInventoryStockItemAdd("sid", "41", &stock), 1);
+  ASSERT_EQ(log->bodies.size(), 2u);
+  EXPECT_NE(log->bodies[0].find("<ns1:salesOrderReservedQty><sessionId xsi:type=\"xsd:string\">"
+                                "sid</sessionId><product_id xsi:type=\"xsd:int\">41</product_id>"
+                                "</ns1:salesOrderReservedQty>"),
+            std::string::npos)
+      << log->bodies[0];
+  EXPECT_NE(
+      log->bodies[1].find(
+          "<ns1:catalogInventoryStockItemAdd><sessionId xsi:type=\"xsd:string\">sid"
+          "</sessionId><product xsi:type=\"xsd:string\">41</product><data "
+          "xsi:type=\"ns1:catalogInventoryStockItemUpdateEntity\"><qty xsi:type=\"xsd:string\">"
+          "0</qty><is_in_stock xsi:type=\"xsd:int\">1</is_in_stock><manage_stock "
+          "xsi:type=\"xsd:int\">1</manage_stock><use_config_manage_stock "
+          "xsi:type=\"xsd:int\">0</use_config_manage_stock></data>"
+          "</ns1:catalogInventoryStockItemAdd>"),
+      std::string::npos)
+      << log->bodies[1];
+  for (const std::string& action : log->actions) EXPECT_EQ(action, "urn:Action");
+}
+
 }  // namespace
