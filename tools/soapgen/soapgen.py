@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns a SOAP binding description into C++ (one header, one source).
+"""Turns a SOAP binding description into C++ (one header, one or more sources).
 
 Usage: soapgen.py [--renames] [--parts=N] DESCRIPTION OUTDIR
 
