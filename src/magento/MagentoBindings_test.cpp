@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "net/soap/FakeSoapTransport.h"
 #include "net/soap/InvokableRegistry.h"
@@ -11,13 +12,17 @@
 #include "net/soap/SoapReader.h"
 #include "net/soap/SoapWriter.h"
 #include "net/soap/TypeRegistry.h"
+#include "untMagentoSOAPDravi.h"
 #include "untMagentoSOAPFenwa.h"
+#include "untMagentoSoap.h"
 #include "untMagentoSoap_Tarsi.h"
 
 namespace {
 
 namespace T = untMagentoSoap_Tarsi;
 namespace F = untMagentoSOAPFenwa;
+namespace S = untMagentoSoap;
+namespace D = untMagentoSOAPDravi;
 using soap::RecordXml;
 
 class MagentoBindings : public ::testing::Test {
@@ -38,25 +43,32 @@ std::unique_ptr<R> Read(const std::string& xml) {
 struct UnitCounts {
   const char* unit;
   std::span<const soap::RecordType* const> classes;
-  std::size_t arrays, operations, withOptions, extNames, itemNames, memberEntries, destructors;
+  std::size_t classCount, arrays, operations, withOptions, extNames, itemNames, memberEntries,
+      destructors, params;
   const char* iid;
+  const char* soapAction;
+  bool document;
 };
 
-TEST_F(MagentoBindings, RegistrationCountsOfBothPorts) {
+TEST_F(MagentoBindings, RegistrationCountsOfTheFourPorts) {
   const UnitCounts units[] = {
       // 248 wrappers plus comprejunto and the array comprejuntoArray carry literal-param.
-      {"untMagentoSoap_Tarsi", T::Classes(), 62, 129, 250, 62, 114, 175, 120,
-       "{C02BACF8-EEE1-3E0C-81F2-05603908F0DE}"},
-      {"untMagentoSOAPFenwa", F::Classes(), 64, 149, 297, 69, 127, 195, 137,
-       "{0952B232-FF88-2567-CFE1-036676CDCAAC}"},
+      {"untMagentoSoap_Tarsi", T::Classes(), 339, 62, 129, 250, 62, 114, 175, 120, 1,
+       "{C02BACF8-EEE1-3E0C-81F2-05603908F0DE}", "", true},
+      {"untMagentoSOAPFenwa", F::Classes(), 397, 64, 149, 297, 69, 127, 195, 137, 0,
+       "{0952B232-FF88-2567-CFE1-036676CDCAAC}", "", true},
+      // 216 wrappers and 71 records; 53 external names and 90 item names.
+      {"untMagentoSoap", S::Classes(), 287, 49, 109, 216, 53, 90, 143, 96, 0,
+       "{C02BACF8-EEE1-3E0C-81F2-05603908F0DF}", "", true},
+      // 102 records and 12 wrappers of simple types; 10 parameter names.
+      {"untMagentoSOAPDravi", D::Classes(), 114, 65, 152, 0, 59, 0, 59, 31, 10,
+       "{0952B232-FF88-2567-CFE1-036676CDCAAB}", "urn:Action", false},
   };
-  const std::size_t classes[] = {339, 397};
-  for (std::size_t u = 0; u < 2; ++u) {
-    const UnitCounts& c = units[u];
+  for (const UnitCounts& c : units) {
     SCOPED_TRACE(c.unit);
     const auto counts = soap::TypeRegistry::Instance().CountUnit(c.unit);
-    EXPECT_EQ(counts.classes, classes[u]);
-    EXPECT_EQ(c.classes.size(), classes[u]);
+    EXPECT_EQ(counts.classes, c.classCount);
+    EXPECT_EQ(c.classes.size(), c.classCount);
     EXPECT_EQ(counts.arrays, c.arrays);
     EXPECT_EQ(counts.withOptions, c.withOptions);
     EXPECT_EQ(counts.memberRegistrations, c.memberEntries);
@@ -77,9 +89,10 @@ TEST_F(MagentoBindings, RegistrationCountsOfBothPorts) {
     EXPECT_EQ(port->info->operations.size(), c.operations);
     EXPECT_EQ(port->ns, "urn:Magento");
     EXPECT_EQ(port->encoding, "UTF-8");
-    EXPECT_EQ(port->SoapAction("login"), "");
-    EXPECT_TRUE(port->document && port->literal);
-    EXPECT_EQ(port->params.size(), u == 0 ? 1u : 0u);
+    EXPECT_EQ(port->SoapAction("login"), c.soapAction);
+    EXPECT_EQ(port->document, c.document);
+    EXPECT_EQ(port->literal, c.document);
+    EXPECT_EQ(port->params.size(), c.params);
   }
   const soap::InterfaceEntry* tarsi = soap::InvokableRegistry::Instance().Find(
       T::Mage_Api_Model_Server_Wsi_HandlerPortType::Info().iid);
@@ -88,6 +101,80 @@ TEST_F(MagentoBindings, RegistrationCountsOfBothPorts) {
   EXPECT_EQ(p->Options().arrayItemName, "complexObjectArray");
   EXPECT_TRUE(
       soap::TypeRegistry::Instance().Find(T::array_types::comprejuntoArray)->options.literalParam);
+}
+
+// The parameters held with a trailing underscore travel under their XML names.
+TEST_F(MagentoBindings, DraviParameterNames) {
+  const soap::InterfaceEntry* dravi =
+      soap::InvokableRegistry::Instance().Find(D::PortType::Info().iid);
+  ASSERT_NE(dravi, nullptr);
+  const struct {
+    const char* op;
+    const char* param;
+    const char* xml;
+  } names[] = {{"catalogProductCreate", "type_", "type"},
+               {"catalogProductCreate", "set_", "set"},
+               {"catalogProductAttributeMediaInfo", "file_", "file"},
+               {"catalogProductAttributeMediaUpdate", "file_", "file"},
+               {"catalogProductAttributeMediaRemove", "file_", "file"},
+               {"catalogProductLinkList", "type_", "type"},
+               {"catalogProductLinkAssign", "type_", "type"},
+               {"catalogProductLinkUpdate", "type_", "type"},
+               {"catalogProductLinkRemove", "type_", "type"},
+               {"catalogProductLinkAttributes", "type_", "type"}};
+  for (const auto& n : names) {
+    const soap::ParamEntry* p = dravi->Param(n.op, n.param);
+    ASSERT_NE(p, nullptr) << n.op << "." << n.param;
+    EXPECT_EQ(p->extName, n.xml);
+  }
+  EXPECT_EQ(dravi->Param("catalogProductAttributeTierPriceUpdate", "tier_price"), nullptr);
+  // resourceFaults names the resource before the session.
+  for (const soap::OperationInfo& op : D::PortType::Info().operations) {
+    if (op.name == "resourceFaults") {
+      EXPECT_EQ(op.params[0].name, "resourceName");
+    }
+  }
+}
+
+// The wrappers of SOAP-encoding simple types: registered in the encoding namespace under the
+// simple type's name, the class ending in "2" found first, written with their value as text.
+TEST_F(MagentoBindings, DraviSimpleTypeWrappers) {
+  auto& reg = soap::TypeRegistry::Instance();
+  constexpr std::string_view enc = "http://schemas.xmlsoap.org/soap/encoding/";
+  const struct {
+    const soap::RecordType* type;
+    const char* xmlName;
+  } wrappers[] = {{&D::string_2::SoapType, "string"},  {&D::string_::SoapType, "string"},
+                  {&D::int2::SoapType, "int"},         {&D::int_::SoapType, "int"},
+                  {&D::boolean_::SoapType, "boolean"}, {&D::ID::SoapType, "ID"},
+                  {&D::anyURI::SoapType, "anyURI"},    {&D::double_::SoapType, "double"}};
+  for (const auto& w : wrappers) {
+    const soap::TypeEntry* e = reg.Find(*w.type);
+    ASSERT_NE(e, nullptr) << w.type->name;
+    EXPECT_EQ(e->ns, enc);
+    EXPECT_EQ(e->TypeName(), w.xmlName) << w.type->name;
+  }
+  EXPECT_EQ(reg.Find(D::int_::SoapType)->extName, "");
+  EXPECT_EQ(reg.FindClass(enc, "string"), &D::string_2::SoapType);
+  EXPECT_EQ(reg.FindClass(enc, "int"), &D::int2::SoapType);
+  EXPECT_TRUE(D::string_::SoapType.DerivesFrom(D::string_2::SoapType));
+
+  D::int_ value;
+  value.Text() = 42;
+  value.Setid("v1");
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("r");
+  soap::SoapWriter w(root, soap::Encoding::Encoded);
+  w.WriteValue(root, {"n", soap::MemberKind::Record, &D::int2::SoapType, nullptr}, &value);
+  std::ostringstream xml;
+  root.first_child().print(xml, "", pugi::format_raw);
+  EXPECT_EQ(xml.str(), "<n xsi:type=\"SOAP-ENC:int\" id=\"v1\">42</n>");
+
+  auto back = Read<D::string_2>("<s id=\"a\">texto</s>");
+  EXPECT_EQ(back->Text(), "texto");
+  EXPECT_TRUE(back->id_Specified());
+  EXPECT_EQ(back->id(), "a");
+  EXPECT_FALSE(back->href_Specified());
 }
 
 TEST_F(MagentoBindings, LikeNamedClassesOfTheTwoBindingsAreSeparate) {
@@ -325,6 +412,45 @@ TEST_F(MagentoBindings, TarsiDirectResultsAndOptionalResult) {
                                                    "</result></ns1:startSessionResponseParam>")});
   EXPECT_EQ(port->startSession()->result(), "s");
   EXPECT_NE(log->bodies.back().find("<SOAP-ENV:Body/>"), std::string::npos);
+}
+
+// The store's two operations beyond the public service, as TMagentoDravi sends them.
+TEST_F(MagentoBindings, DraviReservedQuantityAndStockAdd) {
+  auto log = std::make_shared<soap::FakeSoapTransport::Log>();
+  soap::RemoteInterface rio(std::make_unique<soap::FakeSoapTransport>(log));
+  rio.SetURL("http://127.0.0.1:1/api");
+  auto port = rio.As<D::PortType>();
+  log->replies.push_back(
+      {200, soap::ReplyEnvelope("<ns1:salesOrderReservedQtyResponse><result xsi:type=\"xsd:int\">"
+                                "3</result></ns1:salesOrderReservedQtyResponse>")});
+  EXPECT_EQ(port->salesOrderReservedQty("sid", 41), 3);
+  D::catalogInventoryStockItemUpdateEntity stock;
+  stock.Setqty("0");
+  stock.Setis_in_stock(1);
+  stock.Setmanage_stock(1);
+  stock.Setuse_config_manage_stock(0);
+  log->replies.push_back(
+      {200, soap::ReplyEnvelope("<ns1:catalogInventoryStockItemAddResponse><result>1</result>"
+                                "</ns1:catalogInventoryStockItemAddResponse>")});
+  EXPECT_EQ(port->catalogInventoryStockItemAdd("sid", "41", &stock), 1);
+  ASSERT_EQ(log->bodies.size(), 2u);
+  EXPECT_NE(log->bodies[0].find("<ns1:salesOrderReservedQty><sessionId xsi:type=\"xsd:string\">"
+                                "sid</sessionId><product_id xsi:type=\"xsd:int\">41</product_id>"
+                                "</ns1:salesOrderReservedQty>"),
+            std::string::npos)
+      << log->bodies[0];
+  EXPECT_NE(
+      log->bodies[1].find(
+          "<ns1:catalogInventoryStockItemAdd><sessionId xsi:type=\"xsd:string\">sid"
+          "</sessionId><product xsi:type=\"xsd:string\">41</product><data "
+          "xsi:type=\"ns1:catalogInventoryStockItemUpdateEntity\"><qty xsi:type=\"xsd:string\">"
+          "0</qty><is_in_stock xsi:type=\"xsd:int\">1</is_in_stock><manage_stock "
+          "xsi:type=\"xsd:int\">1</manage_stock><use_config_manage_stock "
+          "xsi:type=\"xsd:int\">0</use_config_manage_stock></data>"
+          "</ns1:catalogInventoryStockItemAdd>"),
+      std::string::npos)
+      << log->bodies[1];
+  for (const std::string& action : log->actions) EXPECT_EQ(action, "urn:Action");
 }
 
 }  // namespace

@@ -104,13 +104,26 @@ std::string SharedDir() {
   return dir && *dir ? dir : "/work/shared";
 }
 
-std::string ReferenceWsdl() {
-  const fs::path wsdl = fs::path(SharedDir()) / "fixtures/magento/magento-v2-wsi.wsdl";
+namespace {
+
+std::string Fixture(const char* name) {
+  const fs::path wsdl = fs::path(SharedDir()) / "fixtures/magento" / name;
   return fs::exists(wsdl) ? wsdl.string() : std::string();
 }
 
+}  // namespace
+
+std::string ReferenceWsdl() {
+  return Fixture("magento-v2-wsi.wsdl");
+}
+
+std::string RpcReferenceWsdl() {
+  return Fixture("magento-v2-rpc.wsdl");
+}
+
 std::string PhpSoapStore::Unavailable() {
-  if (ReferenceWsdl().empty()) return "reference description not found under " + SharedDir();
+  if (ReferenceWsdl().empty() || RpcReferenceWsdl().empty())
+    return "reference descriptions not found under " + SharedDir();
   if (!ProgramAvailable("php")) return "php is not installed";
   return {};
 }

@@ -12,6 +12,8 @@ namespace magento::test {
 std::string SharedDir();
 // The document/literal reference description, or "" when it is absent.
 std::string ReferenceWsdl();
+// The RPC/encoded reference description, or "" when it is absent.
+std::string RpcReferenceWsdl();
 
 bool ProgramAvailable(const std::string& program);
 
@@ -29,7 +31,8 @@ class PhpSoapStore {
 
   // Where the store serves its description.
   std::string WsdlUrl() const;
-  // The requests decoded so far: {"op": name, "params": the decoded request}.
+  // The requests decoded so far: {"op": name, "params": the decoded request, "action":
+  // the SOAPAction header}.
   std::vector<net::Json> Requests() const;
 
  private:

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "magento/MagentoBindings.h"
 #include "rtl/Files.h"
 #include "servico/CommandLine.h"
 #include "servico/ControlSignals.h"
@@ -48,6 +49,7 @@ int RunService() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  magento::RegisterMagentoBindings();  // before any work or thread of the program's own
   CommandLine cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!cl.error.empty()) {
     std::cerr << "jovsync: " << cl.error << "\n" << UsageText();

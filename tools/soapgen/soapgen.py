@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Turns a SOAP binding description into C++ (one header, one source).
+"""Turns a SOAP binding description into C++ (one header, one or more sources).
 
-Usage: soapgen.py [--renames] DESCRIPTION OUTDIR
+Usage: soapgen.py [--renames] [--parts=N] DESCRIPTION OUTDIR
 
 --renames lists the names that had to change to be legal C++.
+--parts=N writes the classes into N sources (UNIT.cpp, UNIT_1.cpp ... UNIT_{N-1}.cpp), so
+that a large binding compiles in parallel.
 
 The description is a small text file:
 
@@ -20,6 +22,9 @@ followed by tables:
 
     | Record | Fields in order |
     | `name` [literal] | `field`?:type (XML "x"), ... |
+    | `name` [ns="URI"] [ext="x"] | ... |       a class registered in another namespace,
+                                                 under another XML type name
+    | `name` [base=other] | |                    derives from other, adds no fields
 
     | Array type | Element | Item element name |
     | `name` [literal] | `record` or text | "item" or - |
@@ -32,7 +37,8 @@ followed by tables:
 In rpc style an operation row holds the parameters and the return part's type (- for none).
 A field is `name`, then ? when optional, :type when not text (int, double, single,
 boolean, variant, a record or an array type), (XML "x") for another element name and
-(unbounded) for an array written as repeated elements.
+(unbounded) for an array written as repeated elements, (attribute) for a scalar written as
+an attribute of the record's element, (content) for one written as the element's text.
 """
 
 import re
@@ -64,7 +70,8 @@ wchar_t while xor xor_eq final override import module
 RESERVED_MEMBERS = {'Type', 'Options', 'SetOptions', 'SetDestroyObserver', 'ReleaseOwned',
                     'SoapType', 'SoapMembers', 'DestroyObserver'}
 
-FIELD_RE = re.compile(r'`(\w+)`(\?)?(?::(\w+))?(\?)?(?: \(XML "(\w+)"\))?( \(unbounded\))?')
+FIELD_RE = re.compile(r'`(\w+)`(\?)?(?::(\w+))?(\?)?(?: \(XML "(\w+)"\))?'
+                      r'(?: \((unbounded|attribute|content)\))?')
 
 
 class DescriptionError(Exception):
@@ -91,6 +98,7 @@ class Field:
     optional: bool = False
     xml: str = None
     unbounded: bool = False
+    form: str = 'element'  # or attribute, content (the element's own text)
 
 
 @dataclass
@@ -99,6 +107,9 @@ class Record:
     fields: list
     literal: bool = False
     wrapper: bool = False
+    base: str = None  # record class it derives from (adds no members of its own)
+    ns: str = None  # namespace other than the binding's
+    ext: str = None  # external XML type name
 
 
 @dataclass
@@ -142,16 +153,22 @@ def parse_fields(text, where):
         m = FIELD_RE.fullmatch(part.strip())
         if not m:
             raise DescriptionError('%s: cannot read field %r' % (where, part))
-        name, q1, typ, q2, xml, unbounded = m.groups()
-        out.append(Field(name, typ or 'text', bool(q1 or q2), xml, bool(unbounded)))
+        name, q1, typ, q2, xml, form = m.groups()
+        out.append(Field(name, typ or 'text', bool(q1 or q2), xml, form == 'unbounded',
+                         form if form in ('attribute', 'content') else 'element'))
     return out
 
 
 def parse_name_cell(cell):
-    m = re.fullmatch(r'`(\w+)`((?: \[\w+\])*)', cell.strip())
+    """`name` [mark] [key=value] ...: the name and a dict of marks (a bare mark maps to True)."""
+    m = re.fullmatch(r'`(\w+)`((?: \[[^\]]+\])*)', cell.strip())
     if not m:
         raise DescriptionError('cannot read name %r' % cell)
-    return m.group(1), set(re.findall(r'\[(\w+)\]', m.group(2)))
+    marks = {}
+    for mark in re.findall(r'\[([^\]]+)\]', m.group(2)):
+        key, eq, value = mark.partition('=')
+        marks[key] = value.strip('"') if eq else True
+    return m.group(1), marks
 
 
 def add_record(b, rec, where):
@@ -225,7 +242,9 @@ def parse(path):
                 continue
             if table == 'Record':
                 name, marks = parse_name_cell(cells[0])
-                add_record(b, Record(name, parse_fields(cells[1], where), 'literal' in marks), where)
+                add_record(b, Record(name, parse_fields(cells[1], where), 'literal' in marks,
+                                     base=marks.get('base'), ns=marks.get('ns'),
+                                     ext=marks.get('ext')), where)
             elif table == 'Array type':
                 name, marks = parse_name_cell(cells[0])
                 el = cells[1].strip('`')
@@ -260,7 +279,12 @@ def parse(path):
 
 
 def resolve(b):
+    seen = set()
     for rec in b.records.values():
+        if rec.base and (rec.base not in seen or rec.fields):
+            raise DescriptionError('%s: its base %s must come first, and it adds no fields'
+                                   % (rec.name, rec.base))
+        seen.add(rec.name)
         for f in rec.fields:
             kind_of(b, f.type, '%s.%s' % (rec.name, f.name))
     for op in b.operations:
@@ -327,7 +351,18 @@ class Names:
         return '::%s::array_types::%s' % (self.b.unit, self.cls[name])
 
 
+def members_of(b, rec):
+    """The fields that a record carries: its own, or its base's."""
+    return members_of(b, b.records[rec.base]) if rec.base else rec.fields
+
+
+def is_base(b, rec):
+    return any(r.base == rec.name for r in b.records.values())
+
+
 def owns_records(b, rec):
+    if rec.base:
+        return owns_records(b, b.records[rec.base])
     return any(kind_of(b, f.type, rec.name) == 'Record' or
                (f.type in b.arrays and b.arrays[f.type].element) for f in rec.fields)
 
@@ -361,6 +396,9 @@ def emit_header(b, n):
 
 def emit_class_decl(b, n, rec):
     c = n.cls[rec.name]
+    if rec.base:
+        return ['class %s : public %s {' % (c, n.cls[rec.base]), ' public:', '  %s();' % c,
+                '  static const soap::RecordType SoapType;', '};', '']
     o = ['class %s : public soap::TRemotable {' % c, ' public:', '  %s();' % c]
     if owns_records(b, rec):
         o.append('  ~%s() override;' % c)
@@ -374,11 +412,14 @@ def emit_class_decl(b, n, rec):
         else:
             o.append('  const %s& %s() const { return %s; }' % (t, prop, fld))
         if f.optional:
+            # Inline, so that only the accessors a program calls are compiled.
             if kind == 'Record':
                 o.append('  // Takes the record; the one it replaces goes back to the caller.')
-                o.append('  %s %s(%s v);' % (t, setter, t))
+                o.append('  %s %s(%s v) {\n    %s.swap(v);\n    %s = true;\n    return v;\n  }'
+                         % (t, setter, t, fld, flag))
             else:
-                o.append('  void %s(%s v);' % (setter, t))
+                o.append('  void %s(%s v) {\n    %s = std::move(v);\n    %s = true;\n  }'
+                         % (setter, t, fld, flag))
             o.append('  bool %s() const { return %s; }' % (test, flag))
         else:
             o.append('  %s& %s() { return %s; }' % (t, prop, fld))
@@ -387,6 +428,10 @@ def emit_class_decl(b, n, rec):
         if f.optional:
             priv.append('  bool %s = false;' % flag)
     o += ['', '  static const soap::RecordType SoapType;', '', ' private:'] + priv
+    if rec.fields or is_base(b, rec):
+        o.append('\n protected:')
+    if is_base(b, rec):
+        o.append('  explicit %s(const soap::RecordType& type);' % c)
     if rec.fields:
         o.append('  static const soap::MemberInfo SoapMembers[];')
         o.append('  static void* SoapField(soap::TRemotable& r, std::size_t slot);')
@@ -436,9 +481,10 @@ def member_entry(b, n, rec, f, names):
     kind = kind_of(b, f.type, rec.name)
     record = '&%s::SoapType' % n.q(f.type) if kind == 'Record' else 'nullptr'
     array = '&%s' % n.array_desc(f.type) if kind == 'Array' else 'nullptr'
-    return ('  {"%s", "%s", %s%s, %s, %s, %s, %s},'
+    form = ', soap::MemberForm::%s' % f.form.capitalize() if f.form != 'element' else ''
+    return ('  {"%s", "%s", %s%s, %s, %s, %s, %s%s},'
             % (f.name, names[1], KIND, kind, str(f.optional).lower(),
-               str(f.unbounded).lower(), record, array))
+               str(f.unbounded).lower(), record, array, form))
 
 
 def field_function(c, rec, members):
@@ -455,6 +501,14 @@ def field_function(c, rec, members):
 
 def emit_class_def(b, n, rec):
     c = n.cls[rec.name]
+    if rec.base:
+        base = n.cls[rec.base]
+        span, field = (('%s::SoapMembers' % base, '&%s::SoapField' % base)
+                       if members_of(b, rec) else ('{}', '&soap::NoFields'))
+        return ['constinit const soap::RecordType %s::SoapType = soap::MakeRecordType<%s>(\n'
+                '    "%s", kUnit, %s, %s, %s, &%s::SoapType);'
+                % (c, c, rec.name, span, field, str(owns_records(b, rec)).lower(), base),
+                '%s::%s() : %s(SoapType) {}' % (c, c, base), '']
     members = n.members(rec)
     o = []
     if rec.fields:
@@ -468,18 +522,11 @@ def emit_class_def(b, n, rec):
                                                str(owns_records(b, rec)).lower()))
     body = ' SetOptions(soap::SerializationOptions{true}); ' if rec.literal else ''
     o.append('%s::%s() : soap::TRemotable(SoapType) {%s}' % (c, c, body))
+    if is_base(b, rec):
+        o.append('%s::%s(const soap::RecordType& type) : soap::TRemotable(type) {%s}'
+                 % (c, c, body))
     if owns_records(b, rec):
         o.append('%s::~%s() { ReleaseOwned(); }' % (c, c))
-    for f, (prop, fld, flag, setter, test) in zip(rec.fields, members):
-        if not f.optional:
-            continue
-        t = n.ctype(f.type)
-        if kind_of(b, f.type, rec.name) == 'Record':
-            o.append('%s %s::%s(%s v) {\n  %s old = std::move(%s);\n  %s = std::move(v);\n'
-                     '  %s = true;\n  return old;\n}' % (t, c, setter, t, t, fld, fld, flag))
-        else:
-            o.append('void %s::%s(%s v) {\n  %s = std::move(v);\n  %s = true;\n}'
-                     % (c, setter, t, fld, flag))
     o.append('')
     return o
 
@@ -513,7 +560,11 @@ def part_entry(b, n, p):
 
 def proxy_method(b, n, op, i, proxy):
     o = ['  %s override {' % signature(n, op)]
-    if op.shape in ('Wrapper', 'Record'):
+    if b.style == 'rpc' and op.shape == 'Record':
+        # The runtime fills the slot: a new record, or none for a nil return part.
+        o.append('    std::unique_ptr<%s> result;' % n.q(op.result))
+        target = '&result'
+    elif op.shape in ('Wrapper', 'Record'):
         o.append('    auto result = std::make_unique<%s>();' % n.q(op.result))
         target = 'result.get()'
     elif op.shape == 'None':
@@ -562,9 +613,35 @@ def member_options(b, f):
     return '[%s]' % ', '.join(opts) if opts else None
 
 
+def type_steps(b, n):
+    """The type registration as a table: the steps in order, each class directly followed by
+    its member registrations and its options."""
+    step = 'soap::TypeRegistration::Step::'
+    o = ['namespace {', 'constinit const soap::TypeRegistration kTypeSteps[] = {']
+    for what, name in registration_order(b):
+        if what == 'array':
+            a = n.array_desc(name)
+            o.append('    {%sArray, nullptr, &%s, kNamespace, "%s", {}},' % (step, a, name))
+            if b.arrays[name].literal:
+                o.append('    {%sOptions, nullptr, &%s, {}, {}, {}},' % (step, a))
+            continue
+        rec = b.records[name]
+        t = '&%s::SoapType' % n.q(name)
+        ns = '"%s"' % rec.ns if rec.ns else 'kNamespace'
+        o.append('    {%sClass, %s, nullptr, %s, "%s", "%s"},' % (step, t, ns, name, rec.ext or ''))
+        for f in rec.fields:
+            opts = member_options(b, f)
+            if opts:
+                o.append('    {%sMember, %s, nullptr, {}, "%s", R"(%s)"},' % (step, t, f.name, opts))
+        if rec.literal:
+            o.append('    {%sOptions, %s, nullptr, {}, {}, {}},' % (step, t))
+    o += ['};', '}  // namespace', '']
+    return o
+
+
 def emit_register(b, n):
     port = n.q(b.port)
-    o = ['void Register() {', '  static std::once_flag once;', '  std::call_once(once, [] {',
+    o = type_steps(b, n) + ['void Register() {', '  static std::once_flag once;', '  std::call_once(once, [] {',
          '    auto& inv = soap::InvokableRegistry::Instance();',
          '    auto& types = soap::TypeRegistry::Instance();',
          '    const soap::InterfaceInfo& port = %s::Info();' % port,
@@ -579,39 +656,48 @@ def emit_register(b, n):
             o.append('    inv.RegisterParamInfo(port, "%s", "%s", %s, "");' % (op, param, opts))
         else:
             o.append('    inv.RegisterParamInfo(port, "%s", "%s", "", R"(%s)");' % (op, param, opts))
-    for what, name in registration_order(b):
-        if what == 'array':
-            a = b.arrays[name]
-            o.append('    types.RegisterXSInfo(%s, kNamespace, "%s");' % (n.array_desc(name), name))
-            if a.literal:
-                o.append('    types.RegisterSerializeOptions(%s, soap::SerializationOptions{true});'
-                         % n.array_desc(name))
-            continue
-        rec = b.records[name]
-        t = '%s::SoapType' % n.q(name)
-        o.append('    types.RegisterXSClass(%s, kNamespace, "%s");' % (t, name))
-        for f in rec.fields:
-            opts = member_options(b, f)
-            if opts:
-                o.append('    types.RegisterExternalPropName(%s, "%s", R"(%s)");' % (t, f.name, opts))
-        if rec.literal:
-            o.append('    types.RegisterSerializeOptions(%s, soap::SerializationOptions{true});' % t)
+    o.append('    types.RegisterAll(kTypeSteps);')
     o += ['  });', '}', '']
     return o
 
 
-def emit_source(b, n):
+def prologue(b, extra_includes=(), main=False):
     o = ['// Generated by tools/soapgen from %s.soapdesc; do not edit.' % b.unit,
-         '#include "%s.h"' % b.unit, '', '#include <mutex>', '',
-         '#include "net/soap/InvokableRegistry.h"', '#include "net/soap/RemoteInterface.h"',
-         '#include "net/soap/TypeRegistry.h"', '', 'namespace %s {' % b.unit, '', 'namespace {',
-         'constexpr std::string_view kUnit = "%s";' % b.unit,
-         'constexpr std::string_view kNamespace = "%s";' % b.namespace, '}  // namespace', '',
-         'namespace array_types {']
+         '#include "%s.h"' % b.unit, '']
+    o += ['#include %s' % i if i else '' for i in extra_includes]
+    o += ['', 'namespace %s {' % b.unit, '', 'namespace {',
+          'constexpr std::string_view kUnit = "%s";' % b.unit]
+    if main:
+        o.append('constexpr std::string_view kNamespace = "%s";' % b.namespace)
+    return o + ['}  // namespace', '']
+
+
+def chunks(b, parts):
+    """Records split into parts of about equal size, in order; a derived class stays with
+    its base, whose member table it shares."""
+    recs = list(b.records.values())
+    weight = [len(r.fields) + 4 for r in recs]
+    total, done, out = sum(weight), 0, [[] for _ in range(parts)]
+    where = {}
+    for r, w in zip(recs, weight):
+        k = where[r.base] if r.base else min(parts - 1, done * parts // total)
+        where[r.name] = k
+        out[k].append(r)
+        done += w
+    return out
+
+
+def emit_sources(b, n, parts):
+    """The binding's sources: the main one (arrays, port, registration) holding the first
+    part of the classes, then one source per further part."""
+    groups = chunks(b, parts)
+    o = prologue(b, ['<mutex>', '', '"net/soap/InvokableRegistry.h"',
+                     '"net/soap/RemoteInterface.h"', '"net/soap/TypeRegistry.h"'], main=True)
+    o += ['namespace array_types {']
     for a in b.arrays.values():
         o += emit_array_def(b, n, a)
     o += ['}  // namespace array_types', '']
-    for rec in b.records.values():
+    for rec in groups[0]:
         o += emit_class_def(b, n, rec)
     o += emit_port_def(b, n)
     o += emit_register(b, n)
@@ -623,7 +709,14 @@ def emit_source(b, n):
           '  static const soap::ArrayType* const all[] = {']
     o += ['      &%s,' % n.array_desc(a) for a in b.arrays]
     o += ['  };', '  return all;', '}', '', '}  // namespace %s' % b.unit, '']
-    return '\n'.join(o)
+    out = [('%s.cpp' % b.unit, '\n'.join(o))]
+    for k, group in enumerate(groups[1:], 1):
+        o = prologue(b)
+        for rec in group:
+            o += emit_class_def(b, n, rec)
+        o += ['}  // namespace %s' % b.unit, '']
+        out.append(('%s_%d.cpp' % (b.unit, k), '\n'.join(o)))
+    return out
 
 
 def emit_port_def(b, n):
@@ -653,8 +746,14 @@ def emit_port_def(b, n):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != '--renames']
-    if len(args) != 2:
+    args = sys.argv[1:]
+    renames = '--renames' in args
+    parts = 1
+    for a in list(args):
+        if a.startswith('--parts='):
+            parts = int(a.split('=', 1)[1])
+    args = [a for a in args if not a.startswith('--')]
+    if len(args) != 2 or parts < 1:
         sys.exit(__doc__)
     try:
         b = parse(args[0])
@@ -663,11 +762,11 @@ def main():
     n = Names(b)
     out = Path(args[1])
     out.mkdir(parents=True, exist_ok=True)
-    for name, text in (('%s.h' % b.unit, emit_header(b, n)), ('%s.cpp' % b.unit, emit_source(b, n))):
+    for name, text in [('%s.h' % b.unit, emit_header(b, n))] + emit_sources(b, n, parts):
         path = out / name
         if not path.exists() or path.read_text(encoding='utf-8') != text:
             path.write_text(text, encoding='utf-8')
-    if '--renames' in sys.argv:
+    if renames:
         for r in sorted(set(n.renamed)):
             print('%s: %s' % (b.unit, r))
 

@@ -21,6 +21,10 @@ struct SerializationOptions {
   bool operator==(const SerializationOptions&) const = default;
 };
 
+// Where a member travels: a child element, an attribute of the record's element, or the
+// element's own text (the SOAP-encoding wrappers of simple types).
+enum class MemberForm { Element, Attribute, Content };
+
 // One member of a record class: name, field and type. Its storage is reached through
 // the class's field function (see RecordType).
 struct MemberInfo {
@@ -31,6 +35,7 @@ struct MemberInfo {
   bool unbounded;  // array items written inline, without an enclosing element
   const RecordType* record;
   const ArrayType* array;
+  MemberForm form = MemberForm::Element;
 };
 
 // Class description of a record: the declarative table the serialiser works from.

@@ -111,12 +111,9 @@ void RemoteInterface::InvokeRpc(const InterfaceInfo& iface, const OperationInfo&
   // The return part is the first element of the response, whatever its name.
   pugi::xml_node ret = FirstElement(reply.Content());
   if (!ret) throw SoapError("The reply to " + std::string(op.name) + " has no return value");
-  SoapReader reader(reply.Envelope(), Encoding::Encoded);
-  if (op.shape == ResultShape::Record)
-    reader.ReadRecord(ret, *static_cast<TRemotable*>(result));
-  else
-    reader.ReadValue(ret, PartInfo{op.name, op.resultKind, op.resultRecord, op.resultArray},
-                     result);
+  // A record result is the slot of the caller's new record, left empty for a nil part.
+  SoapReader(reply.Envelope(), Encoding::Encoded)
+      .ReadValue(ret, PartInfo{op.name, op.resultKind, op.resultRecord, op.resultArray}, result);
 }
 
 }  // namespace soap

@@ -54,7 +54,8 @@ class RemoteInterface {
   // record, the array or the scalar that the operation answers.
   void Invoke(const InterfaceInfo& port, const OperationInfo& op, const TRemotable* request,
               void* result);
-  // RPC style: one pointer per parameter, in order; result receives the return part.
+  // RPC style: one pointer per parameter, in order; result receives the return part (for
+  // a record, result is a std::unique_ptr slot of the declared class).
   void InvokeRpc(const InterfaceInfo& port, const OperationInfo& op,
                  std::span<const void* const> args, void* result);
 

@@ -53,7 +53,15 @@ void SoapReader::ReadRecord(pugi::xml_node el, TRemotable& r) {
     const std::string_view name = o && !o->extName.empty() ? o->extName : m.name;
     const std::string_view item =
         o && !o->arrayItemName.empty() ? std::string_view(o->arrayItemName) : kDefaultItemName;
-    byName.emplace(name, MemberSlot{i, item});
+    if (m.form == MemberForm::Element) {
+      byName.emplace(name, MemberSlot{i, item});
+      continue;
+    }
+    const pugi::xml_attribute a = el.attribute(std::string(name).c_str());
+    if (m.form == MemberForm::Attribute && !a) continue;
+    ReadText(m.form == MemberForm::Content ? TextOf(el) : std::string(a.value()), m.kind,
+             type.Value(r, i));
+    if (m.optional) *type.Specified(r, i) = true;
   }
   for (pugi::xml_node c : el.children()) {
     if (c.type() != pugi::node_element) continue;
@@ -89,7 +97,10 @@ void SoapReader::ReadValue(pugi::xml_node el, const PartInfo& part, void* target
 }
 
 void SoapReader::ReadScalar(pugi::xml_node el, MemberKind kind, void* target) {
-  const std::string text = IsNil(el) ? std::string() : TextOf(el);
+  ReadText(IsNil(el) ? std::string() : TextOf(el), kind, target);
+}
+
+void SoapReader::ReadText(const std::string& text, MemberKind kind, void* target) {
   switch (kind) {
     case MemberKind::Integer:
       *static_cast<int*>(target) = xsd::ParseInt(text);

@@ -31,6 +31,8 @@ class SoapReader {
 
  private:
   void ReadScalar(pugi::xml_node el, MemberKind kind, void* target);
+  // A scalar from its lexical form.
+  void ReadText(const std::string& text, MemberKind kind, void* target);
   void ReadItem(pugi::xml_node item, const ArrayType& type, void* arr);
   void ReadRecordValue(pugi::xml_node el, const RecordType& declared, void* slot);
   Variant ReadVariant(pugi::xml_node el);

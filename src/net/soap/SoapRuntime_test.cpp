@@ -363,6 +363,23 @@ TEST_F(SoapRuntime, RpcCallsAreEncodedWithParameterNamesAndTypes) {
         "<item xsi:type=\"xsd:string\">t1</item></tags>",
         "SOAP-ENC:arrayType=\"ns1:pair[1]\"><item xsi:type=\"ns1:pair\">"})
     EXPECT_NE(body.find(part), std::string::npos) << part << "\n" << body;
+  // Every prefix the request uses is declared on the envelope.
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(body.c_str()));
+  for (const char* prefix : {"SOAP-ENV", "SOAP-ENC", "xsi", "xsd", "ns1"})
+    EXPECT_TRUE(doc.document_element().attribute((std::string("xmlns:") + prefix).c_str()))
+        << prefix << "\n"
+        << body;
+}
+
+TEST_F(SoapRuntime, RpcRecordResultsMayBeNil) {
+  auto port = rio_->As<R::RpcPortType>();
+  Reply("<ns1:infoResponse><r xsi:nil=\"true\"/></ns1:infoResponse>");
+  EXPECT_EQ(port->info("sid", 3), nullptr);
+  Reply("<ns1:infoResponse><r xsi:type=\"ns1:entity\"><id>4</id></r></ns1:infoResponse>");
+  auto e = port->info("sid", 4);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->id(), 4);
 }
 
 TEST_F(SoapRuntime, RpcRepliesFollowReferences) {

@@ -28,21 +28,39 @@ std::string_view XsdTypeOf(MemberKind kind) {
   }
 }
 
+// The XML Schema lexical form of a scalar field.
+std::string Lexical(MemberKind kind, const void* value) {
+  switch (kind) {
+    case MemberKind::Integer:
+      return xsd::FormatInt(*static_cast<const int*>(value));
+    case MemberKind::Double:
+      return xsd::FormatDouble(*static_cast<const double*>(value));
+    case MemberKind::Single:
+      return xsd::FormatSingle(*static_cast<const float*>(value));
+    case MemberKind::Boolean:
+      return xsd::FormatBoolean(*static_cast<const bool*>(value));
+    default:
+      return *static_cast<const std::string*>(value);
+  }
+}
+
 }  // namespace
 
 SoapWriter::SoapWriter(pugi::xml_node root, Encoding encoding, const TypeRegistry& registry)
-    : root_(root), encoding_(encoding), registry_(registry) {
-  prefixes_.emplace(std::string(kEnvelopeNs), "SOAP-ENV");
-  prefixes_.emplace(std::string(kEncodingNs), "SOAP-ENC");
-  prefixes_.emplace(std::string(kXsdNs), "xsd");
-  prefixes_.emplace(std::string(kXsiNs), "xsi");
-}
+    : root_(root), encoding_(encoding), registry_(registry) {}
 
 std::string SoapWriter::Qualify(std::string_view ns, std::string_view local) {
   auto it = prefixes_.find(ns);
   if (it == prefixes_.end()) {
-    std::string prefix = "ns" + std::to_string(prefixes_.size() - 3);
-    root_.append_attribute(("xmlns:" + prefix).c_str()) = std::string(ns).c_str();
+    static const std::map<std::string_view, std::string_view> known = {
+        {kEnvelopeNs, "SOAP-ENV"}, {kEncodingNs, "SOAP-ENC"}, {kXsdNs, "xsd"}, {kXsiNs, "xsi"}};
+    auto k = known.find(ns);
+    std::string prefix =
+        k != known.end() ? std::string(k->second) : "ns" + std::to_string(++namedPrefixes_);
+    // Declared once on the root, unless the root already declares it (the envelope's own).
+    const std::string attribute = "xmlns:" + prefix;
+    if (!root_.attribute(attribute.c_str()))
+      root_.append_attribute(attribute.c_str()) = std::string(ns).c_str();
     it = prefixes_.emplace(std::string(ns), prefix).first;
   }
   return it->second + ":" + std::string(local);
@@ -91,9 +109,19 @@ void SoapWriter::WriteMember(pugi::xml_node el, const TRemotable& r, std::size_t
   const std::string_view item =
       o && !o->arrayItemName.empty() ? std::string_view(o->arrayItemName) : kDefaultItemName;
   const void* value = r.Type().Value(self, i);
+  if (m.form != MemberForm::Element) return WriteText(el, m, name, value);
   if (m.unbounded) return WriteItems(el, *m.array, value, name);
   if (m.kind == MemberKind::Record) value = m.record->slotGet(value);
   WriteValue(el, PartInfo{name, m.kind, m.record, m.array}, value, item);
+}
+
+void SoapWriter::WriteText(pugi::xml_node el, const MemberInfo& m, std::string_view name,
+                           const void* value) {
+  const std::string text = Lexical(m.kind, value);
+  if (m.form == MemberForm::Attribute)
+    el.append_attribute(std::string(name).c_str()) = text.c_str();
+  else if (!text.empty())
+    el.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
 void SoapWriter::WriteValue(pugi::xml_node parent, const PartInfo& part, const void* value,
@@ -116,23 +144,7 @@ void SoapWriter::WriteValue(pugi::xml_node parent, const PartInfo& part, const v
 
 void SoapWriter::WriteScalar(pugi::xml_node el, MemberKind kind, const void* value) {
   if (encoding_ == Encoding::Encoded) SetType(el, Qualify(kXsdNs, XsdTypeOf(kind)));
-  std::string text;
-  switch (kind) {
-    case MemberKind::Integer:
-      text = xsd::FormatInt(*static_cast<const int*>(value));
-      break;
-    case MemberKind::Double:
-      text = xsd::FormatDouble(*static_cast<const double*>(value));
-      break;
-    case MemberKind::Single:
-      text = xsd::FormatSingle(*static_cast<const float*>(value));
-      break;
-    case MemberKind::Boolean:
-      text = xsd::FormatBoolean(*static_cast<const bool*>(value));
-      break;
-    default:
-      text = *static_cast<const std::string*>(value);
-  }
+  const std::string text = Lexical(kind, value);
   if (!text.empty()) el.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 

@@ -43,6 +43,8 @@ class SoapWriter {
   void WriteMember(pugi::xml_node el, const TRemotable& r, std::size_t member,
                    const TypeEntry& owner);
   void WriteScalar(pugi::xml_node el, MemberKind kind, const void* value);
+  // An attribute or content member: its lexical form on the record's own element.
+  void WriteText(pugi::xml_node el, const MemberInfo& m, std::string_view name, const void* value);
   void WriteRecordValue(pugi::xml_node el, const RecordType& declared, const TRemotable* r);
   void WriteArrayValue(pugi::xml_node el, const ArrayType& type, const void* arr,
                        std::string_view itemName);
@@ -55,6 +57,7 @@ class SoapWriter {
   Encoding encoding_;
   const TypeRegistry& registry_;
   std::map<std::string, std::string, std::less<>> prefixes_;
+  int namedPrefixes_ = 0;
 };
 
 // A record as one element of that name holding its members, literal style (for tests

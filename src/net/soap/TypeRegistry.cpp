@@ -114,6 +114,30 @@ const RecordType* TypeRegistry::FindClass(std::string_view ns, std::string_view 
   return nullptr;
 }
 
+void TypeRegistry::RegisterAll(std::span<const TypeRegistration> steps) {
+  using Step = TypeRegistration::Step;
+  const SerializationOptions literal{true};
+  for (const TypeRegistration& s : steps) {
+    switch (s.step) {
+      case Step::Class:
+        RegisterXSClass(*s.record, s.ns, s.name, s.text);
+        break;
+      case Step::Array:
+        RegisterXSInfo(*s.array, s.ns, s.name);
+        break;
+      case Step::Member:
+        RegisterExternalPropName(*s.record, s.name, s.text);
+        break;
+      case Step::Options:
+        if (s.record)
+          RegisterSerializeOptions(*s.record, literal);
+        else
+          RegisterSerializeOptions(*s.array, literal);
+        break;
+    }
+  }
+}
+
 TypeRegistry::Counts TypeRegistry::CountUnit(std::string_view unit) const {
   std::shared_lock guard(lock_);
   Counts c;

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,18 @@ struct TypeEntry {
   const std::string& TypeName() const { return extName.empty() ? xmlName : extName; }
 };
 
+// One step of a binding's type registration; a binding lists its steps in a table, in
+// order, and hands the table to RegisterAll.
+struct TypeRegistration {
+  enum class Step { Class, Array, Member, Options };
+  Step step;
+  const RecordType* record;  // Class, Member, Options of a record
+  const ArrayType* array;    // Array, Options of an array
+  std::string_view ns;       // Class, Array
+  std::string_view name;     // Class, Array: the XML type name; Member: the member
+  std::string_view text;     // Class: the external type name; Member: the options text
+};
+
 // Registry of remotable types, keyed by type description (never by XML name), so
 // like-named classes of different bindings keep entries of their own. The first
 // registration of a type wins; member names and options given for a type that has no
@@ -49,6 +62,8 @@ class TypeRegistry {
                                 std::string_view optionsText);
   void RegisterSerializeOptions(const RecordType& t, SerializationOptions o);
   void RegisterSerializeOptions(const ArrayType& t, SerializationOptions o);
+  // The steps in order; Options registers the literal-param option.
+  void RegisterAll(std::span<const TypeRegistration> steps);
 
   // Entries never move or go away; registration happens before any reading.
   const TypeEntry* Find(const RecordType& t) const;
