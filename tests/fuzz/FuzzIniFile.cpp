@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -11,8 +13,10 @@
 
 namespace {
 
+// In memory when the machine has /dev/shm: the writer syncs every file it writes.
 std::string Arquivo() {
-  static const std::string nome = "/tmp/jov-fuzz-ini-" + std::to_string(getpid()) + ".ini";
+  static const std::string nome = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/jov-fuzz-ini-" + std::to_string(getpid()) + ".ini";
   return nome;
 }
 
@@ -30,6 +34,11 @@ void LeTudo(const rtl::IniFile& ini) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::atexit([] { std::remove(Arquivo().c_str()); });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
