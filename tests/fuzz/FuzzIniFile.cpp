@@ -36,6 +36,7 @@ void LeTudo(const rtl::IniFile& ini) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Arquivo();  // the name is built before the handler that needs it is registered
   std::atexit([] { std::remove(Arquivo().c_str()); });
   return 0;
 }
