@@ -6,7 +6,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 ccache
       libpq-dev postgresql firebird-dev firebird3.0-server firebird3.0-utils
       libcpp-httplib-dev libgtest-dev googletest libsystemd-dev
       qt6-base-dev libxlsxwriter-dev xvfb xauth fonts-dejavu-core
-      php-cli php-soap libxml2-utils ca-certificates)
+      php-cli php-soap libxml2-utils ca-certificates
+      clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "integracao/Gravacao.h"
+#include "integracao/PassLock.h"
 #include "integracao/TProcJovECommerce.h"
 #include "integracao/UntFuncoes.h"
 #include "integracao/untBuscaCEP.h"
@@ -31,6 +32,14 @@ void DefineSeExiste(db::TJovQuery& q, const char* parametro, const std::string& 
   if (db::Param* p = q.Params().FindParam(parametro)) p->SetAsString(valor);
 }
 
+// What a customer is matched by, as the key of its lock; empty when it cannot be matched.
+std::string ChaveCliente(const std::string& digitos, const std::string& email,
+                         const std::string& nome) {
+  if (!digitos.empty()) return "CNPJ " + digitos;
+  if (Preenchido(email)) return "EMAIL " + rtl::AnsiUpperCase(rtl::Trim(email));
+  return Preenchido(nome) ? "NOME " + nome : "";
+}
+
 }  // namespace
 
 void TProcJovECommerce::GravaClientes(Gravacao& g) {
@@ -44,10 +53,19 @@ void TProcJovECommerce::GravaCliente(Gravacao& g) {
   data::ClientDataSet& c = *FCDSClientes;
   std::string codigo;
   const std::string digitos = integracao::SoNumeros(c.FieldByName("CNPJ").AsString());
-  const bool existe = digitos.empty()
-                          ? BuscaClienteSemDocumento(c.FieldByName("EMAIL").AsString(),
-                                                     c.FieldByName("NOME").AsString(), codigo)
-                          : BuscaCliente("", digitos, codigo);
+  const std::string email = c.FieldByName("EMAIL").AsString();
+  const std::string nome = c.FieldByName("NOME").AsString();
+  auto busca = [&] {
+    return digitos.empty() ? BuscaClienteSemDocumento(email, nome, codigo)
+                           : BuscaCliente("", digitos, codigo);
+  };
+  bool existe = busca();
+  // Another pass or program may be inserting the same customer right now: look again
+  // under a lock on its key, held until this customer is committed.
+  if (const std::string chave = ChaveCliente(digitos, email, nome); !existe && !chave.empty()) {
+    integracao::LockKeyInTransaction(*FConexaoJov, chave);
+    existe = busca();
+  }
   const bool escreve = !existe || FbAlteraClientes;
   if (!existe) ProximoCodigo(DBLocal("ENTIDADE"), "CODCLI", codigo, 5);
   db::TJovQuery& q = g.cliente;

@@ -9,8 +9,9 @@
 namespace integracao {
 
 // Builds the tree from the parser's events and notes the written text of every
-// fractional number by its JSON pointer; the pointers are turned into node addresses
-// once the tree is complete and can no longer move.
+// fractional number by its path; the paths are turned into node addresses once the tree
+// is complete and can no longer move. A path shares the nodes of its container's path,
+// so a number costs constant memory whatever its depth; the depth itself is bounded.
 class JsonDocumentBuilder final : public Json::json_sax_t {
  public:
   explicit JsonDocumentBuilder(JsonDocument& doc) : doc_(doc) {}
@@ -21,7 +22,10 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
   bool number_unsigned(number_unsigned_t v) override { return Add(v); }
   bool number_float(number_float_t v, const string_t& written) override {
     Add(v);
-    numbers_.emplace_back(CurrentPointer(), written);
+    if (open_.empty())
+      numbers_.push_back({nullptr, "", written, true});
+    else
+      numbers_.push_back({open_.back().path, open_.back().token, written, false});
     return true;
   }
   bool string(string_t& v) override { return Add(std::move(v)); }
@@ -39,19 +43,52 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
     throw ex;
   }
 
+  // In the order written, so that of duplicate keys the last one's text stays; a number
+  // replaced by a later duplicate of another kind is left out.
   void ResolveNumbers() {
-    for (auto& [pointer, written] : numbers_) {
-      if (!doc_.tree_.contains(pointer)) continue;  // replaced by a later duplicate key
-      const Json& node = doc_.tree_.at(pointer);
-      if (node.is_number_float()) doc_.writtenNumbers_[&node] = std::move(written);
+    std::vector<const std::string*> tokens;
+    for (Number& n : numbers_) {
+      tokens.clear();
+      for (const PathNode* p = n.container.get(); p; p = p->parent.get())
+        tokens.push_back(&p->token);
+      const Json* node = &doc_.tree_;
+      for (auto it = tokens.rbegin(); node && it != tokens.rend(); ++it) node = Child(*node, **it);
+      if (node && !n.whole) node = Child(*node, n.token);
+      if (node && node->is_number_float()) doc_.writtenNumbers_[node] = std::move(n.written);
     }
   }
 
+  static constexpr std::size_t kMaxDepth = 512;
+
  private:
+  // A container's place: its parent's place and its member name or element index there.
+  struct PathNode {
+    std::shared_ptr<const PathNode> parent;
+    std::string token;
+  };
   struct OpenContainer {
     Json* container;
-    std::string token;  // member name or element index of the child being built
+    // Member name or element index of the child being built.
+    std::string token;
+    std::shared_ptr<const PathNode> path;  // null for the root
   };
+  struct Number {
+    std::shared_ptr<const PathNode> container;
+    std::string token;
+    std::string written;
+    bool whole;  // the number is the whole document
+  };
+
+  // The member or element named by token; null when absent (replaced by a duplicate key).
+  static const Json* Child(const Json& parent, const std::string& token) {
+    if (parent.is_array()) {
+      const std::size_t i = std::stoul(token);
+      return i < parent.size() ? &parent[i] : nullptr;
+    }
+    if (!parent.is_object()) return nullptr;
+    auto it = parent.find(token);
+    return it == parent.end() ? nullptr : &*it;
+  }
 
   bool Add(Json value) { return Place(std::move(value)) != nullptr; }
 
@@ -72,7 +109,13 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
   }
 
   bool Open(Json container) {
-    open_.push_back({Place(std::move(container)), {}});
+    if (open_.size() >= kMaxDepth)
+      throw Json::parse_error::create(101, 0, "JSON nested too deeply", nullptr);
+    std::shared_ptr<const PathNode> path;
+    Json* placed = Place(std::move(container));
+    if (!open_.empty())
+      path = std::make_shared<const PathNode>(PathNode{open_.back().path, open_.back().token});
+    open_.push_back({placed, {}, std::move(path)});
     return true;
   }
 
@@ -81,15 +124,9 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
     return true;
   }
 
-  Json::json_pointer CurrentPointer() const {
-    Json::json_pointer pointer;
-    for (const OpenContainer& o : open_) pointer /= o.token;
-    return pointer;
-  }
-
   JsonDocument& doc_;
   std::vector<OpenContainer> open_;
-  std::vector<std::pair<Json::json_pointer, std::string>> numbers_;
+  std::vector<Number> numbers_;
 };
 
 std::shared_ptr<const JsonDocument> JsonDocument::Parse(std::string_view text) {

@@ -91,3 +91,22 @@ TEST(JsonNode, DuplicateKeysAndBadText) {
   EXPECT_THROW(JsonDocument::Parse("{\"a\": 1.5"), Json::parse_error);
   EXPECT_THROW(JsonDocument::Parse(""), Json::parse_error);
 }
+
+// Found while fuzzing the readers: every fractional number kept a copy of its whole path,
+// so a deep reply full of numbers took memory of depth times count (gigabytes from a
+// megabyte); and nesting had no bound.
+TEST(JsonNode, DeepReplyFullOfNumbersParsesInLittleMemory) {
+  const int profundidade = 500, numeros = 200000;
+  std::string texto(profundidade, '[');
+  for (int i = 0; i < numeros; ++i) texto += "1.50,";
+  texto += "{\"\": 2.25}";
+  texto += std::string(profundidade, ']');
+  auto doc = JsonDocument::Parse(texto);
+  JsonNode no = doc->Root();
+  for (int i = 0; i < profundidade - 1; ++i) no = no[std::size_t{0}];
+  ASSERT_EQ(no.Count(), static_cast<std::size_t>(numeros + 1));
+  EXPECT_EQ(no[std::size_t{0}].Text(), "1.50");
+  EXPECT_EQ(no[std::size_t{numeros}][""].Text(), "2.25");
+  EXPECT_EQ(JsonDocument::Parse("3.10")->Root().Text(), "3.10");
+  EXPECT_THROW(JsonDocument::Parse(std::string(100000, '[')), Json::parse_error);
+}

@@ -49,4 +49,6 @@ class TConector {
   // Runs one complete pass; true when it ended without problems.
   virtual bool Executa() = 0;
   virtual void SetPauseCheck(std::function<void()> check) = 0;
+  // True when the last Executa did nothing because another pass held the lock.
+  virtual bool OutraExecucaoEmAndamento() const { return false; }
 };

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "integracao/LogServico.h"
+#include "integracao/PassLock.h"
 #include "net/SecretMask.h"
 #include "servico/ServiceLog.h"
 #include "jovlib/data/ClientDataSet.h"
@@ -70,9 +71,13 @@ bool TProcJovECommerce::Executa() {
     FCDSProdAlter->Close();
   }
   FbProdAlter = false;
+  FOutraExecucao = false;
   bool sucesso = false;
-  bool preparado = PassoExecutado(&TProcJovECommerce::BuscaDadosINI) &&
-                   PassoExecutado(&TProcJovECommerce::MontaClientDataSets) &&
+  // Held until the pass ends: no other pass of this folder, or of this platform on this
+  // ERP, runs meanwhile.
+  integracao::PassLock trava;
+  bool preparado = TravaPasta(trava) && PassoExecutado(&TProcJovECommerce::BuscaDadosINI) &&
+                   PassoExecutado(&TProcJovECommerce::MontaClientDataSets) && TravaBase(trava) &&
                    PassoExecutado(&TProcJovECommerce::ConectaEndereco);
   if (preparado) {
     FArqStream.clear();
@@ -86,6 +91,35 @@ bool TProcJovECommerce::Executa() {
   }
   if (!sucesso) RegistraLog("Termino da Execução com Problemas", "I");
   return sucesso;
+}
+
+bool TProcJovECommerce::TravaPasta(integracao::PassLock& trava) {
+  const std::string pasta = rtl::ProgramFolder();
+  return TravaObtida(trava.LockFolder(pasta), "na pasta " + pasta, trava.Error());
+}
+
+// After MontaClientDataSets, which connected with the connection file's data.
+bool TProcJovECommerce::TravaBase(integracao::PassLock& trava) {
+  const int plataforma = static_cast<int>(FComunicacao);
+  return TravaObtida(trava.LockErp(*FConexaoJov, plataforma),
+                     "da plataforma " + std::to_string(plataforma) + " neste banco de dados",
+                     trava.Error());
+}
+
+bool TProcJovECommerce::TravaObtida(integracao::LockResult resultado, const std::string& onde,
+                                    const std::string& erro) {
+  switch (resultado) {
+    case integracao::LockResult::Held:
+      return true;
+    case integracao::LockResult::Busy:
+      FOutraExecucao = true;
+      RegistraLog("Outra execução " + onde + " está em andamento; esta termina sem fazer nada",
+                  "E");
+      return false;
+    default:
+      RegistraLog("Não foi possível travar a execução " + onde + ": " + erro, "E");
+      return false;
+  }
 }
 
 bool TProcJovECommerce::ExportaDados() {

@@ -18,6 +18,10 @@ namespace data {
 class ClientDataSet;
 class DataSet;
 }  // namespace data
+namespace integracao {
+class PassLock;
+enum class LockResult;
+}  // namespace integracao
 namespace db {
 class TJovDatabase;
 class TJovTransaction;
@@ -40,6 +44,7 @@ class TProcJovECommerce : public TConector {
   void SetPauseCheck(std::function<void()> check) final { pauseCheck_ = std::move(check); }
 
   TComunicacao Comunicacao() const { return FComunicacao; }
+  bool OutraExecucaoEmAndamento() const final { return FOutraExecucao; }
 
  protected:
   // Steps of the pass, in slot order.
@@ -163,6 +168,11 @@ class TProcJovECommerce : public TConector {
  private:
   void LeDadosPadrao(const std::vector<std::string>& linhas);
   bool PassoExecutado(bool (TProcJovECommerce::*passo)());
+  bool TravaPasta(integracao::PassLock& trava);
+  bool TravaBase(integracao::PassLock& trava);
+  bool TravaObtida(integracao::LockResult resultado, const std::string& onde,
+                   const std::string& erro);
+  bool FOutraExecucao = false;
   std::function<void()> pauseCheck_;
   std::unique_ptr<db::TJovDatabase> FConexaoLog;
   std::unique_ptr<db::TJovDatabase> FConexaoCodigos;

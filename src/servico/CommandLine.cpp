@@ -27,7 +27,7 @@ std::string UsageText() {
          "  Runs the integration service in the foreground until SIGTERM or SIGINT;\n"
          "  SIGUSR1 pauses it, SIGUSR2 continues it.\n"
          "  --once      run one cycle now and exit: 0 when it ended without problems,\n"
-         "              1 when the pass ended with problems\n"
+         "              1 when the pass ended with problems or another pass was running\n"
          "  --home DIR  use DIR as the program's folder (JovECommerce.INI, Log/),\n"
          "              and the folder above it for Jov.INI\n"
          "  --help      show this text\n";

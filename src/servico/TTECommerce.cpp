@@ -71,7 +71,8 @@ CycleResult TTECommerce::RunConnector() {
     std::unique_ptr<TConector> conector = factory_(FOpcao);
     if (!conector) return CycleResult::NoConnector;
     conector->SetPauseCheck([this] { gate_.WaitWhilePaused(); });
-    return conector->Executa() ? CycleResult::Succeeded : CycleResult::Failed;
+    if (conector->Executa()) return CycleResult::Succeeded;
+    return conector->OutraExecucaoEmAndamento() ? CycleResult::Busy : CycleResult::Failed;
   } catch (const std::exception& e) {
     GeraLog(std::string("Erro no Processo: ") + e.what(), "E");
   } catch (...) {

@@ -18,7 +18,8 @@ struct WorkerTiming {
   std::chrono::milliseconds tick{1000};
 };
 
-enum class CycleResult { NoConnector, Succeeded, Failed };
+// Busy: the pass did nothing because another pass held its lock.
+enum class CycleResult { NoConnector, Succeeded, Failed, Busy };
 
 class TTECommerce {
  public:

@@ -1,4 +1,5 @@
 // Runs the real jovsync program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -6,20 +7,29 @@
 
 #include <regex>
 
+#include "integracao/PassLock.h"
+#include "rtl/FileLock.h"
 #include "servico/ServiceTestHome.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-pid_t Spawn(std::vector<std::string> args) {
+// stderrFile: where the program's standard error goes (inherited when empty).
+pid_t Spawn(std::vector<std::string> args, const std::string& stderrFile = "") {
   args.insert(args.begin(), JOVSYNC_BINARY);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!stderrFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
   pid_t pid = -1;
-  if (posix_spawn(&pid, JOVSYNC_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
+  int r = posix_spawn(&pid, JOVSYNC_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? pid : -1;
 }
 
 // Exit code, or -signal when killed, or -1000 when it did not end within `limit`.
@@ -69,6 +79,23 @@ TEST(Jovsync, ServiceAnswersPauseContinueAndStopsOnSigterm) {
   kill(pid, SIGTERM);  // the worker is in its start delay
   EXPECT_EQ(WaitExit(pid, 3s), 0);
   EXPECT_TRUE(HasMessage(home, "I|Parando Thread da E-Commerce"));
+}
+
+TEST(Jovsync, OnceWhileAnotherPassHoldsTheFolderSaysSoAndFails) {
+  ServiceTestHome home;
+  home.WriteSettings("[Opcao]\r\nOpcao=13\r\n[Site]\r\nTempo=1\r\n");
+  rtl::FileLock other(home.Path() + "/" + integracao::kArquivoTrava);
+  ASSERT_TRUE(other.Held());
+  const std::string err = home.Path() + "/stderr.txt";
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, err), 10s), 1);
+  std::string text;
+  rtl::ReadFileText(err, text);
+  EXPECT_NE(text.find("another pass of this platform is running"), std::string::npos) << text;
+  auto messages = home.LogMessages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+    return m.rfind("E|Outra execução na pasta ", 0) == 0;
+  }));
+  EXPECT_FALSE(HasMessage(home, "I|Inicio de Leitura do INI"));
 }
 
 TEST(Jovsync, WrongArgumentsAndHelp) {

@@ -15,7 +15,16 @@ int RunOnce() {
   TTECommerce worker;
   worker.LeConfiguracao();
   if (worker.Opcao() == -1) return 0;
-  return worker.RunCycle() == CycleResult::Failed ? 1 : 0;
+  switch (worker.RunCycle()) {
+    case CycleResult::Failed:
+      return 1;
+    case CycleResult::Busy:
+      std::cerr << "jovsync: another pass of this platform is running (same program folder or "
+                   "same ERP database); nothing was done\n";
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 void NotifyManager(ServiceControl control) {

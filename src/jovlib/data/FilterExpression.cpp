@@ -1,5 +1,6 @@
 #include "jovlib/data/FilterExpression.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -161,19 +162,26 @@ class FilterExpression::Parser {
     return n;
   }
 
+  // A chain of OR (AND) is one node with every operand, so that testing a long chain
+  // does not recurse once per operand.
   int ParseOr() {
     int l = ParseAnd();
-    while (Take("OR")) l = Add(Kind::Or, {AsPredicate(l), AsPredicate(ParseAnd())});
-    return l;
+    if (!IsWord("OR")) return l;
+    std::vector<int> args{AsPredicate(l)};
+    while (Take("OR")) args.push_back(AsPredicate(ParseAnd()));
+    return Add(Kind::Or, std::move(args));
   }
   int ParseAnd() {
     int l = ParseNot();
-    while (Take("AND")) l = Add(Kind::And, {AsPredicate(l), AsPredicate(ParseNot())});
-    return l;
+    if (!IsWord("AND")) return l;
+    std::vector<int> args{AsPredicate(l)};
+    while (Take("AND")) args.push_back(AsPredicate(ParseNot()));
+    return Add(Kind::And, std::move(args));
   }
   int ParseNot() {
-    if (Take("NOT")) return Add(Kind::Not, {AsPredicate(ParseNot())});
-    return ParsePredicate();
+    if (!Take("NOT")) return ParsePredicate();
+    Nesting nesting(*this);
+    return Add(Kind::Not, {AsPredicate(ParseNot())});
   }
 
   int ParsePredicate() {
@@ -229,6 +237,7 @@ class FilterExpression::Parser {
         if (t.text == "-" && Peek().type == Tok::Number)
           return Literal(NumberLiteral(toks_[at_++].text, true));
         if (t.text == "(") {
+          Nesting nesting(*this);
           int inner = ParseOr();
           Expect(")");
           return inner;
@@ -259,6 +268,7 @@ class FilterExpression::Parser {
              : upper == "TRIM"  ? Kind::Trim
                                 : throw DataSetError("Filter expression: unknown function " + name);
     Expect("(");
+    Nesting nesting(*this);
     int arg = AsValue(ParseOr());
     Expect(")");
     return Add(k, {arg});
@@ -295,9 +305,26 @@ class FilterExpression::Parser {
     }
   }
 
+  // Parentheses, functions and NOT nest the parser (and the test) one level deeper; a
+  // bound keeps a hostile text from exhausting the stack.
+  static constexpr int kMaxNesting = 200;
+  class Nesting {
+   public:
+    explicit Nesting(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxNesting) Bad("nested too deeply");
+    }
+    ~Nesting() { --p_.depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& p_;
+  };
+
   FilterExpression& e_;
   std::vector<Token> toks_;
   size_t at_ = 0;
+  int depth_ = 0;
 };
 
 FilterExpression::FilterExpression(std::string_view text, const FieldDefs& defs,
@@ -310,9 +337,11 @@ bool FilterExpression::Test(int n, const Row& row) const {
   const Node& node = nodes_[n];
   switch (node.kind) {
     case Kind::Or:
-      return Test(node.args[0], row) || Test(node.args[1], row);
+      return std::any_of(node.args.begin(), node.args.end(),
+                         [&](int arg) { return Test(arg, row); });
     case Kind::And:
-      return Test(node.args[0], row) && Test(node.args[1], row);
+      return std::all_of(node.args.begin(), node.args.end(),
+                         [&](int arg) { return Test(arg, row); });
     case Kind::Not:
       return !Test(node.args[0], row);
     case Kind::Compare:

@@ -127,6 +127,24 @@ TEST_F(FilterTest, BadExpressionsRaise) {
   }
 }
 
+// Found by fuzzing: a deeply nested text exhausted the stack while parsing, and a long
+// OR/AND chain while testing rows.
+TEST_F(FilterTest, DeepNestingIsRefusedAndLongChainsWork) {
+  for (const char* open : {"(", "NOT ", "UPPER("}) {
+    std::string filter;
+    for (int i = 0; i < 100000; ++i) filter += open;
+    SCOPED_TRACE(open);
+    EXPECT_THROW(FilterExpression(filter + "ATIVO", items.FieldDefs(), false), DataSetError);
+  }
+  std::string nested = "ORDEM = 1";
+  for (int i = 0; i < 150; ++i) nested = "(" + nested + ")";
+  EXPECT_EQ(Matching("NOT NOT " + nested), "1");
+  std::string chain = "ORDEM = 9";
+  for (int i = 0; i < 200000; ++i) chain += " OR ORDEM = 9";
+  EXPECT_EQ(Matching(chain + " OR ORDEM = 4"), "4");
+  EXPECT_EQ(Matching("ORDEM > 1 AND ORDEM < 5 AND NOT ORDEM = 3 OR ORDEM = 1"), "124");
+}
+
 TEST(LikeMatchTest, Patterns) {
   EXPECT_TRUE(LikeMatch("", "%", false));
   EXPECT_TRUE(LikeMatch("abc", "a%c", false));

@@ -84,6 +84,7 @@ void TJovCustomDatabase::BuildParams() {
   if (driverName_ == "FB") {
     if (!host.empty()) add("Protocol", "TCPIP");
     add("PageSize", "4096");
+    if (!lockWait_) add("LockWait", "No");
   }
 }
 

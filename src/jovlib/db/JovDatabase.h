@@ -51,6 +51,10 @@ class TJovCustomDatabase {
   void SetPassword(std::string v) { password_ = std::move(v); }
   int Port() const { return port_; }
   void SetPort(int v) { port_ = v; }
+  // False: a statement that meets a row locked by another transaction fails at once
+  // instead of waiting (Firebird; takes effect at the next opening).
+  bool LockWait() const { return lockWait_; }
+  void SetLockWait(bool v) { lockWait_ = v; }
 
   // The application user's name for SQL log lines; the service leaves it empty.
   const std::string& NmUsuario() const { return nmUsuario_; }
@@ -125,6 +129,7 @@ class TJovCustomDatabase {
   std::string nmMaquina_;
   std::string nrIP_;
   int port_ = 0;
+  bool lockWait_ = true;
   int execTimeoutMs_ = 0;
   bool gravaLog_ = false;
   std::unique_ptr<TJovGravaLog> dadosGravaLog_;

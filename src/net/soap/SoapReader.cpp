@@ -27,20 +27,33 @@ bool AllChildrenAre(pugi::xml_node el, std::string_view local) {
 SoapReader::SoapReader(pugi::xml_node scope, Encoding encoding, const TypeRegistry& registry)
     : scope_(scope), encoding_(encoding), registry_(registry) {}
 
+SoapReader::Level::Level(SoapReader& r) : r_(r) {
+  if (++r_.depth_ > kMaxDepth) {
+    --r_.depth_;
+    throw SoapError("The reply is nested too deeply");
+  }
+}
+
 pugi::xml_node SoapReader::Resolve(pugi::xml_node el) {
   const std::string_view href = el.attribute("href").value();
   if (href.size() < 2 || href.front() != '#') return el;
   if (!indexed_) {
     for (pugi::xpath_node n : scope_.select_nodes("//*[@id]"))
       ids_.emplace(n.node().attribute("id").value(), n.node());
+    // A reply whose values are each referenced once follows fewer references than it
+    // has elements.
+    referencesLeft_ = scope_.select_nodes("//*").size();
     indexed_ = true;
   }
+  if (referencesLeft_ == 0) throw SoapError("The reply has references that multiply or loop");
+  --referencesLeft_;
   auto it = ids_.find(href.substr(1));
   if (it == ids_.end()) throw SoapError("Reference " + std::string(href) + " not found");
   return it->second;
 }
 
 void SoapReader::ReadRecord(pugi::xml_node el, TRemotable& r) {
+  Level level(*this);
   el = Resolve(el);
   const TypeEntry* owner = registry_.Find(r.Type());
   if (!owner) throw SoapError("Type " + std::string(r.Type().name) + " is not registered");
@@ -121,6 +134,7 @@ void SoapReader::ReadText(const std::string& text, MemberKind kind, void* target
 
 void SoapReader::ReadItems(pugi::xml_node el, const ArrayType& type, void* arr,
                            std::string_view itemName) {
+  Level level(*this);
   for (pugi::xml_node c : el.children()) {
     if (c.type() != pugi::node_element) continue;
     if (encoding_ == Encoding::Literal && LocalName(c.name()) != itemName) continue;
@@ -163,6 +177,7 @@ const RecordType& SoapReader::ChooseClass(pugi::xml_node el, const RecordType& d
 }
 
 Variant SoapReader::ReadVariant(pugi::xml_node el) {
+  Level level(*this);
   el = Resolve(el);
   if (IsNil(el)) return {};
   const std::string_view type = LocalName(AttributeByLocalName(el, "type").value());

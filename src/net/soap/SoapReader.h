@@ -14,9 +14,13 @@
 namespace soap {
 
 // Reads records and values from XML by local name, from the class descriptions and
-// registrations. Unknown elements are skipped; href references are followed.
+// registrations. Unknown elements are skipped; href references are followed. A reply
+// nested deeper than kMaxDepth, or following more references than it has elements (a
+// cycle, or references that multiply), raises SoapError.
 class SoapReader {
  public:
+  static constexpr int kMaxDepth = 100;
+
   // scope: the node under which href targets are searched (the envelope).
   SoapReader(pugi::xml_node scope, Encoding encoding,
              const TypeRegistry& registry = TypeRegistry::Instance());
@@ -37,6 +41,17 @@ class SoapReader {
   void ReadRecordValue(pugi::xml_node el, const RecordType& declared, void* slot);
   Variant ReadVariant(pugi::xml_node el);
   pugi::xml_node Resolve(pugi::xml_node el);
+  // Counts one level of nesting while it lives.
+  class Level {
+   public:
+    explicit Level(SoapReader& r);
+    ~Level() { --r_.depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+   private:
+    SoapReader& r_;
+  };
   const RecordType& ChooseClass(pugi::xml_node el, const RecordType& declared);
 
   pugi::xml_node scope_;
@@ -44,6 +59,8 @@ class SoapReader {
   const TypeRegistry& registry_;
   std::map<std::string, pugi::xml_node, std::less<>> ids_;
   bool indexed_ = false;
+  std::size_t referencesLeft_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace soap

@@ -401,3 +401,46 @@ TEST_F(SoapRuntime, RpcRepliesFollowReferences) {
 
 }  // namespace
 }  // namespace soap
+
+namespace soap {
+namespace {
+
+// Found by fuzzing: references that loop sent the reader into endless recursion, and
+// references that multiply (each level referring twice to the next) made it build
+// millions of values from a few hundred bytes.
+TEST_F(SoapRuntime, RepliesWhoseReferencesLoopOrMultiplyAreRefused) {
+  std::string multiplying =
+      "<ns1:echoResponseParam><result><any href=\"#l0\"/></result>"
+      "</ns1:echoResponseParam>";
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = "#l" + std::to_string(i + 1);
+    multiplying += "<v id=\"l" + std::to_string(i) + "\"><item href=\"" + next +
+                   "\"/><item href=\"" + next + "\"/></v>";
+  }
+  multiplying += "<v id=\"l40\">x</v>";
+  std::string deep = "<ns1:echoResponseParam><result><any>";
+  for (int i = 0; i < 5000; ++i) deep += "<a>";
+  deep += "x";
+  for (int i = 0; i < 5000; ++i) deep += "</a>";
+  deep += "</any></result></ns1:echoResponseParam>";
+  const std::string cases[] = {
+      "<ns1:echoResponseParam><result><any id=\"a\"><item href=\"#a\"/></any></result>"
+      "</ns1:echoResponseParam>",
+      multiplying,
+      deep,
+  };
+  auto port = rio_->As<T::TestPortType>();
+  for (const std::string& reply : cases) {
+    Reply(reply);
+    EXPECT_THROW(port->echo(T::echoRequestParam{}), SoapError) << reply.substr(0, 120);
+  }
+  // A value referenced from several places is still read.
+  Reply(
+      "<ns1:echoResponseParam><result><any><item href=\"#s\"/><item href=\"#s\"/></any>"
+      "</result></ns1:echoResponseParam><s id=\"s\">shared</s>");
+  auto resp = port->echo(T::echoRequestParam{});
+  EXPECT_EQ(resp->result()->any(), Variant(Variant::List{Variant("shared"), Variant("shared")}));
+}
+
+}  // namespace
+}  // namespace soap

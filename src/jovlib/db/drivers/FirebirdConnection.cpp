@@ -48,6 +48,7 @@ void FirebirdConnection::Open(const ParamList& params) {
   AddDpbString(dpb, isc_dpb_password, ParamValue(params, "Password"));
   AddDpbString(dpb, isc_dpb_lc_ctype, "UTF8");
   std::string target = ConnectionString(params);
+  noWait_ = rtl::SameText(rtl::Trim(ParamValue(params, "LockWait")), "No");
   isc_attach_database(status_, 0, target.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
   if (status_[0] == 1 && status_[1]) db_ = 0;
   FirebirdCheck(status_);
@@ -127,8 +128,8 @@ void FirebirdConnection::EnsureTransaction() {
 void FirebirdConnection::StartTransaction() {
   if (!db_) throw DatabaseError("Connection is closed");
   if (tr_) throw DatabaseError("A transaction is already active");
-  static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                       isc_tpb_wait};
+  char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                noWait_ ? static_cast<char>(isc_tpb_nowait) : static_cast<char>(isc_tpb_wait)};
   isc_start_transaction(status_, &tr_, 1, &db_, static_cast<short>(sizeof tpb), tpb);
   FirebirdCheck(status_);
 }

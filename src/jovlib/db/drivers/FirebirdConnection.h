@@ -1,7 +1,8 @@
 #pragma once
 // Firebird through fbclient. A plain path opens the database through the embedded
 // engine; "Server=host" (optionally "host/port", or "Port=") goes through the server.
-// Databases are attached with the character set UTF8.
+// Databases are attached with the character set UTF8. "LockWait=No" makes transactions
+// fail at once on a row another transaction has locked, instead of waiting.
 #include <ibase.h>
 
 #include <atomic>
@@ -48,6 +49,7 @@ class FirebirdConnection : public Connection {
 
   isc_db_handle db_ = 0;
   isc_tr_handle tr_ = 0;
+  bool noWait_ = false;
   ISC_STATUS_ARRAY status_{};
   Watchdog watchdog_;
 };
