@@ -5,6 +5,7 @@
 #include "integracao/LeituraINI.h"
 #include "integracao/LogServico.h"
 #include "integracao/TComunicacao.h"
+#include "integracao/untBuscaCEP.h"
 #include "net/RequestAbort.h"
 #include "rtl/DailyLog.h"
 #include "rtl/Files.h"
@@ -69,10 +70,19 @@ void TTECommerce::Execute() {
   finished_ = true;
 }
 
+void TTECommerce::LeConsultaCEP() {
+  rtl::IniFile ini(rtl::ProgramFolder() + "JovECommerce.INI");
+  const std::string valor = rtl::Trim(ini.ReadString("Outros", "ConsultaCEP", ""));
+  integracao::SetViaCepBaseUrl(valor.empty()  ? integracao::kViaCepEndereco
+                               : valor == "N" ? ""
+                                              : valor);
+}
+
 CycleResult TTECommerce::RunCycle() {
   rtl::DailyLog::KeepOpen logAberto;
   LogServico("Inicia Processo", "I");
   integracao::CalculosMemoria("Inicio");
+  LeConsultaCEP();
   CycleResult result = RunConnector();
   LogServico("Fim do Processo", "I");
   integracao::TrimAppMemorySize();

@@ -51,6 +51,9 @@ class TTECommerce {
 
  private:
   void Execute();
+  // The postal-code service of the pass ([Outros] ConsultaCEP): an address, "N" for none,
+  // the public service when missing. Read at every cycle, as the connector's settings.
+  void LeConsultaCEP();
   CycleResult RunConnector();
   void WaitUntil(rtl::TDateTime deadline);
 

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "fakes/FakePlatformServer.h"
+#include "integracao/untBuscaCEP.h"
 #include "servico/ServiceTestHome.h"
 
 using namespace std::chrono_literals;
@@ -277,4 +279,24 @@ TEST_F(WorkerTest, ExceptionInAPassIsLoggedAndTheWorkerGoesOn) {
   EXPECT_TRUE((error - 1)->starts_with("I|Plataforma 0 (Flexy); configurações ")) << *(error - 1);
   EXPECT_EQ(*(error + 1), "I|Fim do Processo");
   EXPECT_GE(Count("E|Erro no Processo: falha de rede"), 2);
+}
+
+// The postal-code service is the settings' at every cycle: another address, or none.
+TEST_F(WorkerTest, PostalCodeLookupFollowsTheSettingsOfTheCycle) {
+  fakes::FakePlatformServer viaCep;
+  viaCep.On("GET", "/ws/{cep}/json/", {200, R"({"uf":"SP","ibge":"3550308"})"});
+  TTECommerce w;
+  std::string uf, ibge;
+  home.WriteSettings(Settings("22", "1") + "[Outros]\r\nConsultaCEP=" + viaCep.BaseUrl() + "\r\n");
+  w.RunCycle();
+  integracao::BuscaCEP("01001000", uf, "", ibge, 0);
+  EXPECT_EQ(ibge, "3550308");
+  EXPECT_EQ(viaCep.RequestCount(), 1u);
+  home.WriteSettings(Settings("22", "1") + "[Outros]\r\nConsultaCEP=N\r\n");
+  w.RunCycle();
+  integracao::BuscaCEP("01001000", uf, "", ibge, 0);
+  EXPECT_EQ(ibge, "");
+  EXPECT_EQ(viaCep.RequestCount(), 1u);
+  EXPECT_EQ(Count("I|Consulta do CEP 01001000 desligada nas configurações"), 1);
+  integracao::SetViaCepBaseUrl(integracao::kViaCepEndereco);
 }
