@@ -50,7 +50,7 @@ TEST(JovsyncUnit, RunsAsItsUserWithItsFolderTheOnlyOneWritten) {
       {"PrivateTmp", "yes"},
       {"PrivateDevices", "yes"},
       {"RestrictAddressFamilies", "AF_INET AF_INET6 AF_UNIX"},
-      {"SystemCallFilter", "@system-service | ~@privileged @resources"},
+      {"SystemCallFilter", "@system-service"},
       {"CapabilityBoundingSet", ""},
   };
   for (const auto& [key, value] : expected) {

@@ -115,5 +115,5 @@ void TProcJovECommerce::GravaDataINI() {
 
 void TProcJovECommerce::BuscaDadosConexao() {
   if (!LeDadosConexao(ArquivoConexao(), FDadosConexao))
-    RegistraLog("Não encontrou o arquivo INI do Banco de Dados", "E");
+    RegistraLog("Não encontrou o arquivo INI do Banco de Dados " + ArquivoConexao(), "E");
 }
