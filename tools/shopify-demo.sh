@@ -17,9 +17,9 @@ if [ "$(id -u)" = 0 ]; then bash "$root/tools/install-deps.sh"; fi
 [ "$(id -u)" = 0 ] || export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$demo/fblock}
 mkdir -p "$demo/prog" "$demo/erp" "${FIREBIRD_LOCK:-$demo}"
 
-echo "== Building jovsync and the sandbox store"
+echo "== Building jovsync and the sandbox store (a few minutes the first time)"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DJOV_BUILD_DESKTOP=OFF >/dev/null
-cmake --build "$build" -j3 --target jovsync jov-shopify-sandbox >/dev/null
+cmake --build "$build" -j"$(nproc)" --target jovsync jov-shopify-sandbox
 
 isql() { isql-fb -q -ch UTF8 -u SYSDBA -p masterkey "$erp"; }
 
@@ -58,6 +58,8 @@ Usuario=$usuario
 Senha=$senha
 StatusPedido=any
 Tempo=5
+[Outros]
+ConsultaCEP=N
 [Exporta]
 Tabela=01
 Deposito=01
@@ -76,7 +78,9 @@ versao=
 banco=FIREBIRD
 INI
 
-echo "== Running one pass: jovsync --once --home $demo/prog"
+log=$demo/prog/Log/JovECommerce_$(date +%y%m%d).log
+before=$(stat -c %s "$log" 2>/dev/null || echo 0)
+echo "== Running one pass: jovsync --once --home $demo/prog (its log lines follow)"
 rc=0
 "$build/src/servico/jovsync" --once --home "$demo/prog" || rc=$?
 echo "   exit code $rc"
@@ -88,5 +92,15 @@ SELECT P.NUMERO, P.PED_CLI, P.RIS, CAST(P.DT_EMISSAO AS DATE) AS EMISSAO, P.FRET
 FROM PEDIDO_001 P JOIN ENTIDADE_001 E ON E.CODCLI = P.CODCLI ORDER BY P.NUMERO;
 SELECT I.NUMERO, I.CODIGO, I.COR, I.TAM, I.QTDE, I.PRECO FROM PED_ITEN_001 I ORDER BY I.NUMERO, I.ORDEM;
 SQL
-echo "== Log: $(ls -t "$demo"/prog/Log/JovECommerce_*.log 2>/dev/null | head -n 1)"
+echo "== What this run imported and skipped"
+tail -c +"$((before + 1))" "$log" 2>/dev/null | tr -d '\r' | awk -F'|' '
+  $3 ~ /^Gravado o Pedido: / {
+    split($3, p, " "); n++; print "   order " p[7] " imported as ERP order " p[4] }
+  $3 ~ /^Gravado o Cliente: / { split($3, c, " "); print "   customer " c[4] " written" }
+  $2 == "E" && $3 ~ /^Não foi possível importar o pedido / {
+    split($3, p, " "); motivo = $3; sub(/.*Exceção /, "", motivo)
+    print "   order " p[7] " skipped: " motivo }
+  END { if (!n) print "   no new order imported (orders already in the ERP are not read again)" }'
+echo "== Log: $log"
+echo "   Run it again: nothing new is imported. Start over: rm -rf $demo"
 exit "$rc"

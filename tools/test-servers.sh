@@ -78,6 +78,13 @@ CONF
 fb_stop() {
   [ -n "${JOV_FB_PID:-}" ] || return 0
   kill "$JOV_FB_PID" 2>/dev/null || true
+  # The server sometimes ignores SIGTERM after the tests: the test command must still end.
+  local i
+  for i in $(seq 1 50); do
+    grep -qs '^State:[[:space:]]*[^Z]' "/proc/$JOV_FB_PID/status" || break  # ended (or zombie)
+    sleep 0.2
+  done
+  kill -9 "$JOV_FB_PID" 2>/dev/null || true
   wait "$JOV_FB_PID" 2>/dev/null || true
   rm -rf "$JOV_FB_DIR"
   JOV_FB_PID=

@@ -1,4 +1,5 @@
 // Reading the settings file "JovECommerce.INI" and the connection file "Jov.INI".
+#include "integracao/LeituraINI.h"
 #include "integracao/TProcJovECommerce.h"
 #include "integracao/UntFuncoes.h"
 #include "rtl/Files.h"
@@ -11,17 +12,20 @@ bool TProcJovECommerce::BuscaDadosINI() {
   RegistraLog("Inicio de Leitura do INI", "I");
   rtl::IniFile ini(ArquivoINI());
   if (!ini.Exists()) {
-    RegistraLog("Não encontrou o arquivo INI", "E");
+    RegistraLog("Não encontrou o arquivo INI " + ini.FileName(), "E");
     RegistraLog("Termino de Leitura do INI", "I");
     return false;
   }
   auto texto = [&](const char* secao, const char* chave, const char* padrao = "") {
     return ini.ReadString(secao, chave, padrao);
   };
+  auto inteiro = [&](const char* secao, const char* chave, int padrao) {
+    return integracao::LeInteiroINI(ini, secao, chave, padrao).value_or(padrao);
+  };
   auto sim = [&](const char* secao, const char* chave, const char* padrao) {
     return ini.ReadSN(secao, chave, padrao);
   };
-  int opcao = ini.ReadInteger("OPCAO", "Opcao", static_cast<int>(TComunicacao::cNenhum));
+  int opcao = inteiro("OPCAO", "Opcao", static_cast<int>(TComunicacao::cNenhum));
   FComunicacao = IsConnectorNumber(opcao) ? static_cast<TComunicacao>(opcao) : TComunicacao::cNenhum;
 
   FEnderECommerce = texto("Site", "Endereco");
@@ -44,8 +48,8 @@ bool TProcJovECommerce::BuscaDadosINI() {
   FTabela = integracao::ListaAspas(texto("Exporta", "Tabela"));
   FDeposito = integracao::ListaAspas(texto("Exporta", "Deposito"));
   FColecao = integracao::ListaAspas(texto("Exporta", "Colecao"));
-  FCorAtributo = ini.ReadInteger("Atributo", "Cor", 80);
-  FTamAtributo = ini.ReadInteger("Atributo", "Tamanho", 133);
+  FCorAtributo = inteiro("Atributo", "Cor", 80);
+  FTamAtributo = inteiro("Atributo", "Tamanho", 133);
   FPastaImagens = texto("Site", "Imagens");
   FPastaImagensCores = texto("Site", "ImagensCores");
 
@@ -63,7 +67,7 @@ bool TProcJovECommerce::BuscaDadosINI() {
   FbSalvarExcecao = sim("Exporta", "SalvarExcecao", "N");
   FbExpCondPag = sim("Exporta", "CondicaoPag", "N");
   FbExpFormaPag = sim("Exporta", "FormaPag", "N");
-  FGrpCliente = rtl::StrToIntDef(texto("Atributo", "GrupoCliente", "0"), 0);
+  FGrpCliente = inteiro("Atributo", "GrupoCliente", 0);
 
   FbPrecosSite = sim("Importa", "PrecosSite", "S");
   FbDescontoSite = sim("Importa", "DescontoSite", "S");
@@ -73,7 +77,7 @@ bool TProcJovECommerce::BuscaDadosINI() {
   FPlataforma = texto("Importa", "Plataforma");
 
   FEnderecoProxy = texto("Proxy", "Endereco");
-  FPortaProxy = rtl::StrToIntDef(texto("Proxy", "Porta", "0"), 0);
+  FPortaProxy = inteiro("Proxy", "Porta", 0);
 
   LeDadosPadrao(ini.Lines());
   RegistraLog("Termino de Leitura do INI", "I");
@@ -111,5 +115,5 @@ void TProcJovECommerce::GravaDataINI() {
 
 void TProcJovECommerce::BuscaDadosConexao() {
   if (!LeDadosConexao(ArquivoConexao(), FDadosConexao))
-    RegistraLog("Não encontrou o arquivo INI do Banco de Dados", "E");
+    RegistraLog("Não encontrou o arquivo INI do Banco de Dados " + ArquivoConexao(), "E");
 }

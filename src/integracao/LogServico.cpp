@@ -1,5 +1,9 @@
 #include "integracao/LogServico.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -9,6 +13,7 @@
 #include "rtl/DailyLog.h"
 #include "rtl/DateTime.h"
 #include "rtl/Files.h"
+#include "rtl/MemoryStatus.h"
 #include "rtl/Strings.h"
 
 namespace integracao {
@@ -17,6 +22,31 @@ namespace {
 
 std::mutex writerMutex;
 ServiceLogWriter installedWriter;
+
+// Whether standard error is the journal's stream (systemd sets JOURNAL_STREAM to its
+// "device:inode").
+bool ErroPadraoNoJournal() {
+  const char* stream = std::getenv("JOURNAL_STREAM");
+  struct stat st {};
+  if (!stream || fstat(STDERR_FILENO, &st) != 0) return false;
+  return std::string(stream) == std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+void EscreveErroPadrao(const std::string& texto) {
+  // One write per line: lines of two threads never mix.
+  ssize_t escrito = ::write(STDERR_FILENO, texto.data(), texto.size());
+  (void)escrito;
+}
+
+// Says once, until the log works again, that the daily log cannot be written.
+void AvisaFalhaDoLog(const std::string& falha) {
+  static std::mutex mutex;
+  static std::string ultima;
+  std::lock_guard lock(mutex);
+  if (falha == ultima) return;
+  ultima = falha;
+  if (!falha.empty()) EscreveErroPadrao("jovsync: " + falha + "\n");
+}
 
 std::string MetodoExibido(const std::string& metodo) {
   std::string m = rtl::UpperCase(metodo);
@@ -36,10 +66,46 @@ void LogServico(const std::string& Mensagem, const std::string& Tipo) {
     std::lock_guard lock(writerMutex);
     writer = installedWriter;
   }
-  if (writer)
+  if (writer) {
     writer(Mensagem, Tipo);
-  else
-    rtl::DailyLog(rtl::ProgramFolder() + "Log/").Write(Mensagem, Tipo);
+    return;
+  }
+  std::string falha;
+  try {
+    rtl::DailyLog(rtl::ProgramFolder() + "Log/").Write(Mensagem, Tipo, &falha);
+    static const bool journal = ErroPadraoNoJournal();
+    EscreveErroPadrao(
+        LinhaErroPadrao(rtl::DailyLog::FormatLine(rtl::Now(), Mensagem, Tipo), Tipo, journal));
+  } catch (...) {
+    // Logging never fails its caller.
+  }
+  AvisaFalhaDoLog(falha);
+}
+
+std::string LinhaErroPadrao(const std::string& linha, const std::string& tipo, bool journal) {
+  std::string texto = linha;
+  while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
+  // syslog priorities: 3 error, 6 information.
+  if (journal) texto = (tipo == "E" ? "<3>" : "<6>") + texto;
+  return texto + "\n";
+}
+
+std::string MemoryLine(const std::string& label, long long availableMiB, long long programKiB) {
+  return label + " Disponível : " + std::to_string(availableMiB) + " MB, " +
+         " Programa : " + std::to_string(programKiB);
+}
+
+void CalculosMemoria(const std::string& psLabel) {
+  LogServico(MemoryLine(psLabel, rtl::AvailableMemoryMiB(), rtl::ProgramMemoryKiB()), "I");
+}
+
+void TrimAppMemorySize() {
+  try {
+    LogServico("Executado Redutor de Memória", "I");
+    rtl::TrimProcessMemory();
+  } catch (const std::exception& e) {
+    LogServico(std::string("Erro no Redutor de Memória: ") + e.what(), "E");
+  }
 }
 
 std::string NomeArquivoSeguro(const std::string& nome) {

@@ -1,7 +1,10 @@
 #pragma once
-// The service's daily log and the exception dumps, for code without a connector object.
-// Lines go to the daily log under the program's folder unless a writer is installed
-// (tests capture lines that way).
+// The service's one log writer, its memory report and the exception dumps. Every line of
+// the process (service, worker, connectors, shared functions) goes through LogServico:
+// to the daily log "Log/JovECommerce_YYMMDD.log" under the program's folder (read at
+// every call, so --home takes effect) and, the same line, to standard error (the journal
+// under systemd). When the log cannot be written, standard error says so with the path.
+// Tests install a writer of their own to capture the lines instead.
 #include <functional>
 #include <string>
 
@@ -12,8 +15,20 @@ using ServiceLogWriter = std::function<void(const std::string& mensagem, const s
 // nullptr restores the daily-log writer.
 void SetServiceLogWriter(ServiceLogWriter writer);
 
-// Tipo: "I" information, "E" error.
+// Tipo: "I" information, "E" error. Never fails the caller; a line that cannot be written
+// to the file is lost there (standard error still has it).
 void LogServico(const std::string& Mensagem, const std::string& Tipo);
+
+// Logs the available memory of the machine and the memory used by the program.
+void CalculosMemoria(const std::string& psLabel);
+// Logs the trim and gives free heap memory back to the system.
+void TrimAppMemorySize();
+// "<label> Disponível : <MiB> MB,  Programa : <KiB>"
+std::string MemoryLine(const std::string& label, long long availableMiB, long long programKiB);
+
+// The line as standard error shows it: the log line without its line end, with the
+// journal's priority prefix when standard error is the journal.
+std::string LinhaErroPadrao(const std::string& linha, const std::string& tipo, bool journal);
 
 // Saves a failed HTTP exchange to "Log/Excecao/<nome>_YYMMDD_HHMMSS.log". The method is
 // shown only when it is POST, PUT, GET or DELETE. Secrets in the URL, body and reply are

@@ -74,3 +74,49 @@ TEST(RegistraLog, ErrorSavesTheRequestMaskedAndEmptiesIt) {
   EXPECT_NE(log.find("|I|aviso|"), std::string::npos);
   EXPECT_NE(log.find("|E|falhou|"), std::string::npos);
 }
+
+// Every line goes to the day's file and, the same line, to standard error; a log that
+// cannot be written is reported on standard error with its path, once.
+TEST(LogServico, LineGoesToTheDailyFileAndToStandardError) {
+  erpteste::Home home("logservico");
+  rtl::SetClock([] { return rtl::EncodeDate(2026, 3, 7) + rtl::EncodeTime(9, 5, 3, 0); });
+  testing::internal::CaptureStderr();
+  integracao::LogServico("falha ao ler\r\npedido 12", "E");
+  std::string erro = testing::internal::GetCapturedStderr();
+  rtl::SetClock(nullptr);
+  std::string texto;
+  ASSERT_TRUE(rtl::ReadFileText(home.Programa() + "Log/JovECommerce_260307.log", texto));
+  EXPECT_EQ(texto, "09:05:03|E|falha ao ler  pedido 12|\r\n");
+  EXPECT_EQ(erro, "09:05:03|E|falha ao ler  pedido 12|\n");
+}
+
+TEST(LogServico, UnwritableLogIsReportedOnStandardErrorWithItsPath) {
+  erpteste::Home home("logservico");
+  rtl::WriteFileAtomic(home.Programa() + "Log", "a file where the folder should be");
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(integracao::LogServico("perdida", "I"));
+  EXPECT_NO_THROW(integracao::CalculosMemoria("Inicio"));
+  std::string erro = testing::internal::GetCapturedStderr();
+  EXPECT_NE(erro.find("|I|perdida|\n"), std::string::npos) << erro;
+  const std::string aviso = "jovsync: cannot create the log folder " + home.Programa() + "Log/";
+  ASSERT_NE(erro.find(aviso), std::string::npos) << erro;
+  EXPECT_EQ(erro.find(aviso), erro.rfind(aviso)) << "said once";
+}
+
+TEST(LogServico, JournalLinesCarryTheirPriority) {
+  EXPECT_EQ(integracao::LinhaErroPadrao("10:00:00|E|x|\r\n", "E", true), "<3>10:00:00|E|x|\n");
+  EXPECT_EQ(integracao::LinhaErroPadrao("10:00:00|I|x|\r\n", "I", true), "<6>10:00:00|I|x|\n");
+  EXPECT_EQ(integracao::LinhaErroPadrao("10:00:00|I|x|\r\n", "I", false), "10:00:00|I|x|\n");
+}
+
+TEST(LogServico, MemoryLineAndReport) {
+  EXPECT_EQ(integracao::MemoryLine("Inicio", 1532, 20480),
+            "Inicio Disponível : 1532 MB,  Programa : 20480");
+  erpteste::Home home("memoria");
+  integracao::TrimAppMemorySize();
+  integracao::CalculosMemoria("Fim");
+  std::string log = home.LeLogDoDia();
+  EXPECT_NE(log.find("|I|Executado Redutor de Memória|"), std::string::npos) << log;
+  EXPECT_NE(log.find("|I|Fim Disponível : "), std::string::npos) << log;
+  EXPECT_NE(log.find(" MB,  Programa : "), std::string::npos);
+}

@@ -41,8 +41,9 @@ constexpr bool IsConnectorNumber(int opcao) {
 // destructor, also when Executa threw. One object serves exactly one pass.
 
 
-// What the worker thread needs of a connector object: one pass, and a pause check that
-// the pass calls between its steps. TProcJovECommerce fulfils it for every platform.
+// What the worker thread needs of a connector object: one pass, and the pause and stop
+// checks that the pass calls between its steps. TProcJovECommerce fulfils it for every
+// platform.
 class TConector {
  public:
   virtual ~TConector() = default;
@@ -51,4 +52,6 @@ class TConector {
   virtual void SetPauseCheck(std::function<void()> check) = 0;
   // True when the last Executa did nothing because another pass held the lock.
   virtual bool OutraExecucaoEmAndamento() const { return false; }
+  // `stop` answers true once the service is stopping: the pass then runs no further step.
+  virtual void SetStopCheck(std::function<bool()> stop) = 0;
 };

@@ -5,7 +5,6 @@
 #include "integracao/LogServico.h"
 #include "integracao/PassLock.h"
 #include "net/SecretMask.h"
-#include "servico/ServiceLog.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
@@ -56,11 +55,15 @@ TProcJovECommerce::~TProcJovECommerce() {
 }
 
 void TProcJovECommerce::CalculosMemoria(const std::string& psMensagem) {
-  servico::CalculosMemoria(psMensagem);
+  integracao::CalculosMemoria(psMensagem);
 }
 
 bool TProcJovECommerce::PassoExecutado(bool (TProcJovECommerce::*passo)()) {
   if (pauseCheck_) pauseCheck_();
+  if (stopCheck_ && stopCheck_()) {
+    RegistraLog("Passagem interrompida: o serviço está parando", "E");
+    return false;
+  }
   return (this->*passo)();
 }
 

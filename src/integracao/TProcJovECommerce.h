@@ -42,6 +42,8 @@ class TProcJovECommerce : public TConector {
   // Called between the steps of a pass: the worker hands in its pause gate here so that
   // a pause takes effect at the next step boundary, never inside a step.
   void SetPauseCheck(std::function<void()> check) final { pauseCheck_ = std::move(check); }
+  // A stop makes the next step answer false, so the pass ends failed and writes nothing more.
+  void SetStopCheck(std::function<bool()> stop) final { stopCheck_ = std::move(stop); }
 
   TComunicacao Comunicacao() const { return FComunicacao; }
   bool OutraExecucaoEmAndamento() const final { return FOutraExecucao; }
@@ -174,6 +176,7 @@ class TProcJovECommerce : public TConector {
                    const std::string& erro);
   bool FOutraExecucao = false;
   std::function<void()> pauseCheck_;
+  std::function<bool()> stopCheck_;
   std::unique_ptr<db::TJovDatabase> FConexaoLog;
   std::unique_ptr<db::TJovDatabase> FConexaoCodigos;
   std::optional<bool> FExisteLogIntegracao;

@@ -119,7 +119,9 @@ TEST_F(PassoTeste, MissingSettingsOrDatabaseEndsThePassWithProblems) {
     EXPECT_FALSE(conector.Executa());
     EXPECT_TRUE(conector.passos.empty());
     std::string log = home_.LeLogDoDia();
-    EXPECT_NE(log.find("|E|Não encontrou o arquivo INI|"), std::string::npos);
+    EXPECT_NE(log.find("|E|Não encontrou o arquivo INI " + home_.Programa() + "JovECommerce.INI|"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("|I|Termino da Execução com Problemas|"), std::string::npos);
   }
   home_.GravaConfiguracao("[OPCAO]\r\nOpcao=13\r\n");

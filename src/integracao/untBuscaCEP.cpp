@@ -16,7 +16,7 @@ namespace integracao {
 namespace {
 
 std::mutex gUrlMutex;
-std::string gBaseUrl = "https://viacep.com.br";
+std::string gBaseUrl = kViaCepEndereco;
 // A lookup that does not answer must not hold up the pass.
 std::chrono::milliseconds gTempoConexao = std::chrono::seconds(10);
 std::chrono::milliseconds gTempoTotal = std::chrono::seconds(20);
@@ -54,8 +54,13 @@ void BuscaCEP(const std::string& CEP, std::string& UF, const std::string& ProxyH
               std::string& IBGE, int ProxyPort) {
   IBGE.clear();
   std::string cep = rtl::Trim(CEP);
+  const std::string endereco = BaseUrl();
+  if (endereco.empty()) {
+    LogServico("Consulta do CEP " + cep + " desligada nas configurações", "I");
+    return;
+  }
   try {
-    net::HttpClient client(BaseUrl());
+    net::HttpClient client(endereco);
     if (!rtl::Trim(ProxyHost).empty() && ProxyPort > 0) client.SetProxy(ProxyHost, ProxyPort);
     auto [tempoConexao, tempoTotal] = TemposLimite();
     client.SetConnectTimeout(tempoConexao);

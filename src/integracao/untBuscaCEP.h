@@ -10,7 +10,10 @@ namespace integracao {
 void BuscaCEP(const std::string& CEP, std::string& UF, const std::string& ProxyHost,
               std::string& IBGE, int ProxyPort);
 
-// The service's address ("https://viacep.com.br" unless replaced, e.g. by tests).
+inline constexpr const char* kViaCepEndereco = "https://viacep.com.br";
+
+// The service's address (kViaCepEndereco unless replaced, by the settings or by tests).
+// Empty turns the lookup off: BuscaCEP then finds nothing and asks nobody.
 void SetViaCepBaseUrl(std::string url);
 
 // Time-outs of a lookup: connecting and the whole request (10 s and 20 s unless replaced).

@@ -61,3 +61,17 @@ TEST_F(BuscaCEPTeste, ServicoQueNaoResponde) {
 }
 
 }  // namespace
+
+namespace {
+
+// Turned off (the demo, a machine without internet): nobody is asked, nothing is found.
+TEST_F(BuscaCEPTeste, ConsultaDesligada) {
+  integracao::SetViaCepBaseUrl("");
+  std::string uf = "XX", ibge = "lixo";
+  integracao::BuscaCEP("01001-000", uf, "", ibge, 0);
+  EXPECT_EQ(uf, "XX");
+  EXPECT_EQ(ibge, "");
+  EXPECT_EQ(log_.Todas(), "I: Consulta do CEP 01001-000 desligada nas configurações\n");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/HttpError.h"
+#include "net/RequestAbort.h"
 #include "rtl/Strings.h"
 
 namespace net {
@@ -57,6 +58,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     response.AddHeader(rtl::Trim(line.substr(0, colon)), rtl::Trim(line.substr(colon + 1)));
   }
   return size * count;
+}
+
+// Non-zero ends the transfer (CURLE_ABORTED_BY_CALLBACK).
+int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return RequestAborted() ? 1 : 0;
 }
 
 bool IsLatin1Charset(const std::string& contentType) {
@@ -153,6 +159,7 @@ CurlEasy::~CurlEasy() {
 void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
                        HttpResponse& response) {
   Impl& s = *impl_;
+  if (RequestAborted()) throw HttpError(RequestAbortedMessage, CURLE_ABORTED_BY_CALLBACK);
   curl_easy_reset(s.handle);
   response.Clear();
   const std::string url = request.FullUrl();
@@ -169,8 +176,11 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
   s.Set(CURLOPT_WRITEDATA, &body);
   s.Set(CURLOPT_HEADERFUNCTION, OnHeader);
   s.Set(CURLOPT_HEADERDATA, &response);
+  s.Set(CURLOPT_XFERINFOFUNCTION, OnProgress);
+  s.Set(CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode rc = curl_easy_perform(s.handle);
+  if (rc == CURLE_ABORTED_BY_CALLBACK) throw HttpError(RequestAbortedMessage, rc);
   if (rc != CURLE_OK) {
     const std::string detail = s.errorBuffer[0] ? s.errorBuffer : curl_easy_strerror(rc);
     throw HttpError("Error sending data: (" + std::to_string(rc) + ") " + detail, rc);

@@ -1,9 +1,9 @@
 #include "net/HttpRequest.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "net/CurlEasy.h"
+#include "net/RequestAbort.h"
 #include "net/UrlEncoding.h"
 
 namespace net {
@@ -103,7 +103,7 @@ const HttpResponse& HttpRequest::Execute() {
   PreparedRequest prepared = Prepare();
   if (const Authenticator* auth = client_.GetAuthenticator()) auth->Authenticate(prepared);
   easy_->Perform(prepared, client_, response_);
-  if (const auto pause = client_.Pause(); pause.count() > 0) std::this_thread::sleep_for(pause);
+  if (const auto pause = client_.Pause(); pause.count() > 0) SleepUnlessAborted(pause);
   return response_;
 }
 

@@ -10,6 +10,7 @@
 #include "fakes/SelfSignedTlsServer.h"
 #include "fakes/SilentServer.h"
 #include "net/HttpError.h"
+#include "net/RequestAbort.h"
 
 namespace net {
 namespace {
@@ -193,6 +194,34 @@ TEST(HttpRequestTimeout, SilentServerRaisesAfterTheTotalTimeout) {
     EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A stop asked for while the request waits on a store that never answers ends it within
+// about a second, long before its time-out; the next request of the thread does not start.
+TEST(HttpRequestAbort, StopEndsAWaitingRequestAndTheNextOne) {
+  fakes::SilentServer silent;
+  HttpClient client(silent.BaseUrl());
+  client.SetTimeout(milliseconds(60000));
+  HttpRequest request(client);
+  request.SetResource("/orders");
+  std::atomic<bool> stop{false};
+  RequestAbortScope scope([&] { return stop.load(); });
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(milliseconds(300));
+    stop = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    request.Execute();
+    ADD_FAILURE() << "not aborted";
+  } catch (const HttpError& e) {
+    EXPECT_STREQ(e.what(), RequestAbortedMessage);
+  }
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_THROW(request.Execute(), HttpError);
+  std::thread other([&] { EXPECT_FALSE(RequestAborted()); });  // other threads unaffected
+  other.join();
 }
 
 TEST(HttpRequestTimeout, RefusedConnectionRaisesHttpError) {

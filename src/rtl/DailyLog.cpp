@@ -1,5 +1,10 @@
 #include "rtl/DailyLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "rtl/Files.h"
@@ -8,8 +13,42 @@
 namespace rtl {
 
 namespace {
-std::mutex gLogMutex;
+
+// The one file a KeepOpen scope holds open, shared by every writer of the process.
+struct OpenLog {
+  std::mutex mutex;
+  int keepers = 0;
+  std::string path;
+  int fd = -1;
+
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    path.clear();
+  }
+};
+
+OpenLog& Shared() {
+  static OpenLog log;
+  return log;
 }
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string Failure(const std::string& what, const std::string& path) {
+  return what + " " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+}
+
+}  // namespace
 
 DailyLog::DailyLog(std::string folder, std::string prefix)
     : folder_(IncludeTrailingPathDelimiter(std::move(folder))), prefix_(std::move(prefix)) {}
@@ -25,16 +64,45 @@ std::string DailyLog::FormatLine(TDateTime now, const std::string& message,
          "|\r\n";
 }
 
-void DailyLog::Write(const std::string& message, const std::string& type) const {
+bool DailyLog::Write(const std::string& message, const std::string& type,
+                     std::string* error) const {
+  std::string failure;
   try {
     TDateTime now = Now();
     std::string line = FormatLine(now, message, type);
-    std::lock_guard lock(gLogMutex);
-    if (!ForceDirectories(folder_)) return;
-    AppendFileText(FileNameFor(now), line);
-  } catch (...) {
-    // A log line never fails its caller.
+    std::string path = FileNameFor(now);
+    OpenLog& log = Shared();
+    std::lock_guard lock(log.mutex);
+    if (log.fd < 0 || log.path != path) {
+      log.Close();
+      errno = 0;
+      if (!ForceDirectories(folder_)) {
+        failure = Failure("cannot create the log folder", folder_);
+      } else {
+        log.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+        if (log.fd < 0) failure = Failure("cannot open the log file", path);
+        log.path = path;
+      }
+    }
+    if (failure.empty() && !WriteAll(log.fd, line))
+      failure = Failure("cannot write the log file", path);
+    if (!failure.empty() || log.keepers == 0) log.Close();
+  } catch (const std::exception& e) {
+    failure = std::string("cannot write the log: ") + e.what();
   }
+  // A log line never fails its caller.
+  if (error) *error = failure;
+  return failure.empty();
+}
+
+DailyLog::KeepOpen::KeepOpen() {
+  std::lock_guard lock(Shared().mutex);
+  ++Shared().keepers;
+}
+
+DailyLog::KeepOpen::~KeepOpen() {
+  std::lock_guard lock(Shared().mutex);
+  if (--Shared().keepers == 0) Shared().Close();
 }
 
 }  // namespace rtl

@@ -44,7 +44,33 @@ TEST(DailyLog, ConcurrentWritersLoseNoLine) {
   EXPECT_EQ(Split(text, '\n').size(), 801u);
 }
 
-TEST(DailyLog, UnwritableFolderLosesTheLineQuietly) {
+TEST(DailyLog, UnwritableFolderLosesTheLineAndNamesThePath) {
   DailyLog log("/proc/none/Log");
-  EXPECT_NO_THROW(log.Write("x", "I"));
+  std::string error;
+  EXPECT_FALSE(log.Write("x", "I", &error));
+  EXPECT_NE(error.find("/proc/none/Log/"), std::string::npos) << error;
+}
+
+// While a KeepOpen scope lives, lines go to the file already open (here: moved away);
+// afterwards every line opens the day's file by its name again.
+TEST(DailyLog, KeepOpenHoldsTheFileUntilTheScopeEnds) {
+  auto dir = std::filesystem::temp_directory_path() / ("jovlog3_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  DailyLog log(dir.string());
+  const std::string name = log.FileNameFor(Now());
+  const std::string moved = (dir / "moved.log").string();
+  {
+    DailyLog::KeepOpen keep;
+    ASSERT_TRUE(log.Write("one", "I"));
+    std::filesystem::rename(name, moved);
+    ASSERT_TRUE(log.Write("two", "I"));
+    EXPECT_FALSE(std::filesystem::exists(name));
+  }
+  ASSERT_TRUE(log.Write("three", "I"));
+  std::string kept, reopened;
+  ASSERT_TRUE(ReadFileText(moved, kept));
+  ASSERT_TRUE(ReadFileText(name, reopened));
+  EXPECT_EQ(Split(kept, '\n').size(), 3u);
+  EXPECT_NE(reopened.find("|I|three|"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }

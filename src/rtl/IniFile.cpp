@@ -1,5 +1,7 @@
 #include "rtl/IniFile.h"
 
+#include <mutex>
+
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
 
@@ -33,7 +35,9 @@ std::string Unquote(std::string v) {
 
 }  // namespace
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) { Load(); }
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+  Load();
+}
 
 void IniFile::Load() {
   raw_.clear();
@@ -67,7 +71,21 @@ void IniFile::Load() {
   }
 }
 
+namespace {
+std::mutex gObserverMutex;
+IniFile::ReadObserver gObserver;
+}  // namespace
+
+void IniFile::SetReadObserver(ReadObserver observer) {
+  std::lock_guard lock(gObserverMutex);
+  gObserver = std::move(observer);
+}
+
 const IniFile::Entry* IniFile::Find(const std::string& section, const std::string& key) const {
+  {
+    std::lock_guard lock(gObserverMutex);
+    if (gObserver) gObserver(path_, section, key);
+  }
   for (const Entry& e : entries_)
     if (SameText(e.section, section) && SameText(e.key, key)) return &e;
   return nullptr;

@@ -3,6 +3,7 @@
 // names without regard to case, the first of duplicate keys wins, values trimmed and
 // freed of one pair of enclosing quotes. Files from Windows (CR LF, Windows-1252) read
 // correctly. WriteString changes one key and keeps every other byte of the file.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,12 @@ class IniFile {
 
   // Writes one key in place (atomic, mode 0600); adds the section or key when missing.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+
+  // Called with the file, section and key of every key looked up, present or not (tests
+  // list the keys a program reads that way); nullptr removes it.
+  using ReadObserver = std::function<void(const std::string& file, const std::string& section,
+                                          const std::string& key)>;
+  static void SetReadObserver(ReadObserver observer);
 
  private:
   struct Entry {

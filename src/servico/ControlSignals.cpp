@@ -4,7 +4,7 @@
 
 ControlSignals::ControlSignals() {
   sigemptyset(&set_);
-  for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaddset(&set_, sig);
+  for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP}) sigaddset(&set_, sig);
   pthread_sigmask(SIG_BLOCK, &set_, &previous_);
 }
 
@@ -25,6 +25,8 @@ ServiceControl ControlSignals::Next() {
         return ServiceControl::Pause;
       case SIGUSR2:
         return ServiceControl::Continue;
+      case SIGHUP:
+        return ServiceControl::Hangup;
     }
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The service's control requests as signals: SIGTERM stop, SIGINT shutdown, SIGUSR1
-// pause, SIGUSR2 continue. Construct it before starting any thread: the signals are
-// blocked in the calling thread and in every thread started afterwards, and only
-// Next() takes them.
+// pause, SIGUSR2 continue, SIGHUP hangup (logged, no effect). Construct it before starting any
+// thread: the signals are blocked in the calling thread and in every thread started afterwards, and
+// only Next() takes them.
 #include <signal.h>
 
 #include "servico/TJovServECommerce.h"

@@ -1,11 +1,11 @@
 #pragma once
-// Cooperative control of the worker thread: stop and pause take effect only where the
-// worker asks for them (its safe points), never inside a statement or a request.
+// Cooperative control of the worker thread: a pause takes effect only where the worker
+// asks for it (its safe points), never inside a statement or a request.
 //
 // Safe points are WaitWhilePaused() and Sleep(). The worker calls them between cycles
 // and in its wait; a pass calls WaitWhilePaused() between its steps (the worker hands
-// it in through TProcJovECommerce::SetPauseCheck). A pass is never cut short by a
-// stop: the worker looks at Terminated() only between cycles.
+// it in through TProcJovECommerce::SetPauseCheck). Terminated() is also the pass's stop
+// check between steps and the stop condition of the worker's requests.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>

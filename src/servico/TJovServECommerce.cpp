@@ -3,10 +3,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "servico/ServiceLog.h"
+#include "integracao/LogServico.h"
 #include "servico/TServiceManager.h"
 
-using servico::GeraLog;
+using integracao::LogServico;
 
 std::string OwnExecutablePath() {
   std::error_code ec;
@@ -42,11 +42,11 @@ bool TJovServECommerce::ServiceStart() {
 bool TJovServECommerce::StartThread() {
   if (worker_) return false;
   try {
-    GeraLog("Criando Thread do E-Commerce", "I");
+    LogServico("Criando Thread do E-Commerce", "I");
     worker_ = std::make_unique<TTECommerce>(setup_.conectores, setup_.timing);
     return worker_->Resume();
   } catch (const std::exception& e) {
-    GeraLog(std::string(" StartThread(1) ") + e.what(), "E");
+    LogServico(std::string(" StartThread(1) ") + e.what(), "E");
     return false;
   }
 }
@@ -54,20 +54,20 @@ bool TJovServECommerce::StartThread() {
 bool TJovServECommerce::StopThread() {
   if (!worker_) return true;
   try {
-    GeraLog("Parando Thread da E-Commerce", "I");
+    LogServico("Parando Thread da E-Commerce", "I");
     worker_->Terminate();
     worker_->WaitFor();
     worker_.reset();
     return true;
   } catch (const std::exception& e) {
-    GeraLog(std::string("StopThread(1) ") + e.what(), "E");
+    LogServico(std::string("StopThread(1) ") + e.what(), "E");
     return false;
   }
 }
 
 bool TJovServECommerce::ServicePause() {
   if (!worker_ || worker_->Gate().Paused()) return false;
-  GeraLog("Pausando Thread do E-Commerce", "I");
+  LogServico("Pausando Thread do E-Commerce", "I");
   worker_->Gate().Pause();
   return true;
 }
@@ -75,7 +75,7 @@ bool TJovServECommerce::ServicePause() {
 bool TJovServECommerce::ServiceContinue() {
   if (!worker_) return false;
   if (worker_->Gate().Paused()) {
-    GeraLog("Continuando Thread do E-Commerce", "I");
+    LogServico("Continuando Thread do E-Commerce", "I");
     worker_->Gate().Continue();
   }
   return true;
@@ -89,6 +89,10 @@ void TJovServECommerce::ServiceExecute(const std::function<ServiceControl()>& ne
         break;
       case ServiceControl::Continue:
         ServiceContinue();
+        break;
+      case ServiceControl::Hangup:
+        LogServico("Sinal SIGHUP recebido e ignorado: as configurações são lidas a cada passagem",
+                   "I");
         break;
       case ServiceControl::Stop:
         ServiceStop();

@@ -1,8 +1,8 @@
 #pragma once
 // The service object of jovsync: its name as the service manager knows it, and the
 // handlers of start, stop, shutdown, pause and continue, which drive the worker thread.
-// The log writer and memory report it shares with the worker and the connectors are in
-// ServiceLog.h.
+// The log writer and memory report it shares with the worker and the connectors are
+// integracao's (LogServico.h).
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,7 +10,8 @@
 #include "servico/ServiceManagerBackend.h"
 #include "servico/TTECommerce.h"
 
-enum class ServiceControl { Stop, Shutdown, Pause, Continue };
+// Hangup (SIGHUP) is logged and ignored: the settings are read at every pass.
+enum class ServiceControl { Stop, Shutdown, Pause, Continue, Hangup };
 
 struct ServiceSetup {
   ConnectorFactory conectores = CriaConector;

@@ -2,13 +2,18 @@
 
 #include <exception>
 
+#include "integracao/LeituraINI.h"
+#include "integracao/LogServico.h"
 #include "integracao/TComunicacao.h"
+#include "integracao/untBuscaCEP.h"
+#include "net/RequestAbort.h"
+#include "rtl/DailyLog.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
-#include "servico/ServiceLog.h"
+#include "servico/DescricaoPassagem.h"
 
-using servico::GeraLog;
+using integracao::LogServico;
 
 TTECommerce::TTECommerce(ConnectorFactory factory, WorkerTiming timing)
     : factory_(std::move(factory)), timing_(timing) {}
@@ -28,18 +33,30 @@ void TTECommerce::WaitFor() {
 }
 
 void TTECommerce::LeConfiguracao() {
-  FiMinuto = 1;
-  std::string opcao = "0";
-  std::string path = rtl::ProgramFolder() + "JovECommerce.INI";
-  if (rtl::FileExists(path)) {
-    rtl::IniFile ini(path);
-    opcao = ini.ReadString("Opcao", "Opcao", "0");
-    FiMinuto = rtl::StrToIntDef(ini.ReadString("Site", "Tempo", "1"), 1);
+  FiMinuto = kMinutoMinimo;
+  FOpcao = 0;
+  opcaoValida_ = true;
+  rtl::IniFile ini(rtl::ProgramFolder() + "JovECommerce.INI");
+  if (!ini.Exists()) return;
+  // A platform number that is no number runs no platform at all, rather than platform 0.
+  std::optional<int> opcao = integracao::LeInteiroINI(ini, "Opcao", "Opcao", 0);
+  opcaoValida_ = opcao.has_value();
+  FOpcao = opcao.value_or(static_cast<int>(TComunicacao::cNenhum));
+  std::optional<int> tempo = integracao::LeInteiroINI(ini, "Site", "Tempo", kMinutoMinimo);
+  if (tempo && *tempo >= kMinutoMinimo) {
+    FiMinuto = *tempo;
+  } else {
+    // Back-to-back passes would spin a core and flood the log.
+    LogServico("Intervalo [Site] Tempo de \"" + ini.ReadString("Site", "Tempo", "") +
+                   "\" minutos inválido ou abaixo do mínimo: usado " +
+                   std::to_string(kMinutoMinimo) + " minuto",
+               "I");
   }
-  FOpcao = rtl::StrToIntDef(opcao, 0);
 }
 
 void TTECommerce::Execute() {
+  // A stop also ends the request a pass is waiting on.
+  net::RequestAbortScope abort([this] { return gate_.Terminated(); });
   if (gate_.Sleep(timing_.startDelay)) {
     LeConfiguracao();
     if (FOpcao == -1) gate_.Terminate();
@@ -53,30 +70,45 @@ void TTECommerce::Execute() {
   finished_ = true;
 }
 
+void TTECommerce::LeConsultaCEP() {
+  rtl::IniFile ini(rtl::ProgramFolder() + "JovECommerce.INI");
+  const std::string valor = rtl::Trim(ini.ReadString("Outros", "ConsultaCEP", ""));
+  integracao::SetViaCepBaseUrl(valor.empty()  ? integracao::kViaCepEndereco
+                               : valor == "N" ? ""
+                                              : valor);
+}
+
 CycleResult TTECommerce::RunCycle() {
-  GeraLog("Inicia Processo", "I");
-  servico::CalculosMemoria("Inicio");
+  rtl::DailyLog::KeepOpen logAberto;
+  LogServico("Inicia Processo", "I");
+  integracao::CalculosMemoria("Inicio");
+  LeConsultaCEP();
   CycleResult result = RunConnector();
-  GeraLog("Fim do Processo", "I");
-  servico::TrimAppMemorySize();
-  servico::CalculosMemoria("Fim");
+  LogServico("Fim do Processo", "I");
+  integracao::TrimAppMemorySize();
+  integracao::CalculosMemoria("Fim");
   return result;
 }
 
 // The connector lives for this pass only; an exception that escapes it is logged and the
 // worker goes on with its next cycle.
 CycleResult TTECommerce::RunConnector() {
-  if (!IsConnectorNumber(FOpcao)) return CycleResult::NoConnector;
+  if (!opcaoValida_) {
+    LogServico("Nenhuma passagem: o número da plataforma em [Opcao] Opcao não é um número", "E");
+    return CycleResult::Failed;
+  }
   try {
-    std::unique_ptr<TConector> conector = factory_(FOpcao);
+    std::unique_ptr<TConector> conector = IsConnectorNumber(FOpcao) ? factory_(FOpcao) : nullptr;
+    LogServico(DescricaoPassagem(FOpcao, conector != nullptr), "I");
     if (!conector) return CycleResult::NoConnector;
     conector->SetPauseCheck([this] { gate_.WaitWhilePaused(); });
+    conector->SetStopCheck([this] { return gate_.Terminated(); });
     if (conector->Executa()) return CycleResult::Succeeded;
     return conector->OutraExecucaoEmAndamento() ? CycleResult::Busy : CycleResult::Failed;
   } catch (const std::exception& e) {
-    GeraLog(std::string("Erro no Processo: ") + e.what(), "E");
+    LogServico(std::string("Erro no Processo: ") + e.what(), "E");
   } catch (...) {
-    GeraLog("Erro no Processo: exceção desconhecida", "E");
+    LogServico("Erro no Processo: exceção desconhecida", "E");
   }
   return CycleResult::Failed;
 }

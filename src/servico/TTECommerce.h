@@ -1,8 +1,9 @@
 #pragma once
 // The worker thread: after a start delay it reads the platform number and the interval
 // once, then runs one cycle per interval (log lines, the connector's pass, memory trim)
-// until it is terminated. Stop and pause are cooperative (see PauseGate); a pass is
-// never cut short.
+// until it is terminated. Pause is cooperative (see PauseGate). A stop ends the wait at
+// once, aborts the request a pass is waiting on and lets the pass run no further step,
+// so the pass ends failed without writing what it had not written yet.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -37,7 +38,12 @@ class TTECommerce {
   bool Finished() const { return finished_; }
   PauseGate& Gate() { return gate_; }
 
-  // Platform number and interval from the settings file, with their defaults.
+  // The shortest interval between pass starts, in minutes.
+  static constexpr int kMinutoMinimo = 1;
+
+  // Platform number and interval from the settings file, with their defaults. A platform
+  // number that is no number is logged and runs no pass; an interval below the minimum
+  // (or no number) is logged and the minimum is used.
   void LeConfiguracao();
   int Opcao() const { return FOpcao; }
   int Minuto() const { return FiMinuto; }
@@ -46,6 +52,9 @@ class TTECommerce {
 
  private:
   void Execute();
+  // The postal-code service of the pass ([Outros] ConsultaCEP): an address, "N" for none,
+  // the public service when missing. Read at every cycle, as the connector's settings.
+  void LeConsultaCEP();
   CycleResult RunConnector();
   void WaitUntil(rtl::TDateTime deadline);
 
@@ -54,6 +63,7 @@ class TTECommerce {
   PauseGate gate_;
   std::thread thread_;
   std::atomic<bool> finished_{false};
-  int FiMinuto = 1;
+  int FiMinuto = kMinutoMinimo;
   int FOpcao = 0;
+  bool opcaoValida_ = true;
 };

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "fakes/FakePlatformServer.h"
+#include "integracao/untBuscaCEP.h"
 #include "servico/ServiceTestHome.h"
 
 using namespace std::chrono_literals;
@@ -39,6 +41,7 @@ class ProbeConnector : public TConector {
     return true;
   }
   void SetPauseCheck(std::function<void()> check) override { pauseCheck_ = std::move(check); }
+  void SetStopCheck(std::function<bool()>) override {}
 
  private:
   std::function<void()> pauseCheck_;
@@ -95,58 +98,108 @@ TEST_F(WorkerTest, ReadsPlatformAndIntervalWithTheirDefaults) {
   struct Case {
     const char* settings;  // nullptr: no file
     int opcao, minuto;
+    std::vector<std::string> logged;  // "arquivo INI" stands for the settings file's path
   };
-  for (const Case& c : {Case{nullptr, 0, 1}, Case{"[Opcao]\nOpcao=13\n[Site]\nTempo=5\n", 13, 5},
-                        Case{"[OPCAO]\nopcao=abc\n[site]\nTempo=x\n", 0, 1},
-                        Case{"[Opcao]\nOpcao=\n[Site]\nTempo=\n", 0, 1},
-                        Case{"[Site]\nTempo=-3\n", 0, -3}, Case{"[Opcao]\nOpcao=-1\n", -1, 1}}) {
-    std::filesystem::remove(home.Path() + "/JovECommerce.INI");
+  const std::string ini = home.Path() + "/JovECommerce.INI";
+  for (const Case& c :
+       {Case{nullptr, 0, 1, {}}, Case{"[Opcao]\nOpcao=13\n[Site]\nTempo=5\n", 13, 5, {}},
+        Case{"[Opcao]\nOpcao=\n[Site]\nTempo=\n", 0, 1, {}},
+        Case{"[OPCAO]\nopcao=thirteen\n[Site]\nTempo=2\n",
+             22,
+             2,
+             {"E|Valor não numérico no arquivo INI, seção [Opcao], chave Opcao: \"thirteen\""}},
+        Case{"[Site]\nTempo=x\n",
+             0,
+             1,
+             {"E|Valor não numérico no arquivo INI, seção [Site], chave Tempo: \"x\"",
+              "I|Intervalo [Site] Tempo de \"x\" minutos inválido ou abaixo do mínimo: usado 1 "
+              "minuto"}},
+        Case{"[Site]\nTempo=-3\n",
+             0,
+             1,
+             {"I|Intervalo [Site] Tempo de \"-3\" minutos inválido ou abaixo do mínimo: usado 1 "
+              "minuto"}},
+        Case{"[Opcao]\nOpcao=-1\n", -1, 1, {}}}) {
+    std::filesystem::remove(ini);
+    std::filesystem::remove_all(home.Path() + "/Log");
     if (c.settings) home.WriteSettings(c.settings);
     TTECommerce w;
     w.LeConfiguracao();
-    EXPECT_EQ(w.Opcao(), c.opcao) << (c.settings ? c.settings : "no file");
-    EXPECT_EQ(w.Minuto(), c.minuto) << (c.settings ? c.settings : "no file");
+    const char* what = c.settings ? c.settings : "no file";
+    EXPECT_EQ(w.Opcao(), c.opcao) << what;
+    EXPECT_EQ(w.Minuto(), c.minuto) << what;
+    std::vector<std::string> esperado;
+    for (const std::string& l : c.logged)
+      esperado.push_back(rtl::StringReplace(l, "arquivo INI", "arquivo " + ini));
+    EXPECT_EQ(home.LogMessages(), esperado) << what;
   }
   // A settings path that cannot be read as a file.
-  std::filesystem::remove(home.Path() + "/JovECommerce.INI");
-  std::filesystem::create_directory(home.Path() + "/JovECommerce.INI");
+  std::filesystem::remove(ini);
+  std::filesystem::create_directory(ini);
   TTECommerce w;
   w.LeConfiguracao();
   EXPECT_EQ(w.Opcao(), 0);
   EXPECT_EQ(w.Minuto(), 1);
 }
 
-TEST_F(WorkerTest, IntervalZeroOrNegativeRunsCyclesBackToBack) {
-  for (const char* tempo : {"0", "-5"}) {
+// Tempo 0 or below would run passes back to back: a full core and a flood of log lines.
+TEST_F(WorkerTest, IntervalBelowOneMinuteRunsOneCyclePerMinuteAndIsLoggedOnce) {
+  for (const char* tempo : {"0", "-5", "zero"}) {
     probe.passes = 0;
+    std::filesystem::remove_all(home.Path() + "/Log");
     Start(Settings("0", tempo));  // the clock stands still
-    EXPECT_TRUE(WaitUntil([&] { return probe.passes >= 3; })) << tempo;
+    ASSERT_TRUE(WaitUntil([&] { return probe.passes == 1; })) << tempo;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(probe.passes, 1) << tempo;
+    Advance(60s);
+    EXPECT_TRUE(WaitUntil([&] { return probe.passes == 2; })) << tempo;
+    int floorLines = 0;
+    for (const std::string& m : home.LogMessages())
+      floorLines += m.find("abaixo do mínimo: usado 1 minuto") != std::string::npos;
+    EXPECT_EQ(floorLines, 1) << tempo;
   }
+}
+
+// A platform number that is no number runs no platform (not platform 0) and says why.
+TEST_F(WorkerTest, PlatformNumberThatIsNoNumberRunsNothing) {
+  Start(Settings("thirteen", "1"));
+  ASSERT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 1; }));
+  EXPECT_EQ(probe.asked, -100);
+  EXPECT_EQ(Count("E|Nenhuma passagem: o número da plataforma em [Opcao] Opcao não é um número"),
+            1);
+  EXPECT_EQ(worker->RunCycle(), CycleResult::Failed);
 }
 
 TEST_F(WorkerTest, CycleLogsItsLinesInOrderThenWaitsAndStopsDuringTheWait) {
   Start(Settings("22", "1"));
-  ASSERT_TRUE(WaitUntil([&] { return home.LogLines().size() >= 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return home.LogLines().size() >= 6; }));
   std::this_thread::sleep_for(50ms);
   std::vector<std::string> lines = home.LogLines();
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "10:00:00|I|Inicia Processo|");
   EXPECT_TRUE(lines[1].starts_with("10:00:00|I|Inicio Disponível : ")) << lines[1];
-  EXPECT_EQ(lines[2], "10:00:00|I|Fim do Processo|");
-  EXPECT_EQ(lines[3], "10:00:00|I|Executado Redutor de Memória|");
-  EXPECT_TRUE(lines[4].starts_with("10:00:00|I|Fim Disponível : ")) << lines[4];
-  EXPECT_NE(lines[4].find(" MB,  Programa : "), std::string::npos);
-  EXPECT_TRUE(lines[4].ends_with("|"));
+  EXPECT_EQ(lines[2],
+            "10:00:00|I|Plataforma 22 (nenhuma) sem conector: nada é trocado; "
+            "configurações " +
+                home.Path() + "/JovECommerce.INI; ERP: não encontrou " +
+                rtl::ParentFolder(home.Path()) + "Jov.INI|");
+  EXPECT_EQ(lines[3], "10:00:00|I|Fim do Processo|");
+  EXPECT_EQ(lines[4], "10:00:00|I|Executado Redutor de Memória|");
+  EXPECT_TRUE(lines[5].starts_with("10:00:00|I|Fim Disponível : ")) << lines[5];
+  EXPECT_NE(lines[5].find(" MB,  Programa : "), std::string::npos);
+  EXPECT_TRUE(lines[5].ends_with("|"));
 
   worker->Terminate();
   EXPECT_TRUE(WaitUntil([&] { return worker->Finished(); }));
-  EXPECT_EQ(home.LogLines().size(), 5u);
+  EXPECT_EQ(home.LogLines().size(), 6u);
   EXPECT_EQ(probe.created, 0);  // 22 has no connector
 }
 
 TEST_F(WorkerTest, NumbersWithoutConnectorOnlyLog) {
   for (const char* opcao : {"22", "99", "-2"}) {
-    Start(Settings(opcao, "0"));
+    Start(Settings(opcao, "1"));
+    EXPECT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 1; })) << opcao;
+    Advance(60s);
     EXPECT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 2; })) << opcao;
     worker.reset();
     std::filesystem::remove_all(home.Path() + "/Log");
@@ -155,7 +208,7 @@ TEST_F(WorkerTest, NumbersWithoutConnectorOnlyLog) {
 }
 
 TEST_F(WorkerTest, MinusOneEndsTheWorkerWithoutACycle) {
-  Start(Settings("-1", "0"));
+  Start(Settings("-1", "1"));
   EXPECT_TRUE(WaitUntil([&] { return worker->Finished(); }));
   EXPECT_EQ(probe.asked, -100);
   EXPECT_TRUE(home.LogLines().empty());
@@ -212,15 +265,38 @@ TEST_F(WorkerTest, ExceptionInAPassIsLoggedAndTheWorkerGoesOn) {
   probe.onStep = [](const std::string& step) {
     if (step == "B") throw std::runtime_error("falha de rede");
   };
-  Start(Settings("0", "0"));
-  ASSERT_TRUE(WaitUntil([&] { return probe.created >= 3; }));
+  Start(Settings("0", "1"));
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    ASSERT_TRUE(WaitUntil([&] { return probe.created >= cycle; }));
+    Advance(60s);
+  }
   worker.reset();
   EXPECT_EQ(probe.destroyed, probe.created.load());
   EXPECT_EQ(probe.passes, 0);
   std::vector<std::string> m = home.LogMessages();
   auto error = std::find(m.begin(), m.end(), "E|Erro no Processo: falha de rede");
   ASSERT_NE(error, m.end());
-  EXPECT_TRUE((error - 1)->starts_with("I|Inicio Disponível")) << *(error - 1);
+  EXPECT_TRUE((error - 1)->starts_with("I|Plataforma 0 (Flexy); configurações ")) << *(error - 1);
   EXPECT_EQ(*(error + 1), "I|Fim do Processo");
   EXPECT_GE(Count("E|Erro no Processo: falha de rede"), 2);
+}
+
+// The postal-code service is the settings' at every cycle: another address, or none.
+TEST_F(WorkerTest, PostalCodeLookupFollowsTheSettingsOfTheCycle) {
+  fakes::FakePlatformServer viaCep;
+  viaCep.On("GET", "/ws/{cep}/json/", {200, R"({"uf":"SP","ibge":"3550308"})"});
+  TTECommerce w;
+  std::string uf, ibge;
+  home.WriteSettings(Settings("22", "1") + "[Outros]\r\nConsultaCEP=" + viaCep.BaseUrl() + "\r\n");
+  w.RunCycle();
+  integracao::BuscaCEP("01001000", uf, "", ibge, 0);
+  EXPECT_EQ(ibge, "3550308");
+  EXPECT_EQ(viaCep.RequestCount(), 1u);
+  home.WriteSettings(Settings("22", "1") + "[Outros]\r\nConsultaCEP=N\r\n");
+  w.RunCycle();
+  integracao::BuscaCEP("01001000", uf, "", ibge, 0);
+  EXPECT_EQ(ibge, "");
+  EXPECT_EQ(viaCep.RequestCount(), 1u);
+  EXPECT_EQ(Count("I|Consulta do CEP 01001000 desligada nas configurações"), 1);
+  integracao::SetViaCepBaseUrl(integracao::kViaCepEndereco);
 }

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// stderrFile: where the program's standard error goes (inherited when empty).
+// stderrFile: where the program's standard error goes ("" keeps the test's).
 pid_t Spawn(std::vector<std::string> args, const std::string& stderrFile = "") {
   args.insert(args.begin(), JOVSYNC_BINARY);
   std::vector<char*> argv;
@@ -27,9 +27,9 @@ pid_t Spawn(std::vector<std::string> args, const std::string& stderrFile = "") {
     posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
   pid_t pid = -1;
-  int r = posix_spawn(&pid, JOVSYNC_BINARY, &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, JOVSYNC_BINARY, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  return r == 0 ? pid : -1;
+  return rc == 0 ? pid : -1;
 }
 
 // Exit code, or -signal when killed, or -1000 when it did not end within `limit`.
@@ -51,19 +51,61 @@ bool HasMessage(const ServiceTestHome& home, const std::string& message) {
 
 }  // namespace
 
-TEST(Jovsync, OnceWritesOneCycleToTheDailyLogOfHome) {
+// The day's log and standard error carry the same lines.
+TEST(Jovsync, OnceWritesOneCycleToTheDailyLogOfHomeAndToStandardError) {
   ServiceTestHome home;
   home.WriteSettings("[Opcao]\r\nOpcao=22\r\n[Site]\r\nTempo=1\r\n");
-  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}), 10s), 0);
+  const std::string errors = home.Path() + "/stderr.txt";
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, errors), 10s), 0);
   std::vector<std::string> lines = home.LogLines();
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   const std::string t = R"(\d\d:\d\d:\d\d\|I\|)";
   const std::string mem = R"( Disponível : \d+ MB,  Programa : \d+\|)";
   const std::vector<std::string> expected = {
-      t + R"(Inicia Processo\|)", t + "Inicio" + mem, t + R"(Fim do Processo\|)",
-      t + R"(Executado Redutor de Memória\|)", t + "Fim" + mem};
+      t + R"(Inicia Processo\|)",
+      t + "Inicio" + mem,
+      t + R"(Plataforma 22 \(nenhuma\) sem conector: nada é trocado; configurações .*\|)",
+      t + R"(Fim do Processo\|)",
+      t + R"(Executado Redutor de Memória\|)",
+      t + "Fim" + mem};
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i];
+  std::string text;
+  ASSERT_TRUE(rtl::ReadFileText(errors, text));
+  std::string joined;
+  for (const std::string& l : lines) joined += l + "\n";
+  EXPECT_EQ(text, joined);
+}
+
+TEST(Jovsync, UnwritableLogFolderIsReportedOnStandardError) {
+  ServiceTestHome home;
+  home.WriteSettings("[Opcao]\r\nOpcao=22\r\n");
+  rtl::WriteFileAtomic(home.Path() + "/Log", "a file where the folder should be");
+  const std::string errors = home.Path() + "/stderr.txt";
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, errors), 10s), 0);
+  std::string text;
+  ASSERT_TRUE(rtl::ReadFileText(errors, text));
+  EXPECT_NE(text.find("jovsync: cannot create the log folder " + home.Path() + "/Log/"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("|I|Inicia Processo|"), std::string::npos);
+}
+
+TEST(Jovsync, HangupIsLoggedAndIgnored) {
+  ServiceTestHome home;
+  home.WriteSettings("[Opcao]\r\nOpcao=22\r\n[Site]\r\nTempo=1\r\n");
+  pid_t pid = Spawn({"--home", home.Path()}, home.Path() + "/stderr.txt");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntil([&] { return HasMessage(home, "I|Criando Thread do E-Commerce"); }));
+  kill(pid, SIGHUP);
+  ASSERT_TRUE(WaitUntil([&] {
+    return HasMessage(home,
+                      "I|Sinal SIGHUP recebido e ignorado: as configurações são lidas a cada "
+                      "passagem");
+  }));
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);  // still running
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 3s), 0);
 }
 
 TEST(Jovsync, ServiceAnswersPauseContinueAndStopsOnSigterm) {
@@ -101,4 +143,13 @@ TEST(Jovsync, OnceWhileAnotherPassHoldsTheFolderSaysSoAndFails) {
 TEST(Jovsync, WrongArgumentsAndHelp) {
   EXPECT_EQ(WaitExit(Spawn({"--bogus"}), 5s), 2);
   EXPECT_EQ(WaitExit(Spawn({"--help"}), 5s), 0);
+  // A home folder that does not exist is not created as a new, empty installation.
+  ServiceTestHome home;
+  const std::string missing = home.Path() + "/typo";
+  const std::string errors = home.Path() + "/stderr.txt";
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", missing}, errors), 5s), 2);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  std::string text;
+  rtl::ReadFileText(errors, text);
+  EXPECT_EQ(text, "jovsync: --home: the folder " + missing + " does not exist\n");
 }

@@ -1,6 +1,7 @@
 // jovsync: the integration service, run in the foreground by systemd.
 #include <systemd/sd-daemon.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "magento/MagentoBindings.h"
@@ -35,6 +36,8 @@ void NotifyManager(ServiceControl control) {
     case ServiceControl::Continue:
       sd_notify(0, "STATUS=Running");
       break;
+    case ServiceControl::Hangup:
+      break;
     default:
       sd_notify(0, "STOPPING=1");
       break;
@@ -68,6 +71,13 @@ int main(int argc, char** argv) {
     std::cout << UsageText();
     return 0;
   }
-  if (!cl.home.empty()) rtl::SetProgramFolder(cl.home);
+  if (!cl.home.empty()) {
+    // A mistyped folder would otherwise start an empty installation there.
+    if (std::error_code ec; !std::filesystem::is_directory(cl.home, ec)) {
+      std::cerr << "jovsync: --home: the folder " << cl.home << " does not exist\n";
+      return 2;
+    }
+    rtl::SetProgramFolder(cl.home);
+  }
   return cl.once ? RunOnce() : RunService();
 }

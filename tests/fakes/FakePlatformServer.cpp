@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -129,6 +130,8 @@ struct FakePlatformServer::Impl {
   Credential credential = Credential::None;
   std::string credentialName;
   std::string credentialValue;
+  std::condition_variable ending;
+  bool closing = false;
 
   void Handle(const httplib::Request& req, httplib::Response& res);
   bool Authorized(const RecordedRequest& r) const;
@@ -169,6 +172,11 @@ void FakePlatformServer::Impl::Handle(const httplib::Request& req, httplib::Resp
     reply = Authorized(r) ? NextReply(r) : CannedReply{401, R"({"error":"unauthorized"})"};
     requests.push_back(std::move(r));
   }
+  if (reply.stall) {
+    std::unique_lock lock(mutex);
+    ending.wait(lock, [this] { return closing; });
+    return;
+  }
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.headers.emplace(name, value);
   if (reply.gzip) {
@@ -207,6 +215,11 @@ FakePlatformServer::FakePlatformServer() : impl_(std::make_unique<Impl>()) {
 }
 
 FakePlatformServer::~FakePlatformServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->closing = true;
+  }
+  impl_->ending.notify_all();
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -23,12 +23,19 @@ struct CannedReply {
     gzip = true;
     return *this;
   }
+  // Never answers: the request is recorded and left waiting until the server ends, as a
+  // store that hangs.
+  CannedReply& Stall() {
+    stall = true;
+    return *this;
+  }
 
   int status;
   std::string body;
   std::string contentType;
   HeaderList headers;
   bool gzip = false;
+  bool stall = false;
 };
 
 // One request as the server received it.

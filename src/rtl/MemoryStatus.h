@@ -2,6 +2,8 @@
 // Memory figures of the process and the machine, and the trim of the process's heap.
 #include <string_view>
 
+namespace rtl {
+
 // Bytes the allocator has handed out (small and mapped blocks), in whole KiB.
 long long ProgramMemoryKiB();
 // The machine's available memory (MemAvailable) in whole MiB; 0 when unknown.
@@ -10,3 +12,5 @@ long long AvailableMemoryMiB();
 bool ParseMemAvailableKiB(std::string_view meminfo, long long& kib);
 // Gives free heap pages back to the system.
 void TrimProcessMemory();
+
+}  // namespace rtl

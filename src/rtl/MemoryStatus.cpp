@@ -1,4 +1,4 @@
-#include "servico/MemoryStatus.h"
+#include "rtl/MemoryStatus.h"
 
 #include <malloc.h>
 
@@ -6,6 +6,8 @@
 
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
+
+namespace rtl {
 
 long long ProgramMemoryKiB() {
   struct mallinfo2 mi = mallinfo2();
@@ -18,19 +20,20 @@ bool ParseMemAvailableKiB(std::string_view meminfo, long long& kib) {
   if (at == std::string_view::npos) return false;
   std::string_view rest = meminfo.substr(at + kKey.size());
   rest = rest.substr(0, rest.find('\n'));
-  std::string value = rtl::Trim(rest);
-  if (value.size() > 2 && value.ends_with("kB"))
-    value = rtl::Trim(value.substr(0, value.size() - 2));
-  return rtl::TryStrToInt64(value, kib) && kib >= 0;
+  std::string value = Trim(rest);
+  if (value.size() > 2 && value.ends_with("kB")) value = Trim(value.substr(0, value.size() - 2));
+  return TryStrToInt64(value, kib) && kib >= 0;
 }
 
 long long AvailableMemoryMiB() {
   std::string text;
   long long kib = 0;
-  if (!rtl::ReadFileText("/proc/meminfo", text) || !ParseMemAvailableKiB(text, kib)) return 0;
+  if (!ReadFileText("/proc/meminfo", text) || !ParseMemAvailableKiB(text, kib)) return 0;
   return kib / 1024;
 }
 
 void TrimProcessMemory() {
   malloc_trim(0);
 }
+
+}  // namespace rtl
