@@ -128,7 +128,7 @@ void TJovDateEdit::TrataCaractere(QChar c) {
   if (Separador(pos)) {
     // The separator is written in place and the character lands after it.
     Sobrescreve(pos, QLatin1Char('/'));
-    TrataCaractere(c);
+    if (c != QLatin1Char('/')) TrataCaractere(c);  // a "/" after a separator is dropped
     return;
   }
   Sobrescreve(pos, c);
