@@ -62,6 +62,7 @@ TJovCustomEditGridPesquisa::TJovCustomEditGridPesquisa(QWidget* parent)
       FQuery(std::make_unique<db::TJovQuery>()),
       FDataSource(new DataSetModel(this)) {
   FEditLabel->setBuddy(this);
+  FDataSource->SetDataSet(FQuery.get());
   FDataSource->SetReadOnly(true);
   FGridConsulta->setModel(FDataSource);
   FGridConsulta->hide();
