@@ -17,7 +17,7 @@ TEST(DataSetModelTest, ShowsTheVisibleRowsWithTheFieldsTexts) {
   ASSERT_EQ(model.columnCount(), 6);
   EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "DESCRICAO");
   EXPECT_EQ(model.data(model.index(0, 1)).toString(), "Camiseta Básica");
-  EXPECT_EQ(model.data(model.index(0, 2)).toString(), "49,9");       // regional decimal comma
+  EXPECT_EQ(model.data(model.index(0, 2)).toString(), "49,9");        // regional decimal comma
   EXPECT_EQ(model.data(model.index(1, 3)).toString(), "01/01/2024");  // short date format
   EXPECT_EQ(model.data(model.index(1, 5)).toString(), "");
 

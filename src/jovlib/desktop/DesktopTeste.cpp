@@ -25,16 +25,16 @@ GravadorMensagens::GravadorMensagens(bool resposta) {
   });
 }
 
-GravadorMensagens::~GravadorMensagens() { SetExibidorMensagens({}); }
+GravadorMensagens::~GravadorMensagens() {
+  SetExibidorMensagens({});
+}
 
 std::unique_ptr<data::ClientDataSet> Produtos() {
   auto cds = std::make_unique<data::ClientDataSet>("CDSProdutos");
-  cds->FieldDefs() = {{"CODIGO", data::FieldType::String, 10},
-                      {"DESCRICAO", data::FieldType::String, 40},
-                      {"PRECO", data::FieldType::Float},
-                      {"CADASTRO", data::FieldType::Date},
-                      {"ATIVO", data::FieldType::String, 1},
-                      {"OBS", data::FieldType::Memo}};
+  cds->FieldDefs() = {
+      {"CODIGO", data::FieldType::String, 10}, {"DESCRICAO", data::FieldType::String, 40},
+      {"PRECO", data::FieldType::Float},       {"CADASTRO", data::FieldType::Date},
+      {"ATIVO", data::FieldType::String, 1},   {"OBS", data::FieldType::Memo}};
   cds->CreateDataSet();
   struct Linha {
     const char* codigo;

@@ -6,8 +6,8 @@
 namespace desktop {
 
 const std::array<const char*, 10> kOperadores = {
-    "Igual",      "Diferente",   "Contém",         "Não contém", "Começa com",
-    "Termina com", "Maior ou igual", "Maior", "Menor ou igual", "Menor"};
+    "Igual",       "Diferente",      "Contém", "Não contém",     "Começa com",
+    "Termina com", "Maior ou igual", "Maior",  "Menor ou igual", "Menor"};
 
 namespace {
 
@@ -37,16 +37,26 @@ std::string Condicao(int operador, const std::string& c, const std::string& valo
   };
   const std::string C = upper ? "UPPER(" + c + ")" : c;
   switch (operador) {
-    case 0: return C + " = " + V(valor);
-    case 1: return C + " <> " + V(valor);
-    case 2: return C + " LIKE " + V("%" + valor + "%");
-    case 3: return "NOT " + C + " LIKE " + V("%" + valor + "%");
-    case 4: return C + " LIKE " + V(valor + "%");
-    case 5: return C + " LIKE " + V("%" + valor);
-    case 6: return C + " >= " + V(valor);
-    case 7: return C + " > " + V(valor);
-    case 8: return C + " <= " + V(valor);
-    default: return C + " < " + V(valor);
+    case 0:
+      return C + " = " + V(valor);
+    case 1:
+      return C + " <> " + V(valor);
+    case 2:
+      return C + " LIKE " + V("%" + valor + "%");
+    case 3:
+      return "NOT " + C + " LIKE " + V("%" + valor + "%");
+    case 4:
+      return C + " LIKE " + V(valor + "%");
+    case 5:
+      return C + " LIKE " + V("%" + valor);
+    case 6:
+      return C + " >= " + V(valor);
+    case 7:
+      return C + " > " + V(valor);
+    case 8:
+      return C + " <= " + V(valor);
+    default:
+      return C + " < " + V(valor);
   }
 }
 
@@ -80,16 +90,22 @@ ResultadoFiltro MontaFiltro(const data::FieldDefs& campos, const std::string& fi
       rtl::TDateTime d;
       if (!rtl::TryStrToDate(linha.Valor, d)) return {"Data inválida.", {}, {}, {}};
       if (textual)
-        return {"Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e "
-                "\"Termina com\" inválidos para campos do tipo Data.",
-                {}, {}, {}};
+        return {
+            "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e "
+            "\"Termina com\" inválidos para campos do tipo Data.",
+            {},
+            {},
+            {}};
     } else if (EhNumero(def->DataType)) {
       double v;
       if (!rtl::TryStrToFloat(linha.Valor, v)) return {"Valor inválido.", {}, {}, {}};
       if (textual)
-        return {"Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e "
-                "\"Termina com\" inválidos para campos Numéricos.",
-                {}, {}, {}};
+        return {
+            "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e "
+            "\"Termina com\" inválidos para campos Numéricos.",
+            {},
+            {},
+            {}};
     }
     r.Campos.push_back("*" + linha.FieldName + "*");
     const std::string texto =

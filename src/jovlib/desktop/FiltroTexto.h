@@ -28,8 +28,8 @@ int NumeroOperador(const std::string& nome);
 std::string FiltrosOriginais(const std::string& filtroAtual);
 
 struct ResultadoFiltro {
-  std::string Erro;      // a message for the user; the filter is then not to be applied
-  std::string Filtro;    // the dataset's new filter text
+  std::string Erro;    // a message for the user; the filter is then not to be applied
+  std::string Filtro;  // the dataset's new filter text
   std::optional<std::string> Colunas;  // the dialog's Colunas, when conditions were built
   std::vector<std::string> Campos;     // "*" + field + "*" per condition
 };

@@ -56,10 +56,12 @@ TEST(FiltroTextoTest, BuildsTheFilterTextOfTheRows) {
 }
 
 TEST(FiltroTextoTest, RejectsValuesAndOperatorsThatDoNotFitTheField) {
-  const std::string data = "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa "
-                           "com\" e \"Termina com\" inválidos para campos do tipo Data.";
-  const std::string numero = "Operador inválido.\rOperadores \"Contém\", \"Não contém\", "
-                             "\"Começa com\" e \"Termina com\" inválidos para campos Numéricos.";
+  const std::string data =
+      "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa "
+      "com\" e \"Termina com\" inválidos para campos do tipo Data.";
+  const std::string numero =
+      "Operador inválido.\rOperadores \"Contém\", \"Não contém\", "
+      "\"Começa com\" e \"Termina com\" inválidos para campos Numéricos.";
   const std::pair<LinhaFiltro, std::string> casos[] = {
       {L("E", "CADASTRO", 0, "32/01/2024"), "Data inválida."},
       {L("E", "CADASTRO", 2, "01/01/2024"), data},
@@ -72,14 +74,15 @@ TEST(FiltroTextoTest, RejectsValuesAndOperatorsThatDoNotFitTheField) {
 
 TEST(FiltroTextoTest, TheTextFiltersTheDataset) {
   auto cds = teste::Produtos();
-  ResultadoFiltro r = MontaFiltro(
-      cds->FieldDefs(), "",
-      {L("E", "DESCRICAO", 4, "ca"), L("Ou", "DESCRICAO", 2, "jaqueta"), L("E", "PRECO", 9, "100")});
+  ResultadoFiltro r = MontaFiltro(cds->FieldDefs(), "",
+                                  {L("E", "DESCRICAO", 4, "ca"), L("Ou", "DESCRICAO", 2, "jaqueta"),
+                                   L("E", "PRECO", 9, "100")});
   ASSERT_EQ(r.Erro, "");
   cds->SetFilter(r.Filtro);
   cds->SetFiltered(true);
   std::string codigos;
-  for (cds->First(); !cds->Eof(); cds->Next()) codigos += cds->FieldByName("CODIGO").AsString() + " ";
+  for (cds->First(); !cds->Eof(); cds->Next())
+    codigos += cds->FieldByName("CODIGO").AsString() + " ";
   EXPECT_EQ(codigos, "1001 ");  // (starts with CA or has JAQUETA) and costs under 100
 
   r = MontaFiltro(cds->FieldDefs(), cds->Filter(), {L("E", "CADASTRO", 6, "04/01/2024")});

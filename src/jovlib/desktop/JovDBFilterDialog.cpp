@@ -129,8 +129,8 @@ void TFmDBFilterDialog::MostraLinhas() {
     p.frame->setVisible(i < visiveis);
     p.coluna->clear();
     p.coluna->addItems(titulosColunas);
-    LinhaFiltro l = i < static_cast<int>(TbColunas.size()) ? TbColunas[static_cast<size_t>(i)]
-                                                             : LinhaFiltro{};
+    LinhaFiltro l =
+        i < static_cast<int>(TbColunas.size()) ? TbColunas[static_cast<size_t>(i)] : LinhaFiltro{};
     p.condicao->setCurrentIndex(l.Condicao == "Ou" ? 1 : 0);
     p.coluna->setCurrentIndex(p.coluna->findText(QString::fromStdString(l.Coluna)));
     p.operador->setCurrentIndex(l.Operador);
@@ -208,7 +208,9 @@ void TFmDBFilterDialog::reject() {
 
 TJovDBFilterDialog::TJovDBFilterDialog(QObject* parent) : QObject(parent) {}
 
-TJovDBFilterDialog::~TJovDBFilterDialog() { delete FmFiltro.data(); }
+TJovDBFilterDialog::~TJovDBFilterDialog() {
+  delete FmFiltro.data();
+}
 
 bool TJovDBFilterDialog::TemCampo(const std::string& campo) const {
   const std::string item = "*" + campo + "*";

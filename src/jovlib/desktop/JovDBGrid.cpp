@@ -50,7 +50,6 @@ TJovDBGrid::TJovDBGrid(QWidget* parent)
   header_->setSectionsClickable(true);
   header_->setHighlightSections(false);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  verticalHeader()->setFixedWidth(12);
   QPalette p = palette();
   p.setColor(QPalette::Highlight, kAzulCeu);
   p.setColor(QPalette::HighlightedText, Qt::black);
@@ -91,8 +90,7 @@ void TJovDBGrid::Atualiza() {
   PreparaColunas();
   for (auto& [indice, escala] : escalas_) RecalculaEscala(indice);
   data::DataSet* ds = DataSet();
-  if (ds && ds->Active() && ds->RecNo() > 0)
-    linha = ds->RecNo() - 1;
+  if (ds && ds->Active() && ds->RecNo() > 0) linha = ds->RecNo() - 1;
   if (linha >= 0 && linha < model_->rowCount())
     setCurrentIndex(model_->index(linha, std::max(coluna, 0)));
 }
@@ -105,7 +103,9 @@ void TJovDBGrid::AplicaTitulos() {
   header_->AjustaLarguras();
 }
 
-TJovColumn& TJovDBGrid::Coluna(int indice) { return colunas_.at(static_cast<size_t>(indice)); }
+TJovColumn& TJovDBGrid::Coluna(int indice) {
+  return colunas_.at(static_cast<size_t>(indice));
+}
 
 const TJovColumn& TJovDBGrid::Coluna(int indice) const {
   return colunas_.at(static_cast<size_t>(indice));
@@ -118,7 +118,9 @@ int TJovDBGrid::GetColumn(const std::string& aFieldName) const {
   return -1;
 }
 
-QString TJovDBGrid::Titulo(int indice) const { return model_->Titulo(indice); }
+QString TJovDBGrid::Titulo(int indice) const {
+  return model_->Titulo(indice);
+}
 
 void TJovDBGrid::SetTitulo(int indice, const QString& titulo) {
   model_->SetTitulo(indice, titulo);
@@ -273,8 +275,7 @@ void TJovDBGrid::ExibirColuna(int indice) {
   setColumnHidden(indice, false);
   int destino = iColumnIndex >= 0 ? header_->visualIndex(iColumnIndex) : header_->count() - 1;
   movendoPorCodigo_ = true;
-  header_->moveSection(header_->visualIndex(indice),
-                       std::clamp(destino, 0, header_->count() - 1));
+  header_->moveSection(header_->visualIndex(indice), std::clamp(destino, 0, header_->count() - 1));
   movendoPorCodigo_ = false;
   GravaOpcoesColunas();
 }

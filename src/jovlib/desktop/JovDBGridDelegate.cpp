@@ -15,7 +15,9 @@ bool EhData(data::FieldType t) {
   return t == data::FieldType::Date || t == data::FieldType::DateTime;
 }
 
-bool EhBlob(data::FieldType t) { return t == data::FieldType::Memo || t == data::FieldType::Blob; }
+bool EhBlob(data::FieldType t) {
+  return t == data::FieldType::Memo || t == data::FieldType::Blob;
+}
 
 }  // namespace
 
@@ -75,8 +77,7 @@ void JovDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   if (selecionada && !grid_->hasFocus()) opt.state &= ~QStyle::State_Selected;
   if (fundo.isValid() && !(opt.state & QStyle::State_Selected)) {
     opt.backgroundBrush = fundo;
-    if (!fonte.isValid())
-      fonte = fundo.lightness() < 110 ? QColor(Qt::white) : QColor(Qt::black);
+    if (!fonte.isValid()) fonte = fundo.lightness() < 110 ? QColor(Qt::white) : QColor(Qt::black);
   }
   if (fonte.isValid()) opt.palette.setColor(QPalette::Text, fonte);
 
@@ -89,11 +90,11 @@ void JovDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     QStyleOptionButton caixa;
     int lado = std::min(opt.rect.height() - 4, 13);
-    caixa.rect = QRect(opt.rect.center().x() - lado / 2, opt.rect.center().y() - lado / 2, lado,
-                       lado);
-    caixa.state = QStyle::State_Enabled |
-                  (texto.toStdString() == coluna.ValueChecked ? QStyle::State_On
-                                                              : QStyle::State_Off);
+    caixa.rect =
+        QRect(opt.rect.center().x() - lado / 2, opt.rect.center().y() - lado / 2, lado, lado);
+    caixa.state =
+        QStyle::State_Enabled |
+        (texto.toStdString() == coluna.ValueChecked ? QStyle::State_On : QStyle::State_Off);
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &caixa, painter, opt.widget);
     return;
   }
@@ -104,7 +105,10 @@ void JovDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     opt.text = opt.text.simplified();
     opt.textElideMode = Qt::ElideRight;
   }
-  QStyledItemDelegate::paint(painter, opt, index);
+  // Drawn with the option as prepared here (the base class would take it again from the
+  // model and lose the brush).
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 }
 
 QWidget* JovDBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

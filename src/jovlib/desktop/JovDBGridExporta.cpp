@@ -110,7 +110,8 @@ void TJovDBGrid::ExpPDF(bool pbPaisagem, bool imprimir) {
   cab.Fonte = font();
   cab.Paisagem = pbPaisagem;
   if (vEmpresa && vEmpresa->Active()) {
-    if (data::Field* f = vEmpresa->FindField("EMP_NOME")) cab.Empresa = QString::fromStdString(f->AsString());
+    if (data::Field* f = vEmpresa->FindField("EMP_NOME"))
+      cab.Empresa = QString::fromStdString(f->AsString());
     if (data::Field* f = vEmpresa->FindField("EMP_LOGO"))
       cab.Logotipo = QImage::fromData(QByteArray::fromStdString(f->AsString()));
   }
@@ -123,7 +124,8 @@ void TJovDBGrid::ExpPDF(bool pbPaisagem, bool imprimir) {
           },
           QStringLiteral("O PDF não pôde ser gerado ou impresso.")))
     return;
-  MostraMensagem(this, QMessageBox::Information, kTitulo, QStringLiteral("PDF gerado com sucesso."));
+  MostraMensagem(this, QMessageBox::Information, kTitulo,
+                 QStringLiteral("PDF gerado com sucesso."));
 }
 
 void TJovDBGrid::ImportarTXT() {

@@ -37,11 +37,20 @@ std::string EscapaHTML(const std::string& texto) {
   std::string out;
   for (char c : texto) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -68,8 +77,8 @@ bool EhData(data::FieldType t) {
 // The sheet's name: the file name's first 31 characters, without the characters that
 // sheet names cannot hold.
 std::string NomePlanilha(const std::string& arquivo) {
-  std::string nome = rtl::Copy(QFileInfo(QString::fromStdString(arquivo)).fileName().toStdString(),
-                               1, 31);
+  std::string nome =
+      rtl::Copy(QFileInfo(QString::fromStdString(arquivo)).fileName().toStdString(), 1, 31);
   for (char& c : nome)
     if (std::string_view("[]:*?/\\").find(c) != std::string_view::npos) c = '_';
   return nome.empty() ? "Plan1" : nome;
@@ -122,7 +131,9 @@ void ExportaXML(data::DataSet& ds, const std::string& arquivo) {
   for (ds.First(); !ds.Eof(); ds.Next()) {
     pugi::xml_node row = raiz.append_child("row");
     for (int i = 0; i < ds.FieldCount(); ++i)
-      row.append_child(ds.Fields(i).FieldName().c_str()).text().set(ds.Fields(i).AsString().c_str());
+      row.append_child(ds.Fields(i).FieldName().c_str())
+          .text()
+          .set(ds.Fields(i).AsString().c_str());
   }
   if (!doc.save_file(arquivo.c_str(), "  ", pugi::format_default, pugi::encoding_utf8))
     throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ".");
@@ -162,8 +173,8 @@ void ExportaPlanilha(data::DataSet& ds, const std::vector<ColunaGrade>& colunas,
       std::string texto = f.AsString();
       rtl::TDateTime d = 0;
       double numero = 0;
-      if (EhData(f.DataType()) && !rtl::Trim(texto).empty() &&
-          rtl::TryStrToDateTime(texto, d) && d > 0)
+      if (EhData(f.DataType()) && !rtl::Trim(texto).empty() && rtl::TryStrToDateTime(texto, d) &&
+          d > 0)
         worksheet_write_number(ws, row, col, d, fData);
       else if (EhData(f.DataType()))
         worksheet_write_string(ws, row, col, texto.c_str(), nullptr);
@@ -219,7 +230,9 @@ void ExportaDocumento(data::DataSet& ds, const std::string& arquivo) {
     throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ".");
 }
 
-void SetComandoImpressao(const QString& programa) { ComandoImpressao() = programa; }
+void SetComandoImpressao(const QString& programa) {
+  ComandoImpressao() = programa;
+}
 
 void ImprimeArquivo(const std::string& arquivo) {
   QProcess processo;
@@ -231,10 +244,9 @@ void ImprimeArquivo(const std::string& arquivo) {
                          ComandoImpressao().toStdString() + ".");
   processo.waitForFinished(60000);
   if (processo.exitStatus() != QProcess::NormalExit || processo.exitCode() != 0)
-    throw rtl::Exception("A impressão falhou: " +
-                         QString::fromLocal8Bit(processo.readAllStandardError())
-                             .trimmed()
-                             .toStdString());
+    throw rtl::Exception(
+        "A impressão falhou: " +
+        QString::fromLocal8Bit(processo.readAllStandardError()).trimmed().toStdString());
 }
 
 ResultadoImportacao ImportaTexto(data::DataSet& ds, const std::string& arquivo) {

@@ -40,10 +40,10 @@ void ExportaPlanilha(data::DataSet& ds, const std::vector<ColunaGrade>& colunas,
 void ExportaDocumento(data::DataSet& ds, const std::string& arquivo);
 
 struct CabecalhoPDF {
-  QString Titulo;      // the owner form's caption
-  QString Empresa;     // company name; empty: no company header
-  QImage Logotipo;     // company logo
-  QFont Fonte;         // the grid's font
+  QString Titulo;   // the owner form's caption
+  QString Empresa;  // company name; empty: no company header
+  QImage Logotipo;  // company logo
+  QFont Fonte;      // the grid's font
   bool Paisagem = false;
 };
 // The visible columns on A4 pages; answers the number of pages (one for no records).

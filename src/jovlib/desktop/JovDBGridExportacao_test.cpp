@@ -59,9 +59,9 @@ class ExportacaoTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(pasta_); }
 
   std::vector<ColunaGrade> Colunas(bool comDescricao = true) {
-    return {{0, "CODIGO", "Código", 60, true},    {1, "DESCRICAO", "Descrição", 200, comDescricao},
-            {2, "PRECO", "Preço", 70, true},      {3, "CADASTRO", "Cadastro", 80, true},
-            {4, "ATIVO", "Ativo", 40, false},      {5, "OBS", "Obs", 120, true}};
+    return {{0, "CODIGO", "Código", 60, true}, {1, "DESCRICAO", "Descrição", 200, comDescricao},
+            {2, "PRECO", "Preço", 70, true},   {3, "CADASTRO", "Cadastro", 80, true},
+            {4, "ATIVO", "Ativo", 40, false},  {5, "OBS", "Obs", 120, true}};
   }
 
   fs::path pasta_;
@@ -104,7 +104,9 @@ TEST_F(ExportacaoTest, ImportMatchesNamesReportsUnmatchedLinesAndStopsOnBadValue
   cds_->Next();
   EXPECT_EQ(cds_->FieldByName("DESCRICAO").AsString(), "Linha\r\ndupla");
 
-  Grava(pasta_ / "ruim.txt", "\xEF\xBB\xBF" "CODIGO;PRECO\r\n8001;1,5\r\n8002;abc\r\n8003;2\r\n");
+  Grava(pasta_ / "ruim.txt",
+        "\xEF\xBB\xBF"
+        "CODIGO;PRECO\r\n8001;1,5\r\n8002;abc\r\n8003;2\r\n");
   try {
     ImportaTexto(*cds_, pasta_ / "ruim.txt");
     ADD_FAILURE() << "no error";
@@ -185,8 +187,8 @@ TEST_F(ExportacaoTest, PdfPages) {
   for (int i = 0; i < 195; ++i) {
     cds_->Append();
     cds_->FieldByName("CODIGO").SetAsString(std::to_string(10000 + i));
-    cds_->FieldByName("DESCRICAO").SetAsString("Produto de teste com uma descrição bem comprida " +
-                                               std::to_string(i));
+    cds_->FieldByName("DESCRICAO")
+        .SetAsString("Produto de teste com uma descrição bem comprida " + std::to_string(i));
     cds_->Post();
   }
   // Rows are 11 units apart between 86 and 1123 - 48: 94 rows a portrait page.
@@ -299,9 +301,11 @@ TEST_F(GradeExportaTest, PdfIsPrintedOnlyWhenAskedAndPrintFailuresShow) {
   EXPECT_EQ(Le(pasta_ / "impresso"), (pasta_ / "grade.pdf").string() + "\n");
 
   // A name that looks like an option reaches the command as an absolute path.
+  const fs::path antes = fs::current_path();
   fs::current_path(pasta_);
   escolha_ = "-o lixo.pdf";
   grid_->ExpPDFRetrato();
+  fs::current_path(antes);
   EXPECT_EQ(Le(pasta_ / "impresso"), (pasta_ / "-o lixo.pdf").string() + "\n");
 
   setenv("LP_SAIDA", "1", 1);

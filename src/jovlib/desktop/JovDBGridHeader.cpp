@@ -51,6 +51,8 @@ void JovDBGridHeader::paintSection(QPainter* painter, const QRect& rect, int log
   QHeaderView::paintSection(painter, rect, logicalIndex);
   if (logicalIndex < 0 || logicalIndex >= static_cast<int>(grid_->colunas_.size())) return;
   painter->save();
+  // The style leaves an empty clip region behind it.
+  painter->setClipRect(rect);
   const QColor sombra = palette().color(QPalette::Dark);
   const QColor janela = palette().color(QPalette::Base);
   const int R = rect.right();

@@ -22,8 +22,8 @@ QMenu* TJovDBGrid::MontaMenu(int indice) {
   if (memoria) menu->addAction(tr("Escala de cor"), this, [this] { EscalaCor(iColumnIndex); });
 
   iColumnIndex = indice;
-  QAction* ocultar = menu->addAction(tr("Ocultar coluna"), this,
-                                     [this] { OcultarColuna(iColumnIndex); });
+  QAction* ocultar =
+      menu->addAction(tr("Ocultar coluna"), this, [this] { OcultarColuna(iColumnIndex); });
   ocultar->setEnabled(indice >= 0);
 
   QMenu* exibir = menu->addMenu(tr("Exibir coluna"));

@@ -90,8 +90,8 @@ class PaginasPDF {
       int primeiro = fm.horizontalAdvance(texto.left(1));
       if (primeiro > 0 && largura / primeiro > 0) texto = texto.left(largura / primeiro + 5);
     }
-    while (!texto.isEmpty() && (fm.horizontalAdvance(texto) > largura ||
-                                x + fm.horizontalAdvance(texto) > W() - 25))
+    while (!texto.isEmpty() &&
+           (fm.horizontalAdvance(texto) > largura || x + fm.horizontalAdvance(texto) > W() - 25))
       texto.chop(1);
     return texto;
   }
@@ -128,8 +128,7 @@ int ExportaPDF(data::DataSet& ds, const std::vector<ColunaGrade>& colunas,
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   writer.setTitle(cabecalho.Titulo);
   PaginasPDF paginas(writer, colunas, cabecalho);
-  if (!paginas.Inicia())
-    throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ".");
+  if (!paginas.Inicia()) throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ".");
   paginas.NovaPagina();
   int y = paginas.TopoLinhas();
   for (ds.First(); !ds.Eof();) {

@@ -37,11 +37,11 @@ TEST(JovDBGridTest, TitleClicksSortOneKeyAndCtrlAddsKeys) {
     IndiceOrdenacao depois;
   };
   const Caso casos[] = {
-      {{"", ""}, "NOME", false, {"NOME;", ""}},                 // first click: ascending
-      {{"NOME;", ""}, "NOME", false, {"NOME;", "NOME;"}},       // second: descending
-      {{"NOME;", "NOME;"}, "NOME", false, {"NOME;", ""}},       // third: ascending again
-      {{"NOME;", "NOME;"}, "CODIGO", false, {"CODIGO;", ""}},   // another title starts over
-      {{"NOME;", ""}, "CODIGO", true, {"NOME;CODIGO;", ""}},    // Ctrl adds a key
+      {{"", ""}, "NOME", false, {"NOME;", ""}},                // first click: ascending
+      {{"NOME;", ""}, "NOME", false, {"NOME;", "NOME;"}},      // second: descending
+      {{"NOME;", "NOME;"}, "NOME", false, {"NOME;", ""}},      // third: ascending again
+      {{"NOME;", "NOME;"}, "CODIGO", false, {"CODIGO;", ""}},  // another title starts over
+      {{"NOME;", ""}, "CODIGO", true, {"NOME;CODIGO;", ""}},   // Ctrl adds a key
       {{"NOME;CODIGO;", ""}, "CODIGO", true, {"NOME;CODIGO;", "CODIGO;"}},
       {{"NOME;CODIGO;", "NOME;CODIGO;"}, "CODIGO", true, {"NOME;CODIGO;", "NOME;"}},
       {{"NOME;CODIGO;", "NOME;CODIGO;"}, "NOME", true, {"NOME;CODIGO;", "CODIGO;"}},
@@ -137,10 +137,13 @@ TEST(JovDBGridTest, CheckAllSetsEveryRecordAndReturnsToTheRecord) {
 }
 
 TEST(JovDBGridTest, AutomaticTitles) {
-  const std::pair<const char*, const char*> casos[] = {
-      {"CODIGO", "Codigo"}, {"ID_ECOM", "Id Ecom"}, {"PRECO_ORIG_TOTAL", "Preco Orig Total"},
-      {" ", " "},           {"", ""},               {"Já tem", "Já tem"},
-      {"_X_", "X"}};
+  const std::pair<const char*, const char*> casos[] = {{"CODIGO", "Codigo"},
+                                                       {"ID_ECOM", "Id Ecom"},
+                                                       {"PRECO_ORIG_TOTAL", "Preco Orig Total"},
+                                                       {" ", " "},
+                                                       {"", ""},
+                                                       {"Já tem", "Já tem"},
+                                                       {"_X_", "X"}};
   for (const auto& [entrada, saida] : casos)
     EXPECT_EQ(TJovDBGrid::AjustaTitulo(QString::fromUtf8(entrada)), QString::fromUtf8(saida))
         << entrada;

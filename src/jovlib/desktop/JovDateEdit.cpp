@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kLarguraBotao = 18;
 
-bool Separador(int pos) { return pos == 2 || pos == 5; }
+bool Separador(int pos) {
+  return pos == 2 || pos == 5;
+}
 
 // A small calendar page: "31" under a coloured title band.
 QIcon IconeCalendario(const QColor& titulo) {
@@ -41,15 +43,22 @@ bool TextoEhData(const QString& texto, rtl::TDateTime* data) {
   return ok;
 }
 
-QString TextoData(rtl::TDateTime data) { return QString::fromStdString(rtl::DateToStr(data)); }
+QString TextoData(rtl::TDateTime data) {
+  return QString::fromStdString(rtl::DateToStr(data));
+}
 
 TJovDateEdit::TJovDateEdit(QWidget* parent)
     : QLineEdit(parent), oBtn(new QToolButton(this)), oCalendar(new QCalendarWidget(parent)) {
-  resize(88, sizeHint().height());
+  // Room for a whole date beside the button.
+  resize(std::max(88, fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) +
+                          kLarguraBotao + 8),
+         sizeHint().height());
   setMaxLength(10);
   oCalendar->hide();
   oCalendar->setWindowFlags(Qt::Popup);
   oCalendar->setGridVisible(false);
+  oCalendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  oCalendar->setFirstDayOfWeek(Qt::Sunday);
   oCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   connect(oCalendar, &QCalendarWidget::activated, this, [this] { EscolheData(); });
   connect(oCalendar, &QCalendarWidget::clicked, this, [this] { EscolheData(); });
@@ -188,7 +197,10 @@ void TJovDateEdit::focusOutEvent(QFocusEvent* event) {
                    QStringLiteral("Data inválida."));
     if (isEnabled() && isVisible()) setFocus();
   }
-  if (!oCalendar->hasFocus()) oCalendar->hide();
+  // The calendar's own popup takes the focus when it opens; it closes itself on a click
+  // outside it.
+  if (event->reason() != Qt::PopupFocusReason && !oCalendar->isAncestorOf(focusWidget()))
+    oCalendar->hide();
 }
 
 void TJovDateEdit::mousePressEvent(QMouseEvent* event) {

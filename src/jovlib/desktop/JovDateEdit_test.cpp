@@ -34,16 +34,16 @@ TEST(JovDateEditTest, KeysOverwriteAndKeepTheSeparators) {
     int caretFinal;
   };
   const Caso casos[] = {
-      {"", 0, "31012024", "31/01/2024", 10},    // separators placed while typing
-      {"", 0, "31/01/2024", "31/01/2024", 10},  // typed separators land on theirs
-      {"", 0, "3a1-0x1", "31/01", 5},           // other characters are dropped
-      {"31/01/2024", 0, "1", "11/01/2024", 1},  // overwrite
-      {"31/01/2024", 1, "/", "31/01/2024", 1},  // "/" off a separator is dropped
-      {"31/01/2024", 10, "<", "31/01/202 ", 9}, // Backspace blanks the last digit
-      {"31/01/2024", 3, "<", "31/01/2024", 2},  // after a "/" it only moves the caret
-      {"31/01/2024", 0, "#", " 1/01/2024", 1},  // Delete blanks instead of deleting
-      {"31/01/2024", 0, ".", " 1/01/2024", 1},  // "." blanks too
-      {"31/01/2024", 2, "5", "31/51/2024", 4},  // at a separator: lands after it
+      {"", 0, "31012024", "31/01/2024", 10},     // separators placed while typing
+      {"", 0, "31/01/2024", "31/01/2024", 10},   // typed separators land on theirs
+      {"", 0, "3a1-0x1", "31/01", 5},            // other characters are dropped
+      {"31/01/2024", 0, "1", "11/01/2024", 1},   // overwrite
+      {"31/01/2024", 1, "/", "31/01/2024", 1},   // "/" off a separator is dropped
+      {"31/01/2024", 10, "<", "31/01/202 ", 9},  // Backspace blanks the last digit
+      {"31/01/2024", 3, "<", "31/01/2024", 2},   // after a "/" it only moves the caret
+      {"31/01/2024", 0, "#", " 1/01/2024", 1},   // Delete blanks instead of deleting
+      {"31/01/2024", 0, ".", " 1/01/2024", 1},   // "." blanks too
+      {"31/01/2024", 2, "5", "31/51/2024", 4},   // at a separator: lands after it
   };
   for (const Caso& c : casos) {
     TJovDateEdit edit;

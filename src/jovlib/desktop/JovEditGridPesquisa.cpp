@@ -18,12 +18,24 @@ constexpr int kMaxPalavra = 990;
 
 // ---- holders ----
 
-int TJovEditGridPesquisaField::AsInteger() const { return rtl::StrToIntDef(rtl::Trim(FValor), 0); }
-void TJovEditGridPesquisaField::SetAsInteger(int v) { FValor = rtl::IntToStr(v); }
-double TJovEditGridPesquisaField::AsFloat() const { return rtl::StrToFloatDef(rtl::Trim(FValor), 0); }
-void TJovEditGridPesquisaField::SetAsFloat(double v) { FValor = rtl::FloatToStr(v); }
-rtl::TDateTime TJovEditGridPesquisaField::AsDate() const { return rtl::StrToDate(FValor); }
-void TJovEditGridPesquisaField::SetAsDate(rtl::TDateTime v) { FValor = rtl::DateToStr(v); }
+int TJovEditGridPesquisaField::AsInteger() const {
+  return rtl::StrToIntDef(rtl::Trim(FValor), 0);
+}
+void TJovEditGridPesquisaField::SetAsInteger(int v) {
+  FValor = rtl::IntToStr(v);
+}
+double TJovEditGridPesquisaField::AsFloat() const {
+  return rtl::StrToFloatDef(rtl::Trim(FValor), 0);
+}
+void TJovEditGridPesquisaField::SetAsFloat(double v) {
+  FValor = rtl::FloatToStr(v);
+}
+rtl::TDateTime TJovEditGridPesquisaField::AsDate() const {
+  return rtl::StrToDate(FValor);
+}
+void TJovEditGridPesquisaField::SetAsDate(rtl::TDateTime v) {
+  FValor = rtl::DateToStr(v);
+}
 
 // ---- conditions ----
 
@@ -71,7 +83,6 @@ TJovCustomEditGridPesquisa::TJovCustomEditGridPesquisa(QWidget* parent)
   FGridConsulta->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FGridConsulta->verticalHeader()->hide();
   FGridConsulta->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  FGridConsulta->horizontalHeader()->setStretchLastSection(true);
   FGridConsulta->setAlternatingRowColors(true);
   FGridConsulta->installEventFilter(this);
   FGridConsulta->viewport()->installEventFilter(this);
@@ -129,6 +140,7 @@ void TJovCustomEditGridPesquisa::ExecutaPesquisa() {
     throw;
   }
   FDataSource->Refresh();
+  AjustaColunas();
   if (FDataSource->rowCount() > 0) FGridConsulta->selectRow(0);
   FArFields.clear();
   for (int i = 0; i < FQuery->FieldCount(); ++i)
@@ -149,6 +161,17 @@ void TJovCustomEditGridPesquisa::AbrePesquisa() {
     MostraMensagem(this, QMessageBox::Critical, window()->windowTitle(), mensagem);
     emit ErroPesquisa(mensagem);
   }
+}
+
+void TJovCustomEditGridPesquisa::AjustaColunas() {
+  FGridConsulta->resizeColumnsToContents();
+  const int colunas = FDataSource->columnCount();
+  if (colunas == 0) return;
+  int total = 0;
+  for (int c = 0; c < colunas; ++c) total += FGridConsulta->columnWidth(c);
+  int sobra = FGridConsulta->viewport()->width() - total;
+  if (sobra > 0)
+    FGridConsulta->setColumnWidth(colunas - 1, FGridConsulta->columnWidth(colunas - 1) + sobra);
 }
 
 int TJovCustomEditGridPesquisa::LinhaAtual() const {
@@ -192,9 +215,18 @@ void TJovCustomEditGridPesquisa::keyPressEvent(QKeyEvent* event) {
 
 void TJovCustomEditGridPesquisa::keyReleaseEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Return: case Qt::Key_Enter:
-    case Qt::Key_Escape: case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_End:
-    case Qt::Key_Home: case Qt::Key_Left: case Qt::Key_Up: case Qt::Key_Right:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
       break;
     case Qt::Key_Down:
       if (!event->isAutoRepeat()) {
@@ -288,8 +320,12 @@ void TJovCustomEditGridPesquisa::PosicionaLabel() {
   const QSize l = FEditLabel->size();
   QPoint p;
   switch (FLabelPosition) {
-    case TLabelPosition::lpAbove: p = {e.left(), e.top() - l.height() - FLabelSpacing}; break;
-    case TLabelPosition::lpBelow: p = {e.left(), e.top() + e.height() + FLabelSpacing}; break;
+    case TLabelPosition::lpAbove:
+      p = {e.left(), e.top() - l.height() - FLabelSpacing};
+      break;
+    case TLabelPosition::lpBelow:
+      p = {e.left(), e.top() + e.height() + FLabelSpacing};
+      break;
     case TLabelPosition::lpLeft:
       p = {e.left() - l.width() - FLabelSpacing, e.top() + (e.height() - l.height()) / 2};
       break;

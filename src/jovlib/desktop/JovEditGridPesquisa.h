@@ -124,6 +124,8 @@ class TJovCustomEditGridPesquisa : public QLineEdit {
  private:
   void ExecutaPesquisa();
   void PosicionaGrid();
+  // Columns as wide as their texts, the last one filling the grid.
+  void AjustaColunas();
   void PosicionaLabel();
   void TomaLinhaDoGrid();
   int LinhaAtual() const;

@@ -23,8 +23,12 @@ TEST(MontaCondicoesTest, EveryWordEndsStartsOrIsContainedAndIsBound) {
   EXPECT_EQ(c.Linhas[4], ")");
   EXPECT_EQ(c.Linhas[5], "AND (");
   using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(c.Parametros, (std::vector<P>{{"PESQ1F", "%AB"}, {"PESQ1I", "AB%"}, {"PESQ1C", "%AB%"},
-                                          {"PESQ2F", "%CD"}, {"PESQ2I", "CD%"}, {"PESQ2C", "%CD%"}}));
+  EXPECT_EQ(c.Parametros, (std::vector<P>{{"PESQ1F", "%AB"},
+                                          {"PESQ1I", "AB%"},
+                                          {"PESQ1C", "%AB%"},
+                                          {"PESQ2F", "%CD"},
+                                          {"PESQ2I", "CD%"},
+                                          {"PESQ2C", "%CD%"}}));
   // The typed text never reaches the statement.
   c = MontaCondicoes("o'brien') OR 1=1 --", "NOME", "AND");
   for (const std::string& linha : c.Linhas) EXPECT_EQ(linha.find("brien"), std::string::npos);
