@@ -163,7 +163,7 @@ void TFmDBFilterDialog::AdicionaLinha() {
 void TFmDBFilterDialog::RemoveLinha(int linha) {
   if (linha < 0 || linha >= static_cast<int>(TbColunas.size())) return;
   TbColunas.erase(TbColunas.begin() + linha);
-  if (!TbColunas.empty()) TbColunas.front().Condicao = "E";
+  if (!TbColunas.empty()) TbColunas.front().Condicao.assign(1, 'E');
   MostraLinhas();
 }
 
