@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include "ErpTeste.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/desktop/DesktopTeste.h"
+#include "jovlib/desktop/JovDBGridDelegate.h"
 #include "jovlib/desktop/JovDBGridHeader.h"
 
 namespace desktop {
@@ -288,6 +290,76 @@ TEST_F(JovDBGridOpcoesTest, NothingIsStoredWithoutAUser) {
   grid.SetDataSet(cds.get());
   grid.OcultarColuna(1);
   EXPECT_EQ(erpteste::Linhas(*conexao_, "SELECT COUNT(*) FROM OPCOES_USUARIO_001")[0][0], "0");
+}
+
+}  // namespace
+}  // namespace desktop
+
+namespace desktop {
+namespace {
+
+TEST(JovDBGridEditoresTest, DateEditorStoresDatesNullsOrNothing) {
+  teste::GaranteAplicacao();
+  auto cds = teste::Produtos();
+  QWidget janela;
+  auto* grid = new TJovDBGrid(&janela);
+  grid->SetDataSet(cds.get());
+  grid->resize(700, 300);
+  janela.show();
+  const QModelIndex celula = grid->Modelo()->index(1, 3);  // CADASTRO of 2001
+  const std::pair<const char*, const char*> casos[] = {{"10/02/2024", "10/02/2024"},
+                                                       {"99/99/9999", "10/02/2024"},
+                                                       {"  /  /    ", ""},
+                                                       {"05/03/2024", "05/03/2024"},
+                                                       {"", ""}};
+  for (const auto& [texto, depois] : casos) {
+    grid->setCurrentIndex(celula);
+    grid->edit(celula);
+    // The newest editor (closed ones are deleted later).
+    auto editores = grid->findChildren<TJovEdtDate*>();
+    ASSERT_FALSE(editores.isEmpty()) << texto;
+    TJovEdtDate* editor = editores.last();
+    editor->setText(texto);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the view commits in a queued call
+    cds->SetRecNo(2);
+    EXPECT_EQ(cds->FieldByName("CADASTRO").AsString(), depois) << texto;
+    EXPECT_EQ(grid->Modelo()->data(celula).toString(), depois) << texto;
+  }
+  // Esc leaves the value as it was.
+  grid->edit(celula);
+  TJovEdtDate* editor = grid->findChildren<TJovEdtDate*>().last();
+  EXPECT_EQ(editor->text(), "  /  /    ");  // the null shows as the empty mask
+  editor->setText("01/01/2000");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QApplication::processEvents();
+  cds->SetRecNo(2);
+  EXPECT_TRUE(cds->FieldByName("CADASTRO").IsNull());
+}
+
+TEST(JovDBGridEditoresTest, MemoEditorExpandsTheRowAndStoresTheText) {
+  teste::GaranteAplicacao();
+  auto cds = teste::Produtos();
+  QWidget janela;
+  auto* grid = new TJovDBGrid(&janela);
+  grid->SetDataSet(cds.get());
+  grid->Coluna(5).MemoEditor = true;
+  grid->resize(700, 300);
+  janela.show();
+  const QModelIndex celula = grid->Modelo()->index(0, 5);
+  grid->setCurrentIndex(celula);
+  grid->edit(celula);
+  auto* memo = grid->findChild<TJovMemo*>();
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->toPlainText(), "Algodão");
+  memo->Expande();
+  EXPECT_EQ(grid->rowHeight(0), 90);
+  EXPECT_EQ(memo->height(), 90);
+  memo->setPlainText("Algodão\npenteado");
+  QTest::keyClick(memo, Qt::Key_Tab);  // leaving the memo stores its text
+  QApplication::processEvents();
+  cds->SetRecNo(1);
+  EXPECT_EQ(cds->FieldByName("OBS").AsString(), "Algodão\npenteado");
 }
 
 }  // namespace

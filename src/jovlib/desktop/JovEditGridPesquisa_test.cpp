@@ -3,6 +3,7 @@
 #include "jovlib/desktop/JovEditGridPesquisa.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <map>
@@ -77,7 +78,8 @@ class JovEditGridPesquisaTest : public ::testing::TestWithParam<erpteste::Tipo> 
     static std::map<erpteste::Tipo, erpteste::BaseErp> bases;
     auto it = bases.find(tipo);
     if (it != bases.end()) return it->second;
-    erpteste::BaseErp base = erpteste::Cria(tipo, "desktop_pesquisa");
+    // Each test process has its own: ctest runs the tests side by side on one server.
+    erpteste::BaseErp base = erpteste::Cria(tipo, "desktop_pesquisa_" + std::to_string(getpid()));
     erpteste::Executa(*base.Conecta(),
                       "INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, UNIDADE, ATIVO) VALUES "
                       "('3001', 'Camisa Polo Azul', 'UN', 'N')");
