@@ -1,5 +1,7 @@
 #include "jovlib/desktop/DesktopTeste.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <cstdlib>
@@ -9,13 +11,7 @@
 namespace desktop::teste {
 
 void GaranteAplicacao() {
-  if (QApplication::instance()) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char nome[] = "desktop_test";
-  static char* argv[] = {nome, nullptr};
-  static QApplication app(argc, argv);
-  QStandardPaths::setTestModeEnabled(true);
+  if (!QApplication::instance()) std::abort();  // main makes it
 }
 
 GravadorMensagens::GravadorMensagens(bool resposta) {
@@ -64,3 +60,12 @@ std::unique_ptr<data::ClientDataSet> Produtos() {
 }
 
 }  // namespace desktop::teste
+
+// The application lives on main's stack, so it ends before the program's statics.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

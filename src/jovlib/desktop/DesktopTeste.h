@@ -10,7 +10,8 @@
 
 namespace desktop::teste {
 
-// Creates the application once (offscreen unless a platform is set).
+// The application exists (the test program's main makes it, offscreen unless a platform
+// is set).
 void GaranteAplicacao();
 
 // Records every message instead of showing it; answers questions with `resposta`.
