@@ -306,6 +306,7 @@ TEST_F(GradeExportaTest, PdfIsPrintedOnlyWhenAskedAndPrintFailuresShow) {
   escolha_ = "-o lixo.pdf";
   grid_->ExpPDFRetrato();
   fs::current_path(antes);
+  escolha_ = QString::fromStdString((pasta_ / "grade.pdf").string());
   EXPECT_EQ(Le(pasta_ / "impresso"), (pasta_ / "-o lixo.pdf").string() + "\n");
 
   setenv("LP_SAIDA", "1", 1);
