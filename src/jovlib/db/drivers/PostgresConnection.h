@@ -3,11 +3,19 @@
 // demand); the command time-out is the session's statement_timeout.
 #include <libpq-fe.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/drivers/Driver.h"
+#include "jovlib/db/drivers/PostgresValues.h"
 
 namespace db::drivers {
+
+// The kind of failure of a SQLSTATE.
+ErrorCategory PostgresCategory(const std::string& sqlstate);
 
 class PostgresConnection : public Connection {
  public:
@@ -32,9 +40,23 @@ class PostgresConnection : public Connection {
  protected:
   void ExecuteDirect(const std::string& sql) override;
   void AfterSavepointRollback() override { timeoutMs_ = -1; }
+  void ClearStatementCache() override;
 
  private:
   using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+  // A statement with its parameters in the form libpq takes them.
+  struct Statement {
+    std::string text;  // with $n placeholders
+    std::vector<Oid> types;
+    std::vector<PostgresParam> values;
+  };
+  Statement Bind(const std::string& sql, const std::vector<BindParam>& params) const;
+  // Sends the statement, as a named prepared statement while the cache is on (answers
+  // its cache key then, else empty).
+  std::string Send(const std::string& sql, const Statement& s, int timeoutMs);
+  // The cached statement's name, preparing it on first use.
+  const std::string& Prepared(const std::string& key, const Statement& s, int timeoutMs);
 
   PGconn* Conn() const;
   ResultPtr Command(const std::string& sql);
@@ -46,6 +68,8 @@ class PostgresConnection : public Connection {
 
   PGconn* conn_ = nullptr;
   int timeoutMs_ = -1;  // the session's statement_timeout; -1 when not known
+  std::map<std::string, std::string> prepared_;  // statement name by text and types
+  int preparedCount_ = 0;
 };
 
 }  // namespace db::drivers
