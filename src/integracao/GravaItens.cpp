@@ -77,8 +77,7 @@ bool TProcJovECommerce::GravaItens(Gravacao& g) {
 void TProcJovECommerce::PreencheItem(Gravacao& g, int ordem) {
   const data::ClientDataSet& item = *FCDSPedItens;
   db::TJovQuery& q = g.item;
-  NovoTexto(q, FSQLPedItInsert);
-  TipaParametros(g, q, DBLocal("PED_ITEN"), item);
+  q.Params().ClearValues();
   auto numero = [&item](const char* nome) { return item.FieldByName(nome).AsFloat(); };
   q.ParamByName("NUMERO").SetAsString(g.numero);
   q.ParamByName("ORDEM").SetAsInteger(ordem);

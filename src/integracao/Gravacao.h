@@ -5,17 +5,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/FieldDef.h"
 #include "jovlib/db/JovQuery.h"
 
 struct TProcJovECommerce::Gravacao {
-  db::TJovQuery leCliente;  // the ENTIDADE row of one code
-  db::TJovQuery cliente;    // the customer insert or update
+  db::TJovQuery leCliente;      // the ENTIDADE row of one code
+  db::TJovQuery clientePedido;  // the same, locked until the group's commit
+  db::TJovQuery cliente;        // the customer insert or update
   db::TJovQuery pedido;
   db::TJovQuery item;
   db::TJovQuery reserva;
+  db::TJovQuery logPedido;  // an order's LOG_INTEGRACAO row, committed with the order
 
   // Column types per physical table, read once per run.
   std::map<std::string, data::FieldDefs> colunas;
@@ -23,6 +26,15 @@ struct TProcJovECommerce::Gravacao {
   std::string regiaoPadrao;
   std::string financeiro, bloqueio, colecao;  // company parameters VEN 210, 160, 230
   bool resposta = true;
+
+  // The group of orders written since the last commit: their numbers and platform keys,
+  // logged as written once the group is committed.
+  std::vector<std::pair<std::string, std::string>> grupo;
+  int pedidosNoGrupo = 0;
+  // The customer whose row clientePedido holds, locked in this group ("" when none).
+  std::string clienteTravado;
+  // False while an order is being undone: its rollback failing leaves the group unknown.
+  bool grupoIntegro = true;
 
   // The order being written.
   std::string numero;    // its ERP number
