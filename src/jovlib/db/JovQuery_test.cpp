@@ -419,6 +419,22 @@ TEST_P(TJovQueryTest, ALockedRowIsAConflictAndTryExecSQLRetriesIt) {
   EXPECT_EQ(q.FieldByName("NOME").AsString(), "x");
 }
 
+TEST_P(TJovQueryTest, CachedStatementsAreReusedDroppedOnErrorAndFreedWithTheirScope) {
+  {
+    StatementCacheScope cache(db_);
+    for (int i = 1; i <= 3; ++i) Insert(i, "n");
+    db_.Commit();
+    EXPECT_THROW(Insert(1, "again"), DatabaseError);
+    db_.Rollback();
+    Insert(4, "n");  // prepared anew after the failure
+    EXPECT_EQ(Count(), 4);
+    db_.Commit();
+  }
+  // Nothing prepared is left holding the table: Firebird lets it be dropped.
+  EXPECT_NO_THROW(db_.Execute("DROP TABLE " + table_, {}, 0));
+  db_.Commit();
+}
+
 TEST(PostgresSession, ServiceSessionsRunWithoutJitAndALostConnectionIsClassified) {
   std::string skip;
   auto target = testing::GetTestDatabase(testing::Target::Postgres, skip);
