@@ -47,9 +47,10 @@ bool TProcJovECommerce::GravaItens(Gravacao& g) {
                                FComunicacao == TComunicacao::cInovasse ||
                                FComunicacao == TComunicacao::cWooCommerce;
   int ordem = linhaPorProduto ? 1 : 0;
-  itens.First();
+  itens.SetRecNo(g.itens->front());
   std::string anterior = itens.FieldByName("CODIGO").AsString();
-  for (; !itens.Eof(); itens.Next()) {
+  for (int recNo : *g.itens) {
+    itens.SetRecNo(recNo);
     const std::string codigo = itens.FieldByName("CODIGO").AsString();
     if (!linhaPorProduto) {
       ++ordem;

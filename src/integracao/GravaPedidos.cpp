@@ -49,6 +49,12 @@ void TProcJovECommerce::PreparaPedidos(Gravacao& g) {
   TipaParametros(g, g.pedido, DBLocal("PEDIDO"), *FCDSPedidos);
   NovoTexto(g.item, FSQLPedItInsert);
   TipaParametros(g, g.item, DBLocal("PED_ITEN"), *FCDSPedItens);
+  data::ClientDataSet& itens = *FCDSPedItens;
+  if (itens.Active()) {
+    itens.SetFiltered(false);
+    for (itens.First(); !itens.Eof(); itens.Next())
+      g.itensPorPedido[itens.FieldByName("NUMERO").AsString()].push_back(itens.RecNo());
+  }
   NovoTexto(g.clientePedido, "SELECT * FROM " + DBLocal("ENTIDADE") + " WHERE CODCLI = :CODCLI " +
                                  (FConexaoJov->DriverName() == "FB" ? "WITH LOCK" : "FOR UPDATE"));
 }
@@ -84,17 +90,22 @@ void TProcJovECommerce::GravaPedido(Gravacao& g) {
   g.chave = ped.FieldByName(mercos ? "ART_CLI" : "PED_CLI").AsString();
   g.chaveMsg = ped.FieldByName(mercos ? "RIS" : "PED_CLI").AsString();
   g.numero.clear();
-  const std::string filtro = "NUMERO = " + rtl::QuotedStr(ped.FieldByName("NUMERO").AsString());
-  for (data::ClientDataSet* cds : {FCDSPedItens.get(), FCDSPedido4.get(), FCDSPedReserva.get()}) {
+  const std::string numeroPedido = ped.FieldByName("NUMERO").AsString();
+  const std::string filtro = "NUMERO = " + rtl::QuotedStr(numeroPedido);
+  for (data::ClientDataSet* cds : {FCDSPedido4.get(), FCDSPedReserva.get()}) {
     if (!cds->Active()) continue;
     cds->SetFilter(filtro);
     cds->SetFiltered(true);
   }
+  auto grupoItens = g.itensPorPedido.find(numeroPedido);
+  if (grupoItens == g.itensPorPedido.end()) return;
+  g.itens = &grupoItens->second;
   data::ClientDataSet& itens = *FCDSPedItens;
-  if (!itens.Active() || itens.IsEmpty()) return;
   bool algumaQuantidade = false;
-  for (itens.First(); !itens.Eof() && !algumaQuantidade; itens.Next())
+  for (size_t i = 0; i < g.itens->size() && !algumaQuantidade; ++i) {
+    itens.SetRecNo((*g.itens)[i]);
     algumaQuantidade = itens.FieldByName("QTDE").AsFloat() != 0;
+  }
   if (!algumaQuantidade) {
     RegistraLog("Pedido contém todas as quantidades zeradas, Pedido site: " + g.chave +
                     " Não será gravado no ERP",

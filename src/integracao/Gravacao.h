@@ -30,17 +30,20 @@ struct TProcJovECommerce::Gravacao {
   // The group of orders written since the last commit: their numbers and platform keys,
   // logged as written once the group is committed.
   std::vector<std::pair<std::string, std::string>> grupo;
-  int pedidosNoGrupo = 0;
   // The customer whose row clientePedido holds, locked in this group ("" when none).
   std::string clienteTravado;
   // False while an order is being undone: its rollback failing leaves the group unknown.
   bool grupoIntegro = true;
 
+  // The CDSPedItens rows (record numbers) of each order, grouped once per pass.
+  std::map<std::string, std::vector<int>> itensPorPedido;
+
   // The order being written.
-  std::string numero;    // its ERP number
-  std::string chave;     // the platform key the duplicate check looks for
-  std::string chaveMsg;  // the platform key messages show
-  std::string clierp;    // its ERP customer
+  std::string numero;                       // its ERP number
+  std::string chave;                        // the platform key the duplicate check looks for
+  std::string chaveMsg;                     // the platform key messages show
+  std::string clierp;                       // its ERP customer
+  const std::vector<int>* itens = nullptr;  // its CDSPedItens rows
 };
 
 // Gives `q` the statement `texto` with fresh parameters (no value, no type).

@@ -68,6 +68,8 @@ ErrorCategory PostgresCategory(const std::string& sqlstate) {
   return ErrorCategory::Other;
 }
 
+PostgresConnection::PostgresConnection() : watchdog_([this] { Cancel(); }) {}
+
 PostgresConnection::~PostgresConnection() {
   Close();
 }
@@ -104,7 +106,6 @@ void PostgresConnection::Open(const ParamList& params) {
   }
   PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
   conn_ = conn;
-  timeoutMs_ = -1;
 }
 
 void PostgresConnection::Close() {
@@ -194,7 +195,7 @@ std::string PostgresConnection::Send(const std::string& sql, const Statement& s,
 Result PostgresConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
                                    int timeoutMs) {
   EnsureTransaction();
-  SetTimeout(timeoutMs);
+  WatchdogScope watch(watchdog_, timeoutMs);
   const std::string cached = Send(sql, Bind(sql, params), timeoutMs);
   // Row by row: the rows are converted as they arrive, and libpq never holds them all.
   PQsetSingleRowMode(conn_);
@@ -223,12 +224,6 @@ Result PostgresConnection::Execute(const std::string& sql, const std::vector<Bin
   return result;
 }
 
-void PostgresConnection::SetTimeout(int timeoutMs) {
-  if (timeoutMs == timeoutMs_ || PQtransactionStatus(Conn()) == PQTRANS_INERROR) return;
-  Command("SET statement_timeout = " + std::to_string(timeoutMs));
-  timeoutMs_ = timeoutMs;
-}
-
 void PostgresConnection::Cancel() {
   if (!conn_) return;
   PGcancel* cancel = PQgetCancel(conn_);
@@ -254,7 +249,6 @@ void PostgresConnection::StartTransaction() {
 void PostgresConnection::End(const char* sql, bool commit) {
   if (!InTransaction()) return;
   bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
-  if (failed || !commit) timeoutMs_ = -1;
   ResultPtr res = Command(sql);
   if (commit && failed) {
     throw DatabaseError("The transaction was rolled back because one of its statements failed");

@@ -1,6 +1,7 @@
 #pragma once
 // PostgreSQL through libpq. Statements run inside an explicit transaction (BEGIN on
-// demand); the command time-out is the session's statement_timeout.
+// demand); a statement that runs past its command time-out is cancelled by a watchdog
+// (setting statement_timeout would cost a round trip whenever the time-out changes).
 #include <libpq-fe.h>
 
 #include <map>
@@ -11,6 +12,7 @@
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/drivers/Driver.h"
 #include "jovlib/db/drivers/PostgresValues.h"
+#include "jovlib/db/drivers/Watchdog.h"
 
 namespace db::drivers {
 
@@ -19,7 +21,7 @@ ErrorCategory PostgresCategory(const std::string& sqlstate);
 
 class PostgresConnection : public Connection {
  public:
-  PostgresConnection() = default;
+  PostgresConnection();
   ~PostgresConnection() override;
 
   void Open(const ParamList& params) override;
@@ -39,7 +41,6 @@ class PostgresConnection : public Connection {
 
  protected:
   void ExecuteDirect(const std::string& sql) override;
-  void AfterSavepointRollback() override { timeoutMs_ = -1; }
   void ClearStatementCache() override;
 
  private:
@@ -61,13 +62,12 @@ class PostgresConnection : public Connection {
   PGconn* Conn() const;
   ResultPtr Command(const std::string& sql);
   void EnsureTransaction();
-  void SetTimeout(int timeoutMs);
   // Ends the transaction; a COMMIT the server answered with ROLLBACK raises.
   void End(const char* sql, bool commit);
   [[noreturn]] void Fail(const PGresult* res, int timeoutMs);
 
   PGconn* conn_ = nullptr;
-  int timeoutMs_ = -1;  // the session's statement_timeout; -1 when not known
+  Watchdog watchdog_;
   std::map<std::string, std::string> prepared_;  // statement name by text and types
   int preparedCount_ = 0;
 };
