@@ -5,13 +5,17 @@
 // GravaDados alone is taken (settings and datasets are loaded before). The same PEDIDO and
 // PED_ITEN rows are then read back, deleted and inserted again by a bare loop: one
 // statement prepared per table (libpq PQprepare, fbclient isc_dsql_prepare) executed per
-// row, one commit at the end.
+// row, one commit at the end. Each figure is the best of `rounds` runs (default 3). The
+// PostgreSQL line says whether the server runs with fsync.
 //
 //   source tools/test-servers.sh && test_servers_start
-//   build/bench/grava_dados_bench [orders]
+//   build/bench/grava_dados_bench [orders [rounds [kind...]]]
+//
+// bench/grava-dados.sh runs it on every kind, and again on a PostgreSQL with fsync on.
 #include <ibase.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -161,42 +165,61 @@ void LacoFirebird(const erpteste::BaseErp& base, const Linhas& pedidos, const Li
   isc_detach_database(status, &fb);
 }
 
-void Mede(erpteste::Tipo tipo, int n) {
+struct Tempos {
+  double grava = 1e9, laco = 1e9;
+  int escritos = 0;
+  bool ok = true;
+  std::string rotulo;
+};
+
+void MedeUmaVez(erpteste::Tipo tipo, int n, int rodada, Tempos& t) {
   gravateste::Opcoes opcoes;
   opcoes.alteraClientes = "N";
-  gravateste::Cenario c(tipo, "bench", opcoes);
+  gravateste::Cenario c(tipo, "bench" + std::to_string(rodada), opcoes);
   Importacao cliente = Pedidos(0);
   c.Passo(cliente);  // the customer exists before the measured write
   gravateste::ConectorTeste conector(Pedidos(n));
   if (!conector.Monta()) throw std::runtime_error("settings or datasets failed");
   bool ok = false;
-  const double grava = Segundos([&] { ok = conector.Grava(); });
-  const int escritos = c.Conta("PEDIDO_001");
+  t.grava = std::min(t.grava, Segundos([&] { ok = conector.Grava(); }));
+  t.ok = t.ok && ok;
+  t.escritos = c.Conta("PEDIDO_001");
+  t.rotulo = erpteste::Nome(tipo);
+  if (tipo == erpteste::Tipo::PostgreSQL) t.rotulo += " fsync " + c.Linhas("SHOW fsync")[0][0];
 
   Linhas pedidos = Le(c.Conexao(), "PEDIDO_001 ORDER BY NUMERO");
   Linhas itens = Le(c.Conexao(), "PED_ITEN_001 ORDER BY NUMERO, ORDEM");
   c.Executa("DELETE FROM PED_ITEN_001");
   c.Executa("DELETE FROM PEDIDO_001");
   c.Conexao().Close();
-  const double laco = Segundos([&] {
-    if (tipo == erpteste::Tipo::PostgreSQL)
-      LacoPostgres(c.Base(), pedidos, itens);
-    else
-      LacoFirebird(c.Base(), pedidos, itens);
-  });
+  t.laco = std::min(t.laco, Segundos([&] {
+                      if (tipo == erpteste::Tipo::PostgreSQL)
+                        LacoPostgres(c.Base(), pedidos, itens);
+                      else
+                        LacoFirebird(c.Base(), pedidos, itens);
+                    }));
+}
+
+void Mede(erpteste::Tipo tipo, int n, int rodadas) {
+  Tempos t;
+  for (int r = 0; r < rodadas; ++r) MedeUmaVez(tipo, n, r, t);
   std::printf(
-      "%-18s GravaDados %s %d orders %.3f s (%.2f ms/order); bare loop %.3f s; ratio %.2f\n",
-      erpteste::Nome(tipo).c_str(), ok ? "ok" : "FAILED", escritos, grava, grava * 1000 / n, laco,
-      grava / laco);
+      "%-24s GravaDados %s %d orders %.3f s (%.2f ms/order); bare loop %.3f s; ratio %.2f\n",
+      t.rotulo.c_str(), t.ok ? "ok" : "FAILED", t.escritos, t.grava, t.grava * 1000 / n, t.laco,
+      t.grava / t.laco);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const int rodadas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   for (erpteste::Tipo tipo : erpteste::Disponiveis()) {
+    bool escolhido = argc <= 3;
+    for (int i = 3; i < argc; ++i) escolhido = escolhido || erpteste::Nome(tipo) == argv[i];
+    if (!escolhido) continue;
     try {
-      Mede(tipo, n);
+      Mede(tipo, n, rodadas);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", erpteste::Nome(tipo).c_str(), e.what());
     }

@@ -24,7 +24,7 @@ pg_start() {
   (cd /tmp && runuser -u postgres -- "$bin/initdb" -D "$JOV_PG_DIR/data" -U postgres -A trust -E UTF8 \
       --locale=C.UTF-8 --no-sync >"$JOV_PG_DIR/initdb.log" 2>&1)
   (cd /tmp && runuser -u postgres -- "$bin/pg_ctl" -D "$JOV_PG_DIR/data" -l "$JOV_PG_DIR/server.log" -w \
-      -o "-p $port -k $JOV_PG_DIR -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null)
+      -o "-p $port -k $JOV_PG_DIR -c listen_addresses=127.0.0.1 -c fsync=${JOV_PG_FSYNC:-off}" start >/dev/null)
   JOV_PG_BIN=$bin
   export JOV_TEST_PG_HOST=127.0.0.1 JOV_TEST_PG_PORT=$port JOV_TEST_PG_USER=postgres JOV_TEST_PG_PASSWORD=
   export JOV_TEST_PG_DB=postgres

@@ -30,6 +30,7 @@ bool TProcJovECommerce::GravaDados() {
   if (!FCDSPedidos->IsEmpty() || !FCDSClientes->IsEmpty()) {
     if (!ConectaBase()) return false;
     RegistraLog("Inicia a Gravação na Base de Dados", "I");
+    db::StatementCacheScope preparados(*FConexaoJov);
     Gravacao g;
     try {
       PreparaGravacao(g);
@@ -46,6 +47,11 @@ bool TProcJovECommerce::GravaDados() {
       RegistraLog(std::string("Erro na Gravação da Base de Dados: ") + e.what(), "E");
       g.resposta = false;
     }
+    try {
+      DevolveCodigos();
+    } catch (const std::exception&) {
+      // the numbers not used stay a gap, as a failed order leaves one
+    }
     FCDSPedItens->SetFiltered(false);
     FCDSPedido4->SetFiltered(false);
     FCDSPedReserva->SetFiltered(false);
@@ -60,7 +66,8 @@ bool TProcJovECommerce::GravaDados() {
 }
 
 void TProcJovECommerce::PreparaGravacao(Gravacao& g) {
-  for (db::TJovQuery* q : {&g.leCliente, &g.cliente, &g.pedido, &g.item, &g.reserva})
+  for (db::TJovQuery* q :
+       {&g.leCliente, &g.clientePedido, &g.cliente, &g.pedido, &g.item, &g.reserva, &g.logPedido})
     q->SetDatabase(FConexaoJov.get());
   g.leCliente.SQL().Add("SELECT * FROM " + DBLocal("ENTIDADE") + " WHERE CODCLI = :CODCLI ");
   g.financeiro = rtl::IntToStr(rtl::StrToIntDef(rtl::Trim(BuscaParametro("VEN", 210)), 0));
@@ -68,7 +75,7 @@ void TProcJovECommerce::PreparaGravacao(Gravacao& g) {
   g.colecao = BuscaParametro("VEN", 230);
 }
 
-// Every order is committed on its own; what is left here is the end of the run.
+// The orders are committed in groups as they go; what is left here is the end of the run.
 void TProcJovECommerce::FinalizaGravacao(Gravacao& g) {
   if (!g.resposta) {
     FConexaoJov->RollbackRetaining();

@@ -47,9 +47,10 @@ bool TProcJovECommerce::GravaItens(Gravacao& g) {
                                FComunicacao == TComunicacao::cInovasse ||
                                FComunicacao == TComunicacao::cWooCommerce;
   int ordem = linhaPorProduto ? 1 : 0;
-  itens.First();
+  itens.SetRecNo(g.itens->front());
   std::string anterior = itens.FieldByName("CODIGO").AsString();
-  for (; !itens.Eof(); itens.Next()) {
+  for (int recNo : *g.itens) {
+    itens.SetRecNo(recNo);
     const std::string codigo = itens.FieldByName("CODIGO").AsString();
     if (!linhaPorProduto) {
       ++ordem;
@@ -77,8 +78,7 @@ bool TProcJovECommerce::GravaItens(Gravacao& g) {
 void TProcJovECommerce::PreencheItem(Gravacao& g, int ordem) {
   const data::ClientDataSet& item = *FCDSPedItens;
   db::TJovQuery& q = g.item;
-  NovoTexto(q, FSQLPedItInsert);
-  TipaParametros(g, q, DBLocal("PED_ITEN"), item);
+  q.Params().ClearValues();
   auto numero = [&item](const char* nome) { return item.FieldByName(nome).AsFloat(); };
   q.ParamByName("NUMERO").SetAsString(g.numero);
   q.ParamByName("ORDEM").SetAsInteger(ordem);

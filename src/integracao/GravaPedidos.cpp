@@ -1,25 +1,86 @@
-// Writing imported orders. Each order is written whole or not at all: its rows go in
-// under a savepoint and are committed together; a failure undoes them, the order is not
-// logged as written, and the pass answers false so that the platform is not told and the
-// next pass imports it again.
+// Writing imported orders. Each order is written whole or not at all: its rows and its
+// LOG_INTEGRACAO row go in under a savepoint of their own; a failure undoes them, the
+// order is not logged as written, and the pass answers false so that the platform is not
+// told and the next pass imports it again.
+//
+// Orders are committed in groups of kPedidosPorGrupo: a failing order is undone alone and
+// the group's other orders are still committed, also when the pass answers false. A crash
+// loses at most the group not yet committed, which the next pass imports again (the order
+// key is looked up under the customer's lock, so no order is written twice). The customer
+// rows a group locks are held until its commit, which is why groups are kept short.
 #include <exception>
 
 #include "integracao/Gravacao.h"
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovDatabase.h"
+#include "jovlib/db/SavepointGuard.h"
 #include "rtl/Strings.h"
 
 namespace {
 
 constexpr const char* kSavepointPedido = "JOV_PEDIDO";
 constexpr const char* kEvento = "Importando Pedido";
+constexpr size_t kPedidosPorGrupo = 50;
 
 }  // namespace
 
 void TProcJovECommerce::GravaPedidos(Gravacao& g) {
-  if (!FCDSPedidos->Active()) return;
-  for (FCDSPedidos->First(); !FCDSPedidos->Eof(); FCDSPedidos->Next()) GravaPedido(g);
+  if (!FCDSPedidos->Active() || FCDSPedidos->IsEmpty()) return;
+  PreparaPedidos(g);
+  try {
+    for (FCDSPedidos->First(); !FCDSPedidos->Eof(); FCDSPedidos->Next()) {
+      GravaPedido(g);
+      if (g.grupo.size() >= kPedidosPorGrupo) ConfirmaGrupo(g);
+    }
+    ConfirmaGrupo(g);
+  } catch (...) {
+    // The write ends here; the group's orders before the failing one are kept when that
+    // one was undone.
+    if (g.grupoIntegro) ConfirmaGrupo(g);
+    g.grupo.clear();
+    throw;
+  }
+}
+
+// The statements of the order half, prepared and typed once for every order.
+void TProcJovECommerce::PreparaPedidos(Gravacao& g) {
+  NovoTexto(g.pedido, FSQLPedInsert);
+  TipaParametros(g, g.pedido, DBLocal("PEDIDO"), *FCDSPedidos);
+  NovoTexto(g.item, FSQLPedItInsert);
+  TipaParametros(g, g.item, DBLocal("PED_ITEN"), *FCDSPedItens);
+  data::ClientDataSet& itens = *FCDSPedItens;
+  if (itens.Active()) {
+    itens.SetFiltered(false);
+    for (itens.First(); !itens.Eof(); itens.Next())
+      g.itensPorPedido[itens.FieldByName("NUMERO").AsString()].push_back(itens.RecNo());
+  }
+  NovoTexto(g.clientePedido, "SELECT * FROM " + DBLocal("ENTIDADE") + " WHERE CODCLI = :CODCLI " +
+                                 (FConexaoJov->DriverName() == "FB" ? "WITH LOCK" : "FOR UPDATE"));
+}
+
+void TProcJovECommerce::ConfirmaGrupo(Gravacao& g) {
+  if (g.grupo.empty() && g.clienteTravado.empty()) return;
+  g.clienteTravado.clear();  // the commit releases the locks
+  try {
+    FConexaoJov->CommitRetaining();
+  } catch (const std::exception& e) {
+    try {
+      FConexaoJov->RollbackRetaining();
+    } catch (const std::exception&) {
+      // the commit's error is the one to report
+    }
+    for (const auto& [numero, chave] : g.grupo)
+      RegistraLog("Erro ao dar Commit : " + std::string(e.what()) + " Pedido: " + numero +
+                      " Pedido site: " + chave,
+                  "E");
+    g.grupo.clear();
+    g.resposta = false;
+    return;
+  }
+  for (const auto& [numero, chave] : g.grupo)
+    RegistraLog("Gravado o Pedido: " + numero + " Pedido site: " + chave, "I");
+  g.grupo.clear();
 }
 
 // One CDSPedidos row.
@@ -28,46 +89,49 @@ void TProcJovECommerce::GravaPedido(Gravacao& g) {
   const bool mercos = FComunicacao == TComunicacao::cMeusPedidos;
   g.chave = ped.FieldByName(mercos ? "ART_CLI" : "PED_CLI").AsString();
   g.chaveMsg = ped.FieldByName(mercos ? "RIS" : "PED_CLI").AsString();
-  const std::string filtro = "NUMERO = " + rtl::QuotedStr(ped.FieldByName("NUMERO").AsString());
-  for (data::ClientDataSet* cds : {FCDSPedItens.get(), FCDSPedido4.get(), FCDSPedReserva.get()}) {
+  g.numero.clear();
+  const std::string numeroPedido = ped.FieldByName("NUMERO").AsString();
+  const std::string filtro = "NUMERO = " + rtl::QuotedStr(numeroPedido);
+  for (data::ClientDataSet* cds : {FCDSPedido4.get(), FCDSPedReserva.get()}) {
     if (!cds->Active()) continue;
     cds->SetFilter(filtro);
     cds->SetFiltered(true);
   }
+  auto grupoItens = g.itensPorPedido.find(numeroPedido);
+  if (grupoItens == g.itensPorPedido.end()) return;
+  g.itens = &grupoItens->second;
   data::ClientDataSet& itens = *FCDSPedItens;
-  if (!itens.Active() || itens.IsEmpty()) return;
   bool algumaQuantidade = false;
-  for (itens.First(); !itens.Eof() && !algumaQuantidade; itens.Next())
+  for (size_t i = 0; i < g.itens->size() && !algumaQuantidade; ++i) {
+    itens.SetRecNo((*g.itens)[i]);
     algumaQuantidade = itens.FieldByName("QTDE").AsFloat() != 0;
+  }
   if (!algumaQuantidade) {
     RegistraLog("Pedido contém todas as quantidades zeradas, Pedido site: " + g.chave +
                     " Não será gravado no ERP",
                 "E");
     return;
   }
-  if (!LeClientePedido(g)) return;
-  std::string existente;
-  if (BuscaPedido(g.chave, g.clierp, existente)) return;
-  ProximoCodigo(DBLocal("PEDIDO"), "NUMERO", g.numero, 5);
-  NovoTexto(g.pedido, FSQLPedInsert);
-  TipaParametros(g, g.pedido, DBLocal("PEDIDO"), ped);
-  PreenchePedido(g);
-  AplicaDadosPadrao(FDadosPadraoPed, g.pedido, "FDadosPadraoPed");
   EscrevePedido(g);
 }
 
-// Positions CDSClientes on the order's customer and reads its ENTIDADE row. An order
-// whose customer is unknown is never written to another one: it is skipped and logged,
-// and the pass answers false so that it is imported again.
+// Reads the order's customer row and locks it until the group's commit, once per
+// customer and group. An order whose customer is unknown is never written to another
+// one: it is skipped and logged, and the pass answers false so that it is imported again.
 bool TProcJovECommerce::LeClientePedido(Gravacao& g) {
   const std::string codCli = FCDSPedidos->FieldByName("CODCLI").AsString();
   g.clierp.clear();
   if (FCDSClientes->Active() && FCDSClientes->Locate("CODCLI", data::Value(codCli)))
     g.clierp = FCDSClientes->FieldByName("CLIERP").AsString();
   if (!g.clierp.empty()) {
-    g.leCliente.ParamByName("CODCLI").SetAsString(g.clierp);
-    g.leCliente.Open();
-    if (!g.leCliente.Eof()) return true;
+    if (g.clienteTravado == g.clierp) return true;
+    g.clienteTravado.clear();
+    g.clientePedido.ParamByName("CODCLI").SetAsString(g.clierp);
+    g.clientePedido.Open();
+    if (!g.clientePedido.Eof()) {
+      g.clienteTravado = g.clierp;
+      return true;
+    }
   }
   const std::string mensagem = "Cliente " + codCli +
                                " do pedido não encontrado. Pedido site: " + g.chaveMsg +
@@ -80,8 +144,9 @@ bool TProcJovECommerce::LeClientePedido(Gravacao& g) {
 
 void TProcJovECommerce::PreenchePedido(Gravacao& g) {
   const data::ClientDataSet& ped = *FCDSPedidos;
-  const db::TJovQuery& cli = g.leCliente;
+  const db::TJovQuery& cli = g.clientePedido;
   db::TJovQuery& q = g.pedido;
+  q.Params().ClearValues();
   auto campo = [&ped](const char* nome) -> const data::Field& { return ped.FieldByName(nome); };
   auto texto = [&](const char* nome) { return campo(nome).AsString(); };
   auto doCliente = [&cli](const char* nome) { return cli.FieldByName(nome).AsString(); };
@@ -137,30 +202,42 @@ void TProcJovECommerce::PreenchePedido(Gravacao& g) {
   define("CODREP", codRep);
 }
 
-// The order's rows under a savepoint, committed together.
+// The order's rows under a savepoint: released into the group when the whole order was
+// written, rolled back otherwise.
 void TProcJovECommerce::EscrevePedido(Gravacao& g) {
-  RegistraLog("Inicia a Gravação do Pedido: " + g.numero + " Pedido site: " + g.chaveMsg, "I");
-  FConexaoJov->Savepoint(kSavepointPedido);
-  ResultadoPedido resultado = GravaPedidoInteiro(g);
-  if (resultado == ResultadoPedido::Gravado) {
+  db::SavepointGuard pedido(*FConexaoJov, kSavepointPedido);
+  ResultadoPedido resultado;
+  try {
+    resultado = GravaPedidoInteiro(g);
+  } catch (...) {
     try {
-      FConexaoJov->CommitRetaining();
-    } catch (const std::exception& e) {
-      RegistraLog("Erro ao dar Commit : " + std::string(e.what()) + " Pedido: " + g.numero +
-                      " Pedido site: " + g.chaveMsg,
-                  "E");
-      resultado = ResultadoPedido::Falhou;
+      DesfazPedido(pedido, g);
+    } catch (const std::exception&) {
+      // the error that ends the write is the one to report
     }
+    throw;
   }
-  if (resultado != ResultadoPedido::Gravado) DesfazPedido();
-  if (resultado == ResultadoPedido::Falhou) g.resposta = false;
-  if (resultado != ResultadoPedido::Gravado) return;
-  RegistraLog("Gravado o Pedido: " + g.numero + " Pedido site: " + g.chaveMsg, "I");
-  GravaLogIntegracao(g.numero, NomePlataforma(), kEvento,
-                     "Gravado o Pedido. Pedido API: " + g.chaveMsg, 0);
+  if (resultado == ResultadoPedido::Falhou) {
+    DesfazPedido(pedido, g);
+    g.resposta = false;
+    return;
+  }
+  pedido.Release();  // an order found written already leaves nothing but the lock
+  if (resultado == ResultadoPedido::Gravado) g.grupo.emplace_back(g.numero, g.chaveMsg);
 }
 
 TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravacao& g) {
+  if (!LeClientePedido(g)) return ResultadoPedido::Falhou;
+  // Looked up under the customer's lock: a pass running at the same time, or one that
+  // wrote this order before a crash, has then either committed it (found here) or must
+  // wait for this one.
+  std::string existente;
+  if (BuscaPedido(g.chave, g.clierp, existente)) return ResultadoPedido::JaExiste;
+  PreveCodigos(DBLocal("PEDIDO"), "NUMERO", FCDSPedidos->RecordCount() - FCDSPedidos->RecNo() + 1);
+  ProximoCodigo(DBLocal("PEDIDO"), "NUMERO", g.numero, 5);
+  PreenchePedido(g);
+  AplicaDadosPadrao(FDadosPadraoPed, g.pedido, "FDadosPadraoPed");
+  RegistraLog("Inicia a Gravação do Pedido: " + g.numero + " Pedido site: " + g.chaveMsg, "I");
   ResultadoPedido capa = GravaCapaPedido(g);
   if (capa != ResultadoPedido::Gravado) return capa;
   if (FComunicacao == TComunicacao::cInovasse && !GravaComissaoPedido(g))
@@ -168,22 +245,12 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravaca
   if (FComunicacao == TComunicacao::cFlexy && !GravaPedido4(g)) return ResultadoPedido::Falhou;
   if (!GravaItens(g)) return ResultadoPedido::Falhou;
   if (FComunicacao == TComunicacao::cAdsomos && !GravaReservas(g)) return ResultadoPedido::Falhou;
+  if (!GravaLogPedido(g)) return ResultadoPedido::Falhou;
   return ResultadoPedido::Gravado;
 }
 
-// The header, after the customer's row has been locked and the order looked for again:
-// a pass running at the same time, or one that wrote this order before a crash, has
-// then either committed it (found here) or must wait for this one.
 TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& g) {
   try {
-    auto trava = NovaQuery();
-    trava->SQL().Add("SELECT CODCLI FROM " + DBLocal("ENTIDADE"));
-    trava->SQL().Add("WHERE CODCLI = :CODCLI");
-    trava->SQL().Add(FConexaoJov->DriverName() == "FB" ? "WITH LOCK" : "FOR UPDATE");
-    trava->ParamByName("CODCLI").SetAsString(g.clierp);
-    trava->Open();
-    std::string existente;
-    if (BuscaPedido(g.chave, g.clierp, existente)) return ResultadoPedido::JaExiste;
     g.pedido.ExecSQL();
     return ResultadoPedido::Gravado;
   } catch (const std::exception& e) {
@@ -198,6 +265,21 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& 
                   g.pedido.ParamByName("PED_CLI").AsString() + " Excecao: " + e.what();
     GravaLogIntegracao(g.numero, NomePlataforma(), kEvento, descricao, 1);
     return ResultadoPedido::Falhou;
+  }
+}
+
+// The order's LOG_INTEGRACAO row, on the pass's connection inside the order's savepoint:
+// the order and its row are committed together or not at all.
+bool TProcJovECommerce::GravaLogPedido(Gravacao& g) {
+  try {
+    if (ExisteLogIntegracao())
+      InsereLogIntegracao(g.logPedido, g.numero, NomePlataforma(), kEvento,
+                          "Gravado o Pedido. Pedido API: " + g.chaveMsg, 0);
+    return true;
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Não foi possível gravar o Log do E-Commerce. Exceção ") + e.what(),
+                "E");
+    return false;
   }
 }
 
@@ -275,14 +357,13 @@ bool TProcJovECommerce::GravaReservas(Gravacao& g) {
   return true;
 }
 
-// Everything before the order's savepoint is committed, so when the savepoint is gone (on
-// PostgreSQL a failed statement rolls the transaction back) a rollback undoes the same.
-void TProcJovECommerce::DesfazPedido() {
-  try {
-    FConexaoJov->RollbackToSavepoint(kSavepointPedido);
-  } catch (const std::exception&) {
-    FConexaoJov->RollbackRetaining();
-  }
+// While the rollback runs the group is not known to be whole: should it fail, the group
+// is not committed.
+void TProcJovECommerce::DesfazPedido(db::SavepointGuard& pedido, Gravacao& g) {
+  g.grupoIntegro = false;
+  g.clienteTravado.clear();  // a rollback to the savepoint may release the lock
+  pedido.Rollback();
+  g.grupoIntegro = true;
 }
 
 bool TProcJovECommerce::BuscaPedido(const std::string& Chave, const std::string& CodCli,

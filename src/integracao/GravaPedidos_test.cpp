@@ -69,6 +69,26 @@ TEST_P(Pedidos, FailingItemLeavesNoTraceAndTheNextPassImportsTheOrder) {
                     {"EC_Z", "1", "2001"}}));
 }
 
+// Codes are taken in one block for the pass's orders; what the block did not hand out goes
+// back to the counter.
+TEST_P(Pedidos, OrderNumbersComeFromOneBlockAndTheUnusedAreGivenBack) {
+  Cenario c(GetParam(), "bloco");
+  const int inicio = std::stoi(c.Linhas(
+      "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'")[0][0]);
+  Linha zerado = Item("b", "1001");
+  zerado[2].second = 0.0;
+  ASSERT_TRUE(c.Passo(UmCliente({Pedido("a", "EC_A"), Pedido("b", "EC_B"), Pedido("z", "EC_Z")},
+                                {Item("a", "1001"), zerado, Item("z", "2001")})));
+  auto numero = [](int n) {
+    return rtl::StringOfChar('0', 6 - rtl::Length(std::to_string(n))) + std::to_string(n);
+  };
+  EXPECT_EQ(c.Linhas("SELECT PED_CLI, NUMERO FROM PEDIDO_001 ORDER BY PED_CLI"),
+            (Tabela{{"EC_A", numero(inicio)}, {"EC_Z", numero(inicio + 1)}}));
+  EXPECT_EQ(std::stoi(c.Linhas("SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = 'PEDIDO'")[0][0]),
+            inicio + 2);
+  EXPECT_EQ(c.Conta("LOG_INTEGRACAO WHERE DESCRICAO LIKE 'Gravado o Pedido%'"), 2);
+}
+
 // Quotes, semicolons, SQL words, accents and line breaks, cut to the column's size.
 std::string Hostil(int tamanho) {
   static const std::string texto =
@@ -181,11 +201,12 @@ TEST_P(Pedidos, OrderWrittenMeanwhileByAnotherPassIsNotWrittenAgain) {
       "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, PED_CLI) VALUES ('X1', '00002', 'EC_A')");
   q.ExecSQL();
   auto passo = std::async(std::launch::async, [&c, &dados] { return c.Passo(dados); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The pass waits for the customer's lock before it looks for the order, and then finds
+  // the order the other writer committed.
+  EXPECT_EQ(passo.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout);
   outro->Commit();
   passo.get();
-  // The pass went past its first look (the order was not committed yet) and met it later.
-  EXPECT_NE(c.Home().LeLogDoDia().find("Inicia a Gravação do Pedido"), std::string::npos);
+  EXPECT_EQ(c.Home().LeLogDoDia().find("Inicia a Gravação do Pedido"), std::string::npos);
   EXPECT_EQ(c.Conta("PEDIDO_001 WHERE PED_CLI = 'EC_A'"), 1);
   EXPECT_EQ(c.Conta("PED_ITEN_001"), 0);
 }

@@ -5,17 +5,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/FieldDef.h"
 #include "jovlib/db/JovQuery.h"
 
 struct TProcJovECommerce::Gravacao {
-  db::TJovQuery leCliente;  // the ENTIDADE row of one code
-  db::TJovQuery cliente;    // the customer insert or update
+  db::TJovQuery leCliente;      // the ENTIDADE row of one code
+  db::TJovQuery clientePedido;  // the same, locked until the group's commit
+  db::TJovQuery cliente;        // the customer insert or update
   db::TJovQuery pedido;
   db::TJovQuery item;
   db::TJovQuery reserva;
+  db::TJovQuery logPedido;  // an order's LOG_INTEGRACAO row, committed with the order
 
   // Column types per physical table, read once per run.
   std::map<std::string, data::FieldDefs> colunas;
@@ -24,11 +27,23 @@ struct TProcJovECommerce::Gravacao {
   std::string financeiro, bloqueio, colecao;  // company parameters VEN 210, 160, 230
   bool resposta = true;
 
+  // The group of orders written since the last commit: their numbers and platform keys,
+  // logged as written once the group is committed.
+  std::vector<std::pair<std::string, std::string>> grupo;
+  // The customer whose row clientePedido holds, locked in this group ("" when none).
+  std::string clienteTravado;
+  // False while an order is being undone: its rollback failing leaves the group unknown.
+  bool grupoIntegro = true;
+
+  // The CDSPedItens rows (record numbers) of each order, grouped once per pass.
+  std::map<std::string, std::vector<int>> itensPorPedido;
+
   // The order being written.
-  std::string numero;    // its ERP number
-  std::string chave;     // the platform key the duplicate check looks for
-  std::string chaveMsg;  // the platform key messages show
-  std::string clierp;    // its ERP customer
+  std::string numero;                       // its ERP number
+  std::string chave;                        // the platform key the duplicate check looks for
+  std::string chaveMsg;                     // the platform key messages show
+  std::string clierp;                       // its ERP customer
+  const std::vector<int>* itens = nullptr;  // its CDSPedItens rows
 };
 
 // Gives `q` the statement `texto` with fresh parameters (no value, no type).

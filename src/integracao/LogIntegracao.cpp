@@ -10,10 +10,10 @@ void TProcJovECommerce::GravaLogIntegracao(const std::string& chave, const std::
                                            const std::string& evento, const std::string& descricao,
                                            int status) {
   try {
-    if (!FExisteLogIntegracao) FExisteLogIntegracao = ExisteTabela("LOG_INTEGRACAO");
-    if (!*FExisteLogIntegracao) return;
+    if (!ExisteLogIntegracao()) return;
     // Events go through a connection of their own that commits each row at once, so that
-    // recording an event never commits half of the pass's work (an order being written).
+    // recording an event never commits half of the pass's work (an order being written)
+    // and a failure recorded stays when that work is undone.
     if (!FConexaoLog) {
       FConexaoLog = std::make_unique<db::TJovDatabase>();
       FConexaoLog->TxOptions().AutoCommit = true;
@@ -21,23 +21,38 @@ void TProcJovECommerce::GravaLogIntegracao(const std::string& chave, const std::
     }
     db::TJovQuery query;
     query.SetDatabase(FConexaoLog.get());
+    InsereLogIntegracao(query, chave, integracao, evento, descricao, status);
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Não foi possível gravar o Log do E-Commerce. Exceção ") + e.what(),
+                "E");
+  }
+}
+
+bool TProcJovECommerce::ExisteLogIntegracao() {
+  if (!FExisteLogIntegracao) FExisteLogIntegracao = ExisteTabela("LOG_INTEGRACAO");
+  return *FExisteLogIntegracao;
+}
+
+void TProcJovECommerce::InsereLogIntegracao(db::TJovQuery& query, const std::string& chave,
+                                            const std::string& integracao,
+                                            const std::string& evento, const std::string& descricao,
+                                            int status) {
+  if (query.SQL().Count() == 0) {
     query.SQL().Add("INSERT INTO LOG_INTEGRACAO");
-    query.SQL().Add("(CHAVE, APLICACAO, INTEGRACAO, EVENTO, STATUS, DESCRICAO, DATA, HORA, EMPRESA) ");
+    query.SQL().Add(
+        "(CHAVE, APLICACAO, INTEGRACAO, EVENTO, STATUS, DESCRICAO, DATA, HORA, EMPRESA) ");
     query.SQL().Add("VALUES ");
     query.SQL().Add("(:CHAVE, :APLICACAO, :INTEGRACAO, :EVENTO, :STATUS, :DESCRICAO,");
     query.SQL().Add("CURRENT_DATE,");
     query.SQL().Add("CURRENT_TIMESTAMP,");
     query.SQL().Add(":EMPRESA)");
-    query.ParamByName("CHAVE").SetAsString(chave);
-    query.ParamByName("APLICACAO").SetAsString("E-Commerce");
-    query.ParamByName("INTEGRACAO").SetAsString(integracao);
-    query.ParamByName("EVENTO").SetAsString(evento);
-    query.ParamByName("STATUS").SetAsString(status == 0 ? "1" : "2");
-    query.ParamByName("DESCRICAO").SetAsString(rtl::Copy(descricao, 1, 250));
-    query.ParamByName("EMPRESA").SetAsString(DBLocal(""));
-    query.ExecSQL();
-  } catch (const std::exception& e) {
-    RegistraLog(std::string("Não foi possível gravar o Log do E-Commerce. Exceção ") + e.what(),
-                "E");
   }
+  query.ParamByName("CHAVE").SetAsString(chave);
+  query.ParamByName("APLICACAO").SetAsString("E-Commerce");
+  query.ParamByName("INTEGRACAO").SetAsString(integracao);
+  query.ParamByName("EVENTO").SetAsString(evento);
+  query.ParamByName("STATUS").SetAsString(status == 0 ? "1" : "2");
+  query.ParamByName("DESCRICAO").SetAsString(rtl::Copy(descricao, 1, 250));
+  query.ParamByName("EMPRESA").SetAsString(DBLocal(""));
+  query.ExecSQL();
 }

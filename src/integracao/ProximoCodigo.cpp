@@ -2,9 +2,12 @@
 // every statement at once. The service and the ERP's own users take numbers at the same
 // time: a number is taken by one statement that increments the counter and answers it,
 // so no number is handed out twice.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -40,12 +43,18 @@ int64_t Inteiro(const data::Value& valor) {
 // Another transaction changed the counter row first (Firebird reports the conflict once
 // the other commits; PostgreSQL only under stricter isolation): the take is repeated.
 bool ConflitoDeAtualizacao(const db::DatabaseError& e) {
-  static const char* const codigos[] = {"335544336", "335544345", "335544451",
-                                        "40001",     "40P01",     "55P03"};
-  for (const char* codigo : codigos)
-    if (e.Code() == codigo) return true;
-  return false;
+  return e.Category() == db::ErrorCategory::Conflict || e.Category() == db::ErrorCategory::Deadlock;
 }
+
+// Numbers of one counter taken for this pass and not handed out yet: [proximo, fim).
+struct Bloco {
+  std::string tabela, campo, contador;
+  int largura = -1;         // the code's width (checking form), read once per pass
+  int tamanhoContador = 0;  // the counter row's width, for the used-code check
+  int64_t proximo = 0, fim = 0;
+  std::set<std::string> emUso;  // codes of the block already in the target table
+  int previstos = 1;            // how many codes the next take should cover
+};
 
 class Numeracao {
  public:
@@ -78,12 +87,30 @@ class Numeracao {
     }
   }
 
-  // The next free code, without leading zeros.
-  std::string BuscaProximo() {
+  // The next free code of the block, without leading zeros; a new block is taken when
+  // this one is used up.
+  std::string BuscaProximo(Bloco& bloco) {
     for (;;) {
-      auto [numero, tamanho] = TomaNumero();
-      if (!CodigoEmUso(PreencheZeros(rtl::IntToStr(numero), tamanho))) return rtl::IntToStr(numero);
+      if (bloco.proximo >= bloco.fim) TomaBloco(bloco);
+      const int64_t numero = bloco.proximo++;
+      if (!bloco.emUso.count(PreencheZeros(rtl::IntToStr(numero), bloco.tamanhoContador)))
+        return rtl::IntToStr(numero);
     }
+  }
+
+  // Gives the counter back what the block did not hand out, when nobody has taken a
+  // number since; otherwise the rest stays a gap.
+  void Devolve(Bloco& bloco) {
+    if (bloco.proximo >= bloco.fim) return;
+    db::TJovQuery query;
+    query.SetDatabase(&conexao_);
+    DefineSQL(query, {"UPDATE " + contador_, "SET PROXIMO = :LIVRE",
+                      "WHERE TABELA = :TABELA AND CAMPO = :CAMPO AND PROXIMO = :FIM"});
+    Chave(query);
+    query.ParamByName("LIVRE").SetAsLargeInt(bloco.proximo);
+    query.ParamByName("FIM").SetAsLargeInt(bloco.fim);
+    query.ExecSQL();
+    bloco.fim = bloco.proximo;
   }
 
  private:
@@ -102,10 +129,12 @@ class Numeracao {
     return static_cast<int>(Inteiro(query.FieldByName("TAMANHO").Value()));
   }
 
-  // Takes the counter's number and leaves the counter one above it, in one statement.
-  std::pair<int64_t, int> TomaNumero() {
-    const std::string sql = "UPDATE " + contador_ +
-                            " SET PROXIMO = COALESCE(PROXIMO, 0) + 1"
+  // Takes `previstos` numbers and leaves the counter above them, in one statement, then
+  // reads which of them the target table already uses.
+  void TomaBloco(Bloco& bloco) {
+    const int64_t quantos = std::max(1, bloco.previstos);
+    const std::string sql = "UPDATE " + contador_ + " SET PROXIMO = COALESCE(PROXIMO, 0) + " +
+                            std::to_string(quantos) +
                             " WHERE TABELA = :TABELA AND CAMPO = :CAMPO"
                             " RETURNING PROXIMO, TAMANHO";
     const std::vector<db::drivers::BindParam> chave = {{"TABELA", logico_, data::FieldType::String},
@@ -117,20 +146,31 @@ class Numeracao {
         if (r.Rows.empty() || data::IsNull(r.Rows[0][0]))
           throw db::DatabaseError("Não existe o contador de " + logico_ + "." + campo_ + " em " +
                                   contador_);
-        return {Inteiro(r.Rows[0][0]) - 1, static_cast<int>(Inteiro(r.Rows[0][1]))};
+        bloco.fim = Inteiro(r.Rows[0][0]);
+        bloco.proximo = bloco.fim - quantos;
+        bloco.tamanhoContador = static_cast<int>(Inteiro(r.Rows[0][1]));
+        break;
       } catch (const db::DatabaseError& e) {
         if (!ConflitoDeAtualizacao(e) || tentativa >= kTentativasConflito) throw;
         std::this_thread::sleep_for(std::chrono::milliseconds(tentativa % 10));
       }
     }
+    bloco.previstos = 1;
+    bloco.emUso = CodigosEmUso(PreencheZeros(rtl::IntToStr(bloco.proximo), bloco.tamanhoContador),
+                               PreencheZeros(rtl::IntToStr(bloco.fim - 1), bloco.tamanhoContador));
   }
 
-  bool CodigoEmUso(const std::string& codigo) {
+  std::set<std::string> CodigosEmUso(const std::string& de, const std::string& ate) {
     db::TJovQuery query;
     query.SetDatabase(&conexao_);
-    DefineSQL(query, {"SELECT " + campo_, "FROM " + tabela_, "WHERE " + campo_ + " = :CODIGO"});
-    query.ParamByName("CODIGO").SetAsString(codigo);
-    return RetornouLinhas(query);
+    DefineSQL(query,
+              {"SELECT " + campo_, "FROM " + tabela_, "WHERE " + campo_ + " BETWEEN :DE AND :ATE"});
+    query.ParamByName("DE").SetAsString(de);
+    query.ParamByName("ATE").SetAsString(ate);
+    std::set<std::string> codigos;
+    for (query.Open(); !query.Eof(); query.Next())
+      codigos.insert(rtl::TrimRight(query.Fields(0).AsString()));
+    return codigos;
   }
 
   db::TJovDatabase& conexao_;
@@ -139,8 +179,18 @@ class Numeracao {
 
 }  // namespace
 
-void TProcJovECommerce::ProximoCodigo(const std::string& Tabela, const std::string& Campo,
-                                      std::string& Codigo, int Tamanho) {
+struct TProcJovECommerce::Numeracoes {
+  std::map<std::string, Bloco> blocos;  // by counter table, table and column
+};
+
+// The numbering of a table and column, on the pass's numbering connection.
+struct TProcJovECommerce::ContadorCodigos {
+  Numeracao numeracao;
+  Bloco& bloco;
+};
+
+TProcJovECommerce::ContadorCodigos TProcJovECommerce::Contador(const std::string& Tabela,
+                                                               const std::string& Campo) {
   ChecaIdentificador(Tabela);
   ChecaIdentificador(Campo);
   const std::string logico = rtl::UpperCase(rtl::Copy(Tabela, 1, rtl::Length(Tabela) - 4));
@@ -159,7 +209,28 @@ void TProcJovECommerce::ProximoCodigo(const std::string& Tabela, const std::stri
     conexao->GetDatabase(FConexaoJov.get());
     FConexaoCodigos = std::move(conexao);
   }
-  Numeracao numeracao(*FConexaoCodigos, Tabela, Campo, DBLocal("CODIGOS"), contador);
-  const int largura = numeracao.Largura(Tamanho);
-  Codigo = PreencheZeros(numeracao.BuscaProximo(), largura);
+  if (!FNumeracoes) FNumeracoes = std::make_shared<Numeracoes>();
+  Bloco& bloco = FNumeracoes->blocos[contador + "." + Tabela + "." + Campo];
+  bloco.tabela = Tabela, bloco.campo = Campo, bloco.contador = contador;
+  return {Numeracao(*FConexaoCodigos, Tabela, Campo, DBLocal("CODIGOS"), contador), bloco};
+}
+
+void TProcJovECommerce::ProximoCodigo(const std::string& Tabela, const std::string& Campo,
+                                      std::string& Codigo, int Tamanho) {
+  ContadorCodigos c = Contador(Tabela, Campo);
+  if (c.bloco.largura < 0) c.bloco.largura = c.numeracao.Largura(Tamanho);
+  Codigo = PreencheZeros(c.numeracao.BuscaProximo(c.bloco), c.bloco.largura);
+}
+
+// Codes are taken from the counter in blocks: the next take covers `Quantidade` codes.
+void TProcJovECommerce::PreveCodigos(const std::string& Tabela, const std::string& Campo,
+                                     int Quantidade) {
+  Contador(Tabela, Campo).bloco.previstos = Quantidade;
+}
+
+void TProcJovECommerce::DevolveCodigos() {
+  if (!FNumeracoes || !FConexaoCodigos) return;
+  for (auto& [chave, bloco] : FNumeracoes->blocos)
+    Numeracao(*FConexaoCodigos, bloco.tabela, bloco.campo, DBLocal("CODIGOS"), bloco.contador)
+        .Devolve(bloco);
 }

@@ -23,6 +23,7 @@ class PassLock;
 enum class LockResult;
 }  // namespace integracao
 namespace db {
+class SavepointGuard;
 class TJovDatabase;
 class TJovTransaction;
 class TJovQuery;
@@ -147,21 +148,19 @@ class TProcJovECommerce : public TConector {
   TDadosConexao FDadosConexao;
 
   // Settings.
-  std::string FEnderECommerce, FSenha, FEmailDestErro, FUsuario, FTabela, FDeposito,
-      FPastaImagens, FPastaImagensCores, FColecao, FStatusPed, FVencBoleto, FPorta, FCode,
-      FCodAut, FToken, FTipoCliente, FEmpresa, FTokenSeg, FLoja, FEnderecoProxy, FPlataforma,
-      FUsuarioNuvem;
+  std::string FEnderECommerce, FSenha, FEmailDestErro, FUsuario, FTabela, FDeposito, FPastaImagens,
+      FPastaImagensCores, FColecao, FStatusPed, FVencBoleto, FPorta, FCode, FCodAut, FToken,
+      FTipoCliente, FEmpresa, FTokenSeg, FLoja, FEnderecoProxy, FPlataforma, FUsuarioNuvem;
   std::string FParamVEN190, FParamPRO70, FParamVEN20, FParamPRO100;
   rtl::TDateTime FDataInicial = 0;
-  int FCorAtributo = 0, FTamAtributo = 0, FGrpClienteAtributo = 0, FGrpCliente = 0,
-      FPortaProxy = 0;
+  int FCorAtributo = 0, FTamAtributo = 0, FGrpClienteAtributo = 0, FGrpCliente = 0, FPortaProxy = 0;
   bool FbPrecosSite = false, FbDescontoSite = false, FbExpCoresTamanhos = false,
        FbExpProdutos = false, FbExpMateriais = false, FbExpClientes = false;
   bool FbProdAlter = false;
   bool FbExpDescProdutos = false, FbExpRastreamento = false, FbExpCategorias = false,
-       FCertSSL = false, FbExpTabPrecos = false, FbExpOBSProduto = false,
-       FbExpMarcaProduto = false, FbExpCondPag = false, FbExpFormaPag = false, FbExpMVA = false,
-       FbAlteraClientes = false, FbSalvarExcecao = false;
+       FCertSSL = false, FbExpTabPrecos = false, FbExpOBSProduto = false, FbExpMarcaProduto = false,
+       FbExpCondPag = false, FbExpFormaPag = false, FbExpMVA = false, FbAlteraClientes = false,
+       FbSalvarExcecao = false;
   // The last platform request, saved beside an error line.
   std::string FArqStream;
   TComunicacao FComunicacao = TComunicacao::cNenhum;
@@ -181,6 +180,19 @@ class TProcJovECommerce : public TConector {
   std::unique_ptr<db::TJovDatabase> FConexaoCodigos;
   std::optional<bool> FExisteLogIntegracao;
 
+  // Code numbering (ProximoCodigo.cpp): the blocks of codes taken in this pass.
+  struct Numeracoes;
+  struct ContadorCodigos;
+  std::shared_ptr<Numeracoes> FNumeracoes;
+  ContadorCodigos Contador(const std::string& Tabela, const std::string& Campo);
+  void PreveCodigos(const std::string& Tabela, const std::string& Campo, int Quantidade);
+  void DevolveCodigos();
+
+  bool ExisteLogIntegracao();
+  void InsereLogIntegracao(db::TJovQuery& query, const std::string& chave,
+                           const std::string& integracao, const std::string& evento,
+                           const std::string& descricao, int status);
+
   // Helpers of GravaDados (GravaDados.cpp, GravaClientes.cpp, GravaPedidos.cpp,
   // GravaItens.cpp); Gravacao (Gravacao.h) holds the statements and state of one run.
   struct Gravacao;
@@ -199,6 +211,8 @@ class TProcJovECommerce : public TConector {
   bool BuscaClienteSemDocumento(const std::string& Email, const std::string& Nome,
                                 std::string& Codigo);
   void GravaPedidos(Gravacao& g);
+  void PreparaPedidos(Gravacao& g);
+  void ConfirmaGrupo(Gravacao& g);
   void GravaPedido(Gravacao& g);
   bool LeClientePedido(Gravacao& g);
   void PreenchePedido(Gravacao& g);
@@ -212,5 +226,6 @@ class TProcJovECommerce : public TConector {
   void AplicaPrecoItem(Gravacao& g);
   double LePreco(const std::string& Regiao, const std::string& Codigo);
   bool GravaReservas(Gravacao& g);
-  void DesfazPedido();
+  bool GravaLogPedido(Gravacao& g);
+  void DesfazPedido(db::SavepointGuard& pedido, Gravacao& g);
 };

@@ -1,5 +1,8 @@
 #include "jovlib/db/JovDatabase.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovTransaction.h"
 #include "jovlib/sql/MachineIdentity.h"
@@ -53,6 +56,7 @@ bool TJovCustomDatabase::Connected() const {
 }
 
 void TJovCustomDatabase::SetConnected(bool v) {
+  savepoints_.clear();
   if (!v) {
     gravaLog_ = false;
     if (driver_) driver_->Close();
@@ -66,6 +70,7 @@ void TJovCustomDatabase::SetConnected(bool v) {
   if (Connected()) return;
   auto driver = drivers::CreateConnection(driverName_);
   driver->Open(params_);
+  driver->SetStatementCache(statementCache_);
   driver_ = std::move(driver);
 }
 
@@ -140,6 +145,7 @@ drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
                                             int timeoutMs) {
   drivers::Connection& driver = Driver();
   if (!ActiveOptions().AutoCommit) return driver.Execute(sql, params, timeoutMs);
+  savepoints_.clear();
   try {
     drivers::Result result = driver.Execute(sql, params, timeoutMs);
     driver.Commit();
@@ -154,6 +160,11 @@ drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
   }
 }
 
+void TJovCustomDatabase::SetStatementCache(bool on) {
+  statementCache_ = on;
+  if (driver_) driver_->SetStatementCache(on);
+}
+
 bool TJovCustomDatabase::InTransaction() const {
   return Connected() && driver_->InTransaction();
 }
@@ -163,31 +174,46 @@ void TJovCustomDatabase::StartTransaction() {
 }
 
 void TJovCustomDatabase::Commit() {
+  savepoints_.clear();
   if (Connected()) driver_->Commit();
 }
 
 void TJovCustomDatabase::CommitRetaining() {
+  savepoints_.clear();
   if (Connected()) driver_->CommitRetaining();
 }
 
 void TJovCustomDatabase::Rollback() {
+  savepoints_.clear();
   if (Connected()) driver_->Rollback();
 }
 
 void TJovCustomDatabase::RollbackRetaining() {
+  savepoints_.clear();
   if (Connected()) driver_->RollbackRetaining();
 }
 
 void TJovCustomDatabase::Savepoint(const std::string& name) {
   Driver().Savepoint(name);
+  savepoints_.push_back(name);
 }
 
 void TJovCustomDatabase::RollbackToSavepoint(const std::string& name) {
   Driver().RollbackToSavepoint(name);
+  // Savepoints set after it are gone; it stays.
+  auto it = std::find(savepoints_.rbegin(), savepoints_.rend(), name);
+  if (it != savepoints_.rend()) savepoints_.erase(it.base(), savepoints_.end());
 }
 
 void TJovCustomDatabase::ReleaseSavepoint(const std::string& name) {
   Driver().ReleaseSavepoint(name);
+  // Releasing a savepoint releases those set after it too.
+  auto it = std::find(savepoints_.rbegin(), savepoints_.rend(), name);
+  if (it != savepoints_.rend()) savepoints_.erase(std::prev(it.base()), savepoints_.end());
+}
+
+bool TJovCustomDatabase::HasSavepoint(const std::string& name) const {
+  return std::find(savepoints_.begin(), savepoints_.end(), name) != savepoints_.end();
 }
 
 }  // namespace db

@@ -103,15 +103,24 @@ class TJovCustomDatabase {
   drivers::Result Execute(const std::string& sql, const std::vector<drivers::BindParam>& params,
                           int timeoutMs);
 
+  // Statements prepared once and reused while on (see drivers::Connection); off frees them.
+  void SetStatementCache(bool on);
+  bool StatementCache() const { return statementCache_; }
+
   bool InTransaction() const;
   void StartTransaction();
   void Commit();
   void CommitRetaining();
   void Rollback();
   void RollbackRetaining();
+  // Savepoints of the transaction (see SavepointGuard). Rolling back to one keeps it;
+  // ending the transaction ends them all.
   void Savepoint(const std::string& name);
   void RollbackToSavepoint(const std::string& name);
   void ReleaseSavepoint(const std::string& name);
+  bool HasSavepoint(const std::string& name) const;
+  // A savepoint is set: a failed statement is then the savepoint owner's to undo.
+  bool InSavepoint() const { return !savepoints_.empty(); }
 
  private:
   void BuildParams();
@@ -132,6 +141,7 @@ class TJovCustomDatabase {
   bool lockWait_ = true;
   int execTimeoutMs_ = 0;
   bool gravaLog_ = false;
+  bool statementCache_ = false;
   std::unique_ptr<TJovGravaLog> dadosGravaLog_;
 
   drivers::ParamList params_;
@@ -141,8 +151,25 @@ class TJovCustomDatabase {
   TJovCustomTransaction* transaction_ = nullptr;
   TJovCustomTransaction* updateTransaction_ = nullptr;
   std::unique_ptr<drivers::Connection> driver_;
+  std::vector<std::string> savepoints_;  // innermost last
 };
 
 class TJovDatabase : public TJovCustomDatabase {};
+
+// The statement cache of a connection for one unit of work (a pass's writing): on while
+// it lives, cleared when it ends, so no prepared statement outlives the work and blocks a
+// later change of the tables.
+class StatementCacheScope {
+ public:
+  explicit StatementCacheScope(TJovCustomDatabase& database) : database_(database) {
+    database_.SetStatementCache(true);
+  }
+  ~StatementCacheScope() { database_.SetStatementCache(false); }
+  StatementCacheScope(const StatementCacheScope&) = delete;
+  StatementCacheScope& operator=(const StatementCacheScope&) = delete;
+
+ private:
+  TJovCustomDatabase& database_;
+};
 
 }  // namespace db

@@ -1,11 +1,13 @@
 #include "jovlib/db/JovQuery.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovFields.h"
 #include "jovlib/db/MapRules.h"
+#include "jovlib/db/SavepointGuard.h"
 #include "jovlib/db/drivers/NamedParams.h"
 #include "jovlib/sql/MachineIdentity.h"
 #include "jovlib/sql/SqlLog.h"
@@ -31,13 +33,21 @@ bool IsPostgres(const TJovCustomDatabase& db) {
 // The caught error again as a DatabaseError with another message.
 DatabaseError Rewrapped(const std::exception& e, const std::string& message) {
   if (const auto* dbe = dynamic_cast<const DatabaseError*>(&e)) {
-    return DatabaseError(message, dbe->Code(), dbe->TimedOut());
+    return DatabaseError(message, dbe->Code(), dbe->Category());
   }
   return DatabaseError(message);
 }
 
-// After a failed statement on PostgreSQL; one more try when the first rollback fails.
+ErrorCategory CategoryOf(const std::exception& e) {
+  const auto* dbe = dynamic_cast<const DatabaseError*>(&e);
+  return dbe ? dbe->Category() : ErrorCategory::Other;
+}
+
+// After a failed statement on PostgreSQL, which refuses further statements until a
+// rollback: inside a savepoint the savepoint's owner undoes its own work; otherwise the
+// transaction is rolled back, with one more try when the first rollback fails.
 void RollbackRetainingAfterError(TJovCustomDatabase& db) {
+  if (db.InSavepoint()) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       db.RollbackRetaining();
@@ -108,7 +118,7 @@ void TJovQuery::ExecSQL() {
     if (IsPostgres(db)) RollbackRetainingAfterError(db);
     std::string message = e.what();
     LogFailure("ExecSQL (" + message + "): " + sql);
-    if (Contains(rtl::UpperCase(message), "TIMEOUT EXPIRED")) {
+    if (CategoryOf(e) == ErrorCategory::Timeout) {
       message = "ERRO PROVÁVEL DE DEADLOCK :\r\r" + sql;
     }
     throw Rewrapped(e, message);
@@ -125,30 +135,20 @@ void TJovQuery::TryExecSQL() {
   for (int n = 0;;) {
     if (n > 0) std::this_thread::sleep_for(kTryExecDelay);
     try {
-      if (savepoints) db.Savepoint(kTryExecSavepoint);
+      std::optional<SavepointGuard> attempt;
+      if (savepoints) attempt.emplace(db, kTryExecSavepoint);
       SetRowsAffected(Run(sql, CommandTimeout()).RowsAffected);
-      if (savepoints) db.ReleaseSavepoint(kTryExecSavepoint);
+      if (attempt) attempt->Release();
       return;
     } catch (const std::exception& e) {
-      if (savepoints) UndoAttempt(db);
       ++n;
       const std::string message = e.what();
-      const std::string upper = rtl::UpperCase(message);
-      bool retry = Contains(upper, "TIMEOUT EXPIRED") || Contains(upper, "DEADLOCK");
-      if (!retry || n > kTryExecRetries) {
+      const auto* dbe = dynamic_cast<const DatabaseError*>(&e);
+      if (!dbe || !dbe->Transient() || n > kTryExecRetries) {
         LogFailure("TryExecSQL (Tentativa: " + std::to_string(n) + ") (" + message + "): " + sql);
         throw Rewrapped(e, message);
       }
     }
-  }
-}
-
-void TJovQuery::UndoAttempt(TJovCustomDatabase& db) {
-  try {
-    db.RollbackToSavepoint(kTryExecSavepoint);
-    db.ReleaseSavepoint(kTryExecSavepoint);
-  } catch (const std::exception&) {
-    RollbackRetainingAfterError(db);
   }
 }
 

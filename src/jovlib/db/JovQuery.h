@@ -74,7 +74,8 @@ class TJovQuery : public TJovCustomQuery {
   // rows. Errors: "Erro JovQuery.Open: " + message.
   void Open() override;
   void ExecSQL();
-  // ExecSQL that retries up to three times, a second apart, on a time-out or deadlock.
+  // ExecSQL that retries up to three times, a second apart, on a time-out, deadlock or
+  // lock conflict.
   void TryExecSQL();
 
   // The translation cache: the last statement translated, as written and as translated.
@@ -92,7 +93,6 @@ class TJovQuery : public TJovCustomQuery {
   // Translate for ExecSQL and TryExecSQL: a failure is logged under `what` and raised as
   // DatabaseError before the statement reaches the database.
   std::string TranslateOrFail(const std::string& what);
-  void UndoAttempt(TJovCustomDatabase& db);
   int ExecTimeout() const;
   drivers::Result Run(const std::string& sql, int timeoutMs);
   void LoadResult(drivers::Result result);

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovFields.h"
 #include "jovlib/db/JovTransaction.h"
+#include "jovlib/db/SavepointGuard.h"
 #include "jovlib/db/drivers/TestDatabases.h"
 #include "jovlib/sql/MachineIdentity.h"
 #include "jovlib/sql/SqlLog.h"
@@ -332,6 +335,133 @@ TEST_P(TJovQueryTest, CommitRetainingAndSavepointsThroughTheConnection) {
   Insert(3, "tres");
   tr_.RollbackRetaining();
   EXPECT_EQ(Count(), 1);
+}
+
+TEST_P(TJovQueryTest, ASavepointGuardUndoesOnlyItsOwnWorkUnlessReleased) {
+  Insert(1, "um");  // uncommitted work before the guards
+  {
+    SavepointGuard kept(db_, "JOV_KEPT");
+    Insert(2, "dois");
+    kept.Release();
+  }
+  try {
+    SavepointGuard undone(db_, "JOV_UNDONE");
+    Insert(3, "tres");
+    Insert(1, "again");  // fails: the scope is left by the error
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.Category(), ErrorCategory::Constraint) << e.what();
+  }
+  // On PostgreSQL too the transaction goes on with the work from before the failed scope.
+  Insert(4, "quatro");
+  {
+    SavepointGuard explicitRollback(db_, "JOV_EXPLICIT");
+    Insert(5, "cinco");
+    explicitRollback.Rollback();
+    EXPECT_FALSE(explicitRollback.Pending());
+  }
+  {
+    SavepointGuard committed(db_, "JOV_COMMITTED");
+    Insert(6, "seis");
+    db_.CommitRetaining();  // ends the savepoint: nothing is left to undo
+  }
+  db_.Commit();
+  TJovQuery q;
+  q.SetDatabase(&db_);
+  q.SQL().Add("SELECT ID FROM " + table_ + " ORDER BY ID");
+  q.Open();
+  std::vector<int> ids;
+  for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("ID").AsInteger());
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 4, 6}));
+  EXPECT_FALSE(db_.InSavepoint());
+}
+
+TEST_P(TJovQueryTest, ALockedRowIsAConflictAndTryExecSQLRetriesIt) {
+  Insert(1, "um");
+  db_.Commit();
+  TJovDatabase other;
+  other.GetDatabase(&db_);
+  other.Execute("UPDATE " + table_ + " SET NOME = 'lock' WHERE ID = 1", {}, 0);
+  TJovQuery q;
+  q.SetDatabase(&db_);
+  // Firebird waits for the lock and reports the conflict once the other commits;
+  // PostgreSQL reports it at once when asked not to wait.
+  q.SQL().Add(IsFirebird() ? "UPDATE " + table_ + " SET NOME = 'x' WHERE ID = 1"
+                           : "SELECT ID FROM " + table_ + " WHERE ID = 1 FOR UPDATE NOWAIT");
+  std::thread release([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.Commit();
+  });
+  try {
+    q.Open();
+    ADD_FAILURE() << "the row was not locked";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.Category(), ErrorCategory::Conflict) << e.what();
+    EXPECT_TRUE(e.Transient());
+  }
+  release.join();
+  db_.Rollback();
+  // Once the lock is gone, the retry goes through.
+  other.Execute("UPDATE " + table_ + " SET NOME = 'lock' WHERE ID = 1", {}, 0);
+  std::thread releaseAgain([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.Commit();
+  });
+  q.SQL().SetText("UPDATE " + table_ + " SET NOME = 'x' WHERE ID = 1");
+  db_.SetExecTimeoutMs(IsFirebird() ? 0 : 150);
+  // The first attempt fails (Firebird: the conflict once the other commits; PostgreSQL:
+  // the time-out); the retry a second later updates.
+  EXPECT_NO_THROW(q.TryExecSQL());
+  releaseAgain.join();
+  db_.Commit();
+  q.SQL().SetText("SELECT NOME FROM " + table_ + " WHERE ID = 1");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("NOME").AsString(), "x");
+}
+
+TEST_P(TJovQueryTest, CachedStatementsAreReusedDroppedOnErrorAndFreedWithTheirScope) {
+  {
+    StatementCacheScope cache(db_);
+    for (int i = 1; i <= 3; ++i) Insert(i, "n");
+    db_.Commit();
+    EXPECT_THROW(Insert(1, "again"), DatabaseError);
+    db_.Rollback();
+    Insert(4, "n");  // prepared anew after the failure
+    EXPECT_EQ(Count(), 4);
+    db_.Commit();
+  }
+  // Nothing prepared is left holding the table: Firebird lets it be dropped.
+  EXPECT_NO_THROW(db_.Execute("DROP TABLE " + table_, {}, 0));
+  db_.Commit();
+}
+
+TEST(PostgresSession, ServiceSessionsRunWithoutJitAndALostConnectionIsClassified) {
+  std::string skip;
+  auto target = testing::GetTestDatabase(testing::Target::Postgres, skip);
+  if (!target) GTEST_SKIP() << skip;
+  TJovDatabase db;
+  db.SetDriverName("PG");
+  db.SetDatabaseName(target->Host + ":" + target->Database);
+  db.SetPort(target->Port);
+  db.SetUser(target->User);
+  db.SetPassword(target->Password);
+  TJovQuery q;
+  q.SetDatabase(&db);
+  q.SQL().Add("SELECT current_setting('jit') AS JIT, pg_backend_pid() AS PID");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("JIT").AsString(), "off");
+  const int64_t pid = q.FieldByName("PID").AsLargeInt();
+  TJovDatabase other;
+  other.GetDatabase(&db);
+  other.Execute("SELECT pg_terminate_backend(" + std::to_string(pid) + ")", {}, 0);
+  q.SQL().SetText("SELECT 1 AS N");
+  try {
+    q.Open();
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.Category(), ErrorCategory::ConnectionLost) << e.what();
+    EXPECT_FALSE(e.Transient());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, TJovQueryTest, ::testing::ValuesIn(testing::kAllTargets),

@@ -75,6 +75,10 @@ class Params {
   Param& ParamByName(std::string_view name);
 
   void Clear() { items_.clear(); }
+  // Every value back to null; names and types stay (a statement run again with new values).
+  void ClearValues() {
+    for (Param& p : items_) p.Clear();
+  }
   // The parameters of these names, in this order; existing ones keep value and type.
   void Rebuild(const std::vector<std::string>& names);
   std::vector<drivers::BindParam> Bind() const;

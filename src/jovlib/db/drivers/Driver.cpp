@@ -19,6 +19,11 @@ const std::string& CheckedSavepoint(const std::string& name) {
 
 }  // namespace
 
+void Connection::SetStatementCache(bool on) {
+  if (!on) ClearStatementCache();
+  statementCache_ = on;
+}
+
 void Connection::Savepoint(const std::string& name) {
   ExecuteDirect("SAVEPOINT " + CheckedSavepoint(name));
 }

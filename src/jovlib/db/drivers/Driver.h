@@ -69,6 +69,12 @@ class Connection {
   virtual void CommitRetaining() = 0;
   virtual void RollbackRetaining() = 0;
 
+  // While on, statements are prepared once and reused whenever the same text runs again
+  // (Firebird statement handles, PostgreSQL named statements); a statement that fails is
+  // dropped from the cache. Switching it off frees every cached statement.
+  void SetStatementCache(bool on);
+  bool StatementCache() const { return statementCache_; }
+
   // Savepoints inside the active transaction; names must be plain identifiers.
   void Savepoint(const std::string& name);
   void RollbackToSavepoint(const std::string& name);
@@ -79,6 +85,11 @@ class Connection {
   virtual void ExecuteDirect(const std::string& sql) = 0;
   // Called after a rollback to a savepoint, for state the database rolled back too.
   virtual void AfterSavepointRollback() {}
+  // Frees the cached statements.
+  virtual void ClearStatementCache() = 0;
+
+ private:
+  bool statementCache_ = false;
 };
 
 // "FB", "PG" or "Ora"; any other identifier raises DatabaseError.

@@ -9,7 +9,9 @@
 
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/drivers/FirebirdConnection.h"
+#include "jovlib/db/drivers/FirebirdStatus.h"
 #include "jovlib/db/drivers/OracleConnection.h"
+#include "jovlib/db/drivers/PostgresConnection.h"
 #include "jovlib/db/drivers/TestDatabases.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
@@ -286,6 +288,43 @@ TEST(PostgresDriver, CommitOfAFailedTransactionIsAnError) {
   EXPECT_THROW(conn->Execute("SELECT * FROM NO_SUCH_TABLE", {}, 0), DatabaseError);
   EXPECT_THROW(conn->Commit(), DatabaseError);
   EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST(FirebirdDriver, ErrorsAreClassifiedFromEveryCodeOfTheStatusVector) {
+  struct Case {
+    std::vector<ISC_STATUS> status;
+    ErrorCategory category;
+  } cases[] = {
+      {{isc_arg_gds, isc_deadlock, isc_arg_gds, isc_update_conflict, isc_arg_gds,
+        isc_concurrent_transaction, isc_arg_number, 42},
+       ErrorCategory::Conflict},
+      {{isc_arg_gds, isc_lock_conflict, isc_arg_gds, isc_deadlock}, ErrorCategory::Conflict},
+      {{isc_arg_gds, isc_deadlock}, ErrorCategory::Deadlock},
+      {{isc_arg_gds, isc_lock_timeout, isc_arg_gds, isc_deadlock}, ErrorCategory::Timeout},
+      {{isc_arg_gds, isc_network_error, isc_arg_string, 0, isc_arg_gds, isc_net_read_err},
+       ErrorCategory::ConnectionLost},
+      {{isc_arg_gds, isc_unique_key_violation, isc_arg_string, 0, isc_arg_string, 0},
+       ErrorCategory::Constraint},
+      {{isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_sqlerr, isc_arg_number, -104},
+       ErrorCategory::Other},
+      // A warning after the error says nothing about the error.
+      {{isc_arg_gds, isc_dsql_error, isc_arg_warning, isc_deadlock}, ErrorCategory::Other},
+  };
+  for (auto& c : cases) {
+    c.status.push_back(isc_arg_end);
+    EXPECT_EQ(FirebirdCategory(c.status.data()), c.category) << c.status[1];
+  }
+}
+
+TEST(PostgresDriver, ErrorsAreClassifiedFromTheSqlState) {
+  const std::pair<const char*, ErrorCategory> cases[] = {
+      {"40001", ErrorCategory::Conflict},       {"55P03", ErrorCategory::Conflict},
+      {"40P01", ErrorCategory::Deadlock},       {"57014", ErrorCategory::Timeout},
+      {"08006", ErrorCategory::ConnectionLost}, {"57P01", ErrorCategory::ConnectionLost},
+      {"23505", ErrorCategory::Constraint},     {"23503", ErrorCategory::Constraint},
+      {"42P01", ErrorCategory::Other},          {"", ErrorCategory::Other},
+  };
+  for (const auto& [state, category] : cases) EXPECT_EQ(PostgresCategory(state), category) << state;
 }
 
 TEST(FirebirdDriver, ConnectionStringChoosesEmbeddedOrServerAccess) {

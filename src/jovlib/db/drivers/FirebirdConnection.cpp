@@ -55,6 +55,7 @@ void FirebirdConnection::Open(const ParamList& params) {
 }
 
 void FirebirdConnection::Close() {
+  cache_.clear();
   if (!db_) return;
   ISC_STATUS_ARRAY ignored;
   if (tr_) isc_rollback_transaction(ignored, &tr_);
@@ -82,6 +83,7 @@ void FirebirdConnection::CreateDatabase(const ParamList& params) {
 
 void FirebirdConnection::DropDatabase() {
   if (!db_) throw DatabaseError("Connection is closed");
+  cache_.clear();
   ISC_STATUS_ARRAY ignored;
   if (tr_) isc_rollback_transaction(ignored, &tr_);
   tr_ = 0;
@@ -90,19 +92,40 @@ void FirebirdConnection::DropDatabase() {
   db_ = 0;
 }
 
+FirebirdConnection::Prepared FirebirdConnection::Prepare(const std::string& sql) {
+  ParsedStatement parsed = ParseNamedParams(sql, PlaceholderStyle::QuestionMark);
+  Prepared p{std::move(parsed.Names), std::make_unique<FirebirdStatement>(&db_, &tr_)};
+  p.statement->Prepare(parsed.Text);
+  return p;
+}
+
+Result FirebirdConnection::Run(Prepared& prepared, const std::string& sql,
+                               const std::vector<BindParam>& params) {
+  try {
+    prepared.statement->Bind(prepared.names, params);
+    return prepared.statement->Run();
+  } catch (...) {
+    // A statement that failed may hold an open cursor or outdated metadata.
+    if (StatementCache()) cache_.erase(sql);
+    throw;
+  }
+}
+
 Result FirebirdConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
                                    int timeoutMs) {
   EnsureTransaction();
-  ParsedStatement parsed = ParseNamedParams(sql, PlaceholderStyle::QuestionMark);
   WatchdogScope watch(watchdog_, timeoutMs);
   try {
-    FirebirdStatement statement(&db_, &tr_);
-    statement.Prepare(parsed.Text);
-    statement.Bind(parsed.Names, params);
-    return statement.Run();
+    if (!StatementCache()) {
+      Prepared once = Prepare(sql);
+      return Run(once, sql, params);
+    }
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, Prepare(sql)).first;
+    return Run(it->second, sql, params);
   } catch (const DatabaseError& e) {
     if (watch.Fired() && e.Code() == std::to_string(isc_cancelled)) {
-      throw DatabaseError(TimeoutMessage(timeoutMs), e.Code(), true);
+      throw DatabaseError(TimeoutMessage(timeoutMs), e.Code(), ErrorCategory::Timeout);
     }
     throw;
   }

@@ -6,8 +6,11 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
 
 #include "jovlib/db/drivers/Driver.h"
+#include "jovlib/db/drivers/FirebirdStatement.h"
 #include "jovlib/db/drivers/Watchdog.h"
 
 namespace db::drivers {
@@ -42,8 +45,15 @@ class FirebirdConnection : public Connection {
 
  protected:
   void ExecuteDirect(const std::string& sql) override;
+  void ClearStatementCache() override { cache_.clear(); }
 
  private:
+  struct Prepared {
+    std::vector<std::string> names;  // the parameter name of each "?"
+    std::unique_ptr<FirebirdStatement> statement;
+  };
+  Result Run(Prepared& prepared, const std::string& sql, const std::vector<BindParam>& params);
+  Prepared Prepare(const std::string& sql);
   void EnsureTransaction();
   void EndTransaction(ISC_STATUS (*end)(ISC_STATUS*, isc_tr_handle*));
 
@@ -52,6 +62,7 @@ class FirebirdConnection : public Connection {
   bool noWait_ = false;
   ISC_STATUS_ARRAY status_{};
   Watchdog watchdog_;
+  std::map<std::string, Prepared> cache_;  // by statement text, while the cache is on
 };
 
 }  // namespace db::drivers

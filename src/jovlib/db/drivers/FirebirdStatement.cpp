@@ -61,6 +61,9 @@ void FirebirdStatement::Prepare(const std::string& sql) {
     isc_dsql_describe_bind(status_, &stmt_, 1, in_.Get());
     FirebirdCheck(status_);
   }
+  // Binding rewrites the variables' types; every binding starts again from these.
+  described_.assign(in_.Get()->sqlvar, in_.Get()->sqlvar + in_.Count());
+  type_ = StatementType();
 }
 
 void FirebirdStatement::Bind(const std::vector<std::string>& names,
@@ -70,9 +73,10 @@ void FirebirdStatement::Bind(const std::vector<std::string>& names,
     throw DatabaseError("The statement has " + std::to_string(n) + " parameters, " +
                         std::to_string(names.size()) + " markers were found");
   }
-  inData_.assign(static_cast<size_t>(n), {});
+  inData_.resize(static_cast<size_t>(n));
   inNull_.assign(static_cast<size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
+    in_.Var(i) = described_[static_cast<size_t>(i)];
     const auto& name = names[static_cast<size_t>(i)];
     auto it = std::find_if(params.begin(), params.end(),
                            [&](const BindParam& p) { return rtl::SameText(p.Name, name); });
@@ -219,8 +223,7 @@ int64_t FirebirdStatement::RowsAffected() {
 Result FirebirdStatement::Run() {
   Result result;
   XSQLDA* in = in_.Count() > 0 ? in_.Get() : nullptr;
-  const int type = StatementType();
-  if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+  if (type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd) {
     isc_dsql_execute(status_, tr_, &stmt_, 1, in);
     FirebirdCheck(status_);
     FetchAll(result);

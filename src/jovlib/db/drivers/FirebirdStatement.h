@@ -1,5 +1,6 @@
 #pragma once
-// One prepared Firebird statement: binds the parameters, executes and fetches.
+// One prepared Firebird statement: binds the parameters, executes and fetches; it can be
+// bound and run again any number of times.
 #include <ibase.h>
 
 #include "jovlib/db/drivers/Driver.h"
@@ -36,6 +37,8 @@ class FirebirdStatement {
   FirebirdSqlda out_;
   std::vector<std::string> inData_;  // one buffer per input variable
   std::vector<ISC_SHORT> inNull_;
+  std::vector<XSQLVAR> described_;  // the input variables as the server described them
+  int type_ = 0;                    // isc_info_sql_stmt_*
 };
 
 }  // namespace db::drivers

@@ -4,10 +4,17 @@
 
 #include <string>
 
+#include "jovlib/db/DatabaseError.h"
+
 namespace db::drivers {
 
 // The status vector's messages joined by "; ".
 std::string FirebirdMessage(const ISC_STATUS* status);
+
+// The kind of failure from every GDS code of the status vector: an update conflict comes
+// as "deadlock" followed by "update conflicts with concurrent update", so the more
+// precise code wins.
+ErrorCategory FirebirdCategory(const ISC_STATUS* status);
 
 // Raises DatabaseError when the status vector holds an error.
 void FirebirdCheck(const ISC_STATUS* status);

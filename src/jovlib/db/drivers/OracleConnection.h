@@ -27,6 +27,7 @@ class OracleConnection : public Connection {
 
  protected:
   void ExecuteDirect(const std::string& sql) override;
+  void ClearStatementCache() override {}
 };
 
 }  // namespace db::drivers

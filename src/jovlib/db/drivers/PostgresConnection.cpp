@@ -15,6 +15,10 @@ constexpr const char* kQueryCanceled = "57014";
 
 void IgnoreNotice(void*, const char*) {}
 
+bool StartsWith(const std::string& s, std::string_view prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
 std::string ErrorText(const PGresult* res, PGconn* conn) {
   const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
   if (!primary) return rtl::Trim(PQerrorMessage(conn));
@@ -52,6 +56,20 @@ void AppendRows(const PGresult* res, Result& result) {
 
 }  // namespace
 
+ErrorCategory PostgresCategory(const std::string& sqlstate) {
+  if (sqlstate == "40001" || sqlstate == "55P03") return ErrorCategory::Conflict;
+  if (sqlstate == "40P01") return ErrorCategory::Deadlock;
+  if (sqlstate == kQueryCanceled) return ErrorCategory::Timeout;
+  // Class 08 (connection exception); 57P01-57P03 (the server shuts down or cannot accept).
+  if (StartsWith(sqlstate, "08") || sqlstate == "57P01" || sqlstate == "57P02" ||
+      sqlstate == "57P03")
+    return ErrorCategory::ConnectionLost;
+  if (StartsWith(sqlstate, "23")) return ErrorCategory::Constraint;
+  return ErrorCategory::Other;
+}
+
+PostgresConnection::PostgresConnection() : watchdog_([this] { Cancel(); }) {}
+
 PostgresConnection::~PostgresConnection() {
   Close();
 }
@@ -73,8 +91,9 @@ void PostgresConnection::Open(const ParamList& params) {
   }
   keys.push_back("client_encoding");
   values.emplace_back("UTF8");
+  // Service statements are short: compiling them with JIT only adds latency.
   keys.push_back("options");
-  values.emplace_back("-c DateStyle=ISO,MDY");
+  values.emplace_back("-c DateStyle=ISO,MDY -c jit=off");
   std::vector<const char*> vals;
   for (const auto& v : values) vals.push_back(v.c_str());
   keys.push_back(nullptr);
@@ -87,10 +106,10 @@ void PostgresConnection::Open(const ParamList& params) {
   }
   PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
   conn_ = conn;
-  timeoutMs_ = -1;
 }
 
 void PostgresConnection::Close() {
+  prepared_.clear();
   if (!conn_) return;
   PQfinish(conn_);  // an open transaction is rolled back by the server
   conn_ = nullptr;
@@ -105,9 +124,11 @@ void PostgresConnection::Fail(const PGresult* res, int timeoutMs) {
   const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
   std::string code = state ? state : "";
   if (timeoutMs > 0 && code == kQueryCanceled) {
-    throw DatabaseError(TimeoutMessage(timeoutMs), code, true);
+    throw DatabaseError(TimeoutMessage(timeoutMs), code, ErrorCategory::Timeout);
   }
-  throw DatabaseError(ErrorText(res, conn_), code);
+  const bool lost = conn_ && PQstatus(conn_) == CONNECTION_BAD;
+  throw DatabaseError(ErrorText(res, conn_), code,
+                      lost ? ErrorCategory::ConnectionLost : PostgresCategory(code));
 }
 
 PostgresConnection::ResultPtr PostgresConnection::Command(const std::string& sql) {
@@ -117,32 +138,66 @@ PostgresConnection::ResultPtr PostgresConnection::Command(const std::string& sql
   return res;
 }
 
-Result PostgresConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
-                                   int timeoutMs) {
-  EnsureTransaction();
-  SetTimeout(timeoutMs);
+PostgresConnection::Statement PostgresConnection::Bind(const std::string& sql,
+                                                       const std::vector<BindParam>& params) const {
   ParsedStatement parsed = ParseNamedParams(sql, PlaceholderStyle::Numbered);
-  std::vector<PostgresParam> values;
+  Statement s;
+  s.text = std::move(parsed.Text);
   for (const auto& name : parsed.Names) {
     auto it = std::find_if(params.begin(), params.end(),
                            [&](const BindParam& p) { return rtl::SameText(p.Name, name); });
     if (it == params.end()) throw DatabaseError("Parameter '" + name + "' not found");
-    values.push_back(FormatPostgresParam(*it));
+    s.values.push_back(FormatPostgresParam(*it));
+    s.types.push_back(s.values.back().Type);
   }
-  std::vector<Oid> types;
+  return s;
+}
+
+const std::string& PostgresConnection::Prepared(const std::string& key, const Statement& s,
+                                                int timeoutMs) {
+  auto it = prepared_.find(key);
+  if (it != prepared_.end()) return it->second;
+  std::string name = "jov_" + std::to_string(++preparedCount_);
+  ResultPtr res(PQprepare(Conn(), name.c_str(), s.text.c_str(), static_cast<int>(s.types.size()),
+                          s.types.data()),
+                &PQclear);
+  if (PQresultStatus(res.get()) != PGRES_COMMAND_OK) Fail(res.get(), timeoutMs);
+  return prepared_.emplace(key, std::move(name)).first->second;
+}
+
+std::string PostgresConnection::Send(const std::string& sql, const Statement& s, int timeoutMs) {
   std::vector<const char*> texts;
   std::vector<int> lengths, formats;
-  for (const auto& v : values) {
-    types.push_back(v.Type);
+  for (const auto& v : s.values) {
     texts.push_back(v.Null ? nullptr : v.Text.c_str());
     lengths.push_back(static_cast<int>(v.Text.size()));
     formats.push_back(v.Binary ? 1 : 0);
   }
-  // Row by row: the rows are converted as they arrive, and libpq never holds them all.
-  if (!PQsendQueryParams(Conn(), parsed.Text.c_str(), static_cast<int>(values.size()), types.data(),
-                         texts.data(), lengths.data(), formats.data(), 0)) {
-    Fail(nullptr, timeoutMs);
+  const int n = static_cast<int>(s.values.size());
+  int sent;
+  std::string key;
+  if (StatementCache()) {
+    // The types are part of the key: the same text bound with other types is another
+    // statement for the server.
+    key = sql;
+    for (Oid t : s.types) key += "\x1f" + std::to_string(t);
+    const std::string& name = Prepared(key, s, timeoutMs);
+    sent = PQsendQueryPrepared(Conn(), name.c_str(), n, texts.data(), lengths.data(),
+                               formats.data(), 0);
+  } else {
+    sent = PQsendQueryParams(Conn(), s.text.c_str(), n, s.types.data(), texts.data(),
+                             lengths.data(), formats.data(), 0);
   }
+  if (!sent) Fail(nullptr, timeoutMs);
+  return key;
+}
+
+Result PostgresConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
+                                   int timeoutMs) {
+  EnsureTransaction();
+  WatchdogScope watch(watchdog_, timeoutMs);
+  const std::string cached = Send(sql, Bind(sql, params), timeoutMs);
+  // Row by row: the rows are converted as they arrive, and libpq never holds them all.
   PQsetSingleRowMode(conn_);
   Result result;
   ResultPtr failure(nullptr, &PQclear);
@@ -161,14 +216,12 @@ Result PostgresConnection::Execute(const std::string& sql, const std::vector<Bin
         if (!failure) failure = std::move(res);
     }
   }
-  if (failure) Fail(failure.get(), timeoutMs);
+  if (failure) {
+    // Outdated after a schema change, perhaps: prepared anew next time.
+    if (!cached.empty()) prepared_.erase(cached);
+    Fail(failure.get(), timeoutMs);
+  }
   return result;
-}
-
-void PostgresConnection::SetTimeout(int timeoutMs) {
-  if (timeoutMs == timeoutMs_ || PQtransactionStatus(Conn()) == PQTRANS_INERROR) return;
-  Command("SET statement_timeout = " + std::to_string(timeoutMs));
-  timeoutMs_ = timeoutMs;
 }
 
 void PostgresConnection::Cancel() {
@@ -196,7 +249,6 @@ void PostgresConnection::StartTransaction() {
 void PostgresConnection::End(const char* sql, bool commit) {
   if (!InTransaction()) return;
   bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
-  if (failed || !commit) timeoutMs_ = -1;
   ResultPtr res = Command(sql);
   if (commit && failed) {
     throw DatabaseError("The transaction was rolled back because one of its statements failed");
@@ -214,6 +266,14 @@ void PostgresConnection::CommitRetaining() {
 }
 void PostgresConnection::RollbackRetaining() {
   End("ROLLBACK AND CHAIN", false);
+}
+
+void PostgresConnection::ClearStatementCache() {
+  if (prepared_.empty()) return;
+  prepared_.clear();
+  // Outside a failed transaction the server frees them now; else when the session ends.
+  if (conn_ && PQtransactionStatus(conn_) != PQTRANS_INERROR)
+    PQclear(PQexec(conn_, "DEALLOCATE ALL"));
 }
 
 void PostgresConnection::ExecuteDirect(const std::string& sql) {

@@ -1,17 +1,27 @@
 #pragma once
 // PostgreSQL through libpq. Statements run inside an explicit transaction (BEGIN on
-// demand); the command time-out is the session's statement_timeout.
+// demand); a statement that runs past its command time-out is cancelled by a watchdog
+// (setting statement_timeout would cost a round trip whenever the time-out changes).
 #include <libpq-fe.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/drivers/Driver.h"
+#include "jovlib/db/drivers/PostgresValues.h"
+#include "jovlib/db/drivers/Watchdog.h"
 
 namespace db::drivers {
 
+// The kind of failure of a SQLSTATE.
+ErrorCategory PostgresCategory(const std::string& sqlstate);
+
 class PostgresConnection : public Connection {
  public:
-  PostgresConnection() = default;
+  PostgresConnection();
   ~PostgresConnection() override;
 
   void Open(const ParamList& params) override;
@@ -31,21 +41,35 @@ class PostgresConnection : public Connection {
 
  protected:
   void ExecuteDirect(const std::string& sql) override;
-  void AfterSavepointRollback() override { timeoutMs_ = -1; }
+  void ClearStatementCache() override;
 
  private:
   using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+  // A statement with its parameters in the form libpq takes them.
+  struct Statement {
+    std::string text;  // with $n placeholders
+    std::vector<Oid> types;
+    std::vector<PostgresParam> values;
+  };
+  Statement Bind(const std::string& sql, const std::vector<BindParam>& params) const;
+  // Sends the statement, as a named prepared statement while the cache is on (answers
+  // its cache key then, else empty).
+  std::string Send(const std::string& sql, const Statement& s, int timeoutMs);
+  // The cached statement's name, preparing it on first use.
+  const std::string& Prepared(const std::string& key, const Statement& s, int timeoutMs);
+
   PGconn* Conn() const;
   ResultPtr Command(const std::string& sql);
   void EnsureTransaction();
-  void SetTimeout(int timeoutMs);
   // Ends the transaction; a COMMIT the server answered with ROLLBACK raises.
   void End(const char* sql, bool commit);
   [[noreturn]] void Fail(const PGresult* res, int timeoutMs);
 
   PGconn* conn_ = nullptr;
-  int timeoutMs_ = -1;  // the session's statement_timeout; -1 when not known
+  Watchdog watchdog_;
+  std::map<std::string, std::string> prepared_;  // statement name by text and types
+  int preparedCount_ = 0;
 };
 
 }  // namespace db::drivers

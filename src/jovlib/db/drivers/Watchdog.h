@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace db::drivers {
@@ -32,6 +33,8 @@ class Watchdog {
   bool fired_ = false;
   bool stop_ = false;
   std::chrono::steady_clock::time_point deadline_;
+  // The deadline the thread waits for; empty while it waits for an arming.
+  std::optional<std::chrono::steady_clock::time_point> waitingUntil_;
 };
 
 // Arms a watchdog for a scope when ms > 0; Fired() tells whether the action ran.
