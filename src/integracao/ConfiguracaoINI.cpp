@@ -5,7 +5,9 @@
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
 
-std::string TProcJovECommerce::ArquivoINI() { return rtl::ProgramFolder() + "JovECommerce.INI"; }
+std::string TProcJovECommerce::ArquivoINI() {
+  return rtl::ProgramFolder() + "JovECommerce.INI";
+}
 
 bool TProcJovECommerce::BuscaDadosINI() {
   RegistraLog("Inicio de Leitura do INI", "I");
@@ -22,7 +24,8 @@ bool TProcJovECommerce::BuscaDadosINI() {
     return ini.ReadSN(secao, chave, padrao);
   };
   int opcao = ini.ReadInteger("OPCAO", "Opcao", static_cast<int>(TComunicacao::cNenhum));
-  FComunicacao = IsConnectorNumber(opcao) ? static_cast<TComunicacao>(opcao) : TComunicacao::cNenhum;
+  FComunicacao =
+      IsConnectorNumber(opcao) ? static_cast<TComunicacao>(opcao) : TComunicacao::cNenhum;
 
   FEnderECommerce = texto("Site", "Endereco");
   FUsuario = texto("Site", "Usuario");
@@ -41,9 +44,9 @@ bool TProcJovECommerce::BuscaDadosINI() {
   FTipoCliente = texto("Site", "TipoCliente");
   FEmailDestErro = texto("Outros", "Email");
 
-  FTabela = integracao::ListaAspas(texto("Exporta", "Tabela"));
-  FDeposito = integracao::ListaAspas(texto("Exporta", "Deposito"));
-  FColecao = integracao::ListaAspas(texto("Exporta", "Colecao"));
+  FTabela = integracao::ListaValores(texto("Exporta", "Tabela"));
+  FDeposito = integracao::ListaValores(texto("Exporta", "Deposito"));
+  FColecao = integracao::ListaValores(texto("Exporta", "Colecao"));
   FCorAtributo = ini.ReadInteger("Atributo", "Cor", 80);
   FTamAtributo = ini.ReadInteger("Atributo", "Tamanho", 133);
   FPastaImagens = texto("Site", "Imagens");
