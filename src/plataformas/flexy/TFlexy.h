@@ -142,6 +142,6 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
   std::optional<plataformas::ExportaProdutos> FExporta;
   std::string FAnterior;
   bool FNovo = false;
-  bool* FResultado = nullptr;
+  bool FExcecaoEnvio = false;
   std::unique_ptr<plataformas::SessaoRest> FREST;
 };

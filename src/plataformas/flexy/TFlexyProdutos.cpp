@@ -146,9 +146,9 @@ void TFlexy::ExportaSimples(bool& resultado) {
   // The digest covers PRODUCT_ID (and PRECO_TOTAL, filled before it).
   FExporta.emplace(*this, RegrasFlexy({"MD5"}));
   FAnterior.clear();
-  FResultado = &resultado;
+  FExcecaoEnvio = false;
   FExporta->Executa(*FREST, *FCDSProdutos, *this);
-  FResultado = nullptr;
+  if (FExcecaoEnvio) resultado = false;
 }
 
 net::Json TFlexy::PrecosProduto(const std::string& codigo, double& soma) {
@@ -229,7 +229,7 @@ std::optional<integracao::VinculoProduto> TFlexy::Aceito(const plataformas::Sess
 
 void TFlexy::Enviado(const data::DataSet&, Resultado resultado) {
   FProduto = nullptr;
-  if (resultado == Resultado::Excecao && FResultado) *FResultado = false;
+  if (resultado == Resultado::Excecao) FExcecaoEnvio = true;
   if (FNovo || FbExpMVA) ExportaMVA(FCodigo);
 }
 

@@ -107,12 +107,12 @@ class ExportaProdutosTeste : public BaseErpTeste {
 }  // namespace
 
 TEST_P(ExportaProdutosTeste, StampsOnlyWhatThePlatformAccepted) {
-  servidor_.OnSequence("POST", "/itens",
-                       {fakes::CannedReply(201, R"({"id":"A1"})"),
-                        fakes::CannedReply(422, R"({"erro":"sku repetido"})"),
-                        fakes::CannedReply(201, R"({"id":"A3"})"),
-                        fakes::CannedReply(201, R"({"id":"A4"})"),
-                        fakes::CannedReply(201, R"({"ok":true})")});
+  servidor_.OnSequence(
+      "POST", "/itens",
+      {fakes::CannedReply(201, R"({"id":"A1"})"),
+       fakes::CannedReply(422, R"({"erro":"sku repetido"})"),
+       fakes::CannedReply(201, R"({"id":"A3"})"), fakes::CannedReply(201, R"({"id":"A4"})"),
+       fakes::CannedReply(201, R"({"ok":true})")});
   EXPECT_EQ(Passo().size(), 5u);
   // 1001-001-M, 1001-001-P (refused), 1001-002-M, 2001-001-40, 2001-001-42 (no id).
   EXPECT_EQ(Vinculo("001", "M").substr(0, 3), "A1/");
@@ -131,8 +131,9 @@ TEST_P(ExportaProdutosTeste, StampsOnlyWhatThePlatformAccepted) {
   // Only the rows not stamped go again; a changed row is updated under its id.
   servidor_.On("POST", "/itens", {201, R"({"id":"A9"})"});
   servidor_.On("PUT", "/itens/A1", {200, "{}"});
-  Executa("UPDATE PA_ITEN_001 SET QUANTIDADE = 11 WHERE CODIGO = '1001' AND TAM = 'M' AND COR = "
-          "'001' AND DEPOSITO = '01'");
+  Executa(
+      "UPDATE PA_ITEN_001 SET QUANTIDADE = 11 WHERE CODIGO = '1001' AND TAM = 'M' AND COR = "
+      "'001' AND DEPOSITO = '01'");
   const std::string antes = Vinculo("001", "M");
   EXPECT_EQ(Passo(), (std::vector<std::string>{"PUT /itens/A1", "POST /itens", "POST /itens"}));
   EXPECT_EQ(Vinculo("001", "M").substr(0, 3), "A1/");
@@ -141,8 +142,9 @@ TEST_P(ExportaProdutosTeste, StampsOnlyWhatThePlatformAccepted) {
 
   // A refused update keeps the stored digest: the row is sent again next time.
   servidor_.On("PUT", "/itens/A1", {500, "{}"});
-  Executa("UPDATE PA_ITEN_001 SET QUANTIDADE = 12 WHERE CODIGO = '1001' AND TAM = 'M' AND COR = "
-          "'001' AND DEPOSITO = '01'");
+  Executa(
+      "UPDATE PA_ITEN_001 SET QUANTIDADE = 12 WHERE CODIGO = '1001' AND TAM = 'M' AND COR = "
+      "'001' AND DEPOSITO = '01'");
   const std::string alterado = Vinculo("001", "M");
   EXPECT_EQ(Passo(), (std::vector<std::string>{"PUT /itens/A1"}));
   EXPECT_EQ(Vinculo("001", "M"), alterado);

@@ -123,7 +123,8 @@ TEST_P(Passagem, SeveralDepositsAndPriceTablesGiveOneProductWithOnePrice) {
   Executa(
       "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) VALUES "
       "('2001', '001', '40', '02', 'S', 1)");
-  Executa("INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, PRECO_00) VALUES ('02', '1001', 'P', 59.9)");
+  Executa(
+      "INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, PRECO_00) VALUES ('02', '1001', 'P', 59.9)");
   auto passo = [&] {
     servidor_.ClearRequests();
     shopifyteste::Conector c;
