@@ -153,10 +153,11 @@ void TProcJovECommerce::DadosProduto() {
   try {
     FParamVEN190 = BuscaParametro("VEN", 190);
     const std::string pa = DBLocal("PA_ITEN");
+    const integracao::ProdutosExportaveis exportaveis = Exportaveis();
     // Rows of the product, colour and size in the selected deposits.
-    const std::vector<std::string> mesmoItem = {"WHERE PA1.CODIGO = TP.CODIGO",
-                                                "AND PA1.COR = PA.COR AND PA1.TAM = PA.TAM",
-                                                "AND PA1.DEPOSITO IN (" + FDeposito + ")"};
+    const std::vector<std::string> mesmoItem = {
+        "WHERE PA1.CODIGO = TP.CODIGO", "AND PA1.COR = PA.COR AND PA1.TAM = PA.TAM",
+        "AND PA1.DEPOSITO IN (" + exportaveis.Depositos() + ")"};
     const std::string comId = "AND (PA1.ID_ECOM IS NOT NULL) AND (PA1.ID_ECOM <> '')";
     auto query = NovaQuery();
     auto add = [&](const std::string& linha) { query->SQL().Add(linha); };
@@ -189,11 +190,8 @@ void TProcJovECommerce::DadosProduto() {
     else
       add("INNER JOIN " + DBLocal("TABPRECO") + " TP ON (PR.CODIGO = TP.CODIGO)");
     add("LEFT JOIN " + DBLocal("ETQ_PROD") + " ET ON (PR.ETIQUETA = ET.CODIGO)");
-    add("WHERE TP.REGIAO IN (" + FTabela + ")");
-    add("AND PA.ATIVO = 'S'");
-    add("AND PA.DEPOSITO IN (" + FDeposito + ")");
-    add("AND PR.ATIVO = 'S'");
-    add("AND TP.TIPO = 'P'");
+    exportaveis.Condicao(query->SQL(), {}, false);
+    exportaveis.Liga(*query);
     query->Open();
     CopiaResultado(*query, *FCDSProdutos);
   } catch (const std::exception& e) {
@@ -204,12 +202,13 @@ void TProcJovECommerce::DadosProduto() {
 void TProcJovECommerce::DadosCores(data::ClientDataSet& FDadosCores) {
   try {
     auto query = NovaQuery();
+    const integracao::ProdutosExportaveis exportaveis = Exportaveis();
     DefineSQL(*query, {"SELECT DISTINCT", "PA.COR, CR.DESCRICAO AS DESCOR",
                        "FROM " + DBLocal("TABPRECO") + " TP ",
                        "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)",
-                       "LEFT JOIN " + DBLocal("CADCOR") + " CR ON (PA.COR = CR.COR)",
-                       "WHERE TP.REGIAO IN (" + FTabela + ")", "AND PA.ATIVO = 'S'",
-                       "AND PA.DEPOSITO IN (" + FDeposito + ")", "AND TP.TIPO = 'P'"});
+                       "LEFT JOIN " + DBLocal("CADCOR") + " CR ON (PA.COR = CR.COR)"});
+    exportaveis.Condicao(query->SQL(), {"TP", "PA", ""}, false);
+    exportaveis.Liga(*query);
     query->Open();
     CopiaResultado(*query, FDadosCores);
   } catch (const std::exception& e) {

@@ -234,7 +234,7 @@ TEST_P(DadosExportacao, ProdutosComEstoqueEIdentificador) {
 
   // An empty deposit list fails; the rows already loaded stay.
   LogCapturado log;
-  proc->FDeposito = "";
+  proc->FDeposito.clear();
   proc->DadosProduto();
   EXPECT_TRUE(log.Tem("E: Erro na abertura da exportação dos Produtos ")) << log.Todas();
   EXPECT_EQ(p.RecordCount(), 4);
@@ -264,7 +264,7 @@ TEST_P(DadosExportacao, CoresEClientesRecentes) {
   EXPECT_EQ(clientes.FieldByName("CNPJ").AsString(), "11.444.777/0001-61");
 
   LogCapturado log;
-  proc->FTabela = "";
+  proc->FTabela.clear();
   proc->DadosCores(cores);
   EXPECT_TRUE(log.Tem("E: Erro na abertura da exportação dos Produtos")) << log.Todas();
   EXPECT_EQ(cores.RecordCount(), 2);

@@ -6,7 +6,9 @@
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
 
-std::string TProcJovECommerce::ArquivoINI() { return rtl::ProgramFolder() + "JovECommerce.INI"; }
+std::string TProcJovECommerce::ArquivoINI() {
+  return rtl::ProgramFolder() + "JovECommerce.INI";
+}
 
 bool TProcJovECommerce::BuscaDadosINI() {
   RegistraLog("Inicio de Leitura do INI", "I");
@@ -45,9 +47,9 @@ bool TProcJovECommerce::BuscaDadosINI() {
   FTipoCliente = texto("Site", "TipoCliente");
   FEmailDestErro = texto("Outros", "Email");
 
-  FTabela = integracao::ListaAspas(texto("Exporta", "Tabela"));
-  FDeposito = integracao::ListaAspas(texto("Exporta", "Deposito"));
-  FColecao = integracao::ListaAspas(texto("Exporta", "Colecao"));
+  FTabela = integracao::ListaValores(texto("Exporta", "Tabela"));
+  FDeposito = integracao::ListaValores(texto("Exporta", "Deposito"));
+  FColecao = integracao::ListaValores(texto("Exporta", "Colecao"));
   FCorAtributo = inteiro("Atributo", "Cor", 80);
   FTamAtributo = inteiro("Atributo", "Tamanho", 133);
   FPastaImagens = texto("Site", "Imagens");

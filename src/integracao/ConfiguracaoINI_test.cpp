@@ -11,24 +11,24 @@ namespace {
 class Leitor : public TProcJovECommerce {
  public:
   using TProcJovECommerce::BuscaDadosINI;
-  using TProcJovECommerce::GravaDataINI;
-  using TProcJovECommerce::FComunicacao;
-  using TProcJovECommerce::FEnderECommerce;
-  using TProcJovECommerce::FUsuario;
-  using TProcJovECommerce::FTabela;
-  using TProcJovECommerce::FDeposito;
-  using TProcJovECommerce::FbExpProdutos;
-  using TProcJovECommerce::FbExpCoresTamanhos;
-  using TProcJovECommerce::FbPrecosSite;
   using TProcJovECommerce::FbAlteraClientes;
+  using TProcJovECommerce::FbExpCoresTamanhos;
+  using TProcJovECommerce::FbExpProdutos;
+  using TProcJovECommerce::FbPrecosSite;
+  using TProcJovECommerce::FComunicacao;
   using TProcJovECommerce::FCorAtributo;
-  using TProcJovECommerce::FTamAtributo;
+  using TProcJovECommerce::FDadosPadraoCli;
+  using TProcJovECommerce::FDadosPadraoItem;
+  using TProcJovECommerce::FDadosPadraoPed;
+  using TProcJovECommerce::FDataInicial;
+  using TProcJovECommerce::FDeposito;
+  using TProcJovECommerce::FEnderECommerce;
   using TProcJovECommerce::FGrpCliente;
   using TProcJovECommerce::FPortaProxy;
-  using TProcJovECommerce::FDataInicial;
-  using TProcJovECommerce::FDadosPadraoPed;
-  using TProcJovECommerce::FDadosPadraoItem;
-  using TProcJovECommerce::FDadosPadraoCli;
+  using TProcJovECommerce::FTabela;
+  using TProcJovECommerce::FTamAtributo;
+  using TProcJovECommerce::FUsuario;
+  using TProcJovECommerce::GravaDataINI;
 
  protected:
   bool ConectaEndereco() override { return true; }
@@ -57,8 +57,8 @@ TEST(BuscaDadosINI, ReadsAWindowsWrittenFile) {
   EXPECT_FALSE(leitor.FbExpCoresTamanhos);
   EXPECT_TRUE(leitor.FbPrecosSite);
   EXPECT_TRUE(leitor.FbAlteraClientes);
-  EXPECT_EQ(leitor.FTabela, "'01','02'");
-  EXPECT_EQ(leitor.FDeposito, "'01'");
+  EXPECT_EQ(leitor.FTabela, (std::vector<std::string>{"01", "02"}));
+  EXPECT_EQ(leitor.FDeposito, (std::vector<std::string>{"01"}));
   EXPECT_EQ(leitor.FCorAtributo, 80);
   EXPECT_EQ(leitor.FTamAtributo, 133);
   EXPECT_EQ(leitor.FGrpCliente, 0);

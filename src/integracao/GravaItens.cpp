@@ -12,29 +12,6 @@
 
 namespace {
 
-// The values of a list of quoted SQL literals ('01','0''2' gives 01 and 0'2).
-std::vector<std::string> ValoresListaAspas(const std::string& lista) {
-  std::vector<std::string> valores;
-  std::string atual;
-  bool dentro = false;
-  for (size_t i = 0; i < lista.size(); ++i) {
-    char c = lista[i];
-    if (c != '\'') {
-      if (dentro) atual += c;
-    } else if (dentro && i + 1 < lista.size() && lista[i + 1] == '\'') {
-      atual += c;
-      ++i;
-    } else if (dentro) {
-      valores.push_back(atual);
-      atual.clear();
-      dentro = false;
-    } else {
-      dentro = true;
-    }
-  }
-  return valores;
-}
-
 std::string MensagemPreco(const std::exception& e) {
   return std::string("Não foi possível buscar a tabela de preço do cliente. ") + e.what();
 }
@@ -132,18 +109,13 @@ void TProcJovECommerce::AplicaPrecoItem(Gravacao& g) {
 // The ERP price of the selected price tables, carrying the platform's discount ratio. An
 // item without an original price has no ratio: it gets the ERP price as it stands.
 void TProcJovECommerce::AjustaPrecoItem(db::TJovQuery& item) {
-  const std::vector<std::string> regioes = ValoresListaAspas(FTabela);
-  if (regioes.empty()) throw db::DatabaseError("Nenhuma tabela de preço configurada");
-  std::string marcadores;
-  for (size_t i = 0; i < regioes.size(); ++i)
-    marcadores += (i ? ", :REGIAO" : ":REGIAO") + std::to_string(i);
+  if (FTabela.empty()) throw db::DatabaseError("Nenhuma tabela de preço configurada");
   auto q = NovaQuery();
   q->SQL().Add("SELECT PRECO_00 FROM " + DBLocal("TABPRECO"));
-  q->SQL().Add("WHERE REGIAO IN (" + marcadores + ")");
+  q->SQL().Add("WHERE REGIAO IN (" + integracao::MarcadoresLista("REGIAO", FTabela.size()) + ")");
   q->SQL().Add("AND CODIGO = :CODIGO");
   q->SQL().Add("AND TIPO = :TIPO");
-  for (size_t i = 0; i < regioes.size(); ++i)
-    q->ParamByName("REGIAO" + std::to_string(i)).SetAsString(regioes[i]);
+  integracao::LigaLista(*q, "REGIAO", FTabela);
   q->ParamByName("CODIGO").SetAsString(item.ParamByName("CODIGO").AsString());
   q->ParamByName("TIPO").SetAsString("P");
   q->Open();

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -9,6 +10,7 @@
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/data/DataSet.h"
+#include "jovlib/data/FieldConvert.h"
 #include "jovlib/db/JovQuery.h"
 #include "jovlib/db/JovTransaction.h"
 #include "rtl/Strings.h"
@@ -28,29 +30,31 @@ std::string GeraMD5(const std::string& texto) {
   return out;
 }
 
-namespace {
-bool Excluido(const std::string& nome, const std::string& tipo, TComunicacao plataforma) {
-  if (tipo != "P") return false;
-  if (rtl::SameText(nome, "PRODUCT_ID") || rtl::SameText(nome, "MD5")) return true;
-  return plataforma == TComunicacao::cQCommerce &&
-         (rtl::SameText(nome, "REGIAO") || rtl::SameText(nome, "PRECO_00") ||
-          rtl::SameText(nome, "DESTABELA"));
-}
-}  // namespace
-
-std::string MD5Registro(const data::DataSet& dataSet, const std::string& tipo,
-                        TComunicacao plataforma) {
+std::string MD5Linha(const data::DataSet& linha, const std::vector<std::string>& excluidos,
+                     const rtl::FormatSettings& fs) {
   std::string texto;
-  for (int i = 0; i < dataSet.FieldCount(); ++i) {
-    const auto& campo = dataSet.Fields(i);
-    if (Excluido(campo.FieldName(), tipo, plataforma)) continue;
+  for (int i = 0; i < linha.FieldCount(); ++i) {
+    const data::Field& campo = linha.Fields(i);
+    if (std::any_of(excluidos.begin(), excluidos.end(), [&](const std::string& nome) {
+          return rtl::SameText(nome, campo.FieldName());
+        }))
+      continue;
     try {
-      texto += campo.AsString();
+      texto += data::ValueToString(campo.Value(), campo.DataType(), fs);
     } catch (...) {
       // A field that cannot be read counts as empty text.
     }
   }
   return rtl::Trim(texto).empty() ? "" : GeraMD5(texto);
+}
+
+std::string MD5Registro(const data::DataSet& dataSet, const std::string& tipo,
+                        TComunicacao plataforma) {
+  std::vector<std::string> excluidos;
+  if (tipo == "P") excluidos = {"PRODUCT_ID", "MD5"};
+  if (tipo == "P" && plataforma == TComunicacao::cQCommerce)
+    excluidos.insert(excluidos.end(), {"REGIAO", "PRECO_00", "DESTABELA"});
+  return MD5Linha(dataSet, excluidos, rtl::DefaultFormatSettings());
 }
 
 namespace {
@@ -68,51 +72,60 @@ bool LocalizaProduto(data::DataSet& produtos, const std::string& codigo, const s
   return false;
 }
 
+std::optional<std::string> Opcional(const data::DataSet& ds, const char* campo) {
+  if (const data::Field* f = ds.FindField(campo)) return f->AsString();
+  return std::nullopt;
+}
+
 }  // namespace
+
+void TProcJovECommerce::GravaIDMD5Item(const integracao::VinculoProduto& v) {
+  auto query = NovaQuery();
+  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
+  auto& sql = query->SQL();
+  sql.Add("UPDATE " + DBLocal("PA_ITEN") + " SET ");
+  if (v.id) sql.Add("ID_ECOM = :ID_ECOM,");
+  sql.Add("MD5 = :MD5");
+  sql.Add("WHERE CODIGO = :CODIGO");
+  if (v.cor) sql.Add("AND COR = :COR");
+  if (v.tam) sql.Add("AND TAM = :TAM");
+  sql.Add("AND " + exportaveis.CondicaoItem(""));
+  exportaveis.Liga(*query);
+  if (v.id) query->ParamByName("ID_ECOM").SetAsString(*v.id);
+  query->ParamByName("MD5").SetAsString(v.md5);
+  query->ParamByName("CODIGO").SetAsString(v.codigo);
+  if (v.cor) query->ParamByName("COR").SetAsString(*v.cor);
+  if (v.tam) query->ParamByName("TAM").SetAsString(*v.tam);
+  query->ExecSQL();
+  FTransaction->CommitRetaining();
+}
 
 void TProcJovECommerce::GravaIDMD5() {
   data::ClientDataSet& alter = *FCDSProdAlter;
   try {
-    auto query = NovaQuery();
     alter.Open();
     FCDSProdutos->Open();
     const bool comId = alter.FindField("ID_ECOM") != nullptr;
-    const bool comCor = alter.FindField("COR") != nullptr;
-    const bool comTam = alter.FindField("TAM") != nullptr;
-    query->SQL().Add("UPDATE " + DBLocal("PA_ITEN") + " SET ");
-    if (comId) query->SQL().Add("ID_ECOM = :ID_ECOM,");
-    query->SQL().Add("MD5 = :MD5");
-    query->SQL().Add("WHERE CODIGO = :CODIGO");
-    if (comCor) query->SQL().Add("AND COR = :COR");
-    if (comTam) query->SQL().Add("AND TAM = :TAM");
-    query->SQL().Add("AND ATIVO = 'S'");
-    query->SQL().Add("AND DEPOSITO IN (" + FDeposito + ")");
+    // A missing colour or size field is a process error, before any row.
+    alter.FieldByName("COR");
+    alter.FieldByName("TAM");
     alter.SetFilter("CODIGO <> ''");
     alter.SetFiltered(true);
     for (alter.First(); !alter.Eof(); alter.Next()) {
-      const std::string codigo = alter.FieldByName("CODIGO").AsString();
-      std::string nome = codigo;
-      if (comCor) nome += "-" + alter.FieldByName("COR").AsString();
-      if (comTam) nome += "-" + alter.FieldByName("TAM").AsString();
-      if (!LocalizaProduto(*FCDSProdutos, codigo, alter.FieldByName("COR").AsString(),
-                           alter.FieldByName("TAM").AsString())) {
+      integracao::VinculoProduto v{alter.FieldByName("CODIGO").AsString(), Opcional(alter, "COR"),
+                                   Opcional(alter, "TAM"), std::nullopt, ""};
+      if (!LocalizaProduto(*FCDSProdutos, v.codigo, *v.cor, *v.tam)) {
         // Another row's identifier and digest must never be stamped on this one.
-        RegistraLog("Produto não encontrado para gravar o ID / MD5 do PA_ITEN : " + nome, "E");
+        RegistraLog("Produto não encontrado para gravar o ID / MD5 do PA_ITEN : " + v.Nome(), "E");
         continue;
       }
-      if (comId)
-        query->ParamByName("ID_ECOM").SetAsString(
-            FCDSProdutos->FieldByName("PRODUCT_ID").AsString());
-      query->ParamByName("MD5").SetAsString(FCDSProdutos->FieldByName("MD5").AsString());
-      query->ParamByName("CODIGO").SetAsString(codigo);
-      if (comCor) query->ParamByName("COR").SetAsString(alter.FieldByName("COR").AsString());
-      if (comTam) query->ParamByName("TAM").SetAsString(alter.FieldByName("TAM").AsString());
+      if (comId) v.id = FCDSProdutos->FieldByName("PRODUCT_ID").AsString();
+      v.md5 = FCDSProdutos->FieldByName("MD5").AsString();
       try {
-        query->ExecSQL();
-        FTransaction->CommitRetaining();
-        RegistraLog("Gravado o ID / MD5 do PA_ITEN : " + nome, "I");
+        GravaIDMD5Item(v);
+        RegistraLog("Gravado o ID / MD5 do PA_ITEN : " + v.Nome(), "I");
       } catch (const std::exception& e) {
-        RegistraLog("Erro na Gravação do ID / MD5 do PA_ITEN (" + nome + "): " + e.what(), "E");
+        RegistraLog("Erro na Gravação do ID / MD5 do PA_ITEN (" + v.Nome() + "): " + e.what(), "E");
       }
     }
   } catch (const std::exception& e) {

@@ -221,7 +221,7 @@ TEST_P(GravaIDMD5, FalhasSaoRegistradas) {
 
   // An empty deposit list: every row fails on its own and is logged.
   auto semDeposito = Prepara();
-  semDeposito->FDeposito = "";
+  semDeposito->FDeposito.clear();
   Alterados(*semDeposito,
             {{"CODIGO", FieldType::String, 20},
              {"COR", FieldType::String, 5},

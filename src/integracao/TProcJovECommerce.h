@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "integracao/ProdutosExportaveis.h"
+#include "integracao/RegistroMD5.h"
 #include "integracao/TComunicacao.h"
 #include "integracao/TDadosConexao.h"
 #include "integracao/TListaObjetos.h"
@@ -131,7 +133,13 @@ class TProcJovECommerce : public TConector {
                       const std::string& integracao, const std::string& evento,
                       const std::string& descricao, bool sucesso);
 
-  // Product and category write-back.
+  // The product rows the settings select for export.
+  integracao::ProdutosExportaveis Exportaveis() const { return {FTabela, FDeposito, FColecao}; }
+
+  // Product and category write-back. GravaIDMD5Item is the one writer of a platform id
+  // and row digest into PA_ITEN: it commits retaining on the pass's transaction, and
+  // raises db::DatabaseError when the statement fails (other errors before it).
+  void GravaIDMD5Item(const integracao::VinculoProduto& vinculo);
   void GravaIDMD5();
   void GravaIDCategoria(const std::string& Codigo, const std::string& Descricao,
                         const std::string& IdEcom);
@@ -148,9 +156,11 @@ class TProcJovECommerce : public TConector {
   TDadosConexao FDadosConexao;
 
   // Settings.
-  std::string FEnderECommerce, FSenha, FEmailDestErro, FUsuario, FTabela, FDeposito, FPastaImagens,
-      FPastaImagensCores, FColecao, FStatusPed, FVencBoleto, FPorta, FCode, FCodAut, FToken,
-      FTipoCliente, FEmpresa, FTokenSeg, FLoja, FEnderecoProxy, FPlataforma, FUsuarioNuvem;
+  std::string FEnderECommerce, FSenha, FEmailDestErro, FUsuario, FPastaImagens, FPastaImagensCores,
+      FStatusPed, FVencBoleto, FPorta, FCode, FCodAut, FToken, FTipoCliente, FEmpresa, FTokenSeg,
+      FLoja, FEnderecoProxy, FPlataforma, FUsuarioNuvem;
+  // Price tables, deposits and collections of the export: values, bound in statements.
+  std::vector<std::string> FTabela, FDeposito, FColecao;
   std::string FParamVEN190, FParamPRO70, FParamVEN20, FParamPRO100;
   rtl::TDateTime FDataInicial = 0;
   int FCorAtributo = 0, FTamAtributo = 0, FGrpClienteAtributo = 0, FGrpCliente = 0, FPortaProxy = 0;

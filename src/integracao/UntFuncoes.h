@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtl/DateTime.h"
 
@@ -48,6 +49,9 @@ std::string DigitoEAN13(std::string_view Codigo);
 // The GS1 check digit (as text) of the trimmed Codigo cut to 13 characters. Raises
 // rtl::EConvertError on a non-digit.
 std::string DigitoGTIN(std::string_view Codigo);
+// The items of a comma list as the settings give it (items also split at blanks outside
+// double quotes): 01,02 gives 01 and 02; a blank list gives none.
+std::vector<std::string> ListaValores(std::string_view Lista);
 // A comma list as SQL literals: 01,02 gives '01','02'; a blank list gives "".
 std::string ListaAspas(std::string_view Lista);
 // PA_ITEN_001 gives PA_ITEN; a suffix _999 or one not numeric stays.

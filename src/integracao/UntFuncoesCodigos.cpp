@@ -75,10 +75,14 @@ std::string DigitoGTIN(std::string_view Codigo) {
   return rtl::IntToStr(DigitoVerificador(soma));
 }
 
+std::vector<std::string> ListaValores(std::string_view Lista) {
+  if (rtl::Trim(Lista).empty()) return {};
+  return rtl::SplitCommaText(Lista);
+}
+
 std::string ListaAspas(std::string_view Lista) {
-  if (rtl::Trim(Lista).empty()) return "";
   std::string out;
-  for (const std::string& item : rtl::SplitCommaText(Lista)) {
+  for (const std::string& item : ListaValores(Lista)) {
     if (!out.empty()) out += ',';
     out += rtl::QuotedStr(item);
   }

@@ -1,7 +1,6 @@
 #include "plataformas/flexy/FlexyTextos.h"
 
 #include "integracao/JsonNode.h"
-#include "integracao/RegistroMD5.h"
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/DataSet.h"
 #include "jovlib/data/FieldConvert.h"
@@ -78,25 +77,6 @@ std::string TextoResumo(const ResumoPedido& r, const rtl::FormatSettings& fs) {
 
 std::string TextoDesconto(double razao, const rtl::FormatSettings& fs) {
   return rtl::StringReplace("0" + rtl::FloatToStr(razao * 100, fs), ".", ",");
-}
-
-std::string MD5Linha(const data::DataSet& dataSet, std::string_view excluidos,
-                     const rtl::FormatSettings& fs) {
-  const std::vector<std::string> fora = rtl::Split(excluidos, ';');
-  std::string texto;
-  for (int i = 0; i < dataSet.FieldCount(); ++i) {
-    const data::Field& campo = dataSet.Fields(i);
-    bool excluido = false;
-    for (const std::string& nome : fora)
-      excluido = excluido || rtl::SameText(nome, campo.FieldName());
-    if (excluido) continue;
-    try {
-      texto += data::ValueToString(campo.Value(), campo.DataType(), fs);
-    } catch (const std::exception&) {
-      // A field that cannot be read counts as empty text.
-    }
-  }
-  return rtl::Trim(texto).empty() ? "" : GeraMD5(texto);
 }
 
 }  // namespace flexy

@@ -44,10 +44,4 @@ std::string TextoResumo(const ResumoPedido& resumo, const rtl::FormatSettings& f
 // The item discount as PED_ITEN.DESCONTO keeps it: "0" + the percentage.
 std::string TextoDesconto(double razao, const rtl::FormatSettings& fs);
 
-// The MD5 of the current row's field texts joined in field order, leaving out the fields
-// named in `excluidos` (";"-separated, any case); a field that cannot be read counts as
-// empty; a blank joined text gives "".
-std::string MD5Linha(const data::DataSet& dataSet, std::string_view excluidos,
-                     const rtl::FormatSettings& fs);
-
 }  // namespace flexy

@@ -13,6 +13,7 @@
 #include "plataformas/flexy/FlexyTextos.h"
 #include "plataformas/kit/ConectorRest.h"
 #include "plataformas/kit/CriadosNaPassagem.h"
+#include "plataformas/kit/ExportaProdutos.h"
 #include "plataformas/kit/SessaoRest.h"
 #include "rtl/FormatSettings.h"
 
@@ -22,7 +23,9 @@ class TJovQuery;
 namespace plataformas {
 class PaginacaoOffset;
 }
-class TFlexy : public plataformas::ConectorRest {
+// The simple shape of the product export runs through the kit's loop (ProdutoExportado);
+// the custom shape keeps its two walks here, with the kit's digest and compare.
+class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExportado {
  public:
   TFlexy();
   ~TFlexy() override;
@@ -54,7 +57,6 @@ class TFlexy : public plataformas::ConectorRest {
   TListaObjetos<TStrObj> FLstClientes;
   plataformas::CriadosNaPassagem FLstTabPrecos;
   std::string FCodigo;
-  std::string FMD5;
   std::unique_ptr<data::ClientDataSet> FCDSMVA;
   std::unique_ptr<data::ClientDataSet> CDSProTabPre;
 
@@ -92,8 +94,15 @@ class TFlexy : public plataformas::ConectorRest {
   // Products.
   void SQLProdutos(db::TJovQuery& query);
   bool AbreSQLProdutos();
+  plataformas::RegrasExportacao RegrasFlexy(std::vector<std::string> foraDoMD5);
   void ExportaSimples(bool& resultado);
-  void ExportaProdutoSimples(bool& resultado);
+  bool Prepara(data::DataSet& linha) override;
+  void Inalterado(const data::DataSet& linha) override;
+  plataformas::EnvioProduto Envio(const data::DataSet& linha, bool novo) override;
+  std::optional<integracao::VinculoProduto> Aceito(const plataformas::SessaoRest& sessao,
+                                                   const data::DataSet& linha,
+                                                   const std::string& md5) override;
+  void Enviado(const data::DataSet& linha, Resultado resultado) override;
   net::Json PrecosProduto(const std::string& codigo, double& soma);
   void AdicionaMargens(net::Json& produto);
   void ExportaCustom(bool& resultado);
@@ -103,7 +112,6 @@ class TFlexy : public plataformas::ConectorRest {
   void FalhaProduto(const std::string& descricao, const std::exception& e, bool& resultado);
   bool ProdutoAlterado();
   void EnviaProdutoAPI(const std::string& chave, int passada, bool& resultado);
-  void GravaMD5Item(const std::string& chave);
   void MarcaMD5Custom(const std::string& chave);
   bool EnviaTabelaPreco(const std::string& codigo, const std::string& nome);
   void AbreSQLMVA(const std::string& codigo);
@@ -127,7 +135,13 @@ class TFlexy : public plataformas::ConectorRest {
   // RASTREIO_ECOM of the ERP order, committed at once, without a log line.
   void AtualizaStatusPedido(const std::string& Numero, const std::string& Status);
 
-  // The product object under construction.
+  // The product object under construction, and the simple shape's variant.
   net::Json FProduto;
+  net::Json FVariante;
+  // The export of the shape being sent; the simple shape's walk state.
+  std::optional<plataformas::ExportaProdutos> FExporta;
+  std::string FAnterior;
+  bool FNovo = false;
+  bool FExcecaoEnvio = false;
   std::unique_ptr<plataformas::SessaoRest> FREST;
 };

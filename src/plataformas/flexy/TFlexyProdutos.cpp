@@ -3,6 +3,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/ClientDataSet.h"
+#include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/flexy/FlexyCorpos.h"
@@ -14,9 +15,6 @@ namespace {
 const char* const kEnvioProduto = "Envio de Produto";
 const char* const kGravaMD5 = "Grava MD5";
 const char* const kEnviaMVA = "Envia MVA";
-// Every field but MD5 / every field but PRODUCT_ID and MD5 enters a row digest.
-const char* const kForaDoMD5Item = "MD5";
-const char* const kForaDoMD5Registro = "PRODUCT_ID;MD5";
 
 std::string Texto(const data::DataSet& ds, const char* campo) {
   return ds.FieldByName(campo).AsString();
@@ -26,6 +24,8 @@ std::string Texto(const data::DataSet& ds, const char* campo) {
 
 void TFlexy::SQLProdutos(db::TJovQuery& query) {
   const std::string pa = DBLocal("PA_ITEN");
+  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
+  const std::string depositos = exportaveis.Depositos();
   auto& sql = query.SQL();
   sql.Add("SELECT DISTINCT");
   sql.Add("PR.CODIGO AS CODIGO, PR.DESCRICAO AS DESCRICAO, PR.COMPRI AS COMPRIMENTO,");
@@ -36,7 +36,7 @@ void TFlexy::SQLProdutos(db::TJovQuery& query) {
   sql.Add("TP.REGIAO AS REGIAO,");
   sql.Add("(COALESCE((SELECT SUM(PA1.QUANTIDADE) FROM " + pa + " PA1");
   sql.Add(" WHERE PA1.CODIGO = PR.CODIGO AND PA1.COR = PA.COR AND PA1.TAM = PA.TAM");
-  sql.Add(" AND PA1.DEPOSITO IN (" + FDeposito + ")), 0) +");
+  sql.Add(" AND PA1.DEPOSITO IN (" + depositos + ")), 0) +");
   sql.Add(" COALESCE((SELECT SUM(OFI.QTDE) FROM " + DBLocal("OF_ITEN") + " OFI");
   sql.Add(" INNER JOIN " + DBLocal("OF1") + " OFC ON (OFC.NUMERO = OFI.NUMERO)");
   sql.Add(" WHERE OFC.CODIGO = PR.CODIGO AND OFI.COR = PA.COR AND OFI.TAM = PA.TAM");
@@ -44,18 +44,18 @@ void TFlexy::SQLProdutos(db::TJovQuery& query) {
   sql.Add("-9 AS PRODUCT_ID,");
   // A product whose deposits disagree on the digest counts as never sent.
   sql.Add("CASE WHEN EXISTS (SELECT 1 FROM " + pa + " PA2 WHERE PA2.CODIGO = PA.CODIGO");
-  sql.Add(" AND PA2.COR = PA.COR AND PA2.TAM = PA.TAM AND PA2.DEPOSITO IN (" + FDeposito + ")");
+  sql.Add(" AND PA2.COR = PA.COR AND PA2.TAM = PA.TAM AND PA2.DEPOSITO IN (" + depositos + ")");
   sql.Add(" AND COALESCE(PA2.MD5, '') <> COALESCE(PA.MD5, '')) THEN NULL ELSE PA.MD5 END AS MD5,");
   if (FbExpCoresTamanhos) {
     sql.Add("CAST((SELECT LIST[PIR.MASCARA, ',', PIR.MASCARA] FROM");
     sql.Add(" (SELECT DISTINCT PA3.CODIGO, PA3.COR, PA3.CODIGO || '-' || PA3.COR || '-' ||");
     sql.Add("  (FIRST[(SELECT PA4.TAM FROM " + pa + " PA4 WHERE PA4.CODIGO = PA3.CODIGO");
-    sql.Add("  AND PA4.COR = PA3.COR AND PA4.ATIVO = 'S' AND PA4.DEPOSITO IN (" + FDeposito + ")");
+    sql.Add("  AND PA4.COR = PA3.COR AND " + exportaveis.CondicaoItem("PA4"));
     sql.Add("  ORDER BY PA4.TAM) X, 'I', 1]) AS MASCARA");
     sql.Add("  FROM " + pa + " PA3 INNER JOIN " + DBLocal("TABPRECO") +
             " TP3 ON (TP3.CODIGO = PA3.CODIGO)");
-    sql.Add("  WHERE PA3.ATIVO = 'S' AND PA3.DEPOSITO IN (" + FDeposito + ")");
-    sql.Add("  AND TP3.REGIAO IN (" + FTabela + ")) PIR");
+    sql.Add("  WHERE " + exportaveis.CondicaoItem("PA3"));
+    sql.Add("  AND TP3.REGIAO IN (" + exportaveis.Tabelas() + ")) PIR");
     sql.Add(" WHERE PIR.CODIGO = PR.CODIGO AND PIR.COR <> PA.COR) AS VARCHAR(4000))");
     sql.Add(" AS RELACIONAMENTOS,");
   }
@@ -76,13 +76,9 @@ void TFlexy::SQLProdutos(db::TJovQuery& query) {
   sql.Add("LEFT JOIN " + DBLocal("FAIXA_ITEN") +
           " FX ON (PR.FAIXA = FX.FAIXA AND PA.TAM = FX.TAMANHO)");
   sql.Add("LEFT JOIN " + DBLocal("TABFIS") + " TABFIS ON (PR.CODFIS = TABFIS.CODIGO)");
-  sql.Add("WHERE TP.REGIAO IN (" + FTabela + ")");
-  sql.Add("AND PA.ATIVO = 'S'");
-  sql.Add("AND PA.DEPOSITO IN (" + FDeposito + ")");
-  sql.Add("AND PR.ATIVO = 'S'");
-  sql.Add("AND TP.TIPO = 'P'");
-  if (!rtl::Trim(FColecao).empty()) sql.Add("AND PR.COLECAO IN (" + FColecao + ")");
+  exportaveis.Condicao(sql, {}, true);
   sql.Add("ORDER BY PR.CODIGO, PA.COR, FX.POSICAO, PA.TAM, TP.REGIAO");
+  exportaveis.Liga(query);
 }
 
 bool TFlexy::AbreSQLProdutos() {
@@ -127,17 +123,32 @@ void TFlexy::DesativaExportaMVA() {
   GravaConfiguracao("EXPORTA", "MVA", "N");
 }
 
-// --- Simple shape: one platform product per ERP code. ---
+// --- Simple shape: one platform product per ERP code, through the kit's export loop. ---
+
+plataformas::RegrasExportacao TFlexy::RegrasFlexy(std::vector<std::string> foraDoMD5) {
+  plataformas::RegrasExportacao r;
+  r.foraDoMD5 = std::move(foraDoMD5);
+  r.formato = FFormato;
+  r.avisoCarimbo = [this](const integracao::VinculoProduto& v, const std::exception* erro) {
+    if (!erro)
+      Feito(v.codigo, kGravaMD5, "Gravado o ID / MD5 do PA_ITEN");
+    else if (dynamic_cast<const db::DatabaseError*>(erro))
+      Falha(v.codigo, kGravaMD5,
+            std::string("Erro na Gravação do ID / MD5 do PA_ITEN. Excecao: ") + erro->what());
+    else
+      Falha(v.codigo, kGravaMD5,
+            std::string("Erro no Processo do ID / MD5 do PA_ITEN. Excecao: ") + erro->what());
+  };
+  return r;
+}
 
 void TFlexy::ExportaSimples(bool& resultado) {
-  data::ClientDataSet& cds = *FCDSProdutos;
-  std::string anterior;
-  for (cds.First(); !cds.Eof(); cds.Next()) {
-    const std::string codigo = Texto(cds, "CODIGO");
-    if (codigo == anterior) continue;
-    anterior = codigo;
-    ExportaProdutoSimples(resultado);
-  }
+  // The digest covers PRODUCT_ID (and PRECO_TOTAL, filled before it).
+  FExporta.emplace(*this, RegrasFlexy({"MD5"}));
+  FAnterior.clear();
+  FExcecaoEnvio = false;
+  FExporta->Executa(*FREST, *FCDSProdutos, *this);
+  if (FExcecaoEnvio) resultado = false;
 }
 
 net::Json TFlexy::PrecosProduto(const std::string& codigo, double& soma) {
@@ -169,38 +180,64 @@ void TFlexy::AdicionaMargens(net::Json& produto) {
   FCDSMVA.reset();
 }
 
-void TFlexy::ExportaProdutoSimples(bool& resultado) {
-  data::ClientDataSet& cds = *FCDSProdutos;
+// Only the first row of a code is exported; it carries the product's price total.
+bool TFlexy::Prepara(data::DataSet& linha) {
+  const std::string codigo = Texto(linha, "CODIGO");
+  if (codigo == FAnterior) return false;
+  FAnterior = codigo;
   double soma = 0;
-  const net::Json precos = PrecosProduto(Texto(cds, "CODIGO"), soma);
-  cds.Edit();
-  cds.FieldByName("PRECO_TOTAL").SetAsFloat(soma);
-  cds.Post();
-  FCodigo = Texto(cds, "CODIGO");
-  const std::string nome = FCodigo + "-" + flexy::CapitalizaPalavras(Texto(cds, "DESCRICAO"));
-  FProduto = flexy::ProdutoSimples(cds, FFormato);
-  net::Json variante = flexy::VarianteSimples(cds, precos, FFormato);
-  FMD5 = flexy::MD5Linha(cds, kForaDoMD5Item, FFormato);
-  const std::string md5 = Texto(cds, "MD5");
-  const bool novo = rtl::Trim(md5).empty();
-  if (!novo && md5 == FMD5) {
-    if (FbExpMVA) ExportaMVA(FCodigo);
-    return;
-  }
+  const net::Json precos = PrecosProduto(codigo, soma);
+  linha.Edit();
+  linha.FieldByName("PRECO_TOTAL").SetAsFloat(soma);
+  linha.Post();
+  FCodigo = codigo;
+  FProduto = flexy::ProdutoSimples(linha, FFormato);
+  FVariante = flexy::VarianteSimples(linha, precos, FFormato);
+  return true;
+}
+
+void TFlexy::Inalterado(const data::DataSet&) {
+  FProduto = nullptr;
+  if (FbExpMVA) ExportaMVA(FCodigo);
+}
+
+plataformas::EnvioProduto TFlexy::Envio(const data::DataSet& linha, bool novo) {
+  FNovo = novo;
   if (novo || FbExpDescProdutos) {
+    const std::string nome = FCodigo + "-" + flexy::CapitalizaPalavras(Texto(linha, "DESCRICAO"));
     FProduto["name"] = nome;
-    variante["presentation"] = nome;
+    FVariante["presentation"] = nome;
   }
-  FProduto["variants"] = net::Json::array({variante});
+  FProduto["variants"] = net::Json::array({FVariante});
   if (novo || FbExpMVA) AdicionaMargens(FProduto);
-  EnviaProdutoAPI(FCodigo, 0, resultado);
-  if (novo || FbExpMVA) ExportaMVA(FCodigo);
+  plataformas::EnvioProduto envio;
+  envio.recurso = "/products/";
+  envio.corpo = net::Json{{"product", FProduto}};
+  envio.esperados = {200, 201};
+  envio.falha = {FCodigo, kEnvioProduto, "", "Nao foi possivel integrar o produto para API.",
+                 "Produto_" + FCodigo};
+  return envio;
+}
+
+std::optional<integracao::VinculoProduto> TFlexy::Aceito(const plataformas::SessaoRest&,
+                                                         const data::DataSet&,
+                                                         const std::string& md5) {
+  Feito(FCodigo, kEnvioProduto, "Produto integrado na API.");
+  // Every active row of the product in the deposits gets its first row's digest.
+  return integracao::VinculoProduto{FCodigo, std::nullopt, std::nullopt, std::nullopt, md5};
+}
+
+void TFlexy::Enviado(const data::DataSet&, Resultado resultado) {
+  FProduto = nullptr;
+  if (resultado == Resultado::Excecao) FExcecaoEnvio = true;
+  if (FNovo || FbExpMVA) ExportaMVA(FCodigo);
 }
 
 // --- Custom shape: one platform product per code and colour, one variant per size. ---
 
 void TFlexy::ExportaCustom(bool& resultado) {
   data::ClientDataSet& cds = *FCDSProdutos;
+  FExporta.emplace(*this, RegrasFlexy({"PRODUCT_ID", "MD5"}));
   for (int passada = 1; passada <= 2; ++passada) {
     cds.SetFilter(passada == 1 ? "(MD5 = '') OR (MD5 IS NULL)" : "");
     cds.SetFiltered(passada == 1);
@@ -274,11 +311,10 @@ void TFlexy::FinalizaCustom(const std::string& chave, const net::Json& variantes
 }
 
 bool TFlexy::ProdutoAlterado() {
-  return flexy::MD5Linha(*FCDSProdutos, kForaDoMD5Registro, FFormato) !=
-         Texto(*FCDSProdutos, "MD5");
+  return !FExporta->Inalterada(*FCDSProdutos, FExporta->MD5(*FCDSProdutos));
 }
 
-// --- Sending and storing the digest. ---
+// --- Sending a product of the custom shape and marking its rows for the write-back. ---
 
 void TFlexy::EnviaProdutoAPI(const std::string& chave, int passada, bool& resultado) {
   if (FProduto.is_null()) return;
@@ -288,7 +324,7 @@ void TFlexy::EnviaProdutoAPI(const std::string& chave, int passada, bool& result
                                  "Produto_" + chave};
   switch (Envia(*FREST, net::HttpMethod::Put, "/products/", &corpo, {200, 201}, falha)) {
     case Resultado::Aceito:
-      if (!FbExpCoresTamanhos || passada == 2) GravaMD5Item(chave);
+      if (passada == 2) MarcaMD5Custom(chave);
       Feito(chave, kEnvioProduto, "Produto integrado na API.");
       break;
     case Resultado::Excecao:
@@ -300,32 +336,6 @@ void TFlexy::EnviaProdutoAPI(const std::string& chave, int passada, bool& result
   FProduto = nullptr;
 }
 
-void TFlexy::GravaMD5Item(const std::string& chave) {
-  if (FbExpCoresTamanhos) return MarcaMD5Custom(chave);
-  try {
-    auto query = NovaQuery();
-    query->SQL().Add("UPDATE " + DBLocal("PA_ITEN") + " SET ");
-    query->SQL().Add("MD5 = :MD5");
-    query->SQL().Add("WHERE CODIGO = :CODIGO");
-    query->SQL().Add("AND ATIVO = 'S'");
-    query->SQL().Add("AND DEPOSITO IN (" + FDeposito + ")");
-    query->ParamByName("MD5").SetAsString(FMD5);
-    query->ParamByName("CODIGO").SetAsString(FCodigo);
-    try {
-      query->ExecSQL();
-      FConexaoJov->CommitRetaining();
-    } catch (const std::exception& e) {
-      Falha(FCodigo, kGravaMD5,
-            std::string("Erro na Gravação do ID / MD5 do PA_ITEN. Excecao: ") + e.what());
-      return;
-    }
-    Feito(FCodigo, kGravaMD5, "Gravado o ID / MD5 do PA_ITEN");
-  } catch (const std::exception& e) {
-    Falha(FCodigo, kGravaMD5,
-          std::string("Erro no Processo do ID / MD5 do PA_ITEN. Excecao: ") + e.what());
-  }
-}
-
 void TFlexy::MarcaMD5Custom(const std::string& chave) {
   std::string codigo, cor, tam;
   integracao::SeparaCodigo(chave, codigo, cor, tam);
@@ -335,7 +345,7 @@ void TFlexy::MarcaMD5Custom(const std::string& chave) {
                    ")");
   linhas.SetFiltered(true);
   for (linhas.First(); !linhas.Eof(); linhas.Next()) {
-    const std::string md5 = flexy::MD5Linha(linhas, kForaDoMD5Registro, FFormato);
+    const std::string md5 = FExporta->MD5(linhas);
     linhas.Edit();
     linhas.FieldByName("MD5").SetAsString(md5);
     linhas.Post();
@@ -391,10 +401,11 @@ void TFlexy::AbreSQLMVA(const std::string& codigo) {
     sql.Add("INNER JOIN " + DBLocal("TABPRECO") + " TP ON (TP.CODIGO = PROD.CODIGO)");
     sql.Add("WHERE RED.TP_OPER = 'V' AND RED.TIPO = '2' AND RED.TRIBUTACAO IN ('N')");
     sql.Add("AND RED.MOD_CALC = '4' AND RED.DESTACA_IMP = 'S'");
-    sql.Add("AND TP.REGIAO IN (" + FTabela + ") AND PA.ATIVO = 'S'");
-    sql.Add("AND PA.DEPOSITO IN (" + FDeposito + ") AND PROD.ATIVO = 'S' AND TP.TIPO = 'P'");
+    const integracao::ProdutosExportaveis exportaveis = Exportaveis();
+    exportaveis.Condicao(sql, {"TP", "PA", "PROD"}, false, "AND");
     sql.Add("AND PROD.CODIGO = :CODIGO");
     sql.Add("ORDER BY RED.ESTADO");
+    exportaveis.Liga(*query);
     query->ParamByName("CODIGO").SetAsString(codigo);
     query->Open();
     FCDSMVA->CopyFrom(*query);

@@ -25,8 +25,8 @@ ConfiguracaoRest ConectorRest::ConfiguracaoPadrao(
 
 ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod metodo,
                                             const std::string& recurso, const net::Json* corpo,
-                                            std::initializer_list<int> esperados,
-                                            const Falha& falha, const Falha* falhaExcecao) {
+                                            std::span<const int> esperados, const Falha& falha,
+                                            const Falha* falhaExcecao) {
   try {
     const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
     if (std::find(esperados.begin(), esperados.end(), status) != esperados.end())

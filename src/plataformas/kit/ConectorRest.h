@@ -5,6 +5,7 @@
 // TProcJovECommerce and keeps to its own requests and mappings.
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "integracao/TProcJovECommerce.h"
@@ -27,6 +28,9 @@ struct Falha {
 };
 
 class ConectorRest : public TProcJovECommerce {
+ public:
+  enum class Resultado { Aceito, Recusado, Excecao };
+
  protected:
   // `plataforma`: the integration name of this connector's LOG_INTEGRACAO events.
   explicit ConectorRest(std::string plataforma);
@@ -37,10 +41,15 @@ class ConectorRest : public TProcJovECommerce {
   // the fixed pause and the time-outs, with the given credentials.
   ConfiguracaoRest ConfiguracaoPadrao(std::shared_ptr<const net::Authenticator> autenticador) const;
 
-  enum class Resultado { Aceito, Recusado, Excecao };
   // Requisita telling a refusal (a status not expected) from a failed exchange.
   Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
                   const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
+                  const Falha* falhaExcecao = nullptr) {
+    return Envia(sessao, metodo, recurso, corpo, std::span<const int>(esperados), falha,
+                 falhaExcecao);
+  }
+  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
+                  const net::Json* corpo, std::span<const int> esperados, const Falha& falha,
                   const Falha* falhaExcecao = nullptr);
 
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
@@ -67,6 +76,8 @@ class ConectorRest : public TProcJovECommerce {
                          const std::string& valor);
 
  private:
+  friend class ExportaProdutos;  // the product export loop reports and stamps for it
+
   void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                const std::string& descricao, const std::string& texto);
   void Registra(const std::string& mensagem, const std::string& chave, const std::string& evento,

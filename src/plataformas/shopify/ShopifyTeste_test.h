@@ -49,6 +49,7 @@ const char* const kApi = "/admin/api/2024-01";
 struct Opcoes {
   std::string grade = "S", produtos = "N", rastreio = "N", descricao = "N", salvaExcecao = "S";
   std::string desconto = "S", extra;
+  std::string tabela = "01", deposito = "01";
 };
 
 class Cenario : public ::testing::Test {
@@ -86,11 +87,10 @@ class Cenario : public ::testing::Test {
     home_->GravaConfiguracao(
         "[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
         "\r\nUsuario=loja\r\nSenha=s3nh4-secreta\r\nStatusPedido=paid\r\nData=" +
-        rtl::DateToStr(rtl::Date()) +
-        "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nCores/Tamanhos=" + o.grade +
-        "\r\nProdutos=" + o.produtos + "\r\nRastreamento=" + o.rastreio +
-        "\r\nAlteraDescricaoProdutos=" + o.descricao + "\r\nSalvarExcecao=" + o.salvaExcecao +
-        "\r\n[Importa]\r\nDescontoSite=" + o.desconto +
+        rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=" +
+        o.deposito + "\r\nCores/Tamanhos=" + o.grade + "\r\nProdutos=" + o.produtos +
+        "\r\nRastreamento=" + o.rastreio + "\r\nAlteraDescricaoProdutos=" + o.descricao +
+        "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n[Importa]\r\nDescontoSite=" + o.desconto +
         "\r\nPrecosSite=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
   }
 

@@ -105,12 +105,10 @@ bool TShopify::BuscaProdutoERP(const std::string& id, std::string& codigo, std::
   sql.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
   sql.Add("LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PAITEN.COR = CADCOR.COR)");
   sql.Add("LEFT JOIN " + DBLocal("ETQ_PROD") + " ETQPROD ON (PRODUTO.ETIQUETA = ETQPROD.CODIGO)");
-  sql.Add("WHERE TABPRECO.REGIAO IN (" + FTabela + ")");
-  sql.Add("AND PAITEN.ATIVO = 'S'");
-  sql.Add("AND PAITEN.DEPOSITO IN (" + FDeposito + ")");
-  sql.Add("AND PRODUTO.ATIVO = 'S'");
-  sql.Add("AND TABPRECO.TIPO = 'P'");
+  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
+  exportaveis.Condicao(sql, {"TABPRECO", "PAITEN", "PRODUTO"}, false);
   sql.Add("AND PAITEN.ID_ECOM = :ID_ECOM");
+  exportaveis.Liga(*query);
   query->ParamByName("ID_ECOM").SetAsString(id);
   query->Open();
   if (query->IsEmpty()) return false;

@@ -8,12 +8,15 @@
 
 #include "integracao/JsonNode.h"
 #include "plataformas/kit/ConectorRest.h"
+#include "plataformas/kit/ExportaProdutos.h"
 
 namespace data {
 class DataSet;
 }
 
-class TShopify : public plataformas::ConectorRest {
+// Single mode exports through the kit's loop (ProdutoExportado); colour and size mode keeps
+// its main product and variants here, with the kit's digest, compare and write-back.
+class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoExportado {
  public:
   TShopify();
   ~TShopify() override;
@@ -31,6 +34,8 @@ class TShopify : public plataformas::ConectorRest {
  private:
   // Working state of the export in colour and size mode, kept across rows.
   struct Exportacao {
+    explicit Exportacao(plataformas::ExportaProdutos& x) : exporta(x) {}
+    plataformas::ExportaProdutos& exporta;
     std::string codigoPrincipal, idPrincipal;
     std::string marca, grupo, titulo, descricao;
     bool pendente = false;     // a variant of the current main code was sent
@@ -68,8 +73,14 @@ class TShopify : public plataformas::ConectorRest {
   void EnviaRastreio(plataformas::SessaoRest& sessao, db::TJovQuery& query);
 
   // Catalogue.
+  plataformas::RegrasExportacao RegrasShopify();
+  plataformas::EnvioProduto Envio(const data::DataSet& linha, bool novo) override;
+  std::optional<integracao::VinculoProduto> Aceito(const plataformas::SessaoRest& sessao,
+                                                   const data::DataSet& linha,
+                                                   const std::string& md5) override;
+  void FalhaLinha(const plataformas::SessaoRest& sessao, const data::DataSet& linha,
+                  const std::exception& e) override;
   void EnviaLinhaVariacao(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e);
-  void EnviaLinhaSimples(plataformas::SessaoRest& sessao, db::TJovQuery& query);
   void NovoPrincipal(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e);
   bool EnviaVariacao(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e,
                      const std::string& md5, const std::string& sku, double estoque,
@@ -81,9 +92,6 @@ class TShopify : public plataformas::ConectorRest {
                       const std::string& variacao);
   void BuscaProdutoPrincipal(plataformas::SessaoRest& sessao, const std::string& variacao,
                              std::string& produto);
-  void GeraMD5Item(const data::DataSet& query, std::string& md5) const;
-  void GravaIDMD5Item(const std::string& codigo, const std::string& id, const std::string& md5,
-                      const std::string& cor, const std::string& tam);
   // The value of the "COLECAO" order default; the last non-blank one with `ultima`.
   std::string ColecaoPedido(bool ultima) const;
 

@@ -1,5 +1,6 @@
 // The product query of the catalogue export: one row per code (per code, colour and size
-// in colour and size mode), deposit, stored store id and price, with the stock sums.
+// in colour and size mode) with the stock summed over the selected deposits, the price of
+// the first selected price table that prices the code, and the link the item rows hold.
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/shopify/TShopify.h"
 #include "rtl/Strings.h"
@@ -7,11 +8,20 @@
 void TShopify::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const bool grade = FbExpCoresTamanhos;
   const bool colecao = !colecaoPedido.empty();
+  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
+  const std::string depositos = exportaveis.Depositos();
+  const std::string preco =
+      exportaveis.PrecoPrimeiraTabela("TABPRECO.CODIGO", DBLocal("TABPRECO")) + " AS PRECO";
   auto& s = query.SQL();
   s.Clear();
-  s.Add(
-      "SELECT DISTINCT TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.MD5, PAITEN.DEPOSITO, "
-      "PAITEN.ID_ECOM, ");
+  // The item rows of one row (every deposit) share one link: the stored id, and the
+  // digest only while all of them hold the same id and digest, so rows that disagree
+  // count as changed and are stamped alike by the next send.
+  s.Add("SELECT DISTINCT TABPRECO.CODIGO, PRODUTO.DESCRICAO, ");
+  s.Add("CASE WHEN MIN(COALESCE(PAITEN.MD5, '')) = MAX(COALESCE(PAITEN.MD5, '')) ");
+  s.Add("AND MIN(COALESCE(PAITEN.ID_ECOM, '')) = MAX(COALESCE(PAITEN.ID_ECOM, '')) ");
+  s.Add("THEN MAX(PAITEN.MD5) END AS MD5, ");
+  s.Add("MIN(PAITEN.DEPOSITO) AS DEPOSITO, MAX(PAITEN.ID_ECOM) AS ID_ECOM, ");
   s.Add(
       "PRODUTO.MARCA, MARCA.DESCRICAO AS DESC_MARCA, PRODUTO.GRUPO, GRUPO_PA.DESCRICAO AS "
       "DESC_GRUPO, ");
@@ -23,7 +33,7 @@ void TShopify::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
     s.Add("AND PA_ITEN.COR = PAITEN.COR");
     s.Add("AND PA_ITEN.TAM = PAITEN.TAM ");
   }
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + FDeposito + ")),0) AS QUANTIDADE,");
+  s.Add("AND PA_ITEN.DEPOSITO IN (" + depositos + ")),0) AS QUANTIDADE,");
   s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
   s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
   s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
@@ -48,19 +58,15 @@ void TShopify::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
   s.Add("AND PEDIDO3.QTDE > 0");
   s.Add("),0) AS QTDE_EXPEDICAO, ");
   if (grade) {
-    s.Add(
-        "PAITEN.COR, PAITEN.TAM, MAX(TABPRECO.PRECO_00) AS PRECO, CADCOR.DESCRICAO AS DESC_COR, ");
+    s.Add("PAITEN.COR, PAITEN.TAM, " + preco + ", CADCOR.DESCRICAO AS DESC_COR, ");
     s.Add("(SELECT MAX(IDPA_ITEN.ID_ECOM) ");
     s.Add("FROM " + DBLocal("PA_ITEN") + " IDPA_ITEN ");
     s.Add("WHERE IDPA_ITEN.CODIGO = TABPRECO.CODIGO");
-    s.Add("AND TABPRECO.REGIAO IN (" + FTabela + ")");
-    s.Add("AND IDPA_ITEN.DEPOSITO IN (" + FDeposito + ")");
-    s.Add("AND IDPA_ITEN.ATIVO = 'S'");
-    s.Add("AND TABPRECO.TIPO = 'P') AS ID_ECOMPA, ");
+    s.Add("AND " + exportaveis.CondicaoItem("IDPA_ITEN") + ") AS ID_ECOMPA, ");
     s.Add("(SELECT CB.DESCRICAO FROM " + DBLocal("CADCOR") + " CB ");
     s.Add("WHERE CB.COR = CADCOR.CORBASE) AS DESCCOR_BASE ");
   } else {
-    s.Add("TABPRECO.PRECO_00 AS PRECO");
+    s.Add(preco);
   }
   s.Add(
       ",CAST(SUBSTRING(PROD_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000)) AS "
@@ -80,25 +86,17 @@ void TShopify::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
           " FAIXA_ITEN ON (PRODUTO.FAIXA = FAIXA_ITEN.FAIXA AND PAITEN.TAM = FAIXA_ITEN.TAMANHO) ");
     s.Add("LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PAITEN.COR = CADCOR.COR) ");
   }
-  s.Add("WHERE TABPRECO.REGIAO IN (" + FTabela + ")");
-  s.Add("AND PAITEN.DEPOSITO IN (" + FDeposito + ")");
-  s.Add("AND PAITEN.ATIVO = 'S'");
-  s.Add("AND PRODUTO.ATIVO = 'S'");
-  s.Add("AND TABPRECO.TIPO = 'P'");
-  if (!rtl::Trim(FColecao).empty()) s.Add("AND PRODUTO.COLECAO IN (" + FColecao + ")");
-  s.Add(
-      "GROUP BY TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.MD5, PAITEN.DEPOSITO, PAITEN.ID_ECOM, ");
+  exportaveis.Condicao(s, {"TABPRECO", "PAITEN", "PRODUTO"}, true);
+  s.Add("GROUP BY TABPRECO.CODIGO, PRODUTO.DESCRICAO, ");
   s.Add("PRODUTO.MARCA, MARCA.DESCRICAO, PRODUTO.GRUPO, GRUPO_PA.DESCRICAO, PRODUTO.PESO, ");
   s.Add("CAST(SUBSTRING(PROD_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000)) ");
   if (grade) {
-    s.Add(
-        ",TABPRECO.TIPO, PAITEN.COR, PAITEN.TAM, FAIXA_ITEN.POSICAO, TABPRECO.REGIAO, "
-        "CADCOR.CORBASE, CADCOR.DESCRICAO ");
+    s.Add(",PAITEN.COR, PAITEN.TAM, FAIXA_ITEN.POSICAO, CADCOR.CORBASE, CADCOR.DESCRICAO ");
     s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO ");
   } else {
-    s.Add(",TABPRECO.PRECO_00 ");
     s.Add("ORDER BY TABPRECO.CODIGO");
   }
+  exportaveis.Liga(query);
   if (colecao) {
     query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
     query.ParamByName("COLECAO_EXPEDICAO").SetAsString(colecaoPedido);

@@ -103,5 +103,83 @@ TEST_P(Passagem, ExportsTheCatalogueOnceInBothModes) {
   }
 }
 
+// Several deposits and price tables: one store product per code (per variant in colour and
+// size mode), the stock summed over the deposits, the price of the first selected table
+// that prices the code; the link is found again by its stored id, so an unchanged catalogue
+// sends nothing and a new item row of a linked code creates no second product.
+TEST_P(Passagem, SeveralDepositsAndPriceTablesGiveOneProductWithOnePrice) {
+  servidor_.On("GET", Api("/orders.json"), {200, R"({"orders":[]})"});
+  servidor_.OnSequence("POST", Api("/products.json"),
+                       {fakes::CannedReply(201, R"({"product":{"id":30001,"variants":[]}})"),
+                        fakes::CannedReply(201, R"({"product":{"id":30002,"variants":[]}})")});
+  servidor_.On("POST", Api("/products/{id}/variants.json"),
+               {201, R"({"variant":{"id":40009,"inventory_item_id":50009}})"});
+  servidor_.On("POST", Api("/inventory_levels/set.json"), {200, "{}"});
+  servidor_.On("PUT", Api("/products/{id}.json"), {200, R"({"product":{"id":30001}})"});
+  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL");
+  Executa(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) VALUES "
+      "('1001', '001', 'P', '02', 'S', 4)");
+  Executa(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) VALUES "
+      "('2001', '001', '40', '02', 'S', 1)");
+  Executa(
+      "INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, PRECO_00) VALUES ('02', '1001', 'P', 59.9)");
+  auto passo = [&] {
+    servidor_.ClearRequests();
+    shopifyteste::Conector c;
+    EXPECT_TRUE(c.Executa());
+    std::vector<std::string> r;
+    for (const char* metodo : {"POST", "PUT", "DELETE"})
+      for (const auto& req : Requisicoes(metodo, "/products"))
+        r.push_back(req.method + " " + req.path.substr(Api("").size()) + " " + req.body);
+    return r;
+  };
+  shopifyteste::Opcoes o;
+  o.produtos = "S";
+  o.tabela = "02,01";
+  o.deposito = "01,02";
+
+  o.grade = "N";
+  Configura(o);
+  const auto simples = passo();
+  ASSERT_EQ(simples.size(), 2u);
+  EXPECT_NE(simples[0].find(R"("price":59.9,"sku":"1001","inventory_quantity":26,)"),
+            std::string::npos)
+      << simples[0];
+  EXPECT_NE(simples[1].find(R"("price":159.9,"sku":"2001","inventory_quantity":4,)"),
+            std::string::npos)
+      << simples[1];
+  EXPECT_EQ(Linhas("SELECT COUNT(*) FROM PA_ITEN_001 WHERE CODIGO = '1001' AND ID_ECOM = '30001' "
+                   "AND CHAR_LENGTH(MD5) = 32")[0][0],
+            "4");
+  EXPECT_TRUE(passo().empty());
+  // A new item row of a linked code: the product is updated, never created again.
+  Executa(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) VALUES "
+      "('1001', '002', 'G', '02', 'S', 2)");
+  const auto novaLinha = passo();
+  ASSERT_EQ(novaLinha.size(), 1u);
+  EXPECT_EQ(novaLinha[0].rfind("PUT /products/30001.json ", 0), 0u) << novaLinha[0];
+  EXPECT_TRUE(passo().empty());
+
+  o.grade = "S";
+  Configura(o);
+  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL, MD5 = NULL");
+  const auto grade = passo();
+  std::vector<std::string> variantes;
+  for (const auto& r : grade)
+    if (r.find("/variants.json") != std::string::npos) variantes.push_back(r);
+  ASSERT_EQ(variantes.size(), 6u);  // one per code, colour and size
+  const auto preco = [&](const std::string& sku) {
+    for (const auto& v : variantes)
+      if (v.find("\"sku\":\"" + sku + "\"") != std::string::npos) return v;
+    return std::string();
+  };
+  EXPECT_NE(preco("1001-001-P").find(R"("price":59.9,)"), std::string::npos);
+  EXPECT_NE(preco("2001-001-40").find(R"("price":159.9,)"), std::string::npos);
+  EXPECT_TRUE(passo().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Bases, Passagem, ::testing::ValuesIn(erpteste::Disponiveis()),
                          [](const auto& info) { return erpteste::NomeTeste(info.param); });

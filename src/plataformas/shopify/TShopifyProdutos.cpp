@@ -7,12 +7,14 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovQuery.h"
-#include "jovlib/db/JovTransaction.h"
+#include "plataformas/kit/ExportaProdutos.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/shopify/TShopify.h"
 #include "rtl/Strings.h"
 
 using integracao::LeCampoJSON;
+using integracao::VinculoProduto;
+using plataformas::ExportaProdutos;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 using plataformas::SessaoRest;
@@ -29,11 +31,19 @@ double Estoque(const data::DataSet& q) {
          q.FieldByName("QTDE_PEND").AsFloat();
 }
 
-bool Inalterada(const data::DataSet& q, const std::string& idEcom, const std::string& md5) {
-  return !idEcom.empty() && Campo(q, "MD5") == md5;
-}
-
 const char* kEnvio = "Envio de Produto";
+
+// The id only when there is one; colour and size only when both are given.
+VinculoProduto Vinculo(const std::string& codigo, const std::string& id, const std::string& md5,
+                       const std::string& cor, const std::string& tam) {
+  VinculoProduto v{codigo, std::nullopt, std::nullopt, std::nullopt, md5};
+  if (!rtl::Trim(id).empty()) v.id = id;
+  if (!rtl::Trim(cor).empty() && !rtl::Trim(tam).empty()) {
+    v.cor = cor;
+    v.tam = tam;
+  }
+  return v;
+}
 
 }  // namespace
 
@@ -55,15 +65,15 @@ bool TShopify::EnviaProdutos() {
     resposta = false;
   }
   if (resposta) {
-    Exportacao e;
-    for (query->First(); !query->Eof(); query->Next()) {
-      if (FbExpCoresTamanhos)
-        EnviaLinhaVariacao(sessao, *query, e);
-      else
-        EnviaLinhaSimples(sessao, *query);
+    ExportaProdutos exporta(*this, RegrasShopify());
+    if (FbExpCoresTamanhos) {
+      Exportacao e(exporta);
+      for (query->First(); !query->Eof(); query->Next()) EnviaLinhaVariacao(sessao, *query, e);
+      if (!rtl::Trim(e.codigoPrincipal).empty() && e.pendente)
+        EnviaProdutoPrincipal(sessao, e, true);
+    } else {
+      exporta.Executa(sessao, *query, *this);
     }
-    if (FbExpCoresTamanhos && !rtl::Trim(e.codigoPrincipal).empty() && e.pendente)
-      EnviaProdutoPrincipal(sessao, e, true);
   }
   RegistraLog("Fim do envio dos produtos para API", "I");
   return resposta;
@@ -73,11 +83,10 @@ void TShopify::EnviaLinhaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportac
   std::string sku;
   net::Json corpo;
   try {
-    std::string md5;
-    GeraMD5Item(q, md5);
+    const std::string md5 = e.exporta.MD5(q);
     sku = Campo(q, "CODIGO") + "-" + Campo(q, "COR") + "-" + Campo(q, "TAM");
     const double estoque = std::max(0.0, Estoque(q));
-    if (Inalterada(q, rtl::Trim(Campo(q, "ID_ECOM")), md5)) return;
+    if (e.exporta.Inalterada(q, md5)) return;
     if (Campo(q, "CODIGO") != e.codigoPrincipal) NovoPrincipal(sessao, q, e);
     if (rtl::Trim(e.idPrincipal).empty()) return;
     EnviaVariacao(sessao, q, e, md5, sku, estoque, corpo);
@@ -136,7 +145,7 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
     Sucesso("Produto Alterado " + codigo + " ID " + idEcom + preco, codigo, kEnvio,
             "Produto alterado na API. ID: " + idEcom);
     if (AtualizaEstoque(sessao, sku, item, estoque))
-      GravaIDMD5Item(codigo, "", md5, Campo(q, "COR"), Campo(q, "TAM"));
+      e.exporta.Carimba(Vinculo(codigo, "", md5, Campo(q, "COR"), Campo(q, "TAM")));
     e.pendente = true;
     return true;
   }
@@ -153,7 +162,8 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
   // The new id is kept whatever happens to the stock, or the variant would be created
   // again; without the stock the MD5 stays empty so the row counts as changed.
   const bool estoqueEnviado = AtualizaEstoque(sessao, sku, item, estoque);
-  GravaIDMD5Item(codigo, novoId, estoqueEnviado ? md5 : "", Campo(q, "COR"), Campo(q, "TAM"));
+  e.exporta.Carimba(
+      Vinculo(codigo, novoId, estoqueEnviado ? md5 : "", Campo(q, "COR"), Campo(q, "TAM")));
   if (!rtl::Trim(e.idProvisorio).empty() && !e.pendente) {
     ExcluiVariacao(sessao, e.idPrincipal, e.idProvisorio);
     e.idProvisorio.clear();
@@ -247,113 +257,83 @@ void TShopify::BuscaProdutoPrincipal(SessaoRest& sessao, const std::string& vari
   RegistraLog("Fim da busca dos dados da variação " + variacao + " na API ", "I");
 }
 
-void TShopify::EnviaLinhaSimples(SessaoRest& sessao, db::TJovQuery& q) {
+plataformas::RegrasExportacao TShopify::RegrasShopify() {
+  plataformas::RegrasExportacao r;
+  r.foraDoMD5 = {"ID_ECOM", "MD5", "ID_ECOMPA", "POSICAO_FAIXA"};
+  r.campoId = "ID_ECOM";
+  r.avisoCarimbo = [this](const VinculoProduto& v, const std::exception* erro) {
+    if (!erro)
+      RegistraLog("Gravado o ID / MD5 na PA_ITEN " + v.codigo, "I");
+    else if (dynamic_cast<const db::DatabaseError*>(erro))
+      RegistraLog("Erro na gravação do ID / MD5 na PA_ITEN " + v.codigo + " Erro: " + erro->what(),
+                  "E");
+    else
+      RegistraLog(std::string("Erro no processo do ID / MD5 na PA_ITEN ") + erro->what(), "E");
+  };
+  return r;
+}
+
+// --- Single mode: one store product per code, through the kit's export loop. ---
+
+plataformas::EnvioProduto TShopify::Envio(const data::DataSet& q, bool novo) {
   const std::string codigo = Campo(q, "CODIGO");
-  try {
-    const double estoque = Estoque(q);
-    net::Json variante;
-    variante["option1"] = "Default Title";
-    variante["price"] = NumeroJson(q.FieldByName("PRECO").AsFloat());
-    variante["sku"] = codigo;
-    variante["inventory_quantity"] = NumeroJson(estoque);
-    variante["weight"] = NumeroJson(q.FieldByName("PESO").AsFloat());
-    variante["inventory_management"] = "shopify";
-    net::Json produto;
-    produto["vendor"] = Campo(q, "DESC_MARCA");
-    produto["product_type"] = Campo(q, "DESC_GRUPO");
-    produto["body_html"] = Campo(q, "DESC_DETALHADA");
-    produto["variants"] = net::Json::array({variante});
-    std::string md5;
-    GeraMD5Item(q, md5);
-    const std::string idEcom = Campo(q, "ID_ECOM");
-    const bool atualiza = !idEcom.empty();
-    if (atualiza && Inalterada(q, idEcom, md5)) return;
-    if (!atualiza || FbExpDescProdutos) produto["title"] = Campo(q, "DESCRICAO");
-    net::Json corpo;
-    corpo["product"] = produto;
-    const std::string resumo = " - " + std::string(" Preço R$") + Campo(q, "PRECO") + " - " +
-                               " Estoque " + rtl::FloatToStr(estoque);
-    if (atualiza) {
-      const Falha falha{codigo, kEnvio,
-                        "Não foi possível atualizar o produto " + codigo + " na API.",
-                        "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + codigo};
-      if (!Requisita(sessao, net::HttpMethod::Put, "/products/" + idEcom + ".json", &corpo, {200},
-                     falha))
-        return;
-      Sucesso("Produto Alterado " + codigo + " ID " + idEcom + resumo, codigo, kEnvio,
-              "Produto alterado na API. ID: " + idEcom);
-      GravaIDMD5Item(codigo, idEcom, md5, "", "");
-      return;
-    }
-    const Falha falha{codigo, kEnvio, "Não foi possível enviar o produto " + codigo + " para API.",
-                      "Nao foi possivel enviar o produto para API.", "EnvioProduto_" + codigo};
-    if (!Requisita(sessao, net::HttpMethod::Post, "/products.json", &corpo, {201}, falha)) return;
-    const integracao::JsonNode resposta = sessao.JsonRetorno();
-    if (sessao.ConteudoRetorno().find("\"id") == std::string::npos || resposta.IsNil() ||
-        !resposta["product"].IsObject())
-      return;
-    const std::string id = LeCampoJSON(resposta, "product.id");
-    Sucesso("Produto inserido " + codigo + " ID " + id + resumo, codigo, kEnvio,
-            "Produto inserido na API. ID: " + id);
-    GravaIDMD5Item(codigo, id, md5, "", "");
-  } catch (const std::exception& ex) {
-    FalhaExcecao(sessao,
-                 {codigo, kEnvio, "Não foi possível integrar o produto " + codigo + " na API.",
-                  "Nao foi possivel integrar o produto para API.", "EnvioProduto_" + codigo},
-                 ex.what());
+  net::Json variante;
+  variante["option1"] = "Default Title";
+  variante["price"] = NumeroJson(q.FieldByName("PRECO").AsFloat());
+  variante["sku"] = codigo;
+  variante["inventory_quantity"] = NumeroJson(Estoque(q));
+  variante["weight"] = NumeroJson(q.FieldByName("PESO").AsFloat());
+  variante["inventory_management"] = "shopify";
+  net::Json produto;
+  produto["vendor"] = Campo(q, "DESC_MARCA");
+  produto["product_type"] = Campo(q, "DESC_GRUPO");
+  produto["body_html"] = Campo(q, "DESC_DETALHADA");
+  produto["variants"] = net::Json::array({variante});
+  if (novo || FbExpDescProdutos) produto["title"] = Campo(q, "DESCRICAO");
+  plataformas::EnvioProduto envio;
+  envio.corpo["product"] = produto;
+  if (novo) {
+    envio.metodo = net::HttpMethod::Post;
+    envio.recurso = "/products.json";
+    envio.esperados = {201};
+    envio.falha = {codigo, kEnvio, "Não foi possível enviar o produto " + codigo + " para API.",
+                   "Nao foi possivel enviar o produto para API.", "EnvioProduto_" + codigo};
+  } else {
+    envio.metodo = net::HttpMethod::Put;
+    envio.recurso = "/products/" + Campo(q, "ID_ECOM") + ".json";
+    envio.esperados = {200};
+    envio.falha = {codigo, kEnvio, "Não foi possível atualizar o produto " + codigo + " na API.",
+                   "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + codigo};
   }
+  return envio;
 }
 
-void TShopify::GeraMD5Item(const data::DataSet& q, std::string& md5) const {
-  std::string texto;
-  for (int i = 0; i < q.FieldCount(); ++i) {
-    const data::Field& campo = q.Fields(i);
-    const std::string& nome = campo.FieldName();
-    if (rtl::SameText(nome, "ID_ECOM") || rtl::SameText(nome, "MD5") ||
-        rtl::SameText(nome, "ID_ECOMPA") || rtl::SameText(nome, "POSICAO_FAIXA"))
-      continue;
-    try {
-      texto += campo.AsString();
-    } catch (const std::exception&) {
-      // A field that cannot be read adds nothing.
-    }
+std::optional<VinculoProduto> TShopify::Aceito(const SessaoRest& sessao, const data::DataSet& q,
+                                               const std::string& md5) {
+  const std::string codigo = Campo(q, "CODIGO");
+  const std::string resumo = " - " + std::string(" Preço R$") + Campo(q, "PRECO") + " - " +
+                             " Estoque " + rtl::FloatToStr(Estoque(q));
+  const std::string idEcom = Campo(q, "ID_ECOM");
+  if (!rtl::Trim(idEcom).empty()) {
+    Sucesso("Produto Alterado " + codigo + " ID " + idEcom + resumo, codigo, kEnvio,
+            "Produto alterado na API. ID: " + idEcom);
+    return Vinculo(codigo, idEcom, md5, "", "");
   }
-  md5 = rtl::Trim(texto).empty() ? "" : GeraMD5(texto);
+  const integracao::JsonNode resposta = sessao.JsonRetorno();
+  if (sessao.ConteudoRetorno().find("\"id") == std::string::npos || resposta.IsNil() ||
+      !resposta["product"].IsObject())
+    return std::nullopt;
+  const std::string id = LeCampoJSON(resposta, "product.id");
+  Sucesso("Produto inserido " + codigo + " ID " + id + resumo, codigo, kEnvio,
+          "Produto inserido na API. ID: " + id);
+  return Vinculo(codigo, id, md5, "", "");
 }
 
-void TShopify::GravaIDMD5Item(const std::string& codigo, const std::string& id,
-                              const std::string& md5, const std::string& cor,
-                              const std::string& tam) {
-  try {
-    auto query = NovaQuery();
-    auto& sql = query->SQL();
-    const bool comId = !rtl::Trim(id).empty();
-    const bool comGrade = !rtl::Trim(cor).empty() && !rtl::Trim(tam).empty();
-    sql.Add("UPDATE " + DBLocal("PA_ITEN") + " SET ");
-    if (comId) sql.Add("ID_ECOM = :ID_ECOM,");
-    sql.Add("MD5 = :MD5");
-    sql.Add("WHERE CODIGO = :CODIGO");
-    if (comGrade) {
-      sql.Add("AND COR = :COR");
-      sql.Add("AND TAM = :TAM");
-    }
-    sql.Add("AND ATIVO = 'S'");
-    sql.Add("AND DEPOSITO IN (" + FDeposito + ")");
-    if (comId) query->ParamByName("ID_ECOM").SetAsString(id);
-    query->ParamByName("MD5").SetAsString(md5);
-    query->ParamByName("CODIGO").SetAsString(codigo);
-    if (comGrade) {
-      query->ParamByName("COR").SetAsString(cor);
-      query->ParamByName("TAM").SetAsString(tam);
-    }
-    try {
-      query->ExecSQL();
-      FTransaction->CommitRetaining();
-      RegistraLog("Gravado o ID / MD5 na PA_ITEN " + codigo, "I");
-    } catch (const db::DatabaseError& e) {
-      RegistraLog("Erro na gravação do ID / MD5 na PA_ITEN " + codigo + " Erro: " + e.what(), "E");
-    }
-  } catch (const std::exception& e) {
-    RegistraLog(std::string("Erro no processo do ID / MD5 na PA_ITEN ") + e.what(), "E");
-  }
+void TShopify::FalhaLinha(const SessaoRest& sessao, const data::DataSet& q,
+                          const std::exception& e) {
+  const std::string codigo = Campo(q, "CODIGO");
+  FalhaExcecao(sessao,
+               {codigo, kEnvio, "Não foi possível integrar o produto " + codigo + " na API.",
+                "Nao foi possivel integrar o produto para API.", "EnvioProduto_" + codigo},
+               e.what());
 }

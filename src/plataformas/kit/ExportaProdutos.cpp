@@ -1,0 +1,67 @@
+#include "plataformas/kit/ExportaProdutos.h"
+
+#include <algorithm>
+
+#include "jovlib/data/DataSet.h"
+#include "rtl/Strings.h"
+
+namespace plataformas {
+
+ExportaProdutos::ExportaProdutos(ConectorRest& conector, RegrasExportacao regras)
+    : conector_(conector), regras_(std::move(regras)) {}
+
+std::string ExportaProdutos::Texto(const data::DataSet& linha, const std::string& campo) const {
+  return linha.FieldByName(campo).AsString();
+}
+
+std::string ExportaProdutos::MD5(const data::DataSet& linha) const {
+  return MD5Linha(linha, regras_.foraDoMD5, regras_.formato);
+}
+
+bool ExportaProdutos::Nova(const data::DataSet& linha) const {
+  const std::string& campo = regras_.campoId.empty() ? regras_.campoMD5 : regras_.campoId;
+  return rtl::Trim(Texto(linha, campo)).empty();
+}
+
+bool ExportaProdutos::Inalterada(const data::DataSet& linha, const std::string& md5) const {
+  const std::string guardado = Texto(linha, regras_.campoMD5);
+  return !Nova(linha) && !rtl::Trim(guardado).empty() && guardado == md5;
+}
+
+bool ExportaProdutos::Carimba(const integracao::VinculoProduto& vinculo) {
+  try {
+    conector_.GravaIDMD5Item(vinculo);
+  } catch (const std::exception& e) {
+    if (regras_.avisoCarimbo) regras_.avisoCarimbo(vinculo, &e);
+    return false;
+  }
+  if (regras_.avisoCarimbo) regras_.avisoCarimbo(vinculo, nullptr);
+  return true;
+}
+
+void ExportaProdutos::Executa(SessaoRest& sessao, data::DataSet& linhas,
+                              ProdutoExportado& produto) {
+  for (linhas.First(); !linhas.Eof(); linhas.Next()) {
+    try {
+      ExportaLinha(sessao, linhas, produto);
+    } catch (const std::exception& e) {
+      produto.FalhaLinha(sessao, linhas, e);
+    }
+  }
+}
+
+void ExportaProdutos::ExportaLinha(SessaoRest& sessao, data::DataSet& linha,
+                                   ProdutoExportado& produto) {
+  if (!produto.Prepara(linha)) return;
+  const std::string md5 = MD5(linha);
+  if (Inalterada(linha, md5)) return produto.Inalterado(linha);
+  const EnvioProduto envio = produto.Envio(linha, Nova(linha));
+  const auto resultado = conector_.Envia(sessao, envio.metodo, envio.recurso, &envio.corpo,
+                                         std::span<const int>(envio.esperados), envio.falha,
+                                         envio.falhaExcecao ? &*envio.falhaExcecao : nullptr);
+  if (resultado == ConectorRest::Resultado::Aceito)
+    if (auto vinculo = produto.Aceito(sessao, linha, md5)) Carimba(*vinculo);
+  produto.Enviado(linha, resultado);
+}
+
+}  // namespace plataformas
