@@ -27,19 +27,23 @@ TFlexy::~TFlexy() {
   }
 }
 
-void TFlexy::CriaREST() {
+plataformas::ConfiguracaoRest TFlexy::Rest() const {
   plataformas::ConfiguracaoRest configuracao = ConfiguracaoPadrao(nullptr);
   configuracao.pausa = std::chrono::milliseconds(800);
   configuracao.tokenNome = "token";
   configuracao.tokenValor = FSenha;
-  FREST = std::make_unique<plataformas::SessaoRest>(configuracao);
+  return configuracao;
+}
+
+void TFlexy::CriaREST() {
+  FREST = std::make_unique<plataformas::SessaoRest>(Rest());
 }
 
 void TFlexy::LiberaREST() {
   FREST.reset();
 }
 
-void TFlexy::ExecutaRequisicao(net::HttpMethod metodo, const std::string& recurso,
+void TFlexy::ExecutaRequisicao(net::HttpMethod metodo, const plataformas::Recurso& recurso,
                                const net::Json* corpo) {
   if (!FREST) throw rtl::Exception("Sessão HTTP não criada");
   FREST->Executa(metodo, recurso, corpo);
