@@ -25,7 +25,7 @@ void TProcJovECommerce::GravaPedidos(Gravacao& g) {
 // One CDSPedidos row.
 void TProcJovECommerce::GravaPedido(Gravacao& g) {
   const data::ClientDataSet& ped = *FCDSPedidos;
-  const bool mercos = FComunicacao == TComunicacao::cMeusPedidos;
+  const bool mercos = Regras().chaveArtCli;
   g.chave = ped.FieldByName(mercos ? "ART_CLI" : "PED_CLI").AsString();
   g.chaveMsg = ped.FieldByName(mercos ? "RIS" : "PED_CLI").AsString();
   const std::string filtro = "NUMERO = " + rtl::QuotedStr(ped.FieldByName("NUMERO").AsString());
@@ -100,7 +100,7 @@ void TProcJovECommerce::PreenchePedido(Gravacao& g) {
     q.ParamByName(nome).SetAsFloat(campo(nome).AsFloat());
   for (const char* nome : {"DT_EMISSAO", "DTDIGITA"})
     q.ParamByName(nome).SetAsDateTime(campo(nome).AsDateTime());
-  if (FComunicacao == TComunicacao::cTrayBis2Bis)
+  if (Regras().representantePadrao)
     q.ParamByName("DT_ALTERA").SetAsDateTime(rtl::Now());
   q.ParamByName("ENTREGA").SetValue(
       campo(campo("ENTREGA").IsNull() ? "DT_EMISSAO" : "ENTREGA").Value());
@@ -131,8 +131,7 @@ void TProcJovECommerce::PreenchePedido(Gravacao& g) {
   define("TIPO", "P");
   define("TAB_PRE", primeiro(texto("TAB_PRE"), g.regiaoPadrao));
   std::string codRep = texto("CODREP");
-  const bool repPadrao =
-      FComunicacao == TComunicacao::cTrayBis2Bis && FDadosPadraoPed.Find("CODREP") != nullptr;
+  const bool repPadrao = Regras().representantePadrao && FDadosPadraoPed.Find("CODREP") != nullptr;
   if (codRep.empty() && !repPadrao) codRep = doCliente("CODREP");
   define("CODREP", codRep);
 }
@@ -163,11 +162,11 @@ void TProcJovECommerce::EscrevePedido(Gravacao& g) {
 TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravacao& g) {
   ResultadoPedido capa = GravaCapaPedido(g);
   if (capa != ResultadoPedido::Gravado) return capa;
-  if (FComunicacao == TComunicacao::cInovasse && !GravaComissaoPedido(g))
-    return ResultadoPedido::Falhou;
-  if (FComunicacao == TComunicacao::cFlexy && !GravaPedido4(g)) return ResultadoPedido::Falhou;
+  const RegrasGravacao regras = Regras();
+  if (regras.comissoes && !GravaComissaoPedido(g)) return ResultadoPedido::Falhou;
+  if (regras.pedido4 && !GravaPedido4(g)) return ResultadoPedido::Falhou;
   if (!GravaItens(g)) return ResultadoPedido::Falhou;
-  if (FComunicacao == TComunicacao::cAdsomos && !GravaReservas(g)) return ResultadoPedido::Falhou;
+  if (regras.reservas && !GravaReservas(g)) return ResultadoPedido::Falhou;
   return ResultadoPedido::Gravado;
 }
 
@@ -191,7 +190,7 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& 
                     " Erro : " + e.what(),
                 "E");
     const std::string descricao =
-        FComunicacao == TComunicacao::cMeusPedidos
+        Regras().chaveArtCli
             ? "Nao foi possivel gravar o pedido " + g.numero + " Pedido API " +
                   g.pedido.ParamByName("RIS").AsString() + " Excecao: " + e.what()
             : "Nao foi possivel gravar o pedido. Pedido API " +
@@ -291,8 +290,7 @@ bool TProcJovECommerce::BuscaPedido(const std::string& Chave, const std::string&
   q->SQL().Add("SELECT");
   q->SQL().Add("PED.NUMERO");
   q->SQL().Add("FROM " + DBLocal("PEDIDO") + " PED ");
-  q->SQL().Add(FComunicacao == TComunicacao::cMeusPedidos ? "WHERE PED.ART_CLI = :CHAVE"
-                                                          : "WHERE PED.PED_CLI = :CHAVE");
+  q->SQL().Add(Regras().chaveArtCli ? "WHERE PED.ART_CLI = :CHAVE" : "WHERE PED.PED_CLI = :CHAVE");
   q->SQL().Add("AND PED.CODCLI = :CODCLI");
   q->ParamByName("CHAVE").SetAsString(Chave);
   q->ParamByName("CODCLI").SetAsString(CodCli);

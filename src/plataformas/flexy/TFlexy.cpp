@@ -66,3 +66,13 @@ void TFlexy::Falha(const std::string& chave, const std::string& evento,
                    const std::string& descricao) {
   GravaLogIntegracao(chave, kPlataforma, evento, plataformas::Mascara(descricao, FSenha), 1);
 }
+
+// Orders carry a PEDIDO4 summary; without a product export the store's customers keep their
+// history and items follow the ERP's prices, with one the order's own price table.
+RegrasGravacao TFlexy::Regras() const {
+  RegrasGravacao r;
+  r.pedido4 = true;
+  r.historicoCliente = !FbExpProdutos && !FbExpCoresTamanhos;
+  if (FbExpProdutos && !FbExpCoresTamanhos) r.preco = RegrasGravacao::PrecoItem::TabelaDoPedido;
+  return r;
+}

@@ -34,6 +34,7 @@ class TFlexy : public plataformas::ConectorRest {
   bool GravaRetorno() override;
   bool EnviaProdutos() override;
   bool EnviaClientes() override;
+  RegrasGravacao Regras() const override;
 
   // Transport: one session per operation, the token in every query, a fixed pause; the
   // kit reports refused requests (event and, when on, the exception dump of the day).

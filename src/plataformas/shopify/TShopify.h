@@ -24,6 +24,12 @@ class TShopify : public plataformas::ConectorRest {
   bool CarregaCDS() override;
   bool GravaRetorno() override;
   bool EnviaProdutos() override;
+  // Items take the default order price table's prices when one is set.
+  RegrasGravacao Regras() const override {
+    RegrasGravacao r;
+    r.preco = RegrasGravacao::PrecoItem::TabelaPadrao;
+    return r;
+  }
 
   // The catalogue export's product query (the benchmark runs it bare).
   void MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const;
