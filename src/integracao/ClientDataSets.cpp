@@ -99,7 +99,7 @@ bool TProcJovECommerce::MontaClientDataSets() {
   if (resposta) {
     try {
       CarregaArqLocal();
-      const bool clienteSemNumeros = FComunicacao == TComunicacao::cMeusPedidos;
+      const bool clienteSemNumeros = Regras().clienteSemNumeros;
       struct Item {
         data::ClientDataSet* cds;
         Estrutura estrutura;
@@ -120,7 +120,7 @@ bool TProcJovECommerce::MontaClientDataSets() {
            &FSQLPedUpdate},
           {FCDSPedItens.get(), {DBLocal("PED_ITEN"), false, {}, ""}, &FSQLPedItInsert, nullptr},
       };
-      if (FComunicacao == TComunicacao::cAdsomos)
+      if (Regras().reservas)
         itens.push_back({FCDSPedReserva.get(),
                          {DBLocal("PED_RESERVA"), false, {}, ""},
                          &FSQLPedReservaInsert,

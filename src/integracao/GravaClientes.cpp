@@ -89,7 +89,7 @@ void TProcJovECommerce::GravaCliente(Gravacao& g) {
       Define(q, "SIMPLES", "N");
       Define(q, "COD_PAIS", "1058");
       AplicaDadosPadrao(FDadosPadraoCli, q, "FDadosPadraoCli");
-      if (FComunicacao == TComunicacao::cInovasse) GravaComissaoCliente(q);
+      if (Regras().comissoes) GravaComissaoCliente(q);
       evento = "Gravado o Cliente: " + codigo + documento;
     }
     q.ExecSQL();
@@ -148,7 +148,7 @@ void TProcJovECommerce::CompletaClienteExistente(Gravacao& g) {
   atual.ParamByName("CODCLI").SetAsString(q.ParamByName("CODCLI").AsString());
   atual.Open();
   if (atual.Eof()) return;
-  if (FComunicacao == TComunicacao::cFlexy && !FbExpProdutos && !FbExpCoresTamanhos) {
+  if (Regras().historicoCliente) {
     std::string historico = atual.FieldByName("HISTORICO").AsString();
     if (historico.empty())
       if (const TStrObj* padrao = FDadosPadraoCli.Find("HISTORICO")) historico = padrao->Value;

@@ -119,8 +119,7 @@ void TProcJovECommerce::TipaParametros(Gravacao& g, db::TJovQuery& q, const std:
 
 void TProcJovECommerce::AplicaDadosPadrao(const TListaDadosPadrao& lista, db::TJovQuery& q,
                                           const std::string& nomeLista) {
-  const bool codRepSoVazio =
-      FComunicacao == TComunicacao::cTrayBis2Bis && nomeLista == "FDadosPadraoPed";
+  const bool codRepSoVazio = Regras().representantePadrao && nomeLista == "FDadosPadraoPed";
   for (const auto& [nome, dado] : lista) {
     db::Param* p = q.Params().FindParam(nome);
     if (!p) continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ErpTeste.h"
+#include "integracao/RegrasTeste_test.h"
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovDatabase.h"
@@ -46,6 +47,9 @@ class ConectorTeste : public TProcJovECommerce {
   bool GravaRetorno() override {
     ++retornos;
     return true;
+  }
+  RegrasGravacao Regras() const override {
+    return RegrasDaPlataforma(FComunicacao, FbExpMateriais);
   }
 
  private:

@@ -20,9 +20,7 @@ std::string MensagemPreco(const std::exception& e) {
 
 bool TProcJovECommerce::GravaItens(Gravacao& g) {
   data::ClientDataSet& itens = *FCDSPedItens;
-  const bool linhaPorProduto = FComunicacao == TComunicacao::cMeusPedidos ||
-                               FComunicacao == TComunicacao::cInovasse ||
-                               FComunicacao == TComunicacao::cWooCommerce;
+  const bool linhaPorProduto = Regras().ordemPorLinha;
   int ordem = linhaPorProduto ? 1 : 0;
   itens.SetRecNo(g.itens->front());
   std::string anterior = itens.FieldByName("CODIGO").AsString();
@@ -67,7 +65,7 @@ void TProcJovECommerce::PreencheItem(Gravacao& g, int ordem) {
   for (const char* nome : {"QTDE_F", "QTDE_CANC"}) q.ParamByName(nome).SetAsFloat(0);
   q.ParamByName("QTDE_PACKS").SetAsFloat(1);
   q.ParamByName("QUALIDADE").SetAsString("1");
-  const bool material = FComunicacao == TComunicacao::cWooCommerce && FbExpMateriais;
+  const bool material = Regras().itensMateriais;
   q.ParamByName("TIPO").SetAsString(material ? "M" : "P");
   q.ParamByName("DT_ENTREGA").SetValue(g.pedido.ParamByName("ENTREGA").Value());
   if (FbDescontoSite) {
@@ -86,15 +84,18 @@ void TProcJovECommerce::AplicaPrecoItem(Gravacao& g) {
   if (FbPrecosSite) return;
   db::TJovQuery& q = g.item;
   std::string tabela;
-  if (FComunicacao == TComunicacao::cFlexy) {
-    if (FbExpCoresTamanhos || !FbExpProdutos || !g.regiaoPadrao.empty()) return AjustaPrecoItem(q);
-    tabela = g.pedido.ParamByName("TAB_PRE").AsString();
-  } else if (FComunicacao == TComunicacao::cShopify) {
-    const TStrObj* padrao = FDadosPadraoPed.Find("TAB_PRE");
-    if (!padrao || rtl::Trim(padrao->Value).empty()) return;
-    tabela = padrao->Value;
-  } else {
-    return AjustaPrecoItem(q);
+  switch (Regras().preco) {
+    case RegrasGravacao::PrecoItem::Ajusta: return AjustaPrecoItem(q);
+    case RegrasGravacao::PrecoItem::TabelaDoPedido:
+      if (!g.regiaoPadrao.empty()) return AjustaPrecoItem(q);
+      tabela = g.pedido.ParamByName("TAB_PRE").AsString();
+      break;
+    case RegrasGravacao::PrecoItem::TabelaPadrao: {
+      const TStrObj* padrao = FDadosPadraoPed.Find("TAB_PRE");
+      if (!padrao || rtl::Trim(padrao->Value).empty()) return;
+      tabela = padrao->Value;
+      break;
+    }
   }
   try {
     double preco = LePreco(tabela, q.ParamByName("CODIGO").AsString());

@@ -86,7 +86,7 @@ void TProcJovECommerce::ConfirmaGrupo(Gravacao& g) {
 // One CDSPedidos row.
 void TProcJovECommerce::GravaPedido(Gravacao& g) {
   const data::ClientDataSet& ped = *FCDSPedidos;
-  const bool mercos = FComunicacao == TComunicacao::cMeusPedidos;
+  const bool mercos = Regras().chaveArtCli;
   g.chave = ped.FieldByName(mercos ? "ART_CLI" : "PED_CLI").AsString();
   g.chaveMsg = ped.FieldByName(mercos ? "RIS" : "PED_CLI").AsString();
   g.numero.clear();
@@ -165,7 +165,7 @@ void TProcJovECommerce::PreenchePedido(Gravacao& g) {
     q.ParamByName(nome).SetAsFloat(campo(nome).AsFloat());
   for (const char* nome : {"DT_EMISSAO", "DTDIGITA"})
     q.ParamByName(nome).SetAsDateTime(campo(nome).AsDateTime());
-  if (FComunicacao == TComunicacao::cTrayBis2Bis)
+  if (Regras().representantePadrao)
     q.ParamByName("DT_ALTERA").SetAsDateTime(rtl::Now());
   q.ParamByName("ENTREGA").SetValue(
       campo(campo("ENTREGA").IsNull() ? "DT_EMISSAO" : "ENTREGA").Value());
@@ -196,8 +196,7 @@ void TProcJovECommerce::PreenchePedido(Gravacao& g) {
   define("TIPO", "P");
   define("TAB_PRE", primeiro(texto("TAB_PRE"), g.regiaoPadrao));
   std::string codRep = texto("CODREP");
-  const bool repPadrao =
-      FComunicacao == TComunicacao::cTrayBis2Bis && FDadosPadraoPed.Find("CODREP") != nullptr;
+  const bool repPadrao = Regras().representantePadrao && FDadosPadraoPed.Find("CODREP") != nullptr;
   if (codRep.empty() && !repPadrao) codRep = doCliente("CODREP");
   define("CODREP", codRep);
 }
@@ -240,11 +239,11 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravaca
   RegistraLog("Inicia a Gravação do Pedido: " + g.numero + " Pedido site: " + g.chaveMsg, "I");
   ResultadoPedido capa = GravaCapaPedido(g);
   if (capa != ResultadoPedido::Gravado) return capa;
-  if (FComunicacao == TComunicacao::cInovasse && !GravaComissaoPedido(g))
-    return ResultadoPedido::Falhou;
-  if (FComunicacao == TComunicacao::cFlexy && !GravaPedido4(g)) return ResultadoPedido::Falhou;
+  const RegrasGravacao regras = Regras();
+  if (regras.comissoes && !GravaComissaoPedido(g)) return ResultadoPedido::Falhou;
+  if (regras.pedido4 && !GravaPedido4(g)) return ResultadoPedido::Falhou;
   if (!GravaItens(g)) return ResultadoPedido::Falhou;
-  if (FComunicacao == TComunicacao::cAdsomos && !GravaReservas(g)) return ResultadoPedido::Falhou;
+  if (regras.reservas && !GravaReservas(g)) return ResultadoPedido::Falhou;
   if (!GravaLogPedido(g)) return ResultadoPedido::Falhou;
   return ResultadoPedido::Gravado;
 }
@@ -258,7 +257,7 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& 
                     " Erro : " + e.what(),
                 "E");
     const std::string descricao =
-        FComunicacao == TComunicacao::cMeusPedidos
+        Regras().chaveArtCli
             ? "Nao foi possivel gravar o pedido " + g.numero + " Pedido API " +
                   g.pedido.ParamByName("RIS").AsString() + " Excecao: " + e.what()
             : "Nao foi possivel gravar o pedido. Pedido API " +
@@ -372,8 +371,7 @@ bool TProcJovECommerce::BuscaPedido(const std::string& Chave, const std::string&
   q->SQL().Add("SELECT");
   q->SQL().Add("PED.NUMERO");
   q->SQL().Add("FROM " + DBLocal("PEDIDO") + " PED ");
-  q->SQL().Add(FComunicacao == TComunicacao::cMeusPedidos ? "WHERE PED.ART_CLI = :CHAVE"
-                                                          : "WHERE PED.PED_CLI = :CHAVE");
+  q->SQL().Add(Regras().chaveArtCli ? "WHERE PED.ART_CLI = :CHAVE" : "WHERE PED.PED_CLI = :CHAVE");
   q->SQL().Add("AND PED.CODCLI = :CODCLI");
   q->ParamByName("CHAVE").SetAsString(Chave);
   q->ParamByName("CODCLI").SetAsString(CodCli);

@@ -16,6 +16,7 @@
 
 #include "ErpTeste.h"
 #include "integracao/LogServico.h"
+#include "integracao/RegrasTeste_test.h"
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovDatabase.h"
@@ -77,6 +78,9 @@ class ProcTeste : public TProcJovECommerce {
   bool ConectaEndereco() override { return true; }
   bool BuscaDados() override { return true; }
   bool CarregaCDS() override { return true; }
+  RegrasGravacao Regras() const override {
+    return RegrasDaPlataforma(FComunicacao, FbExpMateriais);
+  }
 };
 
 // Collects the service log's lines ("E: text") while it lives.

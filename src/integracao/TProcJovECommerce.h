@@ -31,6 +31,28 @@ class TJovTransaction;
 class TJovQuery;
 }  // namespace db
 
+// What writing imported customers and orders does differently per platform. A connector
+// overrides RegrasGravacao() to switch on what applies to it; the core never asks which
+// platform it runs.
+struct RegrasGravacao {
+  // Where an item's price comes from when the store's prices are not kept.
+  enum class PrecoItem {
+    Ajusta,          // AjustaPrecoItem: the ERP's price rules
+    TabelaDoPedido,  // the order's TAB_PRE table (without a default region)
+    TabelaPadrao,    // the "[PADRAO_PEDIDO]" TAB_PRE table, when set
+  };
+  bool clienteSemNumeros = false;    // NUM_END, NUM_ENT, NUM_COB left out of customer writes
+  bool comissoes = false;            // commission rows for new customers and orders
+  bool pedido4 = false;              // a PEDIDO4 row with each order
+  bool reservas = false;             // PED_RESERVA rows with each order
+  bool historicoCliente = false;     // an updated customer keeps its HISTORICO (or the default)
+  bool ordemPorLinha = false;        // item ORDEM counts lines from 1
+  bool itensMateriais = false;       // items are materials (TIPO "M")
+  bool chaveArtCli = false;          // the order's platform key is ART_CLI (shown as RIS)
+  bool representantePadrao = false;  // a default CODREP wins; DT_ALTERA stamped
+  PrecoItem preco = PrecoItem::Ajusta;
+};
+
 class TProcJovECommerce : public TConector {
  public:
   TProcJovECommerce();
@@ -76,6 +98,7 @@ class TProcJovECommerce : public TConector {
                            const std::string& psIdSite, const std::string& psDescricao);
   virtual void DadosProduto();
   virtual void DadosCores(data::ClientDataSet& FDadosCores);
+  virtual RegrasGravacao Regras() const { return {}; }
 
   // Settings and connection files.
   void BuscaDadosConexao();

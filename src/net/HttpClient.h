@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/Authenticators.h"
+#include "net/RetryPolicy.h"
 
 namespace net {
 
@@ -45,6 +46,10 @@ class HttpClient {
   // Replaces every client's pause (tests set it to 0); nullopt restores them.
   static void SetPauseOverride(std::optional<Milliseconds> pause);
 
+  // Repeats of 429 and 503 replies draw on this budget; none without one.
+  void SetRetryBudget(std::shared_ptr<RetryBudget> budget) { retryBudget_ = std::move(budget); }
+  RetryBudget* GetRetryBudget() const { return retryBudget_.get(); }
+
  private:
   std::string baseUrl_;
   std::shared_ptr<const Authenticator> authenticator_;
@@ -53,6 +58,7 @@ class HttpClient {
   Milliseconds connectTimeout_{30000};
   Milliseconds timeout_{120000};
   Milliseconds pause_{0};
+  std::shared_ptr<RetryBudget> retryBudget_;
 };
 
 }  // namespace net

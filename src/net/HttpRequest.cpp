@@ -100,11 +100,16 @@ PreparedRequest HttpRequest::Prepare() const {
 }
 
 const HttpResponse& HttpRequest::Execute() {
-  PreparedRequest prepared = Prepare();
-  if (const Authenticator* auth = client_.GetAuthenticator()) auth->Authenticate(prepared);
-  easy_->Perform(prepared, client_, response_);
-  if (const auto pause = client_.Pause(); pause.count() > 0) SleepUnlessAborted(pause);
-  return response_;
+  for (int attempt = 1;; ++attempt) {
+    PreparedRequest prepared = Prepare();
+    if (const Authenticator* auth = client_.GetAuthenticator()) auth->Authenticate(prepared);
+    easy_->Perform(prepared, client_, response_);
+    if (const auto pause = client_.Pause(); pause.count() > 0) SleepUnlessAborted(pause);
+    RetryBudget* budget = client_.GetRetryBudget();
+    const auto wait = budget ? budget->Grant(response_, attempt) : std::nullopt;
+    if (!wait) return response_;
+    SleepUnlessAborted(RetryBudget::SleepFor(*wait));
+  }
 }
 
 }  // namespace net

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakes/FakePlatformServer.h"
-#include "integracao/ProcTeste_test.h"
+#include "ConectorTeste.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "net/HttpClient.h"
 #include "net/Json.h"
@@ -37,29 +37,26 @@ class ConectorFlexy : public TFlexy {
 
 inline const std::string kToken = "tok-S3CRET";
 
-class FlexyTeste : public BaseErpTeste {
+class FlexyTeste : public conectorteste::Cenario,
+                   public ::testing::WithParamInterface<erpteste::Tipo> {
  protected:
+  FlexyTeste() : conectorteste::Cenario("flexy", GetParam(), false) {}
+
   void SetUp() override {
-    BaseErpTeste::SetUp();
+    conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
-    net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
     rtl::SetClock([] { return rtl::EncodeDate(2024, 3, 21) + 0.5; });
     servidor_.ExpectQueryToken("token", kToken);
     Configura("");
-  }
-  void TearDown() override {
-    rtl::SetClock(nullptr);
-    net::HttpClient::SetPauseOverride(std::nullopt);
-    BaseErpTeste::TearDown();
   }
 
   // Settings of a Flexy store on the fake server; `exporta` and `importa` add lines.
   void Configura(const std::string& exporta, const std::string& importa = "",
                  const std::string& tabelas = "01,02") const {
-    home_->GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
-                             "\r\nSenha=" + kToken + "\r\nData=20/03/2024\r\n[Importa]\r\n" +
-                             importa + "\r\n[Exporta]\r\nTabela=" + tabelas +
-                             "\r\nDeposito=01\r\n" + exporta + "\r\n");
+    GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
+                      "\r\nSenha=" + kToken + "\r\nData=20/03/2024\r\n[Importa]\r\n" + importa +
+                      "\r\n[Exporta]\r\nTabela=" + tabelas + "\r\nDeposito=01\r\n" + exporta +
+                      "\r\n");
   }
 
   // A connector that read the settings and built its datasets.
@@ -71,36 +68,24 @@ class FlexyTeste : public BaseErpTeste {
   }
 
   // LOG_INTEGRACAO rows as "EVENTO|STATUS|CHAVE|DESCRICAO", all of platform Flexy.
-  std::vector<std::string> Eventos() const {
-    db::TJovQuery q;
-    q.SetDatabase(conexao_.get());
-    q.SQL().SetText("SELECT INTEGRACAO, EVENTO, STATUS, CHAVE, DESCRICAO FROM LOG_INTEGRACAO");
-    q.Open();
-    std::vector<std::string> eventos;
-    for (; !q.Eof(); q.Next()) {
-      EXPECT_EQ(q.FieldByName("INTEGRACAO").AsString(), "Flexy");
-      eventos.push_back(
-          q.FieldByName("EVENTO").AsString() + "|" + q.FieldByName("STATUS").AsString() + "|" +
-          q.FieldByName("CHAVE").AsString() + "|" + q.FieldByName("DESCRICAO").AsString());
-    }
-    return eventos;
-  }
-  int ContaEventos(const std::string& inicio) const {
+  std::vector<std::string> Eventos() { return conectorteste::Cenario::Eventos("Flexy"); }
+  int ContaEventos(const std::string& inicio) {
     int n = 0;
     for (const auto& e : Eventos()) n += e.rfind(inicio, 0) == 0;
     return n;
   }
 
+  // Requests to exactly this path.
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,
                                                   const std::string& caminho) const {
     std::vector<fakes::RecordedRequest> lista;
-    for (const auto& r : servidor_.Requests())
-      if (r.method == metodo && r.path == caminho) lista.push_back(r);
+    for (const auto& r : conectorteste::Cenario::Requisicoes(metodo, caminho))
+      if (r.path == caminho) lista.push_back(r);
     return lista;
   }
-
-  fakes::FakePlatformServer servidor_;
 };
+
+#define INSTANCIA_BASES(Suite) CONECTOR_EM_TODAS_AS_BASES(Suite)
 
 #define INSTANCIA_EMBARCADO(Suite)                                                                 \
   INSTANTIATE_TEST_SUITE_P(Embarcado, Suite, ::testing::Values(erpteste::Tipo::FirebirdEmbarcado), \

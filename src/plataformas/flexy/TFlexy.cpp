@@ -27,19 +27,23 @@ TFlexy::~TFlexy() {
   }
 }
 
-void TFlexy::CriaREST() {
+plataformas::ConfiguracaoRest TFlexy::Rest() const {
   plataformas::ConfiguracaoRest configuracao = ConfiguracaoPadrao(nullptr);
   configuracao.pausa = std::chrono::milliseconds(800);
   configuracao.tokenNome = "token";
   configuracao.tokenValor = FSenha;
-  FREST = std::make_unique<plataformas::SessaoRest>(configuracao);
+  return configuracao;
+}
+
+void TFlexy::CriaREST() {
+  FREST = std::make_unique<plataformas::SessaoRest>(Rest());
 }
 
 void TFlexy::LiberaREST() {
   FREST.reset();
 }
 
-void TFlexy::ExecutaRequisicao(net::HttpMethod metodo, const std::string& recurso,
+void TFlexy::ExecutaRequisicao(net::HttpMethod metodo, const plataformas::Recurso& recurso,
                                const net::Json* corpo) {
   if (!FREST) throw rtl::Exception("Sessão HTTP não criada");
   FREST->Executa(metodo, recurso, corpo);
@@ -61,4 +65,14 @@ void TFlexy::Feito(const std::string& chave, const std::string& evento,
 void TFlexy::Falha(const std::string& chave, const std::string& evento,
                    const std::string& descricao) {
   GravaLogIntegracao(chave, kPlataforma, evento, plataformas::Mascara(descricao, FSenha), 1);
+}
+
+// Orders carry a PEDIDO4 summary; without a product export the store's customers keep their
+// history and items follow the ERP's prices, with one the order's own price table.
+RegrasGravacao TFlexy::Regras() const {
+  RegrasGravacao r;
+  r.pedido4 = true;
+  r.historicoCliente = !FbExpProdutos && !FbExpCoresTamanhos;
+  if (FbExpProdutos && !FbExpCoresTamanhos) r.preco = RegrasGravacao::PrecoItem::TabelaDoPedido;
+  return r;
 }

@@ -37,12 +37,14 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
   bool GravaRetorno() override;
   bool EnviaProdutos() override;
   bool EnviaClientes() override;
+  RegrasGravacao Regras() const override;
 
   // Transport: one session per operation, the token in every query, a fixed pause; the
   // kit reports refused requests (event and, when on, the exception dump of the day).
+  plataformas::ConfiguracaoRest Rest() const;
   void CriaREST();
   void LiberaREST();
-  void ExecutaRequisicao(net::HttpMethod metodo, const std::string& recurso,
+  void ExecutaRequisicao(net::HttpMethod metodo, const plataformas::Recurso& recurso,
                          const net::Json* corpo = nullptr);
   bool StatusRetorno(int status) const;
   std::string ConteudoRetorno() const;
@@ -53,7 +55,7 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
 
   // The number format of every text and row digest of the class.
   rtl::FormatSettings FFormato;
-  std::shared_ptr<const integracao::JsonDocument> FJSONPedidos;
+  std::vector<plataformas::ItemLido> FPedidosLidos;
   TListaObjetos<TStrObj> FLstClientes;
   plataformas::CriadosNaPassagem FLstTabPrecos;
   std::string FCodigo;
@@ -61,30 +63,22 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
   std::unique_ptr<data::ClientDataSet> CDSProTabPre;
 
  private:
-  // One order while it is mapped: what must be undone when it fails part-way.
-  struct PedidoEmCurso {
-    std::string documento;
-    std::string codCli;
-    bool clienteNovo = false;
-    std::string numero;
-    flexy::ResumoPedido resumo;
-  };
-
   // Orders.
-  std::shared_ptr<const integracao::JsonDocument> BuscaPedidosPagina(const std::string& pagina,
-                                                                     const std::string& offset);
-  bool LePedidosPagina(plataformas::PaginacaoOffset& paginacao, db::TJovQuery& query);
-  bool PedidoConhecido(const std::string& pedCli, db::TJovQuery& query);
-  void ImportaPedido(const integracao::JsonNode& pedido);
-  void DesfazPedido(const PedidoEmCurso& atual);
-  std::string MapeiaCliente(const integracao::JsonNode& cliente, PedidoEmCurso& atual);
-  void MapeiaPedido(const integracao::JsonNode& pedido, PedidoEmCurso& atual);
+  plataformas::Recurso RecursoPedidos() const;
+  std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+  plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
+  void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
+                   const std::string& motivo) override;
+  std::string MapeiaCliente(const integracao::JsonNode& cliente, plataformas::PedidoMapeado& p);
+  void MapeiaCabecalho(const integracao::JsonNode& pedido, const std::string& documento,
+                       plataformas::LinhaCDS& cabecalho, flexy::ResumoPedido& resumo);
   std::string IdTransacao(const integracao::JsonNode& pedido);
   std::string TabelaPrecoPedido(const std::string& documento);
-  void MapeiaItem(const integracao::JsonNode& item, bool primeiro, PedidoEmCurso& atual);
-  void EnderecoEntrega(const integracao::JsonNode& endereco);
+  void MapeiaItem(const integracao::JsonNode& item, bool primeiro, plataformas::PedidoMapeado& p,
+                  flexy::ResumoPedido& resumo);
+  void EnderecoEntrega(const integracao::JsonNode& endereco, plataformas::PedidoMapeado& p);
   void MetodoEnvio(const integracao::JsonNode& envio, const std::string& codigoItem,
-                   PedidoEmCurso& atual);
+                   plataformas::LinhaCDS& pedido, flexy::ResumoPedido& resumo);
   double BuscaIPI(const std::string& codigo);
   std::string BuscaTabelaCliente(const std::string& documento);
   std::string BuscaTransportadora(const std::string& nome);

@@ -19,73 +19,33 @@ namespace {
 constexpr int kTamanhoPagina = 100;
 const char* const kImportacao = "Importacao de Pedidos";
 
-bool EObjeto(const JsonNode& no) {
-  return no.IsObject();
-}
-
-std::string Campo(data::DataSet& ds, const char* nome) {
-  return ds.FieldByName(nome).AsString();
-}
-
-void Grava(data::DataSet& ds, const char* nome, const std::string& valor) {
-  ds.FieldByName(nome).SetAsString(valor);
-}
-
-// Drops every row whose field `campo` holds `valor`.
-void ApagaLinhas(data::ClientDataSet& ds, const char* campo, const std::string& valor) {
-  if (!ds.Active()) return;
-  while (ds.Locate(campo, data::Value(valor))) ds.Delete();
-}
-
-void CancelaEdicao(data::ClientDataSet& ds) {
-  if (ds.Active() && ds.State() != data::DataSetState::Browse) ds.Cancel();
-}
-
-// The postal code is registered by the order writing only when the pass knows its city.
-void RegistraCEP(data::ClientDataSet& ceps, const std::string& cep, const std::string& cidade,
-                 const std::string& uf) {
-  if (ceps.Locate("CEP", data::Value(rtl::Trim(cep)))) return;
-  ceps.Append();
-  Grava(ceps, "CEP", cep);
-  Grava(ceps, "CIDADE", cidade);
-  Grava(ceps, "UF", uf);
-  ceps.Post();
-}
-
 }  // namespace
 
-std::shared_ptr<const integracao::JsonDocument> TFlexy::BuscaPedidosPagina(
-    const std::string& pagina, const std::string& offset) {
-  try {
-    const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", rtl::Date(), FFormato);
-    std::string recurso = "/orders?offset=" + offset + "&limit=100";
-    if (FStatusPed.empty()) {
-      const std::string de = rtl::FormatDateTime("yyyy-mm-dd", FDataInicial - 1, FFormato);
-      recurso += "&statusFilter=status.paid&statusChangeFrom=" + de + "&statusChangeTo=" + hoje;
-    } else {
-      const std::string de = rtl::FormatDateTime("yyyy-mm-dd", FDataInicial - 10, FFormato);
-      recurso += "&status=" + FStatusPed + "&from=" + de + "&to=" + hoje;
-    }
-    ExecutaRequisicao(net::HttpMethod::Get, recurso);
-    if (!StatusRetorno(200)) return nullptr;
-    auto pagina_ = integracao::JsonDocument::Parse(ConteudoRetorno());
-    if (!pagina_->Tree().is_array()) throw rtl::Exception("A resposta não é uma lista de pedidos");
-    return pagina_;
-  } catch (const std::exception& e) {
-    Falha(pagina, "Busca de Pedidos",
-          std::string("Nao foi possivel buscar os pedidos na pagina. Excecao: ") + e.what());
-    return nullptr;
+plataformas::Recurso TFlexy::RecursoPedidos() const {
+  const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", rtl::Date(), FFormato);
+  plataformas::Recurso recurso("/orders");
+  if (FStatusPed.empty()) {
+    const std::string de = rtl::FormatDateTime("yyyy-mm-dd", FDataInicial - 1, FFormato);
+    recurso.Consulta("statusFilter", "status.paid")
+        .Consulta("statusChangeFrom", de)
+        .Consulta("statusChangeTo", hoje);
+  } else {
+    const std::string de = rtl::FormatDateTime("yyyy-mm-dd", FDataInicial - 10, FFormato);
+    recurso.Consulta("status", FStatusPed).Consulta("from", de).Consulta("to", hoje);
   }
+  return recurso;
 }
 
 bool TFlexy::ConectaEndereco() {
+  FPedidosLidos.clear();
   try {
-    CriaREST();
-    FJSONPedidos = BuscaPedidosPagina("1", "0");
-    LiberaREST();
-    return true;
+    plataformas::SessaoRest sessao(Rest());
+    plataformas::PaginacaoOffset paginas(RecursoPedidos(), kTamanhoPagina);
+    const plataformas::Falha falha{.evento = "Busca de Pedidos",
+                                   .descricao = "Nao foi possivel buscar os pedidos na pagina."};
+    return LePaginas(sessao, paginas, [](const JsonNode& raiz) { return raiz; }, falha,
+                     FPedidosLidos);
   } catch (const std::exception& e) {
-    LiberaREST();
     Falha("", "Conecta API", std::string("Nao foi possivel conectar na API. Excecao: ") + e.what());
     return false;
   }
@@ -97,17 +57,10 @@ bool TFlexy::BuscaDados() {
 
 bool TFlexy::CarregaCDS() {
   try {
-    if (!FCDSClientes->Active()) {
-      for (data::ClientDataSet* ds :
-           {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(), FCDSCEPs.get()}) {
-        ds->Open();
-        ds->EmptyDataSet();
-      }
-    }
-    auto query = NovaQuery();
-    plataformas::PaginacaoOffset paginacao(kTamanhoPagina);
-    while (LePedidosPagina(paginacao, *query)) FJSONPedidos.reset();
-    return true;
+    AbreDatasetsPedidos();
+    const bool resposta = ImportaPedidos(FPedidosLidos);
+    FPedidosLidos.clear();
+    return resposta;
   } catch (const std::exception& e) {
     Falha("", kImportacao,
           std::string("Nao foi possivel carregar os dados da API para importar. Excecao: ") +
@@ -116,118 +69,50 @@ bool TFlexy::CarregaCDS() {
   }
 }
 
-bool TFlexy::LePedidosPagina(plataformas::PaginacaoOffset& paginacao, db::TJovQuery& query) {
-  const std::string textoPagina = rtl::IntToStr(paginacao.Pagina());
-  if (!FJSONPedidos) {
-    CriaREST();
-    try {
-      FJSONPedidos = BuscaPedidosPagina(textoPagina, rtl::IntToStr(paginacao.Offset()));
-    } catch (...) {
-      LiberaREST();
-      throw;
-    }
-    LiberaREST();
-  }
-  if (!FJSONPedidos) return false;
-  const JsonNode pedidos = FJSONPedidos->Root();
-  const bool proxima = paginacao.Avanca(pedidos.Count());
-  try {
-    for (const integracao::Json& valor : pedidos.Value()) {
-      const JsonNode pedido = pedidos.Child(valor);
-      std::string numero;
-      try {
-        numero = flexy::LeTexto(pedido["number"]);
-        if (!PedidoConhecido(numero, query)) ImportaPedido(pedido);
-      } catch (const std::exception& e) {
-        Falha(
-            numero, kImportacao,
-            "Nao foi possivel buscar o pedido da pagina " + textoPagina + ". Excecao: " + e.what());
-      }
-    }
-    FJSONPedidos.reset();
-    return proxima;
-  } catch (const std::exception& e) {
-    FJSONPedidos.reset();
-    Falha("", kImportacao,
-          std::string("Nao foi possivel importar os dados da API. Excecao: ") + e.what());
-    return false;
-  }
+std::string TFlexy::ChavePedido(const JsonNode& pedido) const {
+  return flexy::LeTexto(pedido["number"]);
 }
 
-bool TFlexy::PedidoConhecido(const std::string& pedCli, db::TJovQuery& query) {
-  query.Close();
-  query.SQL().Clear();
-  query.SQL().Add("SELECT * FROM " + DBLocal("PEDIDO"));
-  query.SQL().Add("WHERE PED_CLI = :PED_CLI");
-  query.ParamByName("PED_CLI").SetAsString(pedCli);
-  query.Open();
-  const bool existe = !query.Eof();
-  query.Close();
-  return existe;
+void TFlexy::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
+                         const std::string& motivo) {
+  Falha(chave, kImportacao,
+        "Nao foi possivel buscar o pedido da pagina " + rtl::IntToStr(pedido.pagina) +
+            ". Excecao: " + motivo);
 }
 
-void TFlexy::ImportaPedido(const JsonNode& pedido) {
-  // An order is linked to the customer it names, never to whichever customer row is
-  // current; and it enters the datasets whole or not at all.
-  if (!EObjeto(pedido["customer"])) throw rtl::Exception("Pedido sem cliente");
-  PedidoEmCurso atual;
-  try {
-    atual.documento = MapeiaCliente(pedido["customer"], atual);
-    MapeiaPedido(pedido, atual);
-    const JsonNode itens = pedido["items"];
-    if (!itens.IsArray()) throw rtl::EConvertError("Pedido sem itens");
-    for (std::size_t i = 0; i < itens.Count(); ++i) MapeiaItem(itens[i], i == 0, atual);
-    if (itens.Count() > 0) {
-      atual.resumo.cep = Campo(*FCDSClientes, "CEP");
-      FCDSPedido4->Append();
-      Grava(*FCDSPedido4, "NUMERO", atual.numero);
-      Grava(*FCDSPedido4, "OBSERVACAO2", flexy::TextoResumo(atual.resumo, FFormato));
-      FCDSPedido4->Post();
-    }
-  } catch (...) {
-    DesfazPedido(atual);
-    throw;
+// An order is linked to the customer it names, never to whichever customer row is current.
+plataformas::PedidoMapeado TFlexy::MapeiaPedido(const JsonNode& pedido) {
+  if (!pedido["customer"].IsObject()) throw plataformas::PedidoIgnorado("Pedido sem cliente");
+  plataformas::PedidoMapeado p;
+  p.chave = ChavePedido(pedido);
+  flexy::ResumoPedido resumo;
+  const std::string documento = MapeiaCliente(pedido["customer"], p);
+  MapeiaCabecalho(pedido, documento, p.pedido, resumo);
+  const JsonNode itens = pedido["items"];
+  if (!itens.IsArray()) throw rtl::EConvertError("Pedido sem itens");
+  for (std::size_t i = 0; i < itens.Count(); ++i) MapeiaItem(itens[i], i == 0, p, resumo);
+  if (itens.Count() > 0) {
+    resumo.cep = p.cliente.TextoDe("CEP");
+    p.pedido4.emplace_back().Texto("OBSERVACAO2", flexy::TextoResumo(resumo, FFormato));
   }
+  return p;
 }
 
-void TFlexy::DesfazPedido(const PedidoEmCurso& atual) {
-  for (data::ClientDataSet* ds : {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(),
-                                  FCDSPedido4.get(), FCDSCEPs.get()})
-    CancelaEdicao(*ds);
-  if (!atual.numero.empty()) {
-    ApagaLinhas(*FCDSPedItens, "NUMERO", atual.numero);
-    ApagaLinhas(*FCDSPedido4, "NUMERO", atual.numero);
-    ApagaLinhas(*FCDSPedidos, "NUMERO", atual.numero);
-  }
-  if (atual.clienteNovo && !atual.codCli.empty())
-    ApagaLinhas(*FCDSClientes, "CODCLI", atual.codCli);
-}
-
-std::string TFlexy::MapeiaCliente(const JsonNode& cliente, PedidoEmCurso& atual) {
-  data::ClientDataSet& cds = *FCDSClientes;
+std::string TFlexy::MapeiaCliente(const JsonNode& cliente, plataformas::PedidoMapeado& p) {
+  plataformas::LinhaCDS& c = p.cliente;
   const std::string doc = flexy::LeTexto(cliente["identityNumber"]);
-  if (cds.Locate("CNPJ", data::Value(doc))) {
-    cds.Edit();
-  } else {
-    const int linhas = cds.RecordCount();
-    cds.Append();
-    atual.clienteNovo = true;
-    Grava(cds, "CODCLI", rtl::IntToStr(linhas + 1));
-  }
-  atual.codCli = Campo(cds, "CODCLI");
-  Grava(cds, "INSCRICAO", "");
-  Grava(cds, "CNPJ", doc);
+  c.Texto("INSCRICAO", "");
+  c.Texto("CNPJ", doc);
   const bool cpf = rtl::Length(doc) == 11;
   if (cpf) {
-    Grava(cds, "NOME",
-          flexy::LeTexto(cliente["firstName"]) + " " + flexy::LeTexto(cliente["lastName"]));
-    Grava(cds, "INSCRICAO", "ISENTO");
+    c.Texto("NOME", flexy::LeTexto(cliente["firstName"]) + " " + flexy::LeTexto(cliente["lastName"]));
+    c.Texto("INSCRICAO", "ISENTO");
   } else {
-    Grava(cds, "NOME", flexy::LeTexto(cliente["companyName"]));
-    Grava(cds, "FANTASIA", flexy::LeTexto(cliente["tradeName"]));
+    c.Texto("NOME", flexy::LeTexto(cliente["companyName"]));
+    c.Texto("FANTASIA", flexy::LeTexto(cliente["tradeName"]));
     try {
       const std::string inscricao = flexy::LeTexto(cliente["stateRegistration"]);
-      Grava(cds, "INSCRICAO", inscricao.empty() ? "ISENTO" : inscricao);
+      c.Texto("INSCRICAO", inscricao.empty() ? "ISENTO" : inscricao);
     } catch (const std::exception& e) {
       Falha(doc, kImportacao,
             std::string("Nao foi possivel buscar a inscricao estadual do cliente na API. "
@@ -236,52 +121,42 @@ std::string TFlexy::MapeiaCliente(const JsonNode& cliente, PedidoEmCurso& atual)
     }
   }
   const JsonNode endereco = cliente["address"];
-  if (EObjeto(endereco)) {
-    Grava(cds, "ENDERECO", flexy::LeTexto(endereco["street"]));
-    Grava(cds, "BAIRRO", flexy::LeTexto(endereco["district"]));
-    Grava(cds, "COMPLEMENTO", flexy::LeTexto(endereco["complement"]));
-    Grava(cds, "NUM_END", flexy::LeTexto(endereco["number"]));
-    Grava(cds, "CEP", flexy::LeTexto(endereco["postCode"]));
-    RegistraCEP(*FCDSCEPs, Campo(cds, "CEP"), flexy::LeTexto(endereco["city"]),
-                flexy::LeTexto(endereco["state"]));
+  if (endereco.IsObject()) {
+    c.Texto("ENDERECO", flexy::LeTexto(endereco["street"]));
+    c.Texto("BAIRRO", flexy::LeTexto(endereco["district"]));
+    c.Texto("COMPLEMENTO", flexy::LeTexto(endereco["complement"]));
+    c.Texto("NUM_END", flexy::LeTexto(endereco["number"]));
+    c.Texto("CEP", flexy::LeTexto(endereco["postCode"]));
+    p.ceps.push_back({c.TextoDe("CEP"), flexy::LeTexto(endereco["city"]),
+                      flexy::LeTexto(endereco["state"])});
   }
-  Grava(cds, "EMAIL", flexy::LeTexto(cliente["email"], false));
-  Grava(cds, "TELEFONE", flexy::LeTexto(cliente["primaryPhone"]));
+  c.Texto("EMAIL", flexy::LeTexto(cliente["email"], false));
+  c.Texto("TELEFONE", flexy::LeTexto(cliente["primaryPhone"]));
   if (cpf) {
-    cds.FieldByName("DT_NASC").SetAsDateTime(
-        integracao::DataISO(flexy::LeTexto(cliente["dateOfBirth"])));
-    Grava(cds, "SEXO", flexy::LeTexto(cliente["gender"]) == "1" ? "M" : "F");
+    c.Data("DT_NASC", integracao::DataISO(flexy::LeTexto(cliente["dateOfBirth"])));
+    c.Texto("SEXO", flexy::LeTexto(cliente["gender"]) == "1" ? "M" : "F");
   }
-  cds.Post();
   return doc;
 }
 
-void TFlexy::MapeiaPedido(const JsonNode& pedido, PedidoEmCurso& atual) {
-  data::ClientDataSet& cds = *FCDSPedidos;
-  const int linhas = cds.RecordCount();
-  cds.Append();
-  atual.numero = rtl::IntToStr(linhas + 1);
-  Grava(cds, "CODCLI", atual.codCli);
-  Grava(cds, "NUMERO", atual.numero);
-  cds.FieldByName("DTDIGITA")
-      .SetAsDateTime(integracao::DataISO(flexy::LeTexto(pedido["createdAt"])));
-  cds.FieldByName("DT_EMISSAO")
-      .SetAsDateTime(integracao::DataISO(flexy::LeTexto(pedido["updatedAt"])));
-  Grava(cds, "PED_CLI", flexy::LeTexto(pedido["number"]));
-  Grava(cds, "ID_TRANSACAO", IdTransacao(pedido));
+void TFlexy::MapeiaCabecalho(const JsonNode& pedido, const std::string& documento,
+                             plataformas::LinhaCDS& c, flexy::ResumoPedido& resumo) {
+  c.Data("DTDIGITA", integracao::DataISO(flexy::LeTexto(pedido["createdAt"])));
+  c.Data("DT_EMISSAO", integracao::DataISO(flexy::LeTexto(pedido["updatedAt"])));
+  c.Texto("PED_CLI", flexy::LeTexto(pedido["number"]));
+  c.Texto("ID_TRANSACAO", IdTransacao(pedido));
   if (!FbExpCoresTamanhos && FbExpProdutos && !FbPrecosSite) {
-    const std::string tabela = TabelaPrecoPedido(atual.documento);
-    if (!tabela.empty()) Grava(cds, "TAB_PRE", tabela);
+    const std::string tabela = TabelaPrecoPedido(documento);
+    if (!tabela.empty()) c.Texto("TAB_PRE", tabela);
   }
   const double frete = flexy::LeNumero(pedido["shippingTotal"], FFormato);
-  Grava(cds, "CIF", frete == 0 ? "1" : "2");
-  cds.FieldByName("FRETE").SetAsFloat(frete);
-  atual.resumo.frete = frete;
-  atual.resumo.bruto = flexy::LeNumero(pedido["grossAmount"], FFormato);
-  atual.resumo.liquido = flexy::LeNumero(pedido["total"], FFormato);
-  atual.resumo.desconto = flexy::LeNumero(pedido["promotionDiscount"], FFormato);
-  cds.Post();
-  atual.resumo.freteOriginal = 0;
+  c.Texto("CIF", frete == 0 ? "1" : "2");
+  c.Numero("FRETE", frete);
+  resumo.frete = frete;
+  resumo.bruto = flexy::LeNumero(pedido["grossAmount"], FFormato);
+  resumo.liquido = flexy::LeNumero(pedido["total"], FFormato);
+  resumo.desconto = flexy::LeNumero(pedido["promotionDiscount"], FFormato);
+  resumo.freteOriginal = 0;
 }
 
 std::string TFlexy::IdTransacao(const JsonNode& pedido) {
@@ -306,23 +181,22 @@ std::string TFlexy::TabelaPrecoPedido(const std::string& doc) {
   return tabela;
 }
 
-void TFlexy::MapeiaItem(const JsonNode& item, bool primeiro, PedidoEmCurso& atual) {
-  data::ClientDataSet& cds = *FCDSPedItens;
+void TFlexy::MapeiaItem(const JsonNode& item, bool primeiro, plataformas::PedidoMapeado& p,
+                        flexy::ResumoPedido& resumo) {
   const JsonNode variante = item["variant"];
   const std::string chave =
-      EObjeto(variante) ? flexy::LeTexto(variante["referenceCode"]) : flexy::LeTexto(item["name"]);
+      variante.IsObject() ? flexy::LeTexto(variante["referenceCode"]) : flexy::LeTexto(item["name"]);
   std::string codigo, cor, tam;
   integracao::SeparaCodigo(chave, codigo, cor, tam);
-  cds.Append();
-  Grava(cds, "NUMERO", atual.numero);
-  Grava(cds, "CODIGO", codigo);
-  Grava(cds, "COR", cor);
-  Grava(cds, "TAM", tam);
+  plataformas::LinhaCDS& linha = p.itens.emplace_back();
+  linha.Texto("CODIGO", codigo);
+  linha.Texto("COR", cor);
+  linha.Texto("TAM", tam);
   const double quantidade = flexy::LeNumeroTexto(item["quantity"], FFormato);
   const double precoOrig = flexy::LeNumeroTexto(item["unitPrice"], FFormato);
-  cds.FieldByName("QTDE").SetAsFloat(quantidade);
-  cds.FieldByName("PRECO_ORIG").SetAsFloat(precoOrig);
-  if (!FbExpProdutos && !FbExpCoresTamanhos) cds.FieldByName("IPI").SetAsFloat(BuscaIPI(codigo));
+  linha.Numero("QTDE", quantidade);
+  linha.Numero("PRECO_ORIG", precoOrig);
+  if (!FbExpProdutos && !FbExpCoresTamanhos) linha.Numero("IPI", BuscaIPI(codigo));
   double razao = 0;
   if (FbDescontoSite) {
     const double desconto = flexy::LeNumero(item["promotionDiscount"], FFormato);
@@ -332,53 +206,44 @@ void TFlexy::MapeiaItem(const JsonNode& item, bool primeiro, PedidoEmCurso& atua
     }
   }
   const JsonNode entrega = item["shippingAddress"];
-  if (!FbExpCoresTamanhos && FbAlteraClientes && EObjeto(entrega)) EnderecoEntrega(entrega);
-  if (primeiro && EObjeto(item["shippingMethod"]))
-    MetodoEnvio(item["shippingMethod"], codigo, atual);
-  cds.FieldByName("PRECO").SetAsFloat(precoOrig);
+  if (!FbExpCoresTamanhos && FbAlteraClientes && entrega.IsObject()) EnderecoEntrega(entrega, p);
+  if (primeiro && item["shippingMethod"].IsObject())
+    MetodoEnvio(item["shippingMethod"], codigo, p.pedido, resumo);
+  linha.Numero("PRECO", precoOrig);
   if (FbDescontoSite && razao != 0) {
-    Grava(cds, "DESCONTO", flexy::TextoDesconto(razao, FFormato));
-    cds.FieldByName("PRECO").SetAsFloat(precoOrig * (1 - razao));
+    linha.Texto("DESCONTO", flexy::TextoDesconto(razao, FFormato));
+    linha.Numero("PRECO", precoOrig * (1 - razao));
   }
-  cds.Post();
 }
 
-void TFlexy::EnderecoEntrega(const JsonNode& endereco) {
-  data::ClientDataSet& cds = *FCDSClientes;
+void TFlexy::EnderecoEntrega(const JsonNode& endereco, plataformas::PedidoMapeado& p) {
+  plataformas::LinhaCDS& c = p.cliente;
   const std::string rua = flexy::LeTexto(endereco["street"]);
   const std::string bairro = flexy::LeTexto(endereco["district"]);
   const std::string numero = flexy::LeTexto(endereco["number"]);
   const std::string cep = flexy::LeTexto(endereco["postCode"]);
   const std::string complemento = flexy::LeTexto(endereco["complement"]);
-  cds.Edit();
-  for (const char* sufixo : {"_ENT", "_COB"}) {
-    Grava(cds, (std::string("END") + sufixo).c_str(), rua);
-    Grava(cds, (std::string("BAIRRO") + sufixo).c_str(), bairro);
-    Grava(cds, (std::string("NUM") + sufixo).c_str(), numero);
-    Grava(cds, (std::string("CEP") + sufixo).c_str(), cep);
+  for (const std::string sufixo : {"_ENT", "_COB"}) {
+    c.Texto("END" + sufixo, rua);
+    c.Texto("BAIRRO" + sufixo, bairro);
+    c.Texto("NUM" + sufixo, numero);
+    c.Texto("CEP" + sufixo, cep);
   }
-  Grava(cds, "ENDERECO", rua);
-  Grava(cds, "BAIRRO", bairro);
-  Grava(cds, "COMPLEMENTO", complemento);
-  Grava(cds, "NUM_END", numero);
-  Grava(cds, "CEP", cep);
-  cds.Post();
-  RegistraCEP(*FCDSCEPs, Campo(cds, "CEP_ENT"), flexy::LeTexto(endereco["city"]),
-              flexy::LeTexto(endereco["state"]));
+  c.Texto("ENDERECO", rua);
+  c.Texto("BAIRRO", bairro);
+  c.Texto("COMPLEMENTO", complemento);
+  c.Texto("NUM_END", numero);
+  c.Texto("CEP", cep);
+  p.ceps.push_back({cep, flexy::LeTexto(endereco["city"]), flexy::LeTexto(endereco["state"])});
 }
 
 void TFlexy::MetodoEnvio(const JsonNode& envio, const std::string& codigoItem,
-                         PedidoEmCurso& atual) {
-  data::ClientDataSet& pedidos = *FCDSPedidos;
-  atual.resumo.freteOriginal = flexy::LeNumero(envio["originalPrice"], FFormato);
+                         plataformas::LinhaCDS& pedido, flexy::ResumoPedido& resumo) {
+  resumo.freteOriginal = flexy::LeNumero(envio["originalPrice"], FFormato);
   const std::string transportadora = BuscaTransportadora(flexy::LeTexto(envio["name"]));
-  if (!rtl::Trim(transportadora).empty()) {
-    pedidos.Edit();
-    Grava(pedidos, "TAB_TRANS", transportadora);
-    pedidos.Post();
-  }
+  if (!rtl::Trim(transportadora).empty()) pedido.Texto("TAB_TRANS", transportadora);
   if (FbExpProdutos || FbExpCoresTamanhos) return;
-  const rtl::TDateTime emissao = pedidos.FieldByName("DT_EMISSAO").AsDateTime();
+  const rtl::TDateTime emissao = pedido.DataDe("DT_EMISSAO");
   rtl::TDateTime data = emissao;
   try {
     const int dias = rtl::StrToIntDef(flexy::LeTexto(envio["estimatedDeliveryTo"]), 0) - 1;
@@ -388,9 +253,7 @@ void TFlexy::MetodoEnvio(const JsonNode& envio, const std::string& codigoItem,
         codigoItem, kImportacao,
         std::string("Nao foi possivel calcular a data de entrega do pedido. Excecao: ") + e.what());
   }
-  pedidos.Edit();
-  pedidos.FieldByName("ENTREGA").SetAsDateTime(data);
-  pedidos.Post();
+  pedido.Data("ENTREGA", data);
 }
 
 double TFlexy::BuscaIPI(const std::string& codigo) {

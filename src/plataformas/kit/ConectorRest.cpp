@@ -11,7 +11,8 @@
 
 namespace plataformas {
 
-ConectorRest::ConectorRest(std::string plataforma) : plataforma_(std::move(plataforma)) {}
+ConectorRest::ConectorRest(std::string plataforma)
+    : plataforma_(std::move(plataforma)), repeticoes_(std::make_shared<net::RetryBudget>()) {}
 
 ConfiguracaoRest ConectorRest::ConfiguracaoPadrao(
     std::shared_ptr<const net::Authenticator> autenticador) const {
@@ -20,11 +21,12 @@ ConfiguracaoRest ConectorRest::ConfiguracaoPadrao(
   c.proxyHost = FEnderecoProxy;
   c.proxyPorta = FPortaProxy;
   c.autenticador = std::move(autenticador);
+  c.repeticoes = repeticoes_;
   return c;
 }
 
 ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod metodo,
-                                            const std::string& recurso, const net::Json* corpo,
+                                            const Recurso& recurso, const net::Json* corpo,
                                             std::span<const int> esperados, const Falha& falha,
                                             const Falha* falhaExcecao) {
   try {
@@ -39,7 +41,7 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
   }
 }
 
-bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
+bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                              const net::Json* corpo, std::initializer_list<int> esperados,
                              const Falha& falha, const Falha* falhaExcecao) {
   return Envia(sessao, metodo, recurso, corpo, esperados, falha, falhaExcecao) == Resultado::Aceito;

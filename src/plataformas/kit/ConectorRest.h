@@ -1,17 +1,23 @@
 #pragma once
 // What every REST connector repeats: its HTTP set-up from the settings, sending a request
 // and reporting its failure (log line, failed LOG_INTEGRACAO event, exception dump when
-// "SalvarExcecao" is on), and done events. A connector derives from it instead of from
+// "SalvarExcecao" is on), done events, reading a list page by page, and bringing orders
+// into the client datasets whole. A connector derives from it instead of from
 // TProcJovECommerce and keeps to its own requests and mappings.
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "integracao/TProcJovECommerce.h"
 #include "net/Authenticators.h"
 #include "net/HttpTypes.h"
 #include "net/Json.h"
+#include "plataformas/kit/Paginacao.h"
+#include "plataformas/kit/PedidoMapeado.h"
 #include "plataformas/kit/SessaoRest.h"
 
 namespace plataformas {
@@ -20,11 +26,20 @@ namespace plataformas {
 // share: the log line gets " Retorno " + reply (or " Exceção " + message), the event's
 // description " Retorno: " + reply (or " Excecao: " + message).
 struct Falha {
-  std::string chave;      // LOG_INTEGRACAO key
-  std::string evento;     // LOG_INTEGRACAO event
-  std::string log;        // "Não foi possível ... na API."; empty: the event alone, no line
-  std::string descricao;  // "Nao foi possivel ... na API."
-  std::string dump;       // exception dump name; empty: never dumped
+  std::string chave{};      // LOG_INTEGRACAO key
+  std::string evento{};     // LOG_INTEGRACAO event
+  std::string log{};        // "Não foi possível ... na API."; empty: the event alone, no line
+  std::string descricao{};  // "Nao foi possivel ... na API."
+  std::string dump{};       // exception dump name; empty: never dumped
+};
+
+// A JSON reply of the shape a connector reads.
+enum class Forma { Objeto, Lista };
+
+// One entry of a list read page by page, with the page it came on.
+struct ItemLido {
+  integracao::JsonNode no;
+  int pagina = 1;
 };
 
 class ConectorRest : public TProcJovECommerce {
@@ -42,20 +57,20 @@ class ConectorRest : public TProcJovECommerce {
   ConfiguracaoRest ConfiguracaoPadrao(std::shared_ptr<const net::Authenticator> autenticador) const;
 
   // Requisita telling a refusal (a status not expected) from a failed exchange.
-  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
+  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                   const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                   const Falha* falhaExcecao = nullptr) {
     return Envia(sessao, metodo, recurso, corpo, std::span<const int>(esperados), falha,
                  falhaExcecao);
   }
-  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
+  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                   const net::Json* corpo, std::span<const int> esperados, const Falha& falha,
                   const Falha* falhaExcecao = nullptr);
 
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
   // `falha` with the reply, or `falhaExcecao` (default: `falha`) with the exception
   // message when the exchange itself failed, and answers false.
-  bool Requisita(SessaoRest& sessao, net::HttpMethod metodo, const std::string& recurso,
+  bool Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                  const Falha* falhaExcecao = nullptr);
 
@@ -71,6 +86,42 @@ class ConectorRest : public TProcJovECommerce {
   // replacing the earlier. A dump that cannot be written becomes a failed event.
   void UmDumpPorDia() { dumpPorDia_ = true; }
 
+  // The reply of the last request as `forma`; any other reply (none, not JSON, another
+  // shape) is reported as `falha` ("E" line, failed event) and the pass is marked as
+  // having met a reply it could not read.
+  std::optional<integracao::JsonNode> LeResposta(const SessaoRest& sessao, Forma forma,
+                                                 const Falha& falha);
+  bool RespostaIlegivel() const { return respostaIlegivel_; }
+
+  // ---- Lists, page by page ----
+  // The list inside a page's reply (a bare array: the root itself).
+  using ListaDaPagina = std::function<integracao::JsonNode(const integracao::JsonNode& raiz)>;
+  static constexpr int kMaxPaginas = 1000;
+  // Asks for every page `paginador` names, appending each page's entries to `itens`. A page
+  // that fails (refused, or not the list) is reported as `falha` and ends the list there:
+  // the pages read are kept, the rest comes at the next pass. False when the first page
+  // failed. Stops after kMaxPaginas pages (logged).
+  bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
+                 const Falha& falha, std::vector<ItemLido>& itens);
+
+  // ---- Orders into the client datasets ----
+  // The platform's id of an order, matched against the ERP orders' PED_CLI ("id").
+  virtual std::string ChavePedido(const integracao::JsonNode& pedido) const;
+  // Maps one order; raises PedidoIgnorado (or any exception) for one not to import.
+  virtual PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido);
+  // Reports an order that was not imported; the default logs an "E" line and a failed
+  // "Importacao de Pedidos" event.
+  virtual void FalhaPedido(const ItemLido& pedido, const std::string& chave,
+                           const std::string& motivo);
+  // Opens the customer, order, item, PEDIDO4 and postal-code datasets empty.
+  void AbreDatasetsPedidos();
+  // Every listed order the ERP does not hold yet, mapped and appended whole; an order that
+  // fails is reported and left out, the others go on. False when a reply could not be read.
+  bool ImportaPedidos(const std::vector<ItemLido>& pedidos);
+  // Appends one mapped order to the client datasets: its customer (found by CNPJ, else a
+  // new row), header, items, PEDIDO4 rows and postal codes; all of it, or nothing.
+  void AnexaPedido(const PedidoMapeado& pedido);
+
   // Writes one key of the settings file in place, when the file exists.
   bool GravaConfiguracao(const std::string& secao, const std::string& chave,
                          const std::string& valor);
@@ -84,8 +135,12 @@ class ConectorRest : public TProcJovECommerce {
                 const std::string& descricao, bool sucesso);
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
 
+  void DesfazPedido(const std::string& numero, const std::string& codCliNovo);
+
   std::string plataforma_;
   bool dumpPorDia_ = false;
+  bool respostaIlegivel_ = false;
+  std::shared_ptr<net::RetryBudget> repeticoes_;
 };
 
 }  // namespace plataformas

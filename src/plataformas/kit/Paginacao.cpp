@@ -54,9 +54,9 @@ std::string LinkProximo(const net::HttpResponse& resposta) {
   return proximo;
 }
 
-PaginacaoLink::PaginacaoLink(std::string endereco, std::string primeiroRecurso)
-    : endereco_(std::move(endereco)), recurso_(std::move(primeiroRecurso)) {
-  vistos_.insert(recurso_);
+PaginacaoLink::PaginacaoLink(std::string endereco, Recurso primeiro)
+    : endereco_(std::move(endereco)), atual_(std::move(primeiro)) {
+  vistos_.insert(atual_.Texto());
 }
 
 bool PaginacaoLink::Avanca(const net::HttpResponse& resposta) {
@@ -74,18 +74,61 @@ bool PaginacaoLink::Avanca(const net::HttpResponse& resposta) {
     return false;
   }
   if (!vistos_.insert(recurso).second) return false;
-  recurso_ = std::move(recurso);
-  ++pagina_;
+  atual_ = Recurso(std::move(recurso));
+  ++numero_;
   return true;
 }
 
 PaginacaoOffset::PaginacaoOffset(int limite, int inicio)
     : limite_(limite > 0 ? limite : 1), offset_(inicio) {}
 
+PaginacaoOffset::PaginacaoOffset(Recurso base, int limite, std::string nomeOffset,
+                                 std::string nomeLimite, bool porPagina)
+    : base_(std::move(base)),
+      nomeOffset_(std::move(nomeOffset)),
+      nomeLimite_(std::move(nomeLimite)),
+      porPagina_(porPagina),
+      limite_(limite > 0 ? limite : 1),
+      offset_(0) {}
+
+// The paging parameters come first, then the base's own.
+Recurso PaginacaoOffset::Pagina() const {
+  Recurso r(base_.Caminho());
+  for (const auto& [nome, valor] : base_.Segmentos()) r.Segmento(nome, valor);
+  r.Consulta(nomeOffset_, std::to_string(porPagina_ ? numero_ : offset_));
+  if (!nomeLimite_.empty()) r.Consulta(nomeLimite_, std::to_string(limite_));
+  for (const auto& [nome, valor] : base_.Parametros()) r.Consulta(nome, valor);
+  return r;
+}
+
 bool PaginacaoOffset::Avanca(std::size_t itensRecebidos) {
   if (itensRecebidos < static_cast<std::size_t>(limite_)) return false;
   offset_ += limite_;
-  ++pagina_;
+  ++numero_;
+  return true;
+}
+
+PaginacaoCursor::PaginacaoCursor(Recurso base, std::string caminhoCursor,
+                                 std::string nomeParametro)
+    : base_(std::move(base)),
+      caminho_(std::move(caminhoCursor)),
+      parametro_(std::move(nomeParametro)) {}
+
+Recurso PaginacaoCursor::Pagina() const {
+  Recurso r = base_;
+  if (!cursor_.empty()) r.Consulta(parametro_, cursor_);
+  return r;
+}
+
+bool PaginacaoCursor::Avanca(const net::HttpResponse&, const integracao::JsonNode& raiz,
+                             std::size_t) {
+  const integracao::JsonNode no = raiz.Find(caminho_);
+  if (no.IsNil() || no.IsObject() || no.IsArray()) return false;
+  const std::string cursor = no.Text();
+  // A cursor seen before would loop for ever.
+  if (cursor.empty() || !vistos_.insert(cursor).second) return false;
+  cursor_ = cursor;
+  ++numero_;
   return true;
 }
 

@@ -1,62 +1,99 @@
 #pragma once
-// Walking a list that the platform hands out page by page. Both kinds share one shape:
-//
-//   for (PaginacaoX pagina(...);; ) {
-//     sessao.Executa(Get, pagina.Recurso());
-//     ... read the page ...
-//     if (!pagina.Avanca(...)) break;
-//   }
-//
-// PaginacaoLink follows the reply's "Link" header (rel="next"); PaginacaoOffset asks for
-// the next offset while a page comes back full.
+// Walking a list that the platform hands out page by page: a Paginador says which page to
+// ask for and whether there is another; ConectorRest::LePaginas owns the loop.
 #include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "integracao/JsonNode.h"
 #include "net/HttpResponse.h"
+#include "plataformas/kit/Recurso.h"
 
 namespace plataformas {
 
 // The address of the rel="next" link among the reply's Link headers; "" when none.
 std::string LinkProximo(const net::HttpResponse& resposta);
 
-class PaginacaoLink {
+// How a list is walked page by page; the kit's LePaginas owns the loop.
+class Paginador {
+ public:
+  virtual ~Paginador() = default;
+  // The resource of the page to ask for now.
+  virtual Recurso Pagina() const = 0;
+  // Moves to the next page after one that held `itens` entries; false when that was the
+  // last. `raiz`: the page's reply, for cursors carried in the body.
+  virtual bool Avanca(const net::HttpResponse& resposta, const integracao::JsonNode& raiz,
+                      std::size_t itens) = 0;
+  // Pages asked for so far (1 on the first).
+  int Numero() const { return numero_; }
+
+ protected:
+  int numero_ = 1;
+};
+
+// Follows the reply's "Link" header (rel="next").
+class PaginacaoLink : public Paginador {
  public:
   // `endereco`: the base address the resources are appended to.
-  PaginacaoLink(std::string endereco, std::string primeiroRecurso);
+  PaginacaoLink(std::string endereco, Recurso primeiro);
 
-  // The resource of the page to ask for now.
-  const std::string& Recurso() const { return recurso_; }
-  // Moves to the next page; false when the reply names none. A next address outside the
-  // base address is not followed (the credentials go with every page): Recusado() tells.
+  Recurso Pagina() const override { return atual_; }
+  bool Avanca(const net::HttpResponse& resposta, const integracao::JsonNode&,
+              std::size_t) override {
+    return Avanca(resposta);
+  }
+  // A next address outside the base address is not followed (the credentials go with
+  // every page): Recusado() tells.
   bool Avanca(const net::HttpResponse& resposta);
   bool Recusado() const { return recusado_; }
-  // Pages asked for so far (1 on the first).
-  int Pagina() const { return pagina_; }
 
  private:
   std::string endereco_;
-  std::string recurso_;
+  Recurso atual_;
   std::set<std::string> vistos_;
-  int pagina_ = 1;
   bool recusado_ = false;
 };
 
-class PaginacaoOffset {
+// Asks for the next offset (or page number) while a page comes back full. The page size
+// is written here once: the request carries it as `nomeLimite`.
+class PaginacaoOffset : public Paginador {
  public:
   explicit PaginacaoOffset(int limite, int inicio = 0);
+  // `base` gets "<nomeOffset>=<offset>&<nomeLimite>=<limite>"; `porPagina`: the offset
+  // parameter counts pages from 1 instead of entries from `inicio`.
+  PaginacaoOffset(Recurso base, int limite, std::string nomeOffset = "offset",
+                  std::string nomeLimite = "limit", bool porPagina = false);
+
+  Recurso Pagina() const override;
+  bool Avanca(const net::HttpResponse&, const integracao::JsonNode&,
+              std::size_t itensRecebidos) override {
+    return Avanca(itensRecebidos);
+  }
+  bool Avanca(std::size_t itensRecebidos);
 
   int Offset() const { return offset_; }
   int Limite() const { return limite_; }
-  int Pagina() const { return pagina_; }
-  // Moves to the next page when this one came back full.
-  bool Avanca(std::size_t itensRecebidos);
 
  private:
+  Recurso base_{""};
+  std::string nomeOffset_, nomeLimite_;
+  bool porPagina_ = false;
   int limite_;
   int offset_;
-  int pagina_ = 1;
+};
+
+// The next page's cursor is a member of the reply ("meta.next_cursor"); none ends the list.
+class PaginacaoCursor : public Paginador {
+ public:
+  PaginacaoCursor(Recurso base, std::string caminhoCursor, std::string nomeParametro);
+  Recurso Pagina() const override;
+  bool Avanca(const net::HttpResponse&, const integracao::JsonNode& raiz, std::size_t) override;
+
+ private:
+  Recurso base_;
+  std::string caminho_, parametro_, cursor_;
+  std::set<std::string> vistos_;
 };
 
 }  // namespace plataformas

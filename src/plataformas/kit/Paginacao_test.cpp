@@ -34,11 +34,11 @@ TEST(LinkProximo, FindsTheNextLinkAmongOthers) {
 
 TEST(PaginacaoLink, FollowsNextPagesUnderTheBaseOnly) {
   plataformas::PaginacaoLink pagina(kBase, "/orders.json?status=any");
-  EXPECT_EQ(pagina.Recurso(), "/orders.json?status=any");
+  EXPECT_EQ(pagina.Pagina().Texto(), "/orders.json?status=any");
   ASSERT_TRUE(
       pagina.Avanca(ComLink("<" + kBase + "/orders.json?limit=50&page_info=abc>; rel=\"next\"")));
-  EXPECT_EQ(pagina.Recurso(), "/orders.json?limit=50&page_info=abc");
-  EXPECT_EQ(pagina.Pagina(), 2);
+  EXPECT_EQ(pagina.Pagina().Texto(), "/orders.json?limit=50&page_info=abc");
+  EXPECT_EQ(pagina.Numero(), 2);
   // The same page again would loop for ever.
   EXPECT_FALSE(
       pagina.Avanca(ComLink("<" + kBase + "/orders.json?limit=50&page_info=abc>; rel=\"next\"")));
@@ -51,7 +51,7 @@ TEST(PaginacaoLink, FollowsNextPagesUnderTheBaseOnly) {
     plataformas::PaginacaoLink p(kBase, "/orders.json");
     EXPECT_FALSE(p.Avanca(ComLink("<" + fora + ">; rel=\"next\""))) << fora;
     EXPECT_TRUE(p.Recusado()) << fora;
-    EXPECT_EQ(p.Recurso(), "/orders.json");
+    EXPECT_EQ(p.Pagina().Texto(), "/orders.json");
   }
 }
 
@@ -60,7 +60,7 @@ TEST(PaginacaoOffset, ContinuesWhileAPageIsFull) {
   EXPECT_EQ(pagina.Offset(), 0);
   EXPECT_TRUE(pagina.Avanca(50));
   EXPECT_EQ(pagina.Offset(), 50);
-  EXPECT_EQ(pagina.Pagina(), 2);
+  EXPECT_EQ(pagina.Numero(), 2);
   EXPECT_FALSE(pagina.Avanca(49));
   EXPECT_EQ(pagina.Offset(), 50);
   plataformas::PaginacaoOffset vazia(10, 20);

@@ -25,17 +25,19 @@ SessaoRest::SessaoRest(const ConfiguracaoRest& configuracao)
   client_.SetPause(configuracao.pausa);
   client_.SetConnectTimeout(configuracao.tempoConexao);
   client_.SetTimeout(configuracao.tempoTotal);
+  client_.SetRetryBudget(configuracao.repeticoes);
+  client_.SetBaseUrl(endereco_);
 }
 
-const net::HttpResponse& SessaoRest::Executa(net::HttpMethod metodo, const std::string& recurso,
+const net::HttpResponse& SessaoRest::Executa(net::HttpMethod metodo, const Recurso& recurso,
                                              const net::Json* corpo) {
   documento_.reset();
   request_.SetMethod(metodo);
-  std::string endereco = endereco_ + recurso;
-  if (!tokenNome_.empty())
-    endereco += (recurso.find('?') == std::string::npos ? "?" : "&") +
-                net::PercentEncode(tokenNome_) + "=" + net::PercentEncode(tokenValor_);
-  client_.SetBaseUrl(endereco);
+  request_.ClearParameters();
+  request_.SetResource(recurso.Caminho());
+  for (const auto& [nome, valor] : recurso.Segmentos()) request_.AddUrlSegment(nome, valor);
+  for (const auto& [nome, valor] : recurso.Parametros()) request_.AddQueryParameter(nome, valor);
+  if (!tokenNome_.empty()) request_.AddQueryParameter(tokenNome_, tokenValor_);
   request_.ClearBody();
   if (corpo != nullptr && LevaCorpo(metodo)) request_.SetJsonBody(*corpo);
   const net::HttpResponse& resposta = request_.Execute();

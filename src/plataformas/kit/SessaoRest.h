@@ -12,6 +12,8 @@
 #include "net/HttpRequest.h"
 #include "net/HttpResponse.h"
 #include "net/Json.h"
+#include "net/RetryPolicy.h"
+#include "plataformas/kit/Recurso.h"
 
 namespace plataformas {
 
@@ -28,6 +30,8 @@ struct ConfiguracaoRest {
   // an empty name: none. Its value never reaches a log line or a dump.
   std::string tokenNome;
   std::string tokenValor;
+  // Repeats of 429/503 replies draw on it (shared by the pass's sessions); none without.
+  std::shared_ptr<net::RetryBudget> repeticoes;
 };
 
 // `texto` with secrets masked (net::MaskSecrets) and `segredo`'s value replaced wherever it
@@ -40,11 +44,10 @@ class SessaoRest {
   SessaoRest(const SessaoRest&) = delete;
   SessaoRest& operator=(const SessaoRest&) = delete;
 
-  // One request to the base address followed by `recurso` (query included, sent as
-  // written, then the token parameter when one is set); the body goes with POST, PUT and
-  // PATCH. Throws net::HttpError when the
+  // One request to the base address followed by `recurso`, with the token parameter when
+  // one is set; the body goes with POST, PUT and PATCH. Throws net::HttpError when the
   // exchange itself fails; the status is the caller's to test.
-  const net::HttpResponse& Executa(net::HttpMethod metodo, const std::string& recurso,
+  const net::HttpResponse& Executa(net::HttpMethod metodo, const Recurso& recurso,
                                    const net::Json* corpo = nullptr);
 
   bool StatusRetorno(int status) const { return Resposta().StatusCode() == status; }
@@ -56,7 +59,7 @@ class SessaoRest {
   std::shared_ptr<const integracao::JsonDocument> DocumentoRetorno() const { return documento_; }
 
   // The last request, for dumps: its address, method and body text.
-  const std::string& Url() const { return client_.BaseUrl(); }
+  std::string Url() const { return request_.Url(); }
   net::HttpMethod Metodo() const { return request_.Method(); }
   const std::string& CorpoTexto() const { return request_.Body(); }
   // The base address the resources are appended to.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ConectorTeste.h"
 #include "ErpTeste.h"
 #include "fakes/FakePlatformServer.h"
 #include "integracao/LogServico.h"
@@ -52,39 +53,25 @@ struct Opcoes {
   std::string tabela = "01", deposito = "01";
 };
 
-class Cenario : public ::testing::Test {
+class Cenario : public conectorteste::Cenario {
  protected:
-  explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado) : tipo_(tipo) {}
+  explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
+      : conectorteste::Cenario("shopify", tipo) {}
 
   void SetUp() override {
-    net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
-    integracao::SetServiceLogWriter([this](const std::string& m, const std::string& t) {
-      std::lock_guard lock(mutex_);
-      log_.push_back(t + " " + m);
-    });
-    home_ = std::make_unique<erpteste::Home>("shopify");
-    // A database of its own: tests run side by side on the same servers.
-    static int serie = 0;
-    const std::string nome = "shopify_" + std::to_string(getpid()) + "_" + std::to_string(++serie);
-    base_ = std::make_unique<erpteste::BaseErp>(erpteste::Cria(tipo_, nome));
-    base_->GravaJovIni(home_->Pasta());
-    conexao_ = base_->Conecta();
+    conectorteste::Cenario::SetUp();
+    if (IsSkipped()) return;
     servidor_.ExpectBasic("loja", "s3nh4-secreta");
     servidor_.On("GET", Api("/orders.json"), {200, Arquivo("orders_page1.json")});
     servidor_.On("GET", Api("/locations.json"), {200, Arquivo("locations.json")});
     servidor_.On("GET", Api("/orders/{id}/transactions.json"), {200, Arquivo("transactions.json")});
     Configura({});
   }
-  void TearDown() override {
-    conexao_.reset();
-    integracao::SetServiceLogWriter(nullptr);
-    net::HttpClient::SetPauseOverride(std::nullopt);
-  }
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
   void Configura(const Opcoes& o) {
-    home_->GravaConfiguracao(
+    GravaConfiguracao(
         "[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
         "\r\nUsuario=loja\r\nSenha=s3nh4-secreta\r\nStatusPedido=paid\r\nData=" +
         rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=" +
@@ -108,49 +95,10 @@ class Cenario : public ::testing::Test {
               v[0] + "' AND COR = '" + v[1] + "' AND TAM = '" + v[2] + "'");
   }
 
-  std::vector<std::vector<std::string>> Linhas(const std::string& sql) {
-    return erpteste::Linhas(*conexao_, sql);
-  }
-  void Executa(const std::string& sql) { erpteste::Executa(*conexao_, sql); }
-
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,
                                                   const std::string& inicio = "") const {
-    std::vector<fakes::RecordedRequest> r;
-    for (const auto& req : servidor_.Requests())
-      if (req.method == metodo && req.path.rfind(Api(inicio), 0) == 0) r.push_back(req);
-    return r;
+    return conectorteste::Cenario::Requisicoes(metodo, Api(inicio));
   }
-  std::vector<std::string> Log() {
-    std::lock_guard lock(mutex_);
-    return log_;
-  }
-  bool NoLog(const std::string& linha) {
-    for (const auto& l : Log())
-      if (l == linha) return true;
-    return false;
-  }
-  int ComecaCom(const std::string& inicio) {
-    int n = 0;
-    for (const auto& l : Log())
-      if (l.rfind(inicio, 0) == 0) ++n;
-    return n;
-  }
-  std::vector<std::string> Dumps() const {
-    std::vector<std::string> nomes;
-    std::string pasta = home_->Programa() + "Log/Excecao/";
-    if (!std::filesystem::exists(pasta)) return nomes;
-    for (const auto& e : std::filesystem::directory_iterator(pasta))
-      nomes.push_back(e.path().filename().string());
-    return nomes;
-  }
-
-  erpteste::Tipo tipo_;
-  fakes::FakePlatformServer servidor_;
-  std::unique_ptr<erpteste::Home> home_;
-  std::unique_ptr<erpteste::BaseErp> base_;
-  std::unique_ptr<db::TJovDatabase> conexao_;
-  std::mutex mutex_;
-  std::vector<std::string> log_;
 };
 
 }  // namespace shopifyteste

@@ -5,7 +5,6 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
-#include "plataformas/kit/Paginacao.h"
 #include "rtl/Strings.h"
 
 using integracao::JsonNode;
@@ -22,8 +21,7 @@ plataformas::ConfiguracaoRest TShopify::Rest() const {
 
 bool TShopify::ConectaEndereco() {
   RegistraLog("Inicio da conexão com a API", "I");
-  FJSONLstPedidos.clear();
-  FListaLida = false;
+  FPedidosLidos.clear();
   bool resultado = true;
   {
     SessaoRest sessao(Rest());
@@ -36,17 +34,16 @@ bool TShopify::ConectaEndereco() {
 // The first page decides the step; a later page that fails ends the list there (its
 // orders are read at the next pass, as they are not in the ERP yet).
 bool TShopify::LePaginasPedidos(SessaoRest& sessao) {
-  const Falha falha{"", "Conecta Endereco", "Não foi possível conectar na API.",
-                    "Nao foi possivel conectar na API.", ""};
-  plataformas::PaginacaoLink pagina(sessao.Endereco(),
-                                    "/orders.json?status=any&financial_status=" + FStatusPed);
-  for (;;) {
-    if (!Requisita(sessao, net::HttpMethod::Get, pagina.Recurso(), nullptr, {200}, falha))
-      return pagina.Pagina() > 1;
-    if (auto documento = sessao.DocumentoRetorno()) FJSONLstPedidos.push_back(documento);
-    FListaLida = true;
-    if (!pagina.Avanca(sessao.Resposta())) break;
-  }
+  const Falha falha{.evento = "Conecta Endereco",
+                    .log = "Não foi possível conectar na API.",
+                    .descricao = "Nao foi possivel conectar na API."};
+  plataformas::PaginacaoLink pagina(
+      sessao.Endereco(),
+      plataformas::Recurso("/orders.json").Consulta("status", "any").Consulta("financial_status",
+                                                                              FStatusPed));
+  if (!LePaginas(sessao, pagina, [](const JsonNode& raiz) { return raiz["orders"]; }, falha,
+                 FPedidosLidos))
+    return false;
   if (pagina.Recusado())
     RegistraLog("Não foi possível conectar na API. Próxima página fora do endereço da API: " +
                     plataformas::LinkProximo(sessao.Resposta()),
@@ -57,25 +54,22 @@ bool TShopify::LePaginasPedidos(SessaoRest& sessao) {
 void TShopify::BuscaDeposito(std::string& id) {
   id.clear();
   SessaoRest sessao(Rest());
-  const Falha retorno{"", "Busca de Deposito", "Não foi possível buscar ID do depósito na API.",
-                      "Nao foi possivel buscar ID do deposito na API.", ""};
+  const Falha retorno{.evento = "Busca de Deposito",
+                      .log = "Não foi possível buscar ID do depósito na API.",
+                      .descricao = "Nao foi possivel buscar ID do deposito na API."};
   Falha excecao = retorno;
   excecao.log = "Não foi possível buscar o ID do depósito na API.";
   if (!Requisita(sessao, net::HttpMethod::Get, "/locations.json", nullptr, {200}, retorno,
                  &excecao))
     return;
-  const JsonNode primeiro = sessao.JsonRetorno()["locations"][0];
+  const auto raiz = LeResposta(sessao, plataformas::Forma::Objeto, excecao);
+  if (!raiz) return;
+  const JsonNode primeiro = (*raiz)["locations"][0];
   if (!primeiro.IsNil()) id = integracao::LeCampoJSON(primeiro, "id");
 }
 
 bool TShopify::BuscaDados() {
   RegistraLog("Inicio da busca dos pedidos na API", "I");
-  FJSONPedidos.clear();
-  for (const auto& pagina : FJSONLstPedidos) {
-    const JsonNode pedidos = pagina->Root()["orders"];
-    for (std::size_t i = 0; i < pedidos.Count(); ++i) FJSONPedidos.push_back(pedidos[i]);
-  }
-  FJSONLstPedidos.clear();
   RegistraLog("Fim da busca dos pedidos na API", "I");
   return true;
 }
@@ -83,13 +77,18 @@ bool TShopify::BuscaDados() {
 std::vector<JsonNode> TShopify::BuscaPagamentos(const std::string& id) {
   std::vector<JsonNode> transacoes;
   SessaoRest sessao(Rest());
-  const Falha falha{id, "Busca de Pagamentos",
-                    "Não foi possível buscar a transação de pagamento do pedido " + id + " na API.",
-                    "Nao foi possivel buscar a transacao de pagamento do pedido na API.", ""};
-  if (!Requisita(sessao, net::HttpMethod::Get, "/orders/" + id + "/transactions.json", nullptr,
-                 {200}, falha))
+  const Falha falha{
+      .chave = id,
+      .evento = "Busca de Pagamentos",
+      .log = "Não foi possível buscar a transação de pagamento do pedido " + id + " na API.",
+      .descricao = "Nao foi possivel buscar a transacao de pagamento do pedido na API."};
+  if (!Requisita(sessao, net::HttpMethod::Get,
+                 plataformas::Recurso("/orders/{id}/transactions.json").Segmento("id", id),
+                 nullptr, {200}, falha))
     return transacoes;
-  const JsonNode lista = sessao.JsonRetorno()["transactions"];
+  const auto raiz = LeResposta(sessao, plataformas::Forma::Objeto, falha);
+  if (!raiz) return transacoes;
+  const JsonNode lista = (*raiz)["transactions"];
   for (std::size_t i = 0; i < lista.Count(); ++i) transacoes.push_back(lista[i]);
   return transacoes;
 }

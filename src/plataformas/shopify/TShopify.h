@@ -27,6 +27,12 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
   bool CarregaCDS() override;
   bool GravaRetorno() override;
   bool EnviaProdutos() override;
+  // Items take the default order price table's prices when one is set.
+  RegrasGravacao Regras() const override {
+    RegrasGravacao r;
+    r.preco = RegrasGravacao::PrecoItem::TabelaPadrao;
+    return r;
+  }
 
   // The catalogue export's product query (the benchmark runs it bare).
   void MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const;
@@ -41,12 +47,6 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
     bool pendente = false;     // a variant of the current main code was sent
     std::string idProvisorio;  // the "Default Title" variant of the last product created
   };
-  // Where the rows of one order went in the client datasets, to take them out again when
-  // reading the order fails halfway.
-  struct LeituraPedido {
-    std::string numero;
-    bool clienteNovo = false;
-  };
 
   plataformas::ConfiguracaoRest Rest() const;
 
@@ -57,16 +57,14 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
   bool BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& cor,
                        std::string& tam);
 
-  // Mapping of one order into the client datasets.
-  void LePedido(const integracao::JsonNode& pedido, const std::string& id, LeituraPedido& leitura);
-  std::string LeCliente(const integracao::JsonNode& pedido, LeituraPedido& leitura);
-  void LeEnderecoNotas(const integracao::JsonNode& pedido);
-  void CopiaEnderecos(const integracao::JsonNode& pedido, const integracao::JsonNode& endereco);
-  void RegistraCEP(const integracao::JsonNode& endereco);
+  // Mapping of one order.
+  plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
+  void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
+                   const std::string& motivo) override;
+  void LeCliente(const integracao::JsonNode& pedido, plataformas::PedidoMapeado& p);
   void LeCabecalho(const integracao::JsonNode& pedido, const std::string& id,
-                   const std::string& codCli, const std::string& numero);
-  void LeItens(const integracao::JsonNode& pedido, const std::string& numero);
-  void DescartaPedido(const LeituraPedido& leitura);
+                   plataformas::LinhaCDS& cabecalho);
+  void LeItens(const integracao::JsonNode& pedido, std::vector<plataformas::LinhaCDS>& itens);
 
   // Tracking.
   bool AbreSQLPedidosEnviados(db::TJovQuery& query);
@@ -95,8 +93,6 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
   // The value of the "COLECAO" order default; the last non-blank one with `ultima`.
   std::string ColecaoPedido(bool ultima) const;
 
-  std::vector<std::shared_ptr<const integracao::JsonDocument>> FJSONLstPedidos;
-  std::vector<integracao::JsonNode> FJSONPedidos;
-  bool FListaLida = false;
+  std::vector<plataformas::ItemLido> FPedidosLidos;
   std::string FDepositoAPI;
 };

@@ -46,10 +46,12 @@ void TShopify::EnviaRastreio(SessaoRest& sessao, db::TJovQuery& query) {
       "Não foi possível buscar o rastreio do pedido ERP " + numero + " pedido API " + pedCli + ".",
       "Nao foi possivel buscar o rastreio do pedido na API.", ""};
   try {
-    if (Requisita(sessao, net::HttpMethod::Get, "/orders/" + pedCli + ".json", nullptr, {200},
+    if (Requisita(sessao, net::HttpMethod::Get,
+                  plataformas::Recurso("/orders/{id}.json").Segmento("id", pedCli), nullptr, {200},
                   busca)) {
-      const integracao::JsonNode pedido = sessao.JsonRetorno()["order"];
-      if (!pedido.IsNil() && pedido.Value().contains("fulfillments")) {
+      const auto raiz = LeResposta(sessao, plataformas::Forma::Objeto, busca);
+      const integracao::JsonNode pedido = raiz ? (*raiz)["order"] : integracao::JsonNode();
+      if (pedido.IsObject() && pedido.Value().contains("fulfillments")) {
         const integracao::JsonNode envios = pedido["fulfillments"];
         idEnvio = integracao::LeCampoJSON(envios[0], "id");
         net::Json envio;
@@ -75,7 +77,10 @@ void TShopify::EnviaRastreio(SessaoRest& sessao, db::TJovQuery& query) {
       "Não foi possível atualizar o rastreio " + idEnvio + " no pedido API " + pedCli + ".";
   try {
     if (!Requisita(sessao, net::HttpMethod::Put,
-                   "/orders/" + pedCli + "/fulfillments/" + idEnvio + ".json", &corpo, {200},
+                   plataformas::Recurso("/orders/{pedido}/fulfillments/{envio}.json")
+                       .Segmento("pedido", pedCli)
+                       .Segmento("envio", idEnvio),
+                   &corpo, {200},
                    retorno, &excecao))
       return;
     Sucesso("Incluído o rastreio " + documento + " no pedido API " + pedCli, documento,

@@ -1,0 +1,167 @@
+// Lists read page by page, replies read as the shape wanted, and orders brought into the
+// client datasets whole.
+#include <exception>
+
+#include "integracao/UntFuncoes.h"
+#include "jovlib/data/ClientDataSet.h"
+#include "plataformas/kit/ConectorRest.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Strings.h"
+
+namespace plataformas {
+
+namespace {
+
+bool DaForma(const integracao::JsonNode& no, Forma forma) {
+  return forma == Forma::Objeto ? no.IsObject() : no.IsArray();
+}
+
+void CancelaEdicao(data::ClientDataSet& ds) {
+  if (ds.Active() && ds.State() != data::DataSetState::Browse) ds.Cancel();
+}
+
+void ApagaLinhas(data::ClientDataSet& ds, const char* campo, const std::string& valor) {
+  if (!ds.Active()) return;
+  while (ds.Locate(campo, data::Value(valor))) ds.Delete();
+}
+
+void Acrescenta(data::ClientDataSet& ds, const LinhaCDS& linha, const std::string& numero) {
+  ds.Append();
+  ds.FieldByName("NUMERO").SetAsString(numero);
+  linha.Aplica(ds);
+  ds.Post();
+}
+
+}  // namespace
+
+std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& sessao,
+                                                             Forma forma, const Falha& falha) {
+  const integracao::JsonNode raiz = sessao.JsonRetorno();
+  if (DaForma(raiz, forma)) return raiz;
+  respostaIlegivel_ = true;
+  FalhaExcecao(sessao, falha,
+               forma == Forma::Objeto ? "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno()
+                                      : "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+  return std::nullopt;
+}
+
+bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
+                             const Falha& falha, std::vector<ItemLido>& itens) {
+  for (;;) {
+    if (!Requisita(sessao, net::HttpMethod::Get, paginador.Pagina(), nullptr, {200}, falha))
+      return paginador.Numero() > 1;
+    const integracao::JsonNode entradas = lista(sessao.JsonRetorno());
+    if (!entradas.IsArray()) {
+      FalhaExcecao(sessao, falha, "A resposta não é uma lista: " + sessao.ConteudoRetorno());
+      return paginador.Numero() > 1;
+    }
+    for (std::size_t i = 0; i < entradas.Count(); ++i)
+      itens.push_back({entradas[i], paginador.Numero()});
+    if (!paginador.Avanca(sessao.Resposta(), sessao.JsonRetorno(), entradas.Count())) break;
+    if (paginador.Numero() > kMaxPaginas) {
+      RegistraLog("Lista interrompida após " + std::to_string(kMaxPaginas) +
+                      " páginas; o restante vem na próxima execução.",
+                  "E");
+      break;
+    }
+  }
+  return true;
+}
+
+std::string ConectorRest::ChavePedido(const integracao::JsonNode& pedido) const {
+  return integracao::LeCampoJSON(pedido, "id");
+}
+
+PedidoMapeado ConectorRest::MapeiaPedido(const integracao::JsonNode&) {
+  throw std::logic_error("Abstract Error");
+}
+
+void ConectorRest::FalhaPedido(const ItemLido&, const std::string& chave,
+                               const std::string& motivo) {
+  RegistraEvento("Não foi possível importar o pedido " + chave + ". Exceção " + motivo, chave,
+                 plataforma_, "Importacao de Pedidos",
+                 "Nao foi possivel importar o pedido. Excecao: " + motivo, false);
+}
+
+void ConectorRest::AbreDatasetsPedidos() {
+  for (data::ClientDataSet* ds :
+       {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(), FCDSPedido4.get(),
+        FCDSCEPs.get()}) {
+    if (!ds->Active()) ds->Open();
+    ds->EmptyDataSet();
+  }
+}
+
+bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
+  for (const ItemLido& item : pedidos) {
+    if (!item.no.IsObject()) continue;
+    std::string chave;
+    try {
+      chave = ChavePedido(item.no);
+      if (ExistePedidoCliente(chave)) continue;
+      AnexaPedido(MapeiaPedido(item.no));
+    } catch (const std::exception& e) {
+      FalhaPedido(item, chave, e.what());
+    }
+  }
+  return !respostaIlegivel_;
+}
+
+void ConectorRest::AnexaPedido(const PedidoMapeado& p) {
+  p.cliente.Confere(*FCDSClientes);
+  p.pedido.Confere(*FCDSPedidos);
+  for (const LinhaCDS& item : p.itens) item.Confere(*FCDSPedItens);
+  for (const LinhaCDS& linha : p.pedido4) linha.Confere(*FCDSPedido4);
+
+  data::ClientDataSet& clientes = *FCDSClientes;
+  const std::string cnpj = rtl::Trim(p.cliente.TextoDe("CNPJ"));
+  // Customers without a document are different people: each keeps a row of its own.
+  const bool novo = cnpj.empty() || !clientes.Locate("CNPJ", data::Value(cnpj));
+  std::string codCliNovo, numero;
+  try {
+    if (novo) {
+      codCliNovo = rtl::IntToStr(clientes.RecordCount() + 1);
+      clientes.Append();
+      clientes.FieldByName("CODCLI").SetAsString(codCliNovo);
+    } else {
+      clientes.Edit();
+    }
+    p.cliente.Aplica(clientes);
+    clientes.Post();
+    const std::string codCli = clientes.FieldByName("CODCLI").AsString();
+
+    numero = rtl::IntToStr(FCDSPedidos->RecordCount() + 1);
+    FCDSPedidos->Append();
+    FCDSPedidos->FieldByName("NUMERO").SetAsString(numero);
+    p.pedido.Aplica(*FCDSPedidos);
+    FCDSPedidos->FieldByName("CODCLI").SetAsString(codCli);
+    FCDSPedidos->Post();
+    for (const LinhaCDS& item : p.itens) Acrescenta(*FCDSPedItens, item, numero);
+    for (const LinhaCDS& linha : p.pedido4) Acrescenta(*FCDSPedido4, linha, numero);
+    for (const CepMapeado& cep : p.ceps) {
+      if (FCDSCEPs->Locate("CEP", data::Value(rtl::Trim(cep.cep)))) continue;
+      FCDSCEPs->Append();
+      FCDSCEPs->FieldByName("CEP").SetAsString(cep.cep);
+      FCDSCEPs->FieldByName("CIDADE").SetAsString(cep.cidade);
+      if (!cep.uf.empty()) FCDSCEPs->FieldByName("UF").SetAsString(cep.uf);
+      FCDSCEPs->Post();
+    }
+  } catch (...) {
+    DesfazPedido(numero, codCliNovo);
+    throw;
+  }
+}
+
+// Takes out what a failed order left: pending edits, its rows, and a customer row added
+// only for it.
+void ConectorRest::DesfazPedido(const std::string& numero, const std::string& codCliNovo) {
+  for (data::ClientDataSet* ds : {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(),
+                                  FCDSPedido4.get(), FCDSCEPs.get()})
+    CancelaEdicao(*ds);
+  if (!numero.empty())
+    for (data::ClientDataSet* ds : {FCDSPedItens.get(), FCDSPedido4.get(), FCDSPedidos.get()})
+      ApagaLinhas(*ds, "NUMERO", numero);
+  if (!codCliNovo.empty()) ApagaLinhas(*FCDSClientes, "CODCLI", codCliNovo);
+}
+
+}  // namespace plataformas
