@@ -80,7 +80,7 @@ bool TProcJovECommerce::VerificaCampos() {
       {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 19, "REGIAO", "ID_ECOM", 15},
-      {FbExpRastreamento && (em({0, 7, 9}) || (p >= 13 && p <= 20)), "PEDIDO", "RASTREIO_ECOM",
+      {FbExpRastreamento && (em({0, 3, 7, 9}) || (p >= 13 && p <= 20)), "PEDIDO", "RASTREIO_ECOM",
        3},
       {FbExpCategorias && em({15, 18}), "ETQ_PROD", "ID_ECOM", 15},
       {FbExpCategorias && p == 3, "GRUPO_PA", "ID_ECOM", 15},

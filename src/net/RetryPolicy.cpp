@@ -30,8 +30,7 @@ std::optional<std::time_t> ParseHttpDate(std::string_view v) {
   int day = 0, year = 0, h = 0, mi = 0, s = 0;
   char mon[4] = {};
   std::string text(v);
-  if (std::sscanf(text.c_str(), " %2d %3s %4d %2d:%2d:%2d GMT", &day, mon, &year, &h, &mi, &s) !=
-      6)
+  if (std::sscanf(text.c_str(), " %2d %3s %4d %2d:%2d:%2d GMT", &day, mon, &year, &h, &mi, &s) != 6)
     return std::nullopt;
   const int month = MonthIndex(mon);
   if (month < 0 || day < 1 || day > 31 || h > 23 || mi > 59 || s > 60 || year < 1970)
@@ -71,10 +70,20 @@ RetryBudget::RetryBudget(Milliseconds total, int maxTries, Milliseconds defaultW
     : remaining_(total), maxTries_(maxTries), defaultWait_(defaultWait) {}
 
 std::optional<RetryBudget::Milliseconds> RetryBudget::Grant(const HttpResponse& response,
-                                                           int attempt) {
-  if (!IsRetryableStatus(response.StatusCode()) || attempt > maxTries_) return std::nullopt;
+                                                            int attempt) {
+  WaitReader reader;
+  int maxTries = 0;
+  {
+    std::lock_guard lock(mutex_);
+    reader = reader_;
+    maxTries = maxTries_;
+  }
+  if (!IsRetryableStatus(response.StatusCode()) || attempt > maxTries) return std::nullopt;
   Milliseconds wait = defaultWait_;
-  if (response.HasHeader("Retry-After")) {
+  const auto announced = reader ? reader(response) : std::nullopt;
+  if (announced) {
+    wait = *announced;
+  } else if (response.HasHeader("Retry-After")) {
     const auto asked = ParseRetryAfter(response.Header("Retry-After"), std::time(nullptr));
     if (asked) wait = *asked;
   }
@@ -82,6 +91,12 @@ std::optional<RetryBudget::Milliseconds> RetryBudget::Grant(const HttpResponse& 
   if (wait > remaining_) return std::nullopt;
   remaining_ -= wait;
   return wait;
+}
+
+void RetryBudget::SetWaitReader(WaitReader reader, int maxTries) {
+  std::lock_guard lock(mutex_);
+  reader_ = std::move(reader);
+  maxTries_ = maxTries;
 }
 
 RetryBudget::Milliseconds RetryBudget::Remaining() const {

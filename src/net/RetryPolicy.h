@@ -6,6 +6,7 @@
 // failure is the caller's to judge: it is never repeated here.
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -27,6 +28,11 @@ class RetryBudget {
   std::optional<Milliseconds> Grant(const HttpResponse& response, int attempt);
   Milliseconds Remaining() const;
 
+  // Platforms that announce the wait elsewhere (in the reply's body) read it here; nullopt
+  // falls back to Retry-After or the default. `maxTries`: repetitions of one request.
+  using WaitReader = std::function<std::optional<Milliseconds>(const HttpResponse&)>;
+  void SetWaitReader(WaitReader reader, int maxTries);
+
   // Tests and benchmarks wait this long instead (the budget is charged the full wait).
   static void SetSleepOverride(std::optional<Milliseconds> wait);
   static Milliseconds SleepFor(Milliseconds wanted);
@@ -36,6 +42,7 @@ class RetryBudget {
   Milliseconds remaining_;
   int maxTries_;
   Milliseconds defaultWait_;
+  WaitReader reader_;
 };
 
 // Retry-After as a wait from `now`: delta-seconds or an IMF-fixdate; nullopt when absent

@@ -44,12 +44,32 @@ class Repeticao : public ::testing::Test {
 TEST_F(Repeticao, TooManyRequestsAndUnavailableAreRepeatedAfterTheAskedWait) {
   auto budget = std::make_shared<RetryBudget>(seconds(60));
   client.SetRetryBudget(budget);
-  server.OnSequence("GET", "/orders",
-                    {CannedReply(429, "{}").WithHeader("Retry-After", "5"),
-                     CannedReply(503, "{}").WithHeader("Retry-After", "10"), CannedReply(200, "[]")});
+  server.OnSequence(
+      "GET", "/orders",
+      {CannedReply(429, "{}").WithHeader("Retry-After", "5"),
+       CannedReply(503, "{}").WithHeader("Retry-After", "10"), CannedReply(200, "[]")});
   EXPECT_EQ(Get(), 200);
   EXPECT_EQ(server.Requests().size(), 3u);
   EXPECT_EQ(budget->Remaining(), seconds(45));
+}
+
+TEST_F(Repeticao, AWaitAnnouncedInTheBodyWinsAndStillDrawsOnTheBudget) {
+  auto budget = std::make_shared<RetryBudget>(seconds(10));
+  budget->SetWaitReader(
+      [](const HttpResponse& r) -> std::optional<milliseconds> {
+        if (r.Content() == "{}") return std::nullopt;  // none announced: Retry-After
+        return seconds(std::stoi(r.Content()));
+      },
+      5);
+  client.SetRetryBudget(budget);
+  server.OnSequence("GET", "/orders",
+                    {CannedReply(429, "3").WithHeader("Retry-After", "1"),
+                     CannedReply(429, "{}").WithHeader("Retry-After", "2"), CannedReply(429, "4"),
+                     CannedReply(429, "4"), CannedReply(200, "[]")});
+  // 3 + 2 + 4 seconds fit; the next 4 do not: the 429 is the answer.
+  EXPECT_EQ(Get(), 429);
+  EXPECT_EQ(server.Requests().size(), 4u);
+  EXPECT_EQ(budget->Remaining(), seconds(1));
 }
 
 TEST_F(Repeticao, OtherFailuresAndExhaustedBudgetsAreNotRepeated) {
@@ -64,11 +84,15 @@ TEST_F(Repeticao, OtherFailuresAndExhaustedBudgetsAreNotRepeated) {
       {{CannedReply(404, "{}"), CannedReply(200, "[]")}, seconds(60), 404, 1},
       // The asked wait does not fit in what is left of the pass's budget.
       {{CannedReply(429, "{}").WithHeader("Retry-After", "30"), CannedReply(200, "[]")},
-       seconds(20), 429, 1},
+       seconds(20),
+       429,
+       1},
       // Three repetitions at most.
       {{CannedReply(503, "{}"), CannedReply(503, "{}"), CannedReply(503, "{}"),
         CannedReply(503, "{}"), CannedReply(200, "[]")},
-       seconds(60), 503, 4},
+       seconds(60),
+       503,
+       4},
   };
   for (const auto& c : casos) {
     fakes::FakePlatformServer s;

@@ -4,6 +4,7 @@
 
 #include "integracao/TComunicacao.h"
 #include "plataformas/flexy/TFlexy.h"
+#include "plataformas/mercos/TMercos.h"
 #include "plataformas/shopify/TShopify.h"
 
 namespace {
@@ -19,6 +20,7 @@ std::unique_ptr<TConector> Make() {
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
       {TComunicacao::cFlexy, &Make<TFlexy>},
+      {TComunicacao::cMeusPedidos, &Make<TMercos>},
       {TComunicacao::cShopify, &Make<TShopify>},
   };
   return table;

@@ -49,8 +49,18 @@ bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const R
 
 void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
   const std::string& conteudo = sessao.ConteudoRetorno();
-  Reporta(sessao, falha, falha.log + " Retorno " + conteudo,
-          falha.descricao + " Retorno: " + conteudo, conteudo);
+  Reporta(
+      sessao, falha, falha.log + " Retorno " + conteudo,
+      falha.descricao + " Retorno: " + (falha.retornoBruto ? conteudo : MensagemRetorno(sessao)),
+      conteudo);
+}
+
+std::string ConectorRest::MensagemRetorno(const SessaoRest& sessao) {
+  return sessao.ConteudoRetorno();
+}
+
+void ConectorRest::EsperaAnunciada(net::RetryBudget::WaitReader leitor, int repeticoes) {
+  repeticoes_->SetWaitReader(std::move(leitor), repeticoes);
 }
 
 void ConectorRest::FalhaExcecao(const SessaoRest& sessao, const Falha& falha,

@@ -7,8 +7,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,11 +26,12 @@ namespace plataformas {
 // share: the log line gets " Retorno " + reply (or " Exceção " + message), the event's
 // description " Retorno: " + reply (or " Excecao: " + message).
 struct Falha {
-  std::string chave{};      // LOG_INTEGRACAO key
-  std::string evento{};     // LOG_INTEGRACAO event
-  std::string log{};        // "Não foi possível ... na API."; empty: the event alone, no line
-  std::string descricao{};  // "Nao foi possivel ... na API."
-  std::string dump{};       // exception dump name; empty: never dumped
+  std::string chave{};        // LOG_INTEGRACAO key
+  std::string evento{};       // LOG_INTEGRACAO event
+  std::string log{};          // "Não foi possível ... na API."; empty: the event alone, no line
+  std::string descricao{};    // "Nao foi possivel ... na API."
+  std::string dump{};         // exception dump name; empty: never dumped
+  bool retornoBruto = false;  // the event carries the reply as it came, not MensagemRetorno
 };
 
 // A JSON reply of the shape a connector reads.
@@ -73,6 +74,15 @@ class ConectorRest : public TProcJovECommerce {
   bool Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                  const Falha* falhaExcecao = nullptr);
+
+  // The error text of a refused request's reply for the event's description; the default is
+  // the reply itself.
+  virtual std::string MensagemRetorno(const SessaoRest& sessao);
+
+  // Platforms that announce how long to wait after a 429 (or 503) elsewhere than in
+  // Retry-After: `leitor` reads it, and one request is repeated up to `repeticoes` times.
+  // Every wait still comes out of the pass's budget.
+  void EsperaAnunciada(net::RetryBudget::WaitReader leitor, int repeticoes);
 
   // The two failure reports on their own, for work around a request that failed.
   void FalhaRetorno(const SessaoRest& sessao, const Falha& falha);

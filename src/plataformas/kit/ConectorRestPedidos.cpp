@@ -34,14 +34,15 @@ void Acrescenta(data::ClientDataSet& ds, const LinhaCDS& linha, const std::strin
 
 }  // namespace
 
-std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& sessao,
-                                                             Forma forma, const Falha& falha) {
+std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& sessao, Forma forma,
+                                                             const Falha& falha) {
   const integracao::JsonNode raiz = sessao.JsonRetorno();
   if (DaForma(raiz, forma)) return raiz;
   respostaIlegivel_ = true;
   FalhaExcecao(sessao, falha,
-               forma == Forma::Objeto ? "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno()
-                                      : "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+               forma == Forma::Objeto
+                   ? "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno()
+                   : "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
   return std::nullopt;
 }
 
@@ -84,9 +85,8 @@ void ConectorRest::FalhaPedido(const ItemLido&, const std::string& chave,
 }
 
 void ConectorRest::AbreDatasetsPedidos() {
-  for (data::ClientDataSet* ds :
-       {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(), FCDSPedido4.get(),
-        FCDSCEPs.get()}) {
+  for (data::ClientDataSet* ds : {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(),
+                                  FCDSPedido4.get(), FCDSCEPs.get()}) {
     if (!ds->Active()) ds->Open();
     ds->EmptyDataSet();
   }
@@ -98,7 +98,8 @@ bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
     std::string chave;
     try {
       chave = ChavePedido(item.no);
-      if (ExistePedidoCliente(chave)) continue;
+      // Orders keyed by ART_CLI are recognised by the order writing (key and customer).
+      if (!Regras().chaveArtCli && ExistePedidoCliente(chave)) continue;
       AnexaPedido(MapeiaPedido(item.no));
     } catch (const std::exception& e) {
       FalhaPedido(item, chave, e.what());

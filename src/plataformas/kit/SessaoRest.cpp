@@ -29,6 +29,13 @@ SessaoRest::SessaoRest(const ConfiguracaoRest& configuracao)
   client_.SetBaseUrl(endereco_);
 }
 
+std::string SessaoRest::CabecalhoContendo(std::string_view texto) const {
+  const std::string procurado = rtl::UpperCase(texto);
+  for (const auto& [nome, valor] : Resposta().Headers())
+    if (rtl::UpperCase(nome + "=" + valor).find(procurado) != std::string::npos) return valor;
+  return "";
+}
+
 const net::HttpResponse& SessaoRest::Executa(net::HttpMethod metodo, const Recurso& recurso,
                                              const net::Json* corpo) {
   documento_.reset();

@@ -58,6 +58,10 @@ class SessaoRest {
   integracao::JsonNode JsonRetorno() const;
   std::shared_ptr<const integracao::JsonDocument> DocumentoRetorno() const { return documento_; }
 
+  // The value of the first reply header whose "name=value" text contains `texto` (case
+  // ignored): platforms that name a created record in a header of their own; "" when none.
+  std::string CabecalhoContendo(std::string_view texto) const;
+
   // The last request, for dumps: its address, method and body text.
   std::string Url() const { return request_.Url(); }
   net::HttpMethod Metodo() const { return request_.Method(); }

@@ -1,0 +1,175 @@
+// Transport (token headers, the announced 429 wait, error texts), sellers, payment
+// conditions and the order list.
+#include "plataformas/mercos/TMercos.h"
+
+#include <exception>
+
+#include "integracao/UntFuncoes.h"
+#include "net/Json.h"
+#include "rtl/DateTime.h"
+#include "rtl/Strings.h"
+
+using integracao::JsonNode;
+using integracao::LeCampoJSON;
+using plataformas::Falha;
+using plataformas::SessaoRest;
+
+namespace {
+
+constexpr int kRepeticoes429 = 10;
+
+std::string Dobra(const std::string& texto) {
+  return rtl::AnsiUpperCase(integracao::TiraAcentos(texto));
+}
+
+}  // namespace
+
+TMercos::TMercos() : ConectorRest("Mercos") {
+  // The platform tells in the 429 reply's body how many seconds to wait.
+  EsperaAnunciada(
+      [this](const net::HttpResponse& resposta) -> std::optional<net::RetryBudget::Milliseconds> {
+        if (resposta.StatusCode() != 429) return std::nullopt;
+        RegistraLog("Controle do tempo limite de requisições.", "I");
+        int segundos = 0;
+        try {
+          const net::Json j = net::Json::parse(resposta.Content());
+          const auto it = j.find("tempo_ate_permitir_novamente");
+          if (it != j.end())
+            segundos = it->is_number()
+                           ? it->get<int>()
+                           : rtl::StrToIntDef(it->is_string() ? it->get<std::string>() : "", 0);
+        } catch (const std::exception&) {
+        }
+        if (segundos < 0) segundos = 0;
+        RegistraLog("Aguarde " + std::to_string(segundos) + " segundos.", "I");
+        return std::chrono::seconds(segundos);
+      },
+      kRepeticoes429);
+}
+
+TMercos::~TMercos() = default;
+
+plataformas::ConfiguracaoRest TMercos::Rest() const {
+  auto c = ConfiguracaoPadrao(std::make_shared<net::HeaderTokenAuthenticator>(
+      net::NameValueList{{"ApplicationToken", FSenha}, {"CompanyToken", FUsuario}}));
+  c.pausa = std::chrono::milliseconds(1000);
+  return c;
+}
+
+std::string TMercos::MensagemRetorno(const SessaoRest& sessao) {
+  const std::string& conteudo = sessao.ConteudoRetorno();
+  if (conteudo.find("\"erros\":") == std::string::npos) return conteudo;
+  try {
+    const net::Json j = net::Json::parse(conteudo);
+    const net::Json& erros = j.at("erros");
+    if (!erros.is_array() || erros.empty() || !erros[0].contains("mensagem")) return conteudo;
+    std::string texto = erros[0]["mensagem"].dump();
+    std::string limpo;
+    for (char ch : texto) {
+      if (ch == '[' || ch == ']' || ch == '{' || ch == '}' || ch == '"') continue;
+      limpo += ch == ':' ? ' ' : ch;
+    }
+    return limpo;
+  } catch (const std::exception& e) {
+    RegistraLog(
+        std::string("Não foi possível tratar a mensagem do retorno da API. Exceção ") + e.what(),
+        "E");
+    return conteudo;
+  }
+}
+
+bool TMercos::ConectaEndereco() {
+  RegistraLog("Inicio da conexão com a API", "I");
+  try {
+    BuscaVendedores();
+    BuscaCondicoesPagamento();
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Não foi possível conectar na API. Exceção ") + e.what(), "E");
+    return false;
+  }
+  return true;
+}
+
+void TMercos::BuscaVendedores() {
+  RegistraLog("Inicio da busca dos vendedores na API", "I");
+  FLstVendedores.clear();
+  {
+    SessaoRest sessao(Rest());
+    const Falha falha{.evento = "Busca de Vendedores",
+                      .log = "Não foi possível buscar os vendedores na API.",
+                      .descricao = "Nao foi possivel buscar os vendedores."};
+    if (Requisita(sessao, net::HttpMethod::Get, "/usuarios/", nullptr, {200}, falha)) {
+      if (const auto lista = LeResposta(sessao, plataformas::Forma::Lista, falha))
+        for (std::size_t i = 0; i < lista->Count(); ++i) {
+          const JsonNode v = (*lista)[i];
+          if (v.IsObject() && LeCampoJSON(v, "excluido", true) == "FALSE")
+            FLstVendedores[Dobra(LeCampoJSON(v, "id", true))] = LeCampoJSON(v, "nome", true);
+        }
+    }
+  }
+  RegistraLog("Fim da busca dos vendedores na API", "I");
+}
+
+void TMercos::BuscaCondicoesPagamento() {
+  RegistraLog("Inicio da busca das Cond. pagamentos da API", "I");
+  FLstCondPagamentos.clear();
+  {
+    SessaoRest sessao(Rest());
+    const Falha falha{.evento = "Busca Cond. Pagamento",
+                      .log = "Não foi possível buscar as cond. pagamentos.",
+                      .descricao = "Nao foi possivel buscar as cond. pagamentos."};
+    if (Requisita(sessao, net::HttpMethod::Get, "/condicoes_pagamento/", nullptr, {200}, falha)) {
+      if (const auto lista = LeResposta(sessao, plataformas::Forma::Lista, falha))
+        for (std::size_t i = 0; i < lista->Count(); ++i) {
+          const JsonNode v = (*lista)[i];
+          if (v.IsObject() && LeCampoJSON(v, "excluido", true) == "FALSE")
+            FLstCondPagamentos[Dobra(LeCampoJSON(v, "nome", true))] = LeCampoJSON(v, "id", true);
+        }
+    }
+  }
+  RegistraLog("Fim da busca das cond. pagamentos da API", "I");
+}
+
+bool TMercos::BuscaDados() {
+  RegistraLog("Inicio da busca dos pedidos na API", "I");
+  FPedidosLidos.clear();
+  bool resultado = true;
+  {
+    SessaoRest sessao(Rest());
+    const Falha falha{.evento = "Busca de Pedidos",
+                      .log = "Não foi possível buscar os pedidos na API.",
+                      .descricao = "Nao foi possivel buscar os pedidos na API."};
+    plataformas::PaginacaoAlteradoApos pagina(
+        "/pedidos/", rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", rtl::DateOf(FDataInicial)));
+    resultado = LePaginas(
+        sessao, pagina, [](const JsonNode& raiz) { return raiz; }, falha, FPedidosLidos);
+  }
+  if (resultado) RegistraLog("Fim da busca dos pedidos na API", "I");
+  return resultado;
+}
+
+namespace plataformas {
+
+PaginacaoAlteradoApos::PaginacaoAlteradoApos(std::string caminho, std::string inicio)
+    : caminho_(std::move(caminho)), alteradoApos_(std::move(inicio)) {}
+
+Recurso PaginacaoAlteradoApos::Pagina() const {
+  return Recurso(caminho_)
+      .Consulta("alterado_apos", alteradoApos_)
+      .Consulta("status", "2")
+      .Consulta("status_faturamento", "0");
+}
+
+bool PaginacaoAlteradoApos::Avanca(const net::HttpResponse& resposta,
+                                   const integracao::JsonNode& raiz, std::size_t itens) {
+  if (itens == 0 || rtl::Trim(resposta.Header("MEUSPEDIDOS_LIMITOU_REGISTROS")) != "1")
+    return false;
+  const std::string ultima = integracao::LeCampoJSON(raiz[itens - 1], "ultima_alteracao");
+  // A cursor that does not move on would ask for the same page for ever.
+  if (ultima.empty() || ultima == alteradoApos_) return false;
+  alteradoApos_ = ultima;
+  ++numero_;
+  return true;
+}
+
+}  // namespace plataformas
