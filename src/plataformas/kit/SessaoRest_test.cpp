@@ -95,3 +95,14 @@ TEST_F(SessaoRestTeste, TokenGoesInEveryQueryAndNeverInMaskedTexts) {
   }
   EXPECT_EQ(plataformas::Mascara("sem segredo", ""), "sem segredo");
 }
+
+TEST_F(SessaoRestTeste, TheCreatedIdIsReadFromTheFirstHeaderNamingIt) {
+  servidor_.On(
+      "POST", "/admin/api/2024-01/clientes/",
+      fakes::CannedReply(201, "").WithHeader("X-Outro", "1").WithHeader("MeusPedidosID", "4521"));
+  plataformas::SessaoRest sessao(Configuracao());
+  const net::Json corpo = net::Json::object();
+  sessao.Executa(net::HttpMethod::Post, "/clientes/", &corpo);
+  EXPECT_EQ(sessao.CabecalhoContendo("meuspedidosid"), "4521");
+  EXPECT_EQ(sessao.CabecalhoContendo("NaoExiste"), "");
+}
