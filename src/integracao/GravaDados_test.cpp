@@ -149,6 +149,6 @@ TEST_P(PorBase, NothingImportedStillCallsTheBackChannelWithoutConnecting) {
   EXPECT_EQ(ini.ReadString("Site", "Data", ""), rtl::DateToStr(rtl::Date()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Erp, PorBase, ::testing::ValuesIn(erpteste::Disponiveis()), NomeBase);
+INSTANTIATE_TEST_SUITE_P(Erp, PorBase, ::testing::ValuesIn(erpteste::Todas()), NomeBase);
 
 }  // namespace

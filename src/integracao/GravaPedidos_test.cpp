@@ -211,6 +211,6 @@ TEST_P(Pedidos, OrderWrittenMeanwhileByAnotherPassIsNotWrittenAgain) {
   EXPECT_EQ(c.Conta("PED_ITEN_001"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Erp, Pedidos, ::testing::ValuesIn(erpteste::Disponiveis()), NomeBase);
+INSTANTIATE_TEST_SUITE_P(Erp, Pedidos, ::testing::ValuesIn(erpteste::Todas()), NomeBase);
 
 }  // namespace

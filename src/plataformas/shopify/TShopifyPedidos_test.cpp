@@ -216,3 +216,34 @@ TEST_F(ImportaPedidos, SameDocumentSharesOneCustomerRow) {
   EXPECT_EQ(Valor(c.Pedidos(), "PED_CLI", "5001000002", "CODCLI"), "1");
   EXPECT_EQ(c.Clientes().FieldByName("NOME").AsString(), "ANA LÚCIA");
 }
+
+// A reply that cannot be read is a failure with its "E" line, never an empty success.
+TEST_F(ImportaPedidos, UnreadableRepliesFailTheStep) {
+  const struct {
+    const char* caso;
+    std::string lista, transacoes;
+    bool preparado;
+    const char* linha;
+  } casos[] = {
+      {"list not JSON", "<html>oops</html>", Arquivo("transactions.json"), false,
+       "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
+      {"list of another shape", R"({"orders":{"id":1}})", Arquivo("transactions.json"), false,
+       "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
+      {"empty list body", "", Arquivo("transactions.json"), false,
+       "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
+      {"transactions not JSON", Arquivo("orders_page1.json"), "{\"transactions\": [", true,
+       "E Não foi possível buscar a transação de pagamento do pedido 5001000001 na API. Exceção "
+       "A resposta não é um objeto JSON"},
+  };
+  for (const auto& c : casos) {
+    servidor_.On("GET", Api("/orders.json"), {200, c.lista});
+    servidor_.On("GET", Api("/orders/{id}/transactions.json"), {200, c.transacoes});
+    shopifyteste::Conector conector;
+    const bool preparado = conector.Prepara();
+    EXPECT_EQ(preparado, c.preparado) << c.caso;
+    if (preparado) {
+      EXPECT_FALSE(conector.Importa()) << c.caso;
+    }
+    EXPECT_GE(ComecaCom(c.linha), 1) << c.caso;
+  }
+}
