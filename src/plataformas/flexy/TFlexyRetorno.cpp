@@ -98,8 +98,8 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
       "Nao foi possivel atualizar o status do pedido para faturado "
       "na API. Pedido ERP: " +
       numero + ".";
+  plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
-    CriaREST();
     const net::Json corpo = flexy::CorpoNota(fatura, Texto(nota, "CHAVE_NFE"), pedCli);
     const plataformas::Falha falhaNota{fatura, kEnvioNota, "",
                                        "Nao foi possivel atualizar os dados da nota.",
@@ -119,7 +119,6 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
   } catch (const std::exception& e) {
     Falha(pedCli, kStatusPedido, falhaStatus + " Excecao: " + e.what());
   }
-  LiberaREST();
 }
 
 void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado) {
@@ -129,9 +128,9 @@ void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado
       "Nao foi possivel atualizar o status do pedido para entregue. "
       "Pedido ERP: " +
       numero + ".";
+  plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
-    CriaREST();
-    ExecutaRequisicao(net::HttpMethod::Get, "/orders?numbers=" + net::PercentEncode(pedCli));
+    ExecutaRequisicao(net::HttpMethod::Get, plataformas::Recurso("/orders").Consulta("numbers", pedCli));
     const std::string resposta = ConteudoRetorno();
     if (StatusRetorno(200) && resposta.find(pedCli) != std::string::npos &&
         (resposta.find("status.shipped") != std::string::npos ||
@@ -144,7 +143,6 @@ void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado
   } catch (const std::exception& e) {
     Falha(pedCli, kStatusPedido, falhaStatus + " Excecao: " + e.what());
   }
-  LiberaREST();
 }
 
 TFlexy::Resultado TFlexy::EnviaStatus(const std::string& pedCli, const std::string& numero,
