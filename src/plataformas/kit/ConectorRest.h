@@ -7,8 +7,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +31,7 @@ struct Falha {
   std::string log{};        // "Não foi possível ... na API."; empty: the event alone, no line
   std::string descricao{};  // "Nao foi possivel ... na API."
   std::string dump{};       // exception dump name; empty: never dumped
+  bool umaVez = false;      // seen again at every pass: one failed event, not one per pass
 };
 
 // A JSON reply of the shape a connector reads.
@@ -118,6 +119,7 @@ class ConectorRest : public TProcJovECommerce {
   // Every listed order the ERP does not hold yet, mapped and appended whole; an order that
   // fails is reported and left out, the others go on. False when a reply could not be read.
   bool ImportaPedidos(const std::vector<ItemLido>& pedidos);
+  void IgnoraPedido(const std::string& chave, const std::string& motivo);
   // Appends one mapped order to the client datasets: its customer (found by CNPJ, else a
   // new row), header, items, PEDIDO4 rows and postal codes; all of it, or nothing.
   void AnexaPedido(const PedidoMapeado& pedido);

@@ -34,14 +34,15 @@ void Acrescenta(data::ClientDataSet& ds, const LinhaCDS& linha, const std::strin
 
 }  // namespace
 
-std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& sessao,
-                                                             Forma forma, const Falha& falha) {
+std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& sessao, Forma forma,
+                                                             const Falha& falha) {
   const integracao::JsonNode raiz = sessao.JsonRetorno();
   if (DaForma(raiz, forma)) return raiz;
   respostaIlegivel_ = true;
   FalhaExcecao(sessao, falha,
-               forma == Forma::Objeto ? "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno()
-                                      : "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+               forma == Forma::Objeto
+                   ? "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno()
+                   : "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
   return std::nullopt;
 }
 
@@ -83,10 +84,16 @@ void ConectorRest::FalhaPedido(const ItemLido&, const std::string& chave,
                  "Nao foi possivel importar o pedido. Excecao: " + motivo, false);
 }
 
+// An order the store keeps sending but that cannot be imported: one failed event for it,
+// not one per pass.
+void ConectorRest::IgnoraPedido(const std::string& chave, const std::string& motivo) {
+  RegistraEventoUmaVez("Pedido " + chave + " não importado: " + motivo, chave, plataforma_,
+                       "Importacao de Pedidos", "Pedido nao importado: " + motivo);
+}
+
 void ConectorRest::AbreDatasetsPedidos() {
-  for (data::ClientDataSet* ds :
-       {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(), FCDSPedido4.get(),
-        FCDSCEPs.get()}) {
+  for (data::ClientDataSet* ds : {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(),
+                                  FCDSPedido4.get(), FCDSCEPs.get()}) {
     if (!ds->Active()) ds->Open();
     ds->EmptyDataSet();
   }
@@ -100,6 +107,8 @@ bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
       chave = ChavePedido(item.no);
       if (ExistePedidoCliente(chave)) continue;
       AnexaPedido(MapeiaPedido(item.no));
+    } catch (const PedidoIgnorado& e) {
+      IgnoraPedido(chave, e.what());
     } catch (const std::exception& e) {
       FalhaPedido(item, chave, e.what());
     }

@@ -133,9 +133,22 @@ TEST_F(ImportaPedidos, EveryPageOfTheListIsRead) {
 
   // The order without a customer is not tied to the customer read before it.
   EXPECT_FALSE(c.Pedidos().Locate("PED_CLI", data::Value(std::string("5001000004"))));
-  EXPECT_TRUE(NoLog(
-      "E Não foi possível importar o pedido 5001000004 para API. Exceção Pedido sem cliente"));
+  EXPECT_TRUE(NoLog("E Pedido 5001000004 não importado: Pedido sem cliente"));
   EXPECT_EQ(c.Itens().RecordCount(), 5);
+}
+
+// An order the store keeps listing without a customer gets one failed event, not one per
+// pass.
+TEST_F(ImportaPedidos, AnOrderWithoutCustomerIsReportedOnce) {
+  servidor_.On("GET", Api("/orders.json"), {200, Arquivo("orders_page2.json")});
+  for (int passo = 0; passo < 2; ++passo) {
+    shopifyteste::Conector c;
+    ASSERT_TRUE(Le(c));
+  }
+  EXPECT_EQ(conectorteste::Cenario::Valor(
+                "SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '5001000004' AND "
+                "STATUS = '2' AND EVENTO = 'Importacao de Pedidos'"),
+            "1");
 }
 
 TEST_F(ImportaPedidos, ANextPageOutsideTheStoreIsNotAsked) {
