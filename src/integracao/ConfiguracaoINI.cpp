@@ -28,7 +28,8 @@ bool TProcJovECommerce::BuscaDadosINI() {
     return ini.ReadSN(secao, chave, padrao);
   };
   int opcao = inteiro("OPCAO", "Opcao", static_cast<int>(TComunicacao::cNenhum));
-  FComunicacao = IsConnectorNumber(opcao) ? static_cast<TComunicacao>(opcao) : TComunicacao::cNenhum;
+  FComunicacao =
+      IsConnectorNumber(opcao) ? static_cast<TComunicacao>(opcao) : TComunicacao::cNenhum;
 
   FEnderECommerce = texto("Site", "Endereco");
   FUsuario = texto("Site", "Usuario");
@@ -111,7 +112,9 @@ void TProcJovECommerce::LeDadosPadrao(const std::vector<std::string>& linhas) {
 void TProcJovECommerce::GravaDataINI() {
   rtl::IniFile ini(ArquivoINI());
   if (!ini.Exists()) return;
-  if (!ini.WriteString("Site", "Data", rtl::DateToStr(rtl::Date())))
+  rtl::TDateTime data = rtl::Date();
+  if (FDataFalha > 0 && FDataFalha < data) data = static_cast<int>(FDataFalha);
+  if (!ini.WriteString("Site", "Data", rtl::DateToStr(data)))
     RegistraLog("Não foi possível gravar a data no arquivo INI", "E");
 }
 

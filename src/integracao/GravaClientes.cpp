@@ -44,7 +44,31 @@ std::string ChaveCliente(const std::string& digitos, const std::string& email,
 
 void TProcJovECommerce::GravaClientes(Gravacao& g) {
   if (!FCDSClientes->Active()) return;
-  for (FCDSClientes->First(); !FCDSClientes->Eof(); FCDSClientes->Next()) GravaCliente(g);
+  for (FCDSClientes->First(); !FCDSClientes->Eof(); FCDSClientes->Next()) {
+    try {
+      GravaCliente(g);
+    } catch (const std::exception& e) {
+      FalhaCliente(e.what());
+    }
+  }
+}
+
+// A customer that cannot be written is undone alone (the ones before it are committed)
+// and left without an ERP code, so that only its own orders are skipped.
+void TProcJovECommerce::FalhaCliente(const std::string& erro) {
+  FConexaoJov->RollbackRetaining();
+  data::ClientDataSet& c = *FCDSClientes;
+  if (c.State() != data::DataSetState::Browse) c.Cancel();
+  c.Edit();
+  c.FieldByName("CLIERP").SetAsString("");
+  c.Post();
+  const std::string nome = c.FieldByName("NOME").AsString();
+  const std::string documento = c.FieldByName("CNPJ").AsString();
+  const std::string mensagem =
+      "Erro na Gravação do Cliente: " + nome + " CPF/CNPJ : " + documento + " Erro : " + erro;
+  RegistraLog(mensagem, "E");
+  GravaLogIntegracao(documento.empty() ? nome : documento, NomePlataforma(), "Importando Cliente",
+                     mensagem, 1);
 }
 
 // One CDSClientes row. A written customer is committed before the next one, with its
@@ -131,7 +155,10 @@ void TProcJovECommerce::PreencheCliente(db::TJovQuery& q, const std::string& cod
       DefineSeExiste(q, nome, campo("NUM_END"));
   for (const char* nome : {"CEP", "CEP_COB", "CEP_ENT"}) Define(q, nome, campo("CEP"));
   copia("SEXO");
-  q.ParamByName("DT_NASC").SetAsDateTime(c.FieldByName("DT_NASC").AsDateTime());
+  // No birth date is NULL, never day zero.
+  if (const data::Field& nascimento = c.FieldByName("DT_NASC");
+      !nascimento.IsNull() && nascimento.AsDateTime() > 0)
+    q.ParamByName("DT_NASC").SetAsDateTime(nascimento.AsDateTime());
   if (Preenchido(campo("END_ENT")))
     for (const char* nome : {"END_ENT", "BAIRRO_ENT", "NUM_ENT", "CEP_ENT", "COMP_ENT", "INSC_ENT"})
       DefineSeExiste(q, nome, campo(nome));
@@ -154,10 +181,12 @@ void TProcJovECommerce::CompletaClienteExistente(Gravacao& g) {
       if (const TStrObj* padrao = FDadosPadraoCli.Find("HISTORICO")) historico = padrao->Value;
     Define(q, "HISTORICO", historico);
   }
+  // An empty text is no value either: the platform sent nothing for that column.
   for (int i = 0; i < q.Params().Count(); ++i) {
     db::Param& p = q.Params()[i];
     const data::Field* coluna = atual.FindField(p.Name());
-    if (p.IsNull() && coluna && !coluna->IsNull()) p.SetValue(coluna->Value());
+    const bool semValor = p.IsNull() || rtl::Trim(p.AsString()).empty();
+    if (semValor && coluna && !coluna->IsNull()) p.SetValue(coluna->Value());
   }
 }
 

@@ -25,8 +25,12 @@ const data::FieldDef* Coluna(const data::FieldDefs& defs, const std::string& nom
 
 }  // namespace
 
+// A failed order or customer is held back (MantemNaJanela) and the pass answers false,
+// but the back-channel still runs; only a write that broke off as a whole skips it.
 bool TProcJovECommerce::GravaDados() {
   bool resposta = true;
+  bool interrompida = false;
+  FDataFalha = 0;
   if (!FCDSPedidos->IsEmpty() || !FCDSClientes->IsEmpty()) {
     if (!ConectaBase()) return false;
     RegistraLog("Inicia a Gravação na Base de Dados", "I");
@@ -46,6 +50,7 @@ bool TProcJovECommerce::GravaDados() {
       }
       RegistraLog(std::string("Erro na Gravação da Base de Dados: ") + e.what(), "E");
       g.resposta = false;
+      g.interrompida = true;
     }
     try {
       DevolveCodigos();
@@ -57,12 +62,12 @@ bool TProcJovECommerce::GravaDados() {
     FCDSPedReserva->SetFiltered(false);
     RegistraLog("Termino da Gravação da Base de Dados", "I");
     resposta = g.resposta;
+    interrompida = g.interrompida;
   }
-  if (resposta) {
-    resposta = GravaRetorno();
-    GravaDataINI();
-  }
-  return resposta;
+  if (interrompida) return false;
+  const bool retorno = GravaRetorno();
+  GravaDataINI();
+  return resposta && retorno;
 }
 
 void TProcJovECommerce::PreparaGravacao(Gravacao& g) {
@@ -88,6 +93,7 @@ void TProcJovECommerce::FinalizaGravacao(Gravacao& g) {
     FConexaoJov->RollbackRetaining();
     RegistraLog(std::string("Erro ao dar Commit : ") + e.what(), "E");
     g.resposta = false;
+    g.interrompida = true;
   }
 }
 

@@ -117,7 +117,13 @@ class Cenario {
   std::unique_ptr<db::TJovDatabase> conexao_;
 };
 
-class PorBase : public ::testing::TestWithParam<erpteste::Tipo> {};
+class PorBase : public ::testing::TestWithParam<erpteste::Tipo> {
+ protected:
+  void SetUp() override {
+    if (!erpteste::Disponivel(GetParam()))
+      GTEST_SKIP() << erpteste::Nome(GetParam()) << ": no test server (JOV_TEST_* not set)";
+  }
+};
 
 inline std::string NomeBase(const ::testing::TestParamInfo<erpteste::Tipo>& info) {
   return erpteste::NomeTeste(info.param);

@@ -101,17 +101,53 @@ TEST_P(PorBase, ExistingCustomerIsLeftAloneWhenUpdatesAreOff) {
   EXPECT_EQ(c.Linhas("SELECT CODCLI FROM PEDIDO_001"), (Tabela{{"00001"}}));
 }
 
-TEST_P(PorBase, OrderOfAnUnknownCustomerIsNotWrittenAndThePassFails) {
+// The failed order is held back and reported, the back-channel still runs, and the start
+// date written back stays at the failed order's day so that it is read again.
+TEST_P(PorBase, OrderOfAnUnknownCustomerIsHeldBackAndTheBackChannelStillRuns) {
   Cenario c(GetParam(), "semcliente");
   Importacao d = Loja();
   d.pedidos.push_back(Pedido("p9", "c9", "EC_1009"));
   d.itens.push_back(Item("p9", "1001", 1, 10));
   int retornos = 0;
   EXPECT_FALSE(c.Passo(d, &retornos));
-  EXPECT_EQ(retornos, 0);
+  EXPECT_EQ(retornos, 1);
   EXPECT_EQ(c.Conta("PEDIDO_001"), 3);
   EXPECT_EQ(c.Conta("PEDIDO_001 WHERE PED_CLI = 'EC_1009'"), 0);
   EXPECT_NE(c.Home().LeLogDoDia().find("Cliente c9 do pedido não encontrado"), std::string::npos);
+  rtl::IniFile ini(c.Home().Programa() + "JovECommerce.INI");
+  EXPECT_EQ(ini.ReadString("Site", "Data", ""), rtl::DateToStr(rtl::EncodeDate(2024, 5, 10)));
+}
+
+// A customer the ERP refuses skips only its own orders; the others are written.
+TEST_P(PorBase, FailingCustomerSkipsOnlyItsOwnOrders) {
+  Cenario c(GetParam(), "clienteruim");
+  c.Executa("ALTER TABLE ENTIDADE_001 ADD CONSTRAINT CK_CLI_TESTE CHECK (NOME <> 'Recusado')");
+  Importacao d = Loja();
+  d.clientes[0] = Cliente("c1", "123.456.789-09", "Recusado", "maria@example.com");
+  int retornos = 0;
+  EXPECT_FALSE(c.Passo(d, &retornos));
+  EXPECT_EQ(retornos, 1);
+  EXPECT_EQ(c.Linhas("SELECT PED_CLI FROM PEDIDO_001 ORDER BY PED_CLI"),
+            (Tabela{{"EC_1002"}, {"EC_1003"}}));
+  EXPECT_EQ(c.Conta("ENTIDADE_001"), 2);
+  EXPECT_EQ(c.Conta("LOG_INTEGRACAO WHERE EVENTO = 'Importando Cliente' AND STATUS = '2' "
+                    "AND CHAVE = '123.456.789-09'"),
+            1);
+  EXPECT_NE(c.Home().LeLogDoDia().find("Erro na Gravação do Cliente: Recusado"), std::string::npos);
+}
+
+// An update writes only what the platform sent: the stored fax, complement, sex, history
+// and birth date stay; a new customer without a birth date has none.
+TEST_P(PorBase, CustomerUpdateKeepsTheColumnsThePlatformLeftEmpty) {
+  Cenario c(GetParam(), "mantem");
+  c.Executa(
+      "UPDATE ENTIDADE_001 SET FAX = '1144445555', COMPLEMENTO = 'Sala 2', SEXO = 'F', "
+      "HISTORICO = 'Cliente antigo', DT_NASC = '1980-02-03' WHERE CODCLI = '00001'");
+  ASSERT_TRUE(c.Passo(Loja()));
+  EXPECT_EQ(c.Linhas("SELECT FAX, COMPLEMENTO, SEXO, HISTORICO, DT_NASC FROM ENTIDADE_001 "
+                     "WHERE CODCLI = '00001'"),
+            (Tabela{{"1144445555", "Sala 2", "F", "Cliente antigo", "03/02/1980"}}));
+  EXPECT_EQ(c.Conta("ENTIDADE_001 WHERE CODCLI <> '00001' AND DT_NASC IS NULL"), 2);
 }
 
 TEST_P(PorBase, MissingIntegrationLogTableDoesNotStopTheWrite) {
@@ -149,6 +185,6 @@ TEST_P(PorBase, NothingImportedStillCallsTheBackChannelWithoutConnecting) {
   EXPECT_EQ(ini.ReadString("Site", "Data", ""), rtl::DateToStr(rtl::Date()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Erp, PorBase, ::testing::ValuesIn(erpteste::Disponiveis()), NomeBase);
+INSTANTIATE_TEST_SUITE_P(Erp, PorBase, ::testing::ValuesIn(erpteste::Todas()), NomeBase);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Writing imported orders. Each order is written whole or not at all: its rows and its
 // LOG_INTEGRACAO row go in under a savepoint of their own; a failure undoes them, the
-// order is not logged as written, and the pass answers false so that the platform is not
-// told and the next pass imports it again.
+// order is not logged as written, the pass answers false and the start date written back
+// stays at the order's date, so that the next pass imports it again.
 //
 // Orders are committed in groups of kPedidosPorGrupo: a failing order is undone alone and
 // the group's other orders are still committed, also when the pass answers false. A crash
@@ -76,6 +76,7 @@ void TProcJovECommerce::ConfirmaGrupo(Gravacao& g) {
                   "E");
     g.grupo.clear();
     g.resposta = false;
+    g.interrompida = true;
     return;
   }
   for (const auto& [numero, chave] : g.grupo)
@@ -165,8 +166,7 @@ void TProcJovECommerce::PreenchePedido(Gravacao& g) {
     q.ParamByName(nome).SetAsFloat(campo(nome).AsFloat());
   for (const char* nome : {"DT_EMISSAO", "DTDIGITA"})
     q.ParamByName(nome).SetAsDateTime(campo(nome).AsDateTime());
-  if (Regras().representantePadrao)
-    q.ParamByName("DT_ALTERA").SetAsDateTime(rtl::Now());
+  if (Regras().representantePadrao) q.ParamByName("DT_ALTERA").SetAsDateTime(rtl::Now());
   q.ParamByName("ENTREGA").SetValue(
       campo(campo("ENTREGA").IsNull() ? "DT_EMISSAO" : "ENTREGA").Value());
   if (campo("DT_FATURA").IsNull())
@@ -219,6 +219,7 @@ void TProcJovECommerce::EscrevePedido(Gravacao& g) {
   if (resultado == ResultadoPedido::Falhou) {
     DesfazPedido(pedido, g);
     g.resposta = false;
+    MantemNaJanela(FCDSPedidos->FieldByName("DT_EMISSAO").AsDateTime());
     return;
   }
   pedido.Release();  // an order found written already leaves nothing but the lock

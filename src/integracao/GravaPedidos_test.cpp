@@ -48,7 +48,7 @@ TEST_P(Pedidos, FailingItemLeavesNoTraceAndTheNextPassImportsTheOrder) {
                  Item("z", "2001")});
   int retornos = 0;
   EXPECT_FALSE(c.Passo(dados, &retornos));
-  EXPECT_EQ(retornos, 0);
+  EXPECT_EQ(retornos, 1);  // the back-channel still runs
   EXPECT_EQ(c.Linhas("SELECT PED_CLI FROM PEDIDO_001 ORDER BY PED_CLI"),
             (Tabela{{"EC_A"}, {"EC_Z"}}));
   EXPECT_EQ(c.Conta("PED_ITEN_001"), 2);
@@ -211,6 +211,6 @@ TEST_P(Pedidos, OrderWrittenMeanwhileByAnotherPassIsNotWrittenAgain) {
   EXPECT_EQ(c.Conta("PED_ITEN_001"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Erp, Pedidos, ::testing::ValuesIn(erpteste::Disponiveis()), NomeBase);
+INSTANTIATE_TEST_SUITE_P(Erp, Pedidos, ::testing::ValuesIn(erpteste::Todas()), NomeBase);
 
 }  // namespace

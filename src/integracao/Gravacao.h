@@ -26,6 +26,9 @@ struct TProcJovECommerce::Gravacao {
   std::string regiaoPadrao;
   std::string financeiro, bloqueio, colecao;  // company parameters VEN 210, 160, 230
   bool resposta = true;
+  // The write broke off (or a commit failed): which orders are in is not known, so the
+  // back-channel and the start date wait for the next pass.
+  bool interrompida = false;
 
   // The group of orders written since the last commit: their numbers and platform keys,
   // logged as written once the group is committed.

@@ -155,6 +155,14 @@ class TProcJovECommerce : public TConector {
   void RegistraEvento(const std::string& mensagem, const std::string& chave,
                       const std::string& integracao, const std::string& evento,
                       const std::string& descricao, bool sucesso);
+  // A failure seen again at every pass: the line is logged each time, the failed event
+  // only when the latest event of this key, integration and event is not a failure already.
+  void RegistraEventoUmaVez(const std::string& mensagem, const std::string& chave,
+                            const std::string& integracao, const std::string& evento,
+                            const std::string& descricao);
+  // Something dated `data` failed and must be read again: the start date written back
+  // for the next pass does not move past it.
+  void MantemNaJanela(rtl::TDateTime data);
 
   // The product rows the settings select for export.
   integracao::ProdutosExportaveis Exportaveis() const { return {FTabela, FDeposito, FColecao}; }
@@ -212,6 +220,9 @@ class TProcJovECommerce : public TConector {
   std::unique_ptr<db::TJovDatabase> FConexaoLog;
   std::unique_ptr<db::TJovDatabase> FConexaoCodigos;
   std::optional<bool> FExisteLogIntegracao;
+  rtl::TDateTime FDataFalha = 0;  // the oldest date held back in this pass (0: none)
+  bool UltimoEventoFalhou(const std::string& chave, const std::string& integracao,
+                          const std::string& evento);
 
   // Code numbering (ProximoCodigo.cpp): the blocks of codes taken in this pass.
   struct Numeracoes;
@@ -238,6 +249,7 @@ class TProcJovECommerce : public TConector {
                          const std::string& nomeLista);
   void GravaClientes(Gravacao& g);
   void GravaCliente(Gravacao& g);
+  void FalhaCliente(const std::string& erro);
   void PreencheCliente(db::TJovQuery& q, const std::string& codigo);
   void CompletaClienteExistente(Gravacao& g);
   void GravaComissaoCliente(db::TJovQuery& cliente);

@@ -149,6 +149,10 @@ TEST(NomePlataforma, NamesOfEveryPlatform) {
 // Integration columns and the integration log on every database available.
 class BaseTeste : public ::testing::TestWithParam<erpteste::Tipo> {
  protected:
+  void SetUp() override {
+    if (!erpteste::Disponivel(GetParam()))
+      GTEST_SKIP() << erpteste::Nome(GetParam()) << ": no test server (JOV_TEST_* not set)";
+  }
   void Prepara(const std::string& nome) {
     base_ = erpteste::Cria(GetParam(), nome);
     base_.GravaJovIni(home_.Pasta());
@@ -227,5 +231,5 @@ TEST_P(BaseTeste, GravaLogIntegracaoWithoutTheTableDoesNothing) {
   EXPECT_EQ(home_.LeLogDoDia().find("Não foi possível gravar o Log"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, BaseTeste, ::testing::ValuesIn(erpteste::Disponiveis()),
+INSTANTIATE_TEST_SUITE_P(Bases, BaseTeste, ::testing::ValuesIn(erpteste::Todas()),
                          [](const auto& info) { return erpteste::NomeTeste(info.param); });

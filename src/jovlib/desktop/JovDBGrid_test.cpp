@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
+#include <filesystem>
+#include <unistd.h>
 #include <QTest>
 
 #include "ErpTeste.h"
@@ -223,10 +225,16 @@ TEST(JovDBGridTest, ColourScaleGoesFromWhiteThroughYellowToRed) {
 class JovDBGridOpcoesTest : public ::testing::Test {
  protected:
   // One database for the suite (making one takes seconds).
+  // Each test runs in a process of its own beside the others: its own settings folder and
+  // database.
   static void SetUpTestSuite() {
+    const std::string pid = std::to_string(getpid());
+    const auto config = std::filesystem::temp_directory_path() / ("jov_desktop_cfg_" + pid);
+    std::filesystem::create_directories(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     teste::GaranteAplicacao();
     base_ = new erpteste::BaseErp(
-        erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, "desktop_opcoes", true));
+        erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, "desktop_opcoes_" + pid, true));
     auto conexao = base_->Conecta();
     erpteste::Executa(*conexao,
                       "CREATE TABLE OPCOES_USUARIO_001 (TELA VARCHAR(60), USUARIO VARCHAR(30), "
@@ -235,6 +243,9 @@ class JovDBGridOpcoesTest : public ::testing::Test {
     erpteste::Executa(*conexao, "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('PEDIDO_001')");
   }
   static void TearDownTestSuite() {
+    std::filesystem::remove(base_->base);
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                ("jov_desktop_cfg_" + std::to_string(getpid())));
     delete base_;
     base_ = nullptr;
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes/FakePlatformServer.h"
 #include "ConectorTeste.h"
+#include "fakes/FakePlatformServer.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "net/HttpClient.h"
 #include "net/Json.h"
@@ -21,6 +21,7 @@ class ConectorFlexy : public TFlexy {
   using TFlexy::ConectaEndereco;
   using TFlexy::EnviaClientes;
   using TFlexy::EnviaProdutos;
+  using TFlexy::GravaDados;
   using TFlexy::GravaIDMD5;
   using TFlexy::GravaRetorno;
   using TFlexy::MontaClientDataSets;

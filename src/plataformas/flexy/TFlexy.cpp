@@ -18,7 +18,6 @@ TFlexy::TFlexy() : ConectorRest(kPlataforma), FFormato(flexy::FormatoFlexy()) {
 
 TFlexy::~TFlexy() {
   try {
-    LiberaREST();
     if (FCDSMVA) FCDSMVA->Close();
     if (CDSProTabPre) CDSProTabPre->Close();
     FLstClientes.Clear();
@@ -33,14 +32,6 @@ plataformas::ConfiguracaoRest TFlexy::Rest() const {
   configuracao.tokenNome = "token";
   configuracao.tokenValor = FSenha;
   return configuracao;
-}
-
-void TFlexy::CriaREST() {
-  FREST = std::make_unique<plataformas::SessaoRest>(Rest());
-}
-
-void TFlexy::LiberaREST() {
-  FREST.reset();
 }
 
 void TFlexy::ExecutaRequisicao(net::HttpMethod metodo, const plataformas::Recurso& recurso,

@@ -42,8 +42,6 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
   // Transport: one session per operation, the token in every query, a fixed pause; the
   // kit reports refused requests (event and, when on, the exception dump of the day).
   plataformas::ConfiguracaoRest Rest() const;
-  void CriaREST();
-  void LiberaREST();
   void ExecutaRequisicao(net::HttpMethod metodo, const plataformas::Recurso& recurso,
                          const net::Json* corpo = nullptr);
   bool StatusRetorno(int status) const;

@@ -37,8 +37,8 @@ void TFlexy::AbreClientesERP(db::TJovQuery& query) {
 bool TFlexy::EnviaClientes() {
   bool resultado = true;
   auto query = NovaQuery();
+  plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
-    CriaREST();
     AbreClientesERP(*query);
     if (!query->Eof()) BuscaClientesAPI(FLstClientes);
     for (; !query->Eof(); query->Next())
@@ -48,7 +48,6 @@ bool TFlexy::EnviaClientes() {
           std::string("Nao foi possivel fazer o envio dos clientes. Excecao: ") + e.what());
     resultado = false;
   }
-  LiberaREST();
   return resultado;
 }
 

@@ -210,6 +210,14 @@ TEST_P(FlexyPedidos, FailedOrOrphanOrdersLeaveNoRows) {
   for (const auto& e : eventos) EXPECT_EQ(e.rfind("Importacao de Pedidos|2|10000000", 0), 0u) << e;
   EXPECT_NE(eventos[0].find("Nao foi possivel buscar o pedido da pagina 1. Excecao: "),
             std::string::npos);
+  // The order without a customer is reported once, not at every pass.
+  auto outra = NovoFlexy();
+  ASSERT_TRUE(outra->ConectaEndereco());
+  ASSERT_TRUE(outra->CarregaCDS());
+  int semCliente = 0;
+  for (const auto& e : Eventos())
+    semCliente += e.rfind("Importacao de Pedidos|2|1000000011|", 0) == 0;
+  EXPECT_EQ(semCliente, 1);
 }
 
 TEST_P(FlexyPedidos, OwnNumberFormatLeavesTheProcessAlone) {

@@ -99,9 +99,9 @@ bool TFlexy::AbreSQLProdutos() {
 
 bool TFlexy::EnviaProdutos() {
   bool resultado = true;
+  plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
     CDSProTabPre = std::make_unique<data::ClientDataSet>();
-    CriaREST();
     if (AbreSQLProdutos() && !FCDSProdutos->IsEmpty()) {
       if (!FbExpCoresTamanhos) {
         ExportaSimples(resultado);
@@ -114,7 +114,6 @@ bool TFlexy::EnviaProdutos() {
     Falha("", kEnvioProduto,
           std::string("Nao foi possivel enviar os produtos. Excecao: ") + e.what());
   }
-  LiberaREST();
   CDSProTabPre.reset();
   return true;
 }

@@ -37,7 +37,8 @@ bool TFlexy::AbreRetorno(db::TJovQuery& query, bool notas, const std::string& co
   query.Close();
   query.SQL().Clear();
   if (notas) {
-    query.SQL().Add("SELECT P.PED_CLI, N.FATURA, N.CHAVE_NFE, P.NUMERO, P.RASTREIO_ECOM");
+    query.SQL().Add(
+        "SELECT P.PED_CLI, N.FATURA, N.CHAVE_NFE, P.NUMERO, P.RASTREIO_ECOM, N.DT_EMISSAO");
     query.SQL().Add("FROM " + DBLocal("PEDIDO") + " P ");
     query.SQL().Add("JOIN " + DBLocal("NOTA") + " N ON P.NOTA = N.FATURA");
     query.SQL().Add("WHERE CHAR_LENGTH(P.PED_CLI) >= 10");
@@ -98,15 +99,20 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
       "Nao foi possivel atualizar o status do pedido para faturado "
       "na API. Pedido ERP: " +
       numero + ".";
+  plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
-    CriaREST();
     const net::Json corpo = flexy::CorpoNota(fatura, Texto(nota, "CHAVE_NFE"), pedCli);
-    const plataformas::Falha falhaNota{fatura, kEnvioNota, "",
+    const plataformas::Falha falhaNota{fatura,
+                                       kEnvioNota,
+                                       "",
                                        "Nao foi possivel atualizar os dados da nota.",
-                                       "AtualizarStatusNota_" + fatura};
+                                       "AtualizarStatusNota_" + fatura,
+                                       true};
     const Resultado envio =
         Envia(*FREST, net::HttpMethod::Put, "/invoices/", &corpo, {200}, falhaNota);
     if (envio == Resultado::Excecao) resultado = false;
+    // A refused invoice is sent again until taken: its date stays in the window.
+    if (envio == Resultado::Recusado) MantemNaJanela(nota.FieldByName("DT_EMISSAO").AsDateTime());
     // Only an invoice the platform took leads to the billed status: a refused one comes
     // again in the next pass.
     if (envio == Resultado::Aceito) {
@@ -119,7 +125,6 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
   } catch (const std::exception& e) {
     Falha(pedCli, kStatusPedido, falhaStatus + " Excecao: " + e.what());
   }
-  LiberaREST();
 }
 
 void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado) {
@@ -129,9 +134,9 @@ void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado
       "Nao foi possivel atualizar o status do pedido para entregue. "
       "Pedido ERP: " +
       numero + ".";
+  plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
-    CriaREST();
-    ExecutaRequisicao(net::HttpMethod::Get, "/orders?numbers=" + net::PercentEncode(pedCli));
+    ExecutaRequisicao(net::HttpMethod::Get, plataformas::Recurso("/orders").Consulta("numbers", pedCli));
     const std::string resposta = ConteudoRetorno();
     if (StatusRetorno(200) && resposta.find(pedCli) != std::string::npos &&
         (resposta.find("status.shipped") != std::string::npos ||
@@ -144,7 +149,6 @@ void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado
   } catch (const std::exception& e) {
     Falha(pedCli, kStatusPedido, falhaStatus + " Excecao: " + e.what());
   }
-  LiberaREST();
 }
 
 TFlexy::Resultado TFlexy::EnviaStatus(const std::string& pedCli, const std::string& numero,

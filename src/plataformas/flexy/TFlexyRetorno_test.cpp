@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "plataformas/flexy/FlexyTeste_test.h"
+#include "rtl/IniFile.h"
 
 class FlexyRetorno : public FlexyTeste {};
 INSTANCIA_EMBARCADO(FlexyRetorno);
@@ -67,6 +68,30 @@ TEST_P(FlexyRetorno, CustomersThePlatformLacksAreSent) {
   for (const auto& e : Eventos()) EXPECT_EQ(e.find(kToken), std::string::npos) << e;
 }
 
+// A refused invoice is reported once, however many passes send it again, and the start
+// date written back stays at its day so that it is sent again.
+TEST_P(FlexyRetorno, RefusedInvoiceIsReportedOnceAndStaysInTheWindow) {
+  Configura("Rastreamento=S");
+  {
+    auto flexy = NovoFlexy();
+    ASSERT_TRUE(flexy->VerificaCampos());
+  }
+  Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000102', '1000000102', 'F2')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F2', "
+      "'35240311222333000181550010000000021000000021', 'N', '2024-03-20')");
+  servidor_.On("PUT", "/invoices/", {400, R"({"error":"invalid key"})"});
+  servidor_.On("GET", "/orders", {200, "[]"});
+  for (int passo = 0; passo < 2; ++passo) {
+    auto flexy = NovoFlexy();
+    flexy->GravaDados();
+  }
+  EXPECT_EQ(Requisicoes("PUT", "/invoices/").size(), 2u);
+  EXPECT_EQ(ContaEventos("Envio de Nota|2|F2|"), 1);
+  rtl::IniFile ini(home_->Programa() + "JovECommerce.INI");
+  EXPECT_EQ(ini.ReadString("Site", "Data", ""), "20/03/2024");
+}
+
 TEST_P(FlexyRetorno, InvoicesAndStatusWalk) {
   Configura("Rastreamento=S");
   {
@@ -79,11 +104,14 @@ TEST_P(FlexyRetorno, InvoicesAndStatusWalk) {
            "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000103', '123456789', 'F3')",
            "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA, RASTREIO_ECOM) VALUES ('000104', "
            "'1000000104', 'F4', 'ENV')",
-           "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F1', '35240311222333000181550010000000011000000011', "
+           "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F1', "
+           "'35240311222333000181550010000000011000000011', "
            "'N', '2024-03-20')",
-           "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F2', '35240311222333000181550010000000021000000021', "
+           "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F2', "
+           "'35240311222333000181550010000000021000000021', "
            "'N', '2024-03-20')",
-           "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F3', '35240311222333000181550010000000031000000031', "
+           "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F3', "
+           "'35240311222333000181550010000000031000000031', "
            "'N', '2024-03-20')",
            "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODIGO, DATA) VALUES ('F4', '01', '2024-03-15')",
        })

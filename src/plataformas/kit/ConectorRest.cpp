@@ -85,8 +85,12 @@ void ConectorRest::Registra(const std::string& mensagem, const std::string& chav
 void ConectorRest::Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                            const std::string& descricao, const std::string& texto) {
   // Replies and exception texts may echo credentials.
-  Registra(falha.log.empty() ? "" : sessao.Mascara(log), falha.chave, falha.evento,
-           sessao.Mascara(descricao), false);
+  if (falha.umaVez)
+    RegistraEventoUmaVez(sessao.Mascara(log), falha.chave, plataforma_, falha.evento,
+                         sessao.Mascara(descricao));
+  else
+    Registra(falha.log.empty() ? "" : sessao.Mascara(log), falha.chave, falha.evento,
+             sessao.Mascara(descricao), false);
   if (FbSalvarExcecao && !falha.dump.empty()) SalvaDump(sessao, falha.dump, texto);
 }
 

@@ -32,6 +32,7 @@ struct Falha {
   std::string descricao{};    // "Nao foi possivel ... na API."
   std::string dump{};         // exception dump name; empty: never dumped
   bool retornoBruto = false;  // the event carries the reply as it came, not MensagemRetorno
+  bool umaVez = false;        // seen again at every pass: one failed event, not one per pass
 };
 
 // A JSON reply of the shape a connector reads.
@@ -128,6 +129,7 @@ class ConectorRest : public TProcJovECommerce {
   // Every listed order the ERP does not hold yet, mapped and appended whole; an order that
   // fails is reported and left out, the others go on. False when a reply could not be read.
   bool ImportaPedidos(const std::vector<ItemLido>& pedidos);
+  void IgnoraPedido(const std::string& chave, const std::string& motivo);
   // Appends one mapped order to the client datasets: its customer (found by CNPJ, else a
   // new row), header, items, PEDIDO4 rows and postal codes; all of it, or nothing.
   void AnexaPedido(const PedidoMapeado& pedido);

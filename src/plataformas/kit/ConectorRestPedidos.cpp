@@ -84,6 +84,13 @@ void ConectorRest::FalhaPedido(const ItemLido&, const std::string& chave,
                  "Nao foi possivel importar o pedido. Excecao: " + motivo, false);
 }
 
+// An order the store keeps sending but that cannot be imported: one failed event for it,
+// not one per pass.
+void ConectorRest::IgnoraPedido(const std::string& chave, const std::string& motivo) {
+  RegistraEventoUmaVez("Pedido " + chave + " não importado: " + motivo, chave, plataforma_,
+                       "Importacao de Pedidos", "Pedido nao importado: " + motivo);
+}
+
 void ConectorRest::AbreDatasetsPedidos() {
   for (data::ClientDataSet* ds : {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(),
                                   FCDSPedido4.get(), FCDSCEPs.get()}) {
@@ -101,6 +108,8 @@ bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
       // Orders keyed by ART_CLI are recognised by the order writing (key and customer).
       if (!Regras().chaveArtCli && ExistePedidoCliente(chave)) continue;
       AnexaPedido(MapeiaPedido(item.no));
+    } catch (const PedidoIgnorado& e) {
+      IgnoraPedido(chave, e.what());
     } catch (const std::exception& e) {
       FalhaPedido(item, chave, e.what());
     }

@@ -83,4 +83,20 @@ class SessaoRest {
   std::shared_ptr<const integracao::JsonDocument> documento_;
 };
 
+// A session held in `alvo` for one scope: made when the scope starts, freed when it ends,
+// also when it ends by an exception.
+class SessaoNoEscopo {
+ public:
+  SessaoNoEscopo(std::unique_ptr<SessaoRest>& alvo, const ConfiguracaoRest& configuracao)
+      : alvo_(alvo) {
+    alvo_ = std::make_unique<SessaoRest>(configuracao);
+  }
+  ~SessaoNoEscopo() { alvo_.reset(); }
+  SessaoNoEscopo(const SessaoNoEscopo&) = delete;
+  SessaoNoEscopo& operator=(const SessaoNoEscopo&) = delete;
+
+ private:
+  std::unique_ptr<SessaoRest>& alvo_;
+};
+
 }  // namespace plataformas

@@ -181,5 +181,5 @@ TEST_P(Passagem, SeveralDepositsAndPriceTablesGiveOneProductWithOnePrice) {
   EXPECT_TRUE(passo().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, Passagem, ::testing::ValuesIn(erpteste::Disponiveis()),
+INSTANTIATE_TEST_SUITE_P(Bases, Passagem, ::testing::ValuesIn(erpteste::Todas()),
                          [](const auto& info) { return erpteste::NomeTeste(info.param); });

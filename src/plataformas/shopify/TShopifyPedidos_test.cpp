@@ -133,9 +133,22 @@ TEST_F(ImportaPedidos, EveryPageOfTheListIsRead) {
 
   // The order without a customer is not tied to the customer read before it.
   EXPECT_FALSE(c.Pedidos().Locate("PED_CLI", data::Value(std::string("5001000004"))));
-  EXPECT_TRUE(NoLog(
-      "E Não foi possível importar o pedido 5001000004 para API. Exceção Pedido sem cliente"));
+  EXPECT_TRUE(NoLog("E Pedido 5001000004 não importado: Pedido sem cliente"));
   EXPECT_EQ(c.Itens().RecordCount(), 5);
+}
+
+// An order the store keeps listing without a customer gets one failed event, not one per
+// pass.
+TEST_F(ImportaPedidos, AnOrderWithoutCustomerIsReportedOnce) {
+  servidor_.On("GET", Api("/orders.json"), {200, Arquivo("orders_page2.json")});
+  for (int passo = 0; passo < 2; ++passo) {
+    shopifyteste::Conector c;
+    ASSERT_TRUE(Le(c));
+  }
+  EXPECT_EQ(conectorteste::Cenario::Valor(
+                "SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '5001000004' AND "
+                "STATUS = '2' AND EVENTO = 'Importacao de Pedidos'"),
+            "1");
 }
 
 TEST_F(ImportaPedidos, ANextPageOutsideTheStoreIsNotAsked) {
@@ -215,4 +228,35 @@ TEST_F(ImportaPedidos, SameDocumentSharesOneCustomerRow) {
   EXPECT_EQ(c.Clientes().RecordCount(), 1);
   EXPECT_EQ(Valor(c.Pedidos(), "PED_CLI", "5001000002", "CODCLI"), "1");
   EXPECT_EQ(c.Clientes().FieldByName("NOME").AsString(), "ANA LÚCIA");
+}
+
+// A reply that cannot be read is a failure with its "E" line, never an empty success.
+TEST_F(ImportaPedidos, UnreadableRepliesFailTheStep) {
+  const struct {
+    const char* caso;
+    std::string lista, transacoes;
+    bool preparado;
+    const char* linha;
+  } casos[] = {
+      {"list not JSON", "<html>oops</html>", Arquivo("transactions.json"), false,
+       "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
+      {"list of another shape", R"({"orders":{"id":1}})", Arquivo("transactions.json"), false,
+       "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
+      {"empty list body", "", Arquivo("transactions.json"), false,
+       "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
+      {"transactions not JSON", Arquivo("orders_page1.json"), "{\"transactions\": [", true,
+       "E Não foi possível buscar a transação de pagamento do pedido 5001000001 na API. Exceção "
+       "A resposta não é um objeto JSON"},
+  };
+  for (const auto& c : casos) {
+    servidor_.On("GET", Api("/orders.json"), {200, c.lista});
+    servidor_.On("GET", Api("/orders/{id}/transactions.json"), {200, c.transacoes});
+    shopifyteste::Conector conector;
+    const bool preparado = conector.Prepara();
+    EXPECT_EQ(preparado, c.preparado) << c.caso;
+    if (preparado) {
+      EXPECT_FALSE(conector.Importa()) << c.caso;
+    }
+    EXPECT_GE(ComecaCom(c.linha), 1) << c.caso;
+  }
 }
