@@ -102,12 +102,11 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
   plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
     const net::Json corpo = flexy::CorpoNota(fatura, Texto(nota, "CHAVE_NFE"), pedCli);
-    const plataformas::Falha falhaNota{fatura,
-                                       kEnvioNota,
-                                       "",
-                                       "Nao foi possivel atualizar os dados da nota.",
-                                       "AtualizarStatusNota_" + fatura,
-                                       true};
+    const plataformas::Falha falhaNota{.chave = fatura,
+                                       .evento = kEnvioNota,
+                                       .descricao = "Nao foi possivel atualizar os dados da nota.",
+                                       .dump = "AtualizarStatusNota_" + fatura,
+                                       .umaVez = true};
     const Resultado envio =
         Envia(*FREST, net::HttpMethod::Put, "/invoices/", &corpo, {200}, falhaNota);
     if (envio == Resultado::Excecao) resultado = false;
