@@ -1,6 +1,7 @@
 // Lists read page by page, replies read as the shape wanted, and orders brought into the
 // client datasets whole.
 #include <exception>
+#include <set>
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/ClientDataSet.h"
@@ -100,11 +101,14 @@ void ConectorRest::AbreDatasetsPedidos() {
 }
 
 bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
+  // A list read again from a cursor may repeat orders of an earlier page: each key once.
+  std::set<std::string> vistos;
   for (const ItemLido& item : pedidos) {
     if (!item.no.IsObject()) continue;
     std::string chave;
     try {
       chave = ChavePedido(item.no);
+      if (!vistos.insert(chave).second) continue;
       // Orders keyed by ART_CLI are recognised by the order writing (key and customer).
       if (!Regras().chaveArtCli && ExistePedidoCliente(chave)) continue;
       AnexaPedido(MapeiaPedido(item.no));

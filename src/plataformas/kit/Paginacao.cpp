@@ -1,5 +1,6 @@
 #include "plataformas/kit/Paginacao.h"
 
+#include "integracao/UntFuncoes.h"
 #include "rtl/Strings.h"
 
 namespace plataformas {
@@ -128,6 +129,33 @@ bool PaginacaoCursor::Avanca(const net::HttpResponse&, const integracao::JsonNod
   // A cursor seen before would loop for ever.
   if (cursor.empty() || !vistos_.insert(cursor).second) return false;
   cursor_ = cursor;
+  ++numero_;
+  return true;
+}
+
+PaginacaoMarcaTempo::PaginacaoMarcaTempo(Recurso base, std::string parametro, std::string inicio,
+                                         std::string campo, std::string cabecalhoCorte)
+    : fixos_(std::move(base)),
+      parametro_(std::move(parametro)),
+      marca_(std::move(inicio)),
+      campo_(std::move(campo)),
+      cabecalho_(std::move(cabecalhoCorte)) {}
+
+Recurso PaginacaoMarcaTempo::Pagina() const {
+  Recurso r(fixos_.Caminho());
+  for (const auto& [nome, valor] : fixos_.Segmentos()) r.Segmento(nome, valor);
+  r.Consulta(parametro_, marca_);
+  for (const auto& [nome, valor] : fixos_.Parametros()) r.Consulta(nome, valor);
+  return r;
+}
+
+bool PaginacaoMarcaTempo::Avanca(const net::HttpResponse& resposta,
+                                 const integracao::JsonNode& raiz, std::size_t itens) {
+  if (itens == 0 || rtl::Trim(resposta.Header(cabecalho_)) != "1") return false;
+  const std::string ultima = integracao::LeCampoJSON(raiz[itens - 1], campo_);
+  // A stamp that does not move on would ask for the same page for ever.
+  if (ultima.empty() || ultima == marca_) return false;
+  marca_ = ultima;
   ++numero_;
   return true;
 }

@@ -96,4 +96,22 @@ class PaginacaoCursor : public Paginador {
   std::set<std::string> vistos_;
 };
 
+// The next page starts after the last entry's time stamp (`campo`, sent as `parametro`)
+// while the reply carries the header `cabecalhoCorte` = 1, saying it cut the list short. A
+// stamp that does not move on ends the list.
+class PaginacaoMarcaTempo : public Paginador {
+ public:
+  PaginacaoMarcaTempo(Recurso base, std::string parametro, std::string inicio, std::string campo,
+                      std::string cabecalhoCorte);
+  // Parameters every page carries after the time stamp.
+  Recurso& Fixos() { return fixos_; }
+  Recurso Pagina() const override;
+  bool Avanca(const net::HttpResponse& resposta, const integracao::JsonNode& raiz,
+              std::size_t itens) override;
+
+ private:
+  Recurso fixos_;
+  std::string parametro_, marca_, campo_, cabecalho_;
+};
+
 }  // namespace plataformas

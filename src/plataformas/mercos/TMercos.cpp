@@ -139,37 +139,16 @@ bool TMercos::BuscaDados() {
     const Falha falha{.evento = "Busca de Pedidos",
                       .log = "Não foi possível buscar os pedidos na API.",
                       .descricao = "Nao foi possivel buscar os pedidos na API."};
-    plataformas::PaginacaoAlteradoApos pagina(
-        "/pedidos/", rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", rtl::DateOf(FDataInicial)));
+    // The list is asked again from the last order's change time while the platform says it
+    // cut the reply short.
+    plataformas::PaginacaoMarcaTempo pagina(
+        plataformas::Recurso("/pedidos/"), "alterado_apos",
+        rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", rtl::DateOf(FDataInicial)), "ultima_alteracao",
+        "MEUSPEDIDOS_LIMITOU_REGISTROS");
+    pagina.Fixos().Consulta("status", "2").Consulta("status_faturamento", "0");
     resultado = LePaginas(
         sessao, pagina, [](const JsonNode& raiz) { return raiz; }, falha, FPedidosLidos);
   }
   if (resultado) RegistraLog("Fim da busca dos pedidos na API", "I");
   return resultado;
 }
-
-namespace plataformas {
-
-PaginacaoAlteradoApos::PaginacaoAlteradoApos(std::string caminho, std::string inicio)
-    : caminho_(std::move(caminho)), alteradoApos_(std::move(inicio)) {}
-
-Recurso PaginacaoAlteradoApos::Pagina() const {
-  return Recurso(caminho_)
-      .Consulta("alterado_apos", alteradoApos_)
-      .Consulta("status", "2")
-      .Consulta("status_faturamento", "0");
-}
-
-bool PaginacaoAlteradoApos::Avanca(const net::HttpResponse& resposta,
-                                   const integracao::JsonNode& raiz, std::size_t itens) {
-  if (itens == 0 || rtl::Trim(resposta.Header("MEUSPEDIDOS_LIMITOU_REGISTROS")) != "1")
-    return false;
-  const std::string ultima = integracao::LeCampoJSON(raiz[itens - 1], "ultima_alteracao");
-  // A cursor that does not move on would ask for the same page for ever.
-  if (ultima.empty() || ultima == alteradoApos_) return false;
-  alteradoApos_ = ultima;
-  ++numero_;
-  return true;
-}
-
-}  // namespace plataformas

@@ -59,17 +59,3 @@ class TMercos : public plataformas::ConectorRest {
   bool semDocumento_ = false;
 };
 
-namespace plataformas {
-// The order list asks again from the last order's change time while the platform says it
-// cut the reply short (header "MEUSPEDIDOS_LIMITOU_REGISTROS": 1).
-class PaginacaoAlteradoApos : public Paginador {
- public:
-  PaginacaoAlteradoApos(std::string caminho, std::string inicio);
-  Recurso Pagina() const override;
-  bool Avanca(const net::HttpResponse& resposta, const integracao::JsonNode& raiz,
-              std::size_t itens) override;
-
- private:
-  std::string caminho_, alteradoApos_;
-};
-}  // namespace plataformas

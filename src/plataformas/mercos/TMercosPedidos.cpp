@@ -1,7 +1,6 @@
 // Orders with their customers (from the ERP or fetched from the platform) and grade items,
 // mapped for the client datasets.
 #include <exception>
-#include <set>
 #include <utility>
 
 #include "integracao/UntFuncoes.h"
@@ -36,12 +35,6 @@ std::string SemPrimeiroHifen(std::string texto) {
   return texto;
 }
 
-std::string FormataDocumento(const std::string& d) {
-  auto c = [&](int de, int n) { return rtl::Copy(d, de, n); };
-  if (rtl::Length(d) < 12) return c(1, 3) + "." + c(4, 3) + "." + c(7, 3) + "-" + c(10, 2);
-  return c(1, 2) + "." + c(3, 3) + "." + c(6, 3) + "/" + c(9, 4) + "-" + c(13, 2);
-}
-
 bool FimDeSemana(rtl::TDateTime d) {
   const int dia = rtl::DayOfWeek(d);
   return dia == 1 || dia == 7;
@@ -55,13 +48,7 @@ bool TMercos::CarregaCDS() {
   bool resposta = true;
   try {
     AbreDatasetsPedidos();
-    // A list asked for again from the last change time may repeat its last orders.
-    std::set<std::string> vistos;
-    std::vector<plataformas::ItemLido> unicos;
-    for (const auto& item : FPedidosLidos)
-      if (!item.no.IsObject() || vistos.insert(LeCampoJSON(item.no, "id")).second)
-        unicos.push_back(item);
-    resposta = ImportaPedidos(unicos);
+    resposta = ImportaPedidos(FPedidosLidos);
   } catch (const std::exception& e) {
     RegistraLog(
         std::string("Não foi possível fazer a importação dos dados da API. Exceção ") + e.what(),
@@ -236,7 +223,7 @@ bool TMercos::ExisteCliente(const std::string& documento) {
   query->SQL().Add("SELECT CLI.CNPJ");
   query->SQL().Add("FROM " + DBLocal("ENTIDADE") + " CLI ");
   query->SQL().Add("WHERE CLI.CNPJ = :CNPJ");
-  query->ParamByName("CNPJ").SetAsString(FormataDocumento(documento));
+  query->ParamByName("CNPJ").SetAsString(integracao::FormataCPFCNPJ(documento));
   query->Open();
   return !query->Eof();
 }
