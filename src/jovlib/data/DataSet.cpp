@@ -165,17 +165,41 @@ size_t DataSet::Count() const {
   return useView_ ? view_.size() : (store_ ? store_->Size() : 0);
 }
 
-bool DataSet::Visible(const Row& row) const {
-  return !filter_ || filter_->Matches(row);
+bool DataSet::Visible(size_t id) const {
+  return !filter_ || filter_->Matches(store_->At(id));
+}
+
+// Cells are decoded as they are read and kept until the cursor moves or the rows change.
+void DataSet::AimCache(size_t id) const {
+  if (cachedId_ == id && cachedVersion_ == store_->Version()) return;
+  cached_.assign(store_->Defs().size(), Value());
+  cachedHave_.assign(cached_.size(), false);
+  cachedId_ = id;
+  cachedVersion_ = store_->Version();
+}
+
+const Value& DataSet::StoredValue(size_t id, int index) const {
+  AimCache(id);
+  auto c = static_cast<size_t>(index);
+  if (!cachedHave_[c]) {
+    cached_[c] = store_->Cell(id, c);
+    cachedHave_[c] = true;
+  }
+  return cached_[c];
+}
+
+const Row& DataSet::StoredRow(size_t id) const {
+  AimCache(id);
+  for (size_t c = 0; c < cached_.size(); ++c) StoredValue(id, static_cast<int>(c));
+  return cached_;
 }
 
 bool DataSet::RowLess(size_t a, size_t b) const {
-  const Row& ra = store_->At(a);
-  const Row& rb = store_->At(b);
   const data::FieldDefs& defs = FieldDefs();
   for (const IndexKey& k : index_) {
     CompareOptions opt{false, defs[k.column].DataType == FieldType::FixedChar};
-    int c = CompareValues(ra[k.column], rb[k.column], opt);
+    auto column = static_cast<size_t>(k.column);
+    int c = CompareValues(store_->Cell(a, column), store_->Cell(b, column), opt);
     if (c != 0) return k.descending ? c > 0 : c < 0;
   }
   return a < b;
@@ -253,7 +277,7 @@ void DataSet::ApplyView(bool keepPosition) {
   view_.clear();
   if (useView_) {
     for (size_t id = 0; id < store_->Size(); ++id)
-      if (Visible(store_->At(id))) view_.push_back(id);
+      if (Visible(id)) view_.push_back(id);
     if (!index_.empty())
       std::sort(view_.begin(), view_.end(), [this](size_t a, size_t b) { return RowLess(a, b); });
   }
@@ -386,14 +410,14 @@ const Row& DataSet::CurrentRow() const {
   CheckActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return buffer_;
   if (Count() == 0) Fail("Cannot perform this operation on an empty dataset");
-  return store_->At(RowIdAt(pos_));
+  return StoredRow(RowIdAt(pos_));
 }
 
 const Value& DataSet::CurrentValue(int index) const {
   CheckActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return buffer_[index];
   if (Count() == 0) return kNull;
-  return store_->At(RowIdAt(pos_))[index];
+  return StoredValue(RowIdAt(pos_), index);
 }
 
 void DataSet::SetCurrentValue(int index, Value v) {
@@ -474,7 +498,7 @@ void DataSet::OnRowInserted(size_t id) {
   }
   for (size_t& e : view_)
     if (e >= id) ++e;
-  if (Visible(store_->At(id))) ViewAdd(id);
+  if (Visible(id)) ViewAdd(id);
 }
 
 // The current row left the view (pos_ now holds its follower). When another cursor did
@@ -486,7 +510,7 @@ void DataSet::LeftCurrentRow() {
 void DataSet::OnRowModified(size_t id) {
   if (!active_ || !useView_) return;
   size_t q = ViewFind(id);
-  bool visible = Visible(store_->At(id));
+  bool visible = Visible(id);
   if (q != kNone && visible && index_.empty()) return;
   bool wasCurrent = q != kNone && q == pos_;
   if (q != kNone) ViewRemoveAt(q);

@@ -1,6 +1,7 @@
 #pragma once
 // The dataset model shared by query results and in-memory client datasets: ordered
 // fields, a cursor over the rows, editing, Locate, filters and an optional ordering.
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -137,7 +138,11 @@ class DataSet : private RowObserver {
   void Reapply(T& setting, T value, bool apply, bool keepPosition);
   size_t Count() const;
   size_t RowIdAt(size_t pos) const { return useView_ ? view_[pos] : pos; }
-  bool Visible(const Row& row) const;
+  bool Visible(size_t id) const;
+  // The stored row or value decoded; valid until the cursor moves or the rows change.
+  const Row& StoredRow(size_t id) const;
+  const Value& StoredValue(size_t id, int index) const;
+  void AimCache(size_t id) const;
   bool RowLess(size_t a, size_t b) const;
   size_t ViewFind(size_t id) const;
   size_t ViewInsertPos(size_t id) const;
@@ -174,6 +179,10 @@ class DataSet : private RowObserver {
 
   std::string name_;
   std::shared_ptr<RowStore> store_;
+  mutable Row cached_;
+  mutable std::vector<bool> cachedHave_;
+  mutable size_t cachedId_ = SIZE_MAX;
+  mutable uint64_t cachedVersion_ = 0;
   std::vector<std::unique_ptr<Field>> fields_;
   std::unordered_map<std::string, int, NameHash, NameEqual> byName_;
   bool active_ = false;
