@@ -107,6 +107,13 @@ void DataSet::Load(data::FieldDefs defs, std::vector<Row> rows) {
   Attach(std::make_shared<RowStore>(std::move(defs), std::move(rows)));
 }
 
+void DataSet::LoadColumns(data::FieldDefs defs, data::ColumnStore rows) {
+  if (!rows.empty() && rows.Columns() != defs.size())
+    Fail("A row holds " + rtl::IntToStr(static_cast<long long>(rows.Columns())) +
+         " values for " + rtl::IntToStr(static_cast<long long>(defs.size())) + " fields");
+  Attach(std::make_shared<RowStore>(std::move(defs), std::move(rows)));
+}
+
 void DataSet::Attach(std::shared_ptr<RowStore> store) {
   EndCursor();
   Detach();

@@ -51,6 +51,7 @@ class DataSet : private RowObserver {
   // Takes the rows (moved in), opens and stands on the first row. Every row holds one
   // value per definition.
   void Load(data::FieldDefs defs, std::vector<Row> rows);
+  void LoadColumns(data::FieldDefs defs, data::ColumnStore rows);
 
   bool Active() const { return active_; }
   void SetActive(bool on) { on ? Open() : Close(); }

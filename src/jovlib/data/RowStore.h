@@ -1,14 +1,11 @@
 #pragma once
 // The rows of a dataset, shared by every cursor opened over them (clones). Cursors
 // register as observers and keep their views in step with inserts, edits and deletes.
-// Values are held by column: a kind byte and an 8-byte word per cell (the number, the
-// Boolean, or where the cell's text lies in the column's text buffer).
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
+#include "jovlib/data/ColumnStore.h"
 #include "jovlib/data/FieldDef.h"
 
 namespace data {
@@ -27,11 +24,12 @@ class RowObserver {
 class RowStore {
  public:
   RowStore(FieldDefs defs, std::vector<Row> rows);
+  RowStore(FieldDefs defs, ColumnStore rows);
 
   const FieldDefs& Defs() const { return defs_; }
-  size_t Size() const { return size_; }
-  Row At(size_t id) const;  // a decoded copy
-  Value Cell(size_t id, size_t column) const;
+  size_t Size() const { return rows_.size(); }
+  Row At(size_t id) const { return rows_[id]; }  // a decoded copy
+  Value Cell(size_t id, size_t column) const { return rows_.Cell(id, column); }
   // Differs after every change, and between stores.
   uint64_t Version() const { return version_; }
 
@@ -55,24 +53,9 @@ class RowStore {
   void Mark(size_t id, uint8_t how);
   void Changed();
 
-  // Kind is the Value's alternative index. A text's word holds its offset (high 40 bits)
-  // and length (low 24 bits); a length of kLongText means an 8-byte length prefix.
-  struct Column {
-    std::vector<uint8_t> kind;
-    std::vector<uint64_t> word;
-    std::string text;
-    size_t garbage = 0;  // text bytes no cell refers to any more
-
-    std::string_view TextAt(size_t id) const;
-    void Set(size_t id, const Value& v);
-    void Forget(size_t id);
-    void Compact();
-  };
-  static constexpr uint64_t kLongText = 0xFFFFFF;
 
   FieldDefs defs_;
-  std::vector<Column> cols_;
-  size_t size_ = 0;
+  ColumnStore rows_;
   uint64_t version_ = 0;
   std::vector<uint8_t> status_;  // parallel to the rows, empty while nothing changed
   int deleted_ = 0;

@@ -33,7 +33,7 @@ TEST(RowStoreTest, ValuesComeBackAsStored) {
 
 // Texts replaced and deleted many times stay right while the store reclaims their space.
 TEST(RowStoreTest, EditsInsertsAndDeletesKeepOtherRowsIntact) {
-  RowStore store(Defs(), {});
+  RowStore store(Defs(), std::vector<Row>{});
   for (int i = 0; i < 200; ++i)
     store.InsertRow(store.Size(),
                     {std::string(100, char('a' + i % 26)), int64_t{i}, Value(), i % 2 == 0});

@@ -201,10 +201,13 @@ void TJovQuery::LoadResult(drivers::Result result) {
     if (NeedsConversion(result.Columns[i], def)) converted.push_back(i);
     defs.push_back(std::move(def));
   }
-  for (auto& row : result.Rows) {
-    for (size_t i : converted) ConvertValue(row[i], defs[i].DataType);
-  }
-  Load(std::move(defs), std::move(result.Rows));
+  for (size_t i : converted)
+    for (size_t r = 0; r < result.Rows.size(); ++r) {
+      data::Value v = result.Rows.Cell(r, i);
+      ConvertValue(v, defs[i].DataType);
+      result.Rows.SetCell(r, i, v);
+    }
+  LoadColumns(std::move(defs), std::move(result.Rows));
 }
 
 void TJovQuery::LogFailure(const std::string& message) const {

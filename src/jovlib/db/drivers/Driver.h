@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jovlib/data/ColumnStore.h"
 #include "jovlib/data/FieldDef.h"
 #include "jovlib/db/DataType.h"
 
@@ -42,7 +43,7 @@ struct BindParam {
 struct Result {
   bool HasRows = false;
   std::vector<Column> Columns;
-  std::vector<data::Row> Rows;
+  data::ColumnStore Rows;
   int64_t RowsAffected = -1;
 };
 

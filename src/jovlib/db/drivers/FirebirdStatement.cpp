@@ -248,6 +248,7 @@ void FirebirdStatement::FetchAll(Result& result) {
   const int n = out_.Count();
   result.HasRows = true;
   for (int i = 0; i < n; ++i) result.Columns.push_back(out_.Describe(i));
+  result.Rows = data::ColumnStore(static_cast<size_t>(n));
   FirebirdSqlda::BlobReader reader = [this](const ISC_QUAD& id) { return ReadBlob(id); };
   ISC_STATUS rc;
   while ((rc = isc_dsql_fetch(status_, &stmt_, 1, out_.Get())) == 0) {

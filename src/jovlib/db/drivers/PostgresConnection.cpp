@@ -38,6 +38,7 @@ void Describe(const PGresult* res, Result& result) {
 void AppendRows(const PGresult* res, Result& result) {
   const int rows = PQntuples(res);
   const size_t cols = result.Columns.size();
+  if (result.Rows.empty()) result.Rows = data::ColumnStore(cols);
   for (int r = 0; r < rows; ++r) {
     data::Row row;
     row.reserve(cols);
