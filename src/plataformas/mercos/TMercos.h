@@ -68,6 +68,7 @@ class TMercos : public plataformas::ConectorRest {
   struct ProdutoMercos {
     std::string codigo, descricao, id, guardado, md5, unidade, precoTexto, categoriaId;
     double preco = 0, ipi = 0, quantidade = 0;
+    bool falhou = false;  // a row could not be read: not sent
     std::vector<std::string> tamanhos, cores;
   };
   // The platform id of a record created by the last request ("" when the reply names none).

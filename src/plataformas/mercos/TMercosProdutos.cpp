@@ -107,13 +107,23 @@ void TMercos::MontaSQLProdutos(db::TJovQuery& query) const {
 bool TMercos::EnviaProdutos() {
   RegistraLog("Inicia o envio de produtos para API", "I");
   // The grade mode: "0" one product without grids, priced by the default price table.
-  FGrade = BuscaParametro("PRO", 100);
+  FGrade = rtl::Trim(BuscaParametro("PRO", 100));
   const std::string& grade = FGrade;
   bool resposta = true;
   try {
     auto query = NovaQuery();
-    MontaSQLProdutos(*query);
-    query->Open();
+    try {
+      MontaSQLProdutos(*query);
+      query->Open();
+    } catch (const std::exception& e) {
+      // The step fails: nothing was looked at.
+      RegistraLog(
+          std::string("Não foi possível fazer abertura da exportação dos produtos. Exceção ") +
+              e.what(),
+          "E");
+      RegistraLog("Fim do envio dos produtos para API", "I");
+      return false;
+    }
     plataformas::RegrasExportacao regras;
     regras.foraDoMD5 = {"ID_ECOM", "MD5"};
     if (FbExpCoresTamanhos) regras.foraDoMD5.push_back("TAM");
@@ -130,7 +140,7 @@ bool TMercos::EnviaProdutos() {
     std::optional<ProdutoMercos> atual;
     std::vector<std::string> digests;
     auto envia = [&] {
-      if (!atual) return;
+      if (!atual || atual->falhou) return;
       atual->md5 = grade == "0" ? digests.front() : DigestProduto(digests);
       if (!EnviaProdutoAPI(sessao, exporta, *atual)) resposta = false;
     };
@@ -142,7 +152,19 @@ bool TMercos::EnviaProdutos() {
         atual->codigo = codigo;
         digests.clear();
       }
-      LeLinhaProduto(*query, exporta, grade, *atual, digests);
+      if (atual->falhou) continue;
+      try {
+        LeLinhaProduto(*query, exporta, grade, *atual, digests);
+      } catch (const std::exception& e) {
+        // This product is left out; the others go on.
+        atual->falhou = true;
+        resposta = false;
+        FalhaExcecao(
+            sessao,
+            {codigo, kEnvioProduto, "Não foi possível integrar o produto " + codigo + " para API.",
+             "Nao foi possivel enviar o produto para API.", ""},
+            e.what());
+      }
     }
     envia();
   } catch (const std::exception& e) {
