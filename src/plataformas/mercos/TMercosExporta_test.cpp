@@ -224,6 +224,15 @@ TEST_F(MercosExporta, GradeModeZeroCreatesPriceTablesOnceAndSendsEachPrice) {
   EXPECT_EQ(Requisicoes("PUT", "/v1/produtos/").size(), 0u);
 }
 
+TEST_F(MercosExporta, GradeModeZeroWithoutPriceTablesFailsEachProductAloneAndTheStep) {
+  Grade("0");  // its price is the default price table's, which only TabelasPrecos reads
+  Conector c;
+  EXPECT_FALSE(c.Produtos());
+  EXPECT_TRUE(Requisicoes("POST").empty());
+  EXPECT_EQ(ComecaCom("E Não foi possível integrar o produto 1001 para API. Exceção "), 1);
+  EXPECT_EQ(ComecaCom("E Não foi possível integrar o produto 2001 para API. Exceção "), 1);
+}
+
 TEST_F(MercosExporta, CategoriesConditionsAndFormsAreCreatedWithTheIdFromTheHeader) {
   Configura("Categorias=S\r\nCondicaoPag=S\r\nFormaPag=S\r\n");
   // Group 02 is used only by an inactive item row: not sent.
