@@ -79,6 +79,7 @@ bool TProcJovECommerce::VerificaCampos() {
       {FbExpProdutos && em({8, 12}), "PA_ITEN", "ID_ECOM_MAGENTO", 15},
       {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15},
+      {FbExpTabPrecos && p == 3, "TABPRECO", "MD5", 50},
       {FbExpTabPrecos && p == 19, "REGIAO", "ID_ECOM", 15},
       {FbExpRastreamento && (em({0, 3, 7, 9}) || (p >= 13 && p <= 20)), "PEDIDO", "RASTREIO_ECOM",
        3},
@@ -86,6 +87,7 @@ bool TProcJovECommerce::VerificaCampos() {
       {FbExpCategorias && p == 3, "GRUPO_PA", "ID_ECOM", 15},
       {FbExpCondPag && p == 3, "CONDICAO", "ID_ECOM", 15},
       {FbExpFormaPag && p == 3, "TABSIT", "ID_ECOM", 15},
+      {FbExpClientes && p == 3, "ENTIDADE", "ID_ECOM", 15},
   };
   for (const Campo& c : campos)
     if (c.condicao && !CriaCampo(c.tabela, c.campo, c.tamanho)) return false;

@@ -128,7 +128,7 @@ bool TProcJovECommerce::TravaObtida(integracao::LockResult resultado, const std:
 bool TProcJovECommerce::ExportaDados() {
   bool resposta = true;
   if (FbExpMateriais || FbExpProdutos || FbExpTabPrecos || FbExpRastreamento || FbExpCategorias ||
-      FbExpCondPag || FbExpFormaPag)
+      FbExpCondPag || FbExpFormaPag || FbExpClientes)
     resposta = VerificaCampos();
   struct Exportacao {
     bool ligada;

@@ -134,6 +134,20 @@ class ConectorRest : public TProcJovECommerce {
   // new row), header, items, PEDIDO4 rows and postal codes; all of it, or nothing.
   void AnexaPedido(const PedidoMapeado& pedido);
 
+  // ---- Records created on the platform, their ids stored in the ERP ----
+  // Writes `id` to ID_ECOM of the rows of `tabela` whose `campo` equals `chave` (bound
+  // values) and commits retaining; raises what the statement raised.
+  void GravaIdEcom(const std::string& tabela, const std::string& campo, const std::string& chave,
+                   const std::string& id);
+  // A record the platform created without naming its id: no empty id is stored; an "E"
+  // line and a failed "<evento> sem ID" event keyed `chave` say so, and while that event
+  // stands (until ID_ECOM is filled in the ERP or the event removed) the record is not
+  // created again (CriadoSemIdAntes).
+  void CriadoSemId(const std::string& chave, const std::string& evento, const std::string& nome);
+  // True (with its "E" line) when an earlier send of `chave` was created without an id.
+  bool CriadoSemIdAntes(const std::string& chave, const std::string& evento,
+                        const std::string& nome);
+
   // Writes one key of the settings file in place, when the file exists.
   bool GravaConfiguracao(const std::string& secao, const std::string& chave,
                          const std::string& valor);

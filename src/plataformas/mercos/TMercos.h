@@ -1,6 +1,8 @@
 #pragma once
 // The Mercos connector: the platform's sellers and payment conditions, and its orders in
-// status 2 not yet billed, with their customers and grade items, into the ERP. Every
+// status 2 not yet billed, with their customers and grade items, into the ERP; invoices
+// back; products (with or without colour and size grids), price tables and product prices,
+// and the ERP's new categories, customers, payment conditions and payment forms out. Every
 // request carries the two token headers; a 429 is waited out as the reply announces.
 #include <map>
 #include <optional>
@@ -8,10 +10,14 @@
 #include <vector>
 
 #include "integracao/JsonNode.h"
+#include "net/Json.h"
 #include "plataformas/kit/ConectorRest.h"
 
 namespace db {
 class TJovQuery;
+}
+namespace plataformas {
+class ExportaProdutos;
 }
 
 class TMercos : public plataformas::ConectorRest {
@@ -24,6 +30,11 @@ class TMercos : public plataformas::ConectorRest {
   bool BuscaDados() override;
   bool CarregaCDS() override;
   bool GravaRetorno() override;
+  bool EnviaProdutos() override;
+  bool EnviaCategorias() override;
+  bool EnviaClientes() override;
+  bool EnviaCondicoesPagamentos() override;
+  bool EnviaFormasPagamentos() override;
   RegrasGravacao Regras() const override {
     RegrasGravacao r;
     r.clienteSemNumeros = true;
@@ -53,9 +64,50 @@ class TMercos : public plataformas::ConectorRest {
   void LeCabecalho(const integracao::JsonNode& pedido, plataformas::LinhaCDS& cabecalho);
   void LeItens(const integracao::JsonNode& pedido, std::vector<plataformas::LinhaCDS>& itens);
 
+  // One platform product: a product code's rows of the export query.
+  struct ProdutoMercos {
+    std::string codigo, descricao, id, guardado, md5, unidade, precoTexto, categoriaId;
+    double preco = 0, ipi = 0, quantidade = 0;
+    bool falhou = false;  // a row could not be read: not sent
+    std::vector<std::string> tamanhos, cores;
+  };
+  // The platform id of a record created by the last request ("" when the reply names none).
+  static std::string IdCriado(const plataformas::SessaoRest& sessao);
+  void MontaSQLProdutos(db::TJovQuery& query) const;
+  void LeLinhaProduto(const db::TJovQuery& query, plataformas::ExportaProdutos& exporta,
+                      const std::string& grade, ProdutoMercos& p,
+                      std::vector<std::string>& digests) const;
+  bool EnviaProdutoAPI(plataformas::SessaoRest& sessao, plataformas::ExportaProdutos& exporta,
+                       ProdutoMercos& p);
+  Resultado CriaProduto(plataformas::SessaoRest& sessao, plataformas::ExportaProdutos& exporta,
+                        ProdutoMercos& p);
+  Resultado AtualizaProduto(plataformas::SessaoRest& sessao, plataformas::ExportaProdutos& exporta,
+                            const ProdutoMercos& p);
+  net::Json CorpoProduto(const ProdutoMercos& p, const std::string& grade);
+  static std::string TextoPrecoEstoque(const ProdutoMercos& p);
+  void EnviaTabelasDoProduto(plataformas::SessaoRest& sessao, const std::string& codigo,
+                             const std::string& idProduto);
+  void AbreSQLTabelasPreco(db::TJovQuery& query, const std::string& codigo);
+  void EnviaTabelaPreco(plataformas::SessaoRest& sessao, const std::string& regiao,
+                        const std::string& descricao);
+  void EnviaPrecoProduto(plataformas::SessaoRest& sessao, const db::TJovQuery& linha,
+                         const std::string& codigo, const std::string& idProduto);
+  void GravaIDTabelaPreco(const std::string& codigo, const std::string& regiao,
+                          const std::string& md5, const std::string& id);
+
+  // Categories, payment conditions and payment forms: one pattern (TMercosCadastros.cpp).
+  struct Cadastro;
+  bool EnviaCadastros(const Cadastro& c);
+  void EnviaCadastro(plataformas::SessaoRest& sessao, const Cadastro& c, db::TJovQuery& linha,
+                     int& enviados);
+  void MontaSQLCategorias(db::TJovQuery& query) const;
+  void MontaSQLCondicoes(db::TJovQuery& query) const;
+  void MontaSQLFormas(db::TJovQuery& query) const;
+  bool EnviaCliente(plataformas::SessaoRest& sessao, const db::TJovQuery& linha);
+
   std::vector<plataformas::ItemLido> FPedidosLidos;
   std::map<std::string, std::string> FLstVendedores;      // seller id -> name
   std::map<std::string, std::string> FLstCondPagamentos;  // condition name -> id
   bool semDocumento_ = false;
+  std::string FGrade;  // EMP_PARAM PRO 100 of the product export
 };
-

@@ -1,0 +1,58 @@
+// Platform ids of created records written to the ERP, and records created without one.
+#include <exception>
+
+#include "integracao/ConsultaSQL.h"
+#include "jovlib/db/JovQuery.h"
+#include "jovlib/db/JovTransaction.h"
+#include "plataformas/kit/ConectorRest.h"
+
+namespace plataformas {
+
+namespace {
+std::string EventoSemId(const std::string& evento) {
+  return evento + " sem ID";
+}
+}  // namespace
+
+void ConectorRest::GravaIdEcom(const std::string& tabela, const std::string& campo,
+                               const std::string& chave, const std::string& id) {
+  auto query = NovaQuery();
+  query->SQL().Add("UPDATE " + DBLocal(tabela) + " SET ");
+  query->SQL().Add("ID_ECOM = :ID_ECOM");
+  query->SQL().Add("WHERE " + integracao::ChecaIdentificador(campo) + " = :CHAVE");
+  query->ParamByName("ID_ECOM").SetAsString(id);
+  query->ParamByName("CHAVE").SetAsString(chave);
+  query->ExecSQL();
+  FTransaction->CommitRetaining();
+}
+
+void ConectorRest::CriadoSemId(const std::string& chave, const std::string& evento,
+                               const std::string& nome) {
+  RegistraEvento(nome +
+                     " foi criado na API sem ID no retorno; não será criado de novo até que "
+                     "o ID_ECOM seja informado no ERP.",
+                 chave, plataforma_, EventoSemId(evento),
+                 "Criado na API sem ID no retorno: " + nome, false);
+}
+
+bool ConectorRest::CriadoSemIdAntes(const std::string& chave, const std::string& evento,
+                                    const std::string& nome) {
+  try {
+    if (!ExisteTabela("LOG_INTEGRACAO")) return false;
+    auto q = NovaQuery();
+    q->SQL().Add("SELECT 1 FROM LOG_INTEGRACAO");
+    q->SQL().Add("WHERE CHAVE = :CHAVE AND INTEGRACAO = :INTEGRACAO AND EVENTO = :EVENTO");
+    q->ParamByName("CHAVE").SetAsString(chave);
+    q->ParamByName("INTEGRACAO").SetAsString(plataforma_);
+    q->ParamByName("EVENTO").SetAsString(EventoSemId(evento));
+    q->Open();
+    if (q->Eof()) return false;
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Não foi possível ler o Log do E-Commerce. Exceção ") + e.what(), "E");
+    return false;
+  }
+  RegistraLog(nome + " já foi criado na API sem ID; informe o ID_ECOM no ERP.", "E");
+  return true;
+}
+
+}  // namespace plataformas

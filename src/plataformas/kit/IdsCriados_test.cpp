@@ -1,0 +1,70 @@
+// Ids of created records written to the ERP, and records created without one held back
+// while their event stands, on each kind of database.
+#include <gtest/gtest.h>
+
+#include "integracao/ProcTeste_test.h"
+#include "plataformas/kit/ConectorRest.h"
+
+namespace {
+
+class ConectorIds : public plataformas::ConectorRest {
+ public:
+  ConectorIds() : ConectorRest("Kit") {}
+  using ConectorRest::CriadoSemId;
+  using ConectorRest::CriadoSemIdAntes;
+  using ConectorRest::GravaIdEcom;
+  using TProcJovECommerce::BuscaDadosINI;
+  using TProcJovECommerce::ConectaBase;
+
+ protected:
+  bool ConectaEndereco() override { return true; }
+  bool BuscaDados() override { return true; }
+  bool CarregaCDS() override { return true; }
+};
+
+class IdsCriadosTeste : public BaseErpTeste {
+ protected:
+  void SetUp() override {
+    BaseErpTeste::SetUp();
+    if (IsSkipped()) return;
+    Executa("ALTER TABLE TABSIT_001 ADD ID_ECOM VARCHAR(15)");
+    Executa("INSERT INTO TABSIT_001 (CODIGO, DESCRICAO) VALUES ('01', 'Boleto')");
+    Executa("INSERT INTO TABSIT_001 (CODIGO, DESCRICAO) VALUES ('02', 'Pix')");
+  }
+};
+
+}  // namespace
+
+TEST_P(IdsCriadosTeste, AnIdGoesToTheRowsOfItsKeyOnlyAndAValueNeverBecomesSql) {
+  ConectorIds c;
+  ASSERT_TRUE(c.BuscaDadosINI());
+  ASSERT_TRUE(c.ConectaBase());
+  c.GravaIdEcom("TABSIT", "CODIGO", "01", "31");
+  c.GravaIdEcom("TABSIT", "CODIGO", "02'--", "99");  // spliced, it would name row 02
+  EXPECT_EQ(Valor("SELECT COALESCE(ID_ECOM, '') || '|' || (SELECT COALESCE(ID_ECOM, '') FROM "
+                  "TABSIT_001 WHERE CODIGO = '02') FROM TABSIT_001 WHERE CODIGO = '01'"),
+            "31|");
+  EXPECT_ANY_THROW(c.GravaIdEcom("TABSIT", "CODIGO = CODIGO OR 1", "01", "1"));
+}
+
+TEST_P(IdsCriadosTeste, ARecordCreatedWithoutAnIdIsHeldBackUntilItsEventGoes) {
+  {
+    ConectorIds c;
+    ASSERT_TRUE(c.BuscaDadosINI());
+    ASSERT_TRUE(c.ConectaBase());
+    EXPECT_FALSE(c.CriadoSemIdAntes("01", "Envio de Forma", "Boleto"));
+    c.CriadoSemId("01", "Envio de Forma", "Boleto");
+  }
+  ConectorIds c;
+  ASSERT_TRUE(c.BuscaDadosINI());
+  ASSERT_TRUE(c.ConectaBase());
+  EXPECT_TRUE(c.CriadoSemIdAntes("01", "Envio de Forma", "Boleto"));
+  EXPECT_FALSE(c.CriadoSemIdAntes("02", "Envio de Forma", "Pix"));
+  EXPECT_FALSE(c.CriadoSemIdAntes("01", "Envio de Categoria", "Boleto"));
+  EXPECT_EQ(Valor("SELECT EVENTO || '|' || STATUS FROM LOG_INTEGRACAO WHERE CHAVE = '01'"),
+            "Envio de Forma sem ID|2");
+  Executa("DELETE FROM LOG_INTEGRACAO");
+  EXPECT_FALSE(c.CriadoSemIdAntes("01", "Envio de Forma", "Boleto"));
+}
+
+INSTANCIA_BASES(IdsCriadosTeste);
