@@ -83,6 +83,7 @@ bool TProcJovECommerce::VerificaCampos() {
       {FbExpTabPrecos && p == 19, "REGIAO", "ID_ECOM", 15},
       {FbExpRastreamento && (em({0, 3, 7, 9}) || (p >= 13 && p <= 20)), "PEDIDO", "RASTREIO_ECOM",
        3},
+      {p == 4, "PEDIDO", "RASTREIO_ECOM", 3},  // QCommerce marks the invoices it sent
       {FbExpCategorias && em({15, 18}), "ETQ_PROD", "ID_ECOM", 15},
       {FbExpCategorias && p == 3, "GRUPO_PA", "ID_ECOM", 15},
       {FbExpCondPag && p == 3, "CONDICAO", "ID_ECOM", 15},

@@ -5,6 +5,7 @@
 #include "integracao/TComunicacao.h"
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/mercos/TMercos.h"
+#include "plataformas/qcommerce/TQCommerce.h"
 #include "plataformas/shopify/TShopify.h"
 
 namespace {
@@ -21,6 +22,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
       {TComunicacao::cFlexy, &Make<TFlexy>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},
+      {TComunicacao::cQCommerce, &Make<TQCommerce>},
       {TComunicacao::cShopify, &Make<TShopify>},
   };
   return table;
