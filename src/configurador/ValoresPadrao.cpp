@@ -120,9 +120,9 @@ void TfmConfiguraEC::GravaValoresPadrao(std::vector<rtl::IniFile::Change>& mudan
   for (const auto& [campo, obj] : lista) {
     std::string valor = rtl::Trim(obj.Value);
     if (valor.empty())
-      mudancas.push_back({secao, campo, std::nullopt});
+      mudancas.push_back({secao, campo, std::nullopt, true});
     else
-      mudancas.push_back({secao, campo, valor});
+      mudancas.push_back({secao, campo, valor, true});
   }
 }
 

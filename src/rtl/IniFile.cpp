@@ -171,13 +171,19 @@ void IniFile::Apply(const Change& change, bool separateSections) {
   auto terminate = [&](size_t i) {
     if (i < raw.size() && (raw[i].empty() || raw[i].back() != '\n')) raw[i] += eol_;
   };
+  auto sameSection = [&change](const std::string& name) {
+    return change.exactSection ? name == change.section : SameText(name, change.section);
+  };
   std::vector<size_t> found;
   for (const Entry& e : entries_)
-    if (SameText(e.section, change.section) && SameText(e.key, change.key)) found.push_back(e.line);
+    if (sameSection(e.section) && SameText(e.key, change.key)) found.push_back(e.line);
   if (!change.value) {
     for (auto it = found.rbegin(); it != found.rend(); ++it)
       raw.erase(raw.begin() + static_cast<long>(*it));
-  } else if (const Entry* e = Find(change.section, change.key)) {
+  } else if (!found.empty()) {
+    const Entry* e = nullptr;
+    for (const Entry& en : entries_)
+      if (en.line == found.front()) e = &en;
     if (e->value == *change.value) return;
     std::string& line = raw[e->line];
     std::string end = line.substr(StripEol(line).size());
@@ -186,7 +192,7 @@ void IniFile::Apply(const Change& change, bool separateSections) {
   } else {
     size_t header = std::string::npos;
     for (const auto& s : sections_)
-      if (SameText(s.first, change.section)) {
+      if (sameSection(s.first)) {
         header = s.second;
         break;
       }
@@ -201,7 +207,7 @@ void IniFile::Apply(const Change& change, bool separateSections) {
     } else {
       size_t after = header;
       for (const Entry& en : entries_)
-        if (SameText(en.section, change.section) && en.line > after) after = en.line;
+        if (en.line > header && en.line > after && sameSection(en.section)) after = en.line;
       terminate(after);
       raw.insert(raw.begin() + static_cast<long>(after) + 1, newLine);
     }

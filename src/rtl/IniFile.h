@@ -39,6 +39,8 @@ class IniFile {
   struct Change {
     std::string section, key;
     std::optional<std::string> value;
+    // The section's name must match with its case (sections that readers scan as text).
+    bool exactSection = false;
   };
   // Applies the changes in order and writes the file once (atomic, mode 0600). Lines the
   // changes do not touch keep their bytes, and a key whose value is unchanged keeps its

@@ -110,3 +110,15 @@ TEST(IniFile, BatchWriteCreatesWindowsStyleFile) {
   ReadFileText(path, text);
   EXPECT_EQ(text, "[OPCAO]\r\nOpcao=0\r\n\r\n[SITE]\r\nEndereco=Ação\r\n");
 }
+
+TEST(IniFile, BatchWriteToASectionMatchedWithItsCase) {
+  std::string path = TempFile("caso.ini", "[padrao_pedido]\r\nA=1\r\n[PADRAO_PEDIDO]\r\nB=2\r\n");
+  IniFile ini(path);
+  ASSERT_TRUE(ini.WriteValues({{"PADRAO_PEDIDO", "A", "3", true},
+                               {"PADRAO_PEDIDO", "B", std::nullopt, true},
+                               {"PADRAO_ENTIDADE", "C", "4", true}}));
+  std::string text;
+  ReadFileText(path, text);
+  EXPECT_EQ(text,
+            "[padrao_pedido]\r\nA=1\r\n[PADRAO_PEDIDO]\r\nA=3\r\n\r\n[PADRAO_ENTIDADE]\r\nC=4\r\n");
+}
