@@ -304,10 +304,10 @@ QWidget* TfmConfiguraEC::MontaAbaServico() {
   grupo->setGeometry(8, 8, 400, 120);
   Legenda("Intervalo (minutos)", grupo, 4, 26, 150);
   edtTempo = Edit(grupo, 158, 26, 60);
-  cbReinicia = Caixa("Reiniciar diariamente às", grupo, 12, 58, 200);
+  cbReinicia = Caixa("Reiniciar diariamente às", grupo, 12, 58, 180);
   edtHoraReinicio = new QTimeEdit(grupo);
   edtHoraReinicio->setDisplayFormat("HH:mm");
-  edtHoraReinicio->setGeometry(218, 57, 80, 22);
+  edtHoraReinicio->setGeometry(196, 57, 80, 22);
   auto* proxy = new QGroupBox("Proxy", aba);
   proxy->setGeometry(8, 136, 400, 96);
   Legenda("Endereço", proxy, 4, 26, 80);
