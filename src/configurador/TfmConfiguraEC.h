@@ -280,8 +280,3 @@ class TfmConfiguraEC : public QDialog {
   // Deposits, price tables, collections: loaded from the ERP since the file was read.
   bool FGradeCarregada[3] = {false, false, false};
 };
-
-// The comma list of codes as quoted SQL literals: "a,b" gives "'a','b'".
-std::string ListaAspas(const std::string& codigos);
-// Splits a comma text: commas and blanks separate, double quotes group.
-std::vector<std::string> SeparaCodigos(const std::string& codigos);

@@ -305,9 +305,3 @@ TEST(Configurador, DefaultValues) {
   EXPECT_EQ(j.FLstPedido.Find("COLECAO")->Value, "07");
   EXPECT_EQ(j.FLstPedido.Find("CODREP")->Value, "");
 }
-
-TEST(Configurador, QuotedCodeLists) {
-  EXPECT_EQ(ListaAspas("a,b"), "'a','b'");
-  EXPECT_EQ(ListaAspas("01, 02 \"0 3\",o'k"), "'01','02','0 3','o''k'");
-  EXPECT_EQ(ListaAspas("  "), "");
-}

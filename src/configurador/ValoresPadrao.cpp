@@ -11,6 +11,7 @@
 #include "configurador/CamposPlataforma.h"
 #include "configurador/TfmConfiguraEC.h"
 #include "integracao/ConsultaSQL.h"
+#include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
 #include "rtl/Strings.h"
@@ -192,7 +193,7 @@ bool TfmConfiguraEC::CarregaSelecao(QTableWidget* grade, QTableWidget* seleciona
   if (!ConectaBase()) return false;
   EsvaziaGrade(grade);
   EsvaziaGrade(selecionadas);
-  std::vector<std::string> escolhidos = SeparaCodigos(codigos);
+  std::vector<std::string> escolhidos = integracao::ListaValores(codigos);
   db::TJovQuery query;
   query.SetDatabase(&Conexao());
   integracao::DefineSQL(
@@ -269,35 +270,4 @@ void TfmConfiguraEC::cbEmpresaClick() {
     CarregaGruposMaterial(colecoes);
   else
     CarregaColecoes(colecoes);
-}
-
-std::vector<std::string> SeparaCodigos(const std::string& codigos) {
-  std::vector<std::string> saida;
-  std::string atual;
-  bool aspas = false, tem = false;
-  for (char c : codigos) {
-    if (c == '"') {
-      aspas = !aspas;
-      tem = true;
-    } else if (!aspas && (c == ',' || c == ' ' || c == '\t')) {
-      if (tem) saida.push_back(atual);
-      atual.clear();
-      tem = false;
-    } else {
-      atual += c;
-      tem = true;
-    }
-  }
-  if (tem) saida.push_back(atual);
-  return saida;
-}
-
-std::string ListaAspas(const std::string& codigos) {
-  std::string saida;
-  for (const std::string& c : SeparaCodigos(codigos)) {
-    std::string citado = "'";
-    for (char ch : c) citado += ch == '\'' ? std::string("''") : std::string(1, ch);
-    saida += (saida.empty() ? "" : ",") + citado + "'";
-  }
-  return saida;
 }
