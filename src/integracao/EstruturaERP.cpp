@@ -3,6 +3,7 @@
 
 #include "integracao/ConsultaSQL.h"
 #include "integracao/TProcJovECommerce.h"
+#include "integracao/TabelasERP.h"
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
@@ -14,15 +15,7 @@ bool TProcJovECommerce::ConectaBase() {
   if (FDadosConexao.iPorta == -1) return false;
   try {
     FConexaoJov->Close();
-    FConexaoJov->SetDatabaseName(FDadosConexao.sDataBaseName);
-    FConexaoJov->SetUser(FDadosConexao.sUser);
-    FConexaoJov->SetPassword(FDadosConexao.sPassword);
-    FConexaoJov->SetDriverName(FDadosConexao.sDriveName);
-    if (FDadosConexao.sDriveName == "Ora" || FDadosConexao.sDriveName == "PG") {
-      FConexaoJov->SetDatabase(FDadosConexao.sDataBase);
-      FConexaoJov->SetHostName(FDadosConexao.sHostName);
-      FConexaoJov->SetPort(FDadosConexao.iPorta);
-    }
+    integracao::AplicaDadosConexao(*FConexaoJov, FDadosConexao);
     FConexaoJov->Open();
     return true;
   } catch (const std::exception& e) {
@@ -32,28 +25,11 @@ bool TProcJovECommerce::ConectaBase() {
 }
 
 std::string TProcJovECommerce::DBLocal(const std::string& tabela) const {
-  std::string empresa = rtl::Trim(FEmpresa);
-  std::string resultado = tabela + "_001";
-  if (!empresa.empty()) {
-    resultado = tabela + FEmpresa;
-    if (const TObjStr* local = FLstArqLocal.Find(rtl::UpperCase(tabela)))
-      resultado = local->sTabelaLocal;
-  }
-  // DBLocal("") is the company suffix, a value, not a name.
-  return tabela.empty() ? resultado : integracao::ChecaIdentificador(resultado);
+  return integracao::NomeTabelaLocal(tabela, FEmpresa, FLstArqLocal);
 }
 
 void TProcJovECommerce::CarregaArqLocal() {
-  FLstArqLocal.Clear();
-  auto query = NovaQuery();
-  query->SQL().Add("SELECT ARQUIVO ");
-  query->SQL().Add("FROM ARQLOCAL");
-  query->SQL().Add("ORDER BY ARQUIVO");
-  query->Open();
-  for (; !query->Eof(); query->Next()) {
-    std::string arquivo = rtl::Trim(query->FieldByName("ARQUIVO").AsString());
-    FLstArqLocal.Add(rtl::UpperCase(integracao::TiraSufixoEmpresa(arquivo)), TObjStr{arquivo});
-  }
+  integracao::CarregaArqLocal(*FConexaoJov, FLstArqLocal);
 }
 
 bool TProcJovECommerce::VerificaCampos() {
@@ -109,13 +85,13 @@ bool TProcJovECommerce::CriaCampo(const std::string& tabela, const std::string& 
     query->Close();
     std::string tipo = FConexaoJov->DriverName() == "Ora" ? " VARCHAR2(" : " VARCHAR(";
     query->SQL().Clear();
-    query->SQL().Add("ALTER TABLE " + fisica + " ADD " + campo + tipo +
-                     std::to_string(tamanho) + ");");
+    query->SQL().Add("ALTER TABLE " + fisica + " ADD " + campo + tipo + std::to_string(tamanho) +
+                     ");");
     query->ExecSQL();
     FConexaoJov->CommitRetaining();
-    RegistraLog("Criado campo " + campo + " na tabela " + tabela + " tamanho " +
-                    std::to_string(tamanho),
-                "I");
+    RegistraLog(
+        "Criado campo " + campo + " na tabela " + tabela + " tamanho " + std::to_string(tamanho),
+        "I");
     return true;
   } catch (const std::exception& e) {
     RegistraLog("Nao foi possivel criar o campo " + campo + " na tabela " + tabela + ". Excecao " +

@@ -23,6 +23,7 @@ class TListaObjetos {
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& Names(int i) const { return items_[i].first; }
   const T& Objects(int i) const { return items_[i].second; }
+  T& Objects(int i) { return items_[i].second; }
   int IndexOf(const std::string& name) const {
     for (size_t i = 0; i < items_.size(); ++i)
       if (rtl::SameText(items_[i].first, name)) return static_cast<int>(i);

@@ -41,16 +41,22 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
 
 void IniFile::Load() {
   raw_.clear();
+  exists_ = ReadFileText(path_, raw_);
+  Parse(true);
+}
+
+void IniFile::Parse(bool detectEncoding) {
   lines_.clear();
   entries_.clear();
   sections_.clear();
-  exists_ = ReadFileText(path_, raw_);
-  if (!exists_) return;
   std::string text = raw_;
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  cp1252_ = !IsValidUtf8(text);
+  if (detectEncoding) {
+    cp1252_ = !IsValidUtf8(text);
+    eol_ = raw_.find('\n') == std::string::npos || raw_.find("\r\n") != std::string::npos ? "\r\n"
+                                                                                          : "\n";
+  }
   if (cp1252_) text = Cp1252ToUtf8(text);
-  eol_ = raw_.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   std::string section;
   bool inSection = false;
   for (const std::string& rawLine : RawLines(text)) {
@@ -144,42 +150,71 @@ std::vector<std::string> IniFile::Sections() const {
 bool IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
   Load();
+  Apply({section, key, value}, false);
+  bool ok = WriteFileAtomic(path_, raw_, 0600);
+  Load();
+  return ok;
+}
+
+bool IniFile::WriteValues(const std::vector<Change>& changes) {
+  Load();
+  for (const Change& change : changes) Apply(change, true);
+  bool ok = WriteFileAtomic(path_, raw_, 0600);
+  Load();
+  return ok;
+}
+
+// Changes raw_ (in the file's encoding and line ends) and parses it again.
+void IniFile::Apply(const Change& change, bool separateSections) {
   std::vector<std::string> raw = RawLines(raw_);
   auto enc = [this](const std::string& s) { return cp1252_ ? Utf8ToCp1252(s) : s; };
   auto terminate = [&](size_t i) {
     if (i < raw.size() && (raw[i].empty() || raw[i].back() != '\n')) raw[i] += eol_;
   };
-  if (const Entry* e = Find(section, key)) {
+  auto sameSection = [&change](const std::string& name) {
+    return change.exactSection ? name == change.section : SameText(name, change.section);
+  };
+  std::vector<size_t> found;
+  for (const Entry& e : entries_)
+    if (sameSection(e.section) && SameText(e.key, change.key)) found.push_back(e.line);
+  if (!change.value) {
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+      raw.erase(raw.begin() + static_cast<long>(*it));
+  } else if (!found.empty()) {
+    const Entry* e = nullptr;
+    for (const Entry& en : entries_)
+      if (en.line == found.front()) e = &en;
+    if (e->value == *change.value) return;
     std::string& line = raw[e->line];
     std::string end = line.substr(StripEol(line).size());
     size_t eq = line.find('=');
-    line = line.substr(0, eq + 1) + enc(value) + end;
+    line = line.substr(0, eq + 1) + enc(*change.value) + end;
   } else {
     size_t header = std::string::npos;
     for (const auto& s : sections_)
-      if (SameText(s.first, section)) {
+      if (sameSection(s.first)) {
         header = s.second;
         break;
       }
-    std::string newLine = enc(key + "=" + value) + eol_;
+    std::string newLine = enc(change.key + "=" + *change.value) + eol_;
     if (header == std::string::npos) {
-      if (!raw.empty()) terminate(raw.size() - 1);
-      raw.push_back(enc("[" + section + "]") + eol_);
+      if (!raw.empty()) {
+        terminate(raw.size() - 1);
+        if (separateSections && !Trim(raw.back()).empty()) raw.push_back(eol_);
+      }
+      raw.push_back(enc("[" + change.section + "]") + eol_);
       raw.push_back(newLine);
     } else {
       size_t after = header;
       for (const Entry& en : entries_)
-        if (SameText(en.section, section) && en.line > after) after = en.line;
-      // Stop at the next section header.
+        if (en.line > header && en.line > after && sameSection(en.section)) after = en.line;
       terminate(after);
       raw.insert(raw.begin() + static_cast<long>(after) + 1, newLine);
     }
   }
-  std::string out;
-  for (const std::string& l : raw) out += l;
-  bool ok = WriteFileAtomic(path_, out, 0600);
-  Load();
-  return ok;
+  raw_.clear();
+  for (const std::string& l : raw) raw_ += l;
+  Parse(false);
 }
 
 }  // namespace rtl

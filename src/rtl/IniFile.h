@@ -4,6 +4,7 @@
 // freed of one pair of enclosing quotes. Files from Windows (CR LF, Windows-1252) read
 // correctly. WriteString changes one key and keeps every other byte of the file.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,18 @@ class IniFile {
   // Writes one key in place (atomic, mode 0600); adds the section or key when missing.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
 
+  // One change of a batch: the value to write, or nullopt to remove the key (every copy).
+  struct Change {
+    std::string section, key;
+    std::optional<std::string> value;
+    // The section's name must match with its case (sections that readers scan as text).
+    bool exactSection = false;
+  };
+  // Applies the changes in order and writes the file once (atomic, mode 0600). Lines the
+  // changes do not touch keep their bytes, and a key whose value is unchanged keeps its
+  // line; missing sections (after an empty line) and keys are appended.
+  bool WriteValues(const std::vector<Change>& changes);
+
   // Called with the file, section and key of every key looked up, present or not (tests
   // list the keys a program reads that way); nullptr removes it.
   using ReadObserver = std::function<void(const std::string& file, const std::string& section,
@@ -46,6 +59,8 @@ class IniFile {
     size_t line;
   };
   void Load();
+  void Parse(bool detectEncoding);
+  void Apply(const Change& change, bool separateSections);
   const Entry* Find(const std::string& section, const std::string& key) const;
 
   std::string path_;

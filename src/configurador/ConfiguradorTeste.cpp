@@ -1,0 +1,54 @@
+#include "configurador/ConfiguradorTeste.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <cstdlib>
+
+#include "net/HttpClient.h"
+#include "rtl/Files.h"
+
+namespace configurador::teste {
+
+Mensagens::Mensagens(bool resposta) {
+  desktop::SetExibidorMensagens(
+      [this, resposta](QWidget*, const desktop::Mensagem& m, bool pergunta) {
+        Lista.push_back(m);
+        return pergunta ? resposta : true;
+      });
+}
+
+Mensagens::~Mensagens() {
+  desktop::SetExibidorMensagens({});
+}
+
+Ambiente::Ambiente(const std::string& nome, bool comErp) : home(nome) {
+  if (comErp) {
+    erp = std::make_unique<erpteste::BaseErp>(
+        erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, nome));
+    erp->GravaJovIni(home.Pasta());
+  }
+}
+
+void Ambiente::GravaINI(const std::string& bytes) const {
+  rtl::WriteFileAtomic(ArquivoINI(), bytes, 0644);
+}
+
+std::string Ambiente::LeINI() const {
+  std::string texto;
+  rtl::ReadFileText(ArquivoINI(), texto);
+  return texto;
+}
+
+}  // namespace configurador::teste
+
+// The application lives on main's stack, so it ends before the program's statics.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+  net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

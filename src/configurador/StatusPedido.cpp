@@ -1,0 +1,236 @@
+// The order-status look-up of the first tab and the window's REST objects.
+#include <QComboBox>
+#include <QLineEdit>
+#include <exception>
+#include <map>
+#include <vector>
+
+#include "configurador/CamposPlataforma.h"
+#include "configurador/CursorEspera.h"
+#include "configurador/TfmConfiguraEC.h"
+#include "integracao/JsonNode.h"
+#include "integracao/LogServico.h"
+#include "integracao/UntFuncoes.h"
+#include "net/HttpClient.h"
+#include "net/HttpRequest.h"
+#include "rtl/Strings.h"
+
+namespace {
+
+const std::map<int, std::vector<const char*>> kStatusFixos = {
+    {0,
+     {"status.paid", "status.payment_refused", "status.waiting_shipment", "status.shipped",
+      "status.delivered", "status.canceled"}},
+    {7,
+     {"any", "pending", "processing", "on-hold", "completed", "cancelled", "refunded", "failed ",
+      "trash"}},
+    {13,
+     {"authorized", "pending", "paid", "partially_paid", "refunded", "voided", "partially_refunded",
+      "any", "unpaid"}},
+    {14,
+     {"waiting-for-sellers-confirmation", "payment-pending", "payment-approved",
+      "ready-for-handling", "handling", "invoiced", "canceled"}},
+};
+
+constexpr int kPagina = 50;
+
+std::string Le(const net::Json& valor, const char* caminho) {
+  return integracao::LeCampoJSON(integracao::JsonNode(valor), caminho);
+}
+
+// The elements of the array at `caminho` of the reply ("" for the reply itself).
+std::vector<const net::Json*> Elementos(const net::Json* json, const std::string& caminho) {
+  std::vector<const net::Json*> saida;
+  if (!json) return saida;
+  const net::Json* atual = json;
+  size_t inicio = 0;
+  while (inicio < caminho.size()) {
+    size_t ponto = caminho.find('.', inicio);
+    std::string nome = caminho.substr(inicio, ponto == std::string::npos ? ponto : ponto - inicio);
+    if (!atual->is_object() || !atual->contains(nome)) return saida;
+    atual = &(*atual)[nome];
+    inicio = ponto == std::string::npos ? caminho.size() : ponto + 1;
+  }
+  if (atual->is_array())
+    for (const net::Json& e : *atual) saida.push_back(&e);
+  return saida;
+}
+
+}  // namespace
+
+void TfmConfiguraEC::CriaObjetosREST() {
+  FRESTClient = std::make_unique<net::HttpClient>();
+  FRESTClient->SetPause(std::chrono::milliseconds(500));
+  const std::string proxy = rtl::Trim(edtProxyEndereco->text().toStdString());
+  const int porta = rtl::StrToIntDef(rtl::Trim(edtProxyPorta->text().toStdString()), 0);
+  if (!proxy.empty() && porta > 0) FRESTClient->SetProxy(proxy, porta);
+  FParamFixos.clear();
+  const std::string usuario = EdtUsuario->text().toStdString();
+  switch (Plataforma()) {
+    case 10:
+      FParamFixos.push_back({true, "apikey", usuario});
+      break;
+    case 15:
+      FParamFixos.push_back({false, "Authorization", "Basic " + usuario});
+      break;
+    case 18:
+      FParamFixos.push_back({false, "X-Api-Auth-User", usuario});
+      FParamFixos.push_back({false, "X-Api-Auth-Secret", EdtSenha->text().toStdString()});
+      break;
+    default:
+      break;
+  }
+}
+
+const net::Json* TfmConfiguraEC::ExecutaRequisicao(const std::string& metodo,
+                                                   const std::string& caminho,
+                                                   const net::Json* corpo, bool semAutorizacao) {
+  static const std::map<std::string, net::HttpMethod> kMetodos = {
+      {"POST", net::HttpMethod::Post},
+      {"PUT", net::HttpMethod::Put},
+      {"GET", net::HttpMethod::Get},
+      {"DELETE", net::HttpMethod::Delete},
+      {"PATCH", net::HttpMethod::Patch}};
+  FRESTClient->SetBaseUrl(EdtEndereco->text().toStdString() + caminho);
+  FRESTRequest = std::make_unique<net::HttpRequest>(*FRESTClient);
+  FRESTRequest->SetMethod(kMetodos.at(metodo));
+  for (const ParametroFixo& p : FParamFixos) {
+    if (p.consulta)
+      FRESTRequest->AddQueryParameter(p.nome, p.valor);
+    else
+      FRESTRequest->AddHeader(p.nome, p.valor);
+  }
+  if ((metodo == "POST" || metodo == "PUT") && corpo) FRESTRequest->SetJsonBody(*corpo);
+  if (Plataforma() == 16 && !semAutorizacao) FRESTRequest->AddHeader("Authorization", FToken);
+  return FRESTRequest->Execute().JsonValue();
+}
+
+bool TfmConfiguraEC::StatusRetorno(int codigo) const {
+  return FRESTRequest && FRESTRequest->Response().StatusCode() == codigo;
+}
+
+void TfmConfiguraEC::LiberaObjetosREST() {
+  FRESTRequest.reset();
+  FRESTClient.reset();
+}
+
+void TfmConfiguraEC::btnBuscarStatusClick() {
+  CursorEspera espera;
+  edtStatusPed->clear();
+  edtStatusPed->setEditText("");
+  const int p = Plataforma();
+  if (auto fixos = kStatusFixos.find(p); fixos != kStatusFixos.end()) {
+    for (const char* s : fixos->second) edtStatusPed->addItem(s);
+    return;
+  }
+  if (p != 9 && p != 10 && p != 11 && p != 15 && p != 16 && p != 18) return;
+  CriaObjetosREST();
+  struct Libera {
+    TfmConfiguraEC* janela;
+    ~Libera() { janela->LiberaObjetosREST(); }
+  } libera{this};
+  if (p == 18) {  // no handler of its own: failures go to the error report
+    BuscaStatusWeb(p, espera);
+    return;
+  }
+  try {
+    BuscaStatusWeb(p, espera);
+  } catch (const std::exception& e) {
+    espera.Termina();
+    Mensagem(QString("Não foi possível buscar os status do pedido. ") +
+                 (p == 11 ? "Execeção " : "Exceção ") + QString::fromStdString(e.what()),
+             true);
+  }
+}
+
+// Adds the statuses read from the platform; false after a reply that is not 200 (told).
+bool TfmConfiguraEC::PaginaStatus(const std::string& metodo, const std::string& caminho,
+                                  const std::string& lista, const char* id, const char* nome,
+                                  CursorEspera& espera, int* lidos) {
+  const net::Json* json = ExecutaRequisicao(metodo, caminho, nullptr);
+  if (!StatusRetorno(200)) {
+    espera.Termina();
+    Mensagem("Não foi possível buscar os status do pedido. Retorno " +
+                 QString::fromStdString(FRESTRequest->Response().Content()),
+             true);
+    return false;
+  }
+  std::vector<const net::Json*> elementos = Elementos(json, lista);
+  for (const net::Json* e : elementos) {
+    std::string texto = id ? Le(*e, id) + " - " + Le(*e, nome) : Le(*e, nome);
+    edtStatusPed->addItem(QString::fromStdString(texto));
+  }
+  if (lidos) *lidos = static_cast<int>(elementos.size());
+  return true;
+}
+
+void TfmConfiguraEC::BuscaStatusWeb(int p, CursorEspera& espera) {
+  const std::string usuario = EdtUsuario->text().toStdString();
+  int lidos = 0;
+  switch (p) {
+    case 9:
+      for (int n = 1;; ++n) {
+        if (!PaginaStatus("GET",
+                          "/orders/statuses?access_token=" + edtToken->text().toStdString() +
+                              "&page=" + std::to_string(n) + "&limit=50",
+                          "OrderStatuses", nullptr, "OrderStatus.status", espera, &lidos) ||
+            lidos != kPagina)
+          break;
+      }
+      break;
+    case 10:
+      PaginaStatus("GET", "/v2/situacao/Vendas/json/?apikey=" + usuario, "retorno.situacoes",
+                   "situacao.id", "situacao.nome", espera, nullptr);
+      break;
+    case 11:
+      for (int n = 0;; n += kPagina) {
+        if (!PaginaStatus("GET",
+                          "/situacao?chave_api=" + usuario +
+                              "&chave_aplicacao=" + EdtSenha->text().toStdString() +
+                              "&limit=50&offset=" + std::to_string(n),
+                          "objects", "id", "nome", espera, &lidos) ||
+            lidos != kPagina)
+          break;
+      }
+      break;
+    case 15:
+      PaginaStatus("GET", "/situacoesPedido", "", "situacaoPedidoId", "nome", espera, nullptr);
+      break;
+    case 16:
+      BuscaStatusIderis(espera);
+      break;
+    case 18:
+      PaginaStatus("GET", "/statuses", "", "order_status_id", "name", espera, nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+void TfmConfiguraEC::BuscaStatusIderis(CursorEspera& espera) {
+  try {
+    net::Json corpo = {{"login_token", EdtUsuario->text().toStdString()}};
+    ExecutaRequisicao("POST", "/Login", &corpo, true);
+  } catch (const std::exception& e) {
+    integracao::LogServico(std::string("Não foi possível conectar na API. Exceção ") + e.what(),
+                           "E");
+    return;
+  }
+  if (!StatusRetorno(200)) {
+    espera.Termina();
+    Mensagem("Não foi possível gerar o token. Retorno " +
+                 QString::fromStdString(FRESTRequest->Response().Content()),
+             true);
+    return;
+  }
+  FToken.clear();
+  for (char c : FRESTRequest->Response().Content())
+    if (c != '"') FToken += c;
+  int lidos = 0;
+  for (int n = 0;; n += kPagina) {
+    if (!PaginaStatus("GET", "/Status?offset=" + std::to_string(n) + "&limit=50", "result", nullptr,
+                      "descricao", espera, &lidos) ||
+        lidos != kPagina)
+      break;
+  }
+}

@@ -1,0 +1,282 @@
+#pragma once
+// The configurator's window "Configurador E-Commerce": edits the service's settings file
+// "JovECommerce.INI", picks ERP selections, authorises platforms and looks up order
+// statuses. The controls are public under their system names, as other tools and the
+// tests reach them.
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "integracao/TDadosConexao.h"
+#include "integracao/TListaObjetos.h"
+#include "net/Json.h"
+#include "rtl/IniFile.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QButtonGroup;
+class QTabWidget;
+class QTableWidget;
+class QTimeEdit;
+class QWidget;
+class CursorEspera;
+
+namespace db {
+class TJovDatabase;
+class TJovTransaction;
+}  // namespace db
+namespace desktop {
+class TJovDateEdit;
+}
+namespace net {
+class HttpClient;
+class HttpRequest;
+class HttpResponse;
+}  // namespace net
+
+// Indexes of the export boxes, in the settings file's order of their keys.
+enum CaixaExporta {
+  exProdutos,
+  exMateriais,
+  exCoresTamanhos,
+  exClientes,
+  exAlteraDescricao,
+  exRastreamento,
+  exTabelasPrecos,
+  exOBSProduto,
+  exCategorias,
+  exMVA,
+  exMarcaProduto,
+  exSalvarExcecao,
+  exCondicaoPag,
+  exFormaPag,
+  exQuantidade
+};
+
+// Defaults of the OAuth settings ([OAuth] in the settings file). The Varejo Online app's
+// id and secret are those of the installation's own registration.
+inline constexpr const char* kVarejoHostPadrao = "https://integrador.varejonline.com.br";
+inline constexpr const char* kVarejoClientIdPadrao = "";
+inline constexpr const char* kVarejoClientSecretPadrao = "";
+inline constexpr const char* kVarejoRedirectPadrao = "https://www.jov.com.br/";
+inline constexpr const char* kNuvemHostPadrao = "https://www.tiendanube.com";
+
+class TfmConfiguraEC : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfmConfiguraEC(QWidget* parent = nullptr);
+  ~TfmConfiguraEC() override;
+
+  // The start-up sequence: connection, field lists, companies, settings, layout.
+  void FormCreate();
+
+  // --- settings file ---
+  void CarregaConfiguracao();
+  void ValoresIniciais();
+  // Writes the settings file; false (with a message) when it was not written.
+  bool Grava();
+  void Recarrega();
+  const std::string& ArquivoINI() const { return FArquivoINI; }
+
+  // --- ERP connection ---
+  bool BuscaDadosConexao();
+  bool ConectaBase();
+  std::string DBLocal(const std::string& tabela) const;
+  void CarregaEmpresas();
+  void CarregaArqLocal();
+  db::TJovDatabase& Conexao() { return *FConexaoJov; }
+
+  // --- first tab ---
+  void AjustaCamposPlataforma();
+  int Plataforma() const;
+
+  // --- default values ---
+  void CarregaCamposTabelas();
+  void AdicionaDadoPadrao(TListaDadosPadrao& lista, const std::string& linha);
+  void CarregaGradesCampos(int tabela);
+  void MostraValorPadrao(const QString& campo, int tabela);
+  void GravaValorPadrao();
+  void MoveCampoDireita();
+  void MoveCampoEsquerda();
+  TListaDadosPadrao* ListaPadrao(int tabela);
+
+  // --- selections ---
+  void CarregaDepositos(const std::string& codigos);
+  void CarregaTabelasPreco(const std::string& codigos);
+  void CarregaColecoes(const std::string& codigos);
+  void CarregaGruposMaterial(const std::string& codigos);
+  std::string CodigosDepositos() const;
+  std::string CodigosTabelas() const;
+  std::string CodigosColecoes() const;
+  void MoveLinhaGrade(QTableWidget* origem, QTableWidget* destino);
+  void cbEmpresaClick();
+
+  // --- authorisation and status look-ups ---
+  void btnSolAutClick();
+  void btnBuscarStatusClick();
+  // The Varejo Online form's answer: the code found after "code=" in what was pasted.
+  static std::string CodigoDaResposta(const std::string& resposta);
+  void CriaObjetosREST();
+  const net::Json* ExecutaRequisicao(const std::string& metodo, const std::string& caminho,
+                                     const net::Json* corpo, bool semAutorizacao = false);
+  bool StatusRetorno(int codigo) const;
+  void LiberaObjetosREST();
+
+  // Opens an address in the system browser (tests replace it).
+  std::function<void(const QString&)> AbreNavegador;
+  // Asks for the Varejo Online redirect address or code; nullopt when closed without one
+  // (tests replace it).
+  std::function<std::optional<QString>(const QString& endereco)> PedeCodigoAutorizacao;
+
+  // --- controls: first tab ---
+  QTabWidget* PCConfigura;
+  QComboBox* cbComunicacoes;
+  QGroupBox* gbAcesso;
+  QLabel* lblEndereco;
+  QLineEdit* EdtEndereco;
+  QLabel* lblUsuario;
+  QLineEdit* EdtUsuario;
+  QLabel* lblSenha;
+  QLineEdit* EdtSenha;
+  QLabel* lblCodAut;
+  QLineEdit* edtCodAut;
+  QLabel* lblToken;
+  QLineEdit* edtToken;
+  QLabel* lblEmpresa;
+  QComboBox* cbEmpresa;
+  QLabel* lblPorta;
+  QLineEdit* edtPorta;
+  QCheckBox* cbCertSSL;
+  QPushButton* btnSolAut;
+  QLineEdit* edtUsuarioNuvem;
+  QGroupBox* gbImporta;
+  QLabel* lblDataInicial;
+  desktop::TJovDateEdit* edtDataInicial;
+  QLabel* lblIdPlataforma;
+  QComboBox* cbIdPlataforma;
+  QLabel* lblStatusPed;
+  QComboBox* edtStatusPed;
+  QPushButton* btnBuscarStatus;
+  QLabel* lblVencBoleto;
+  QLineEdit* edtVencBoleto;
+  QCheckBox* cbPrecosSite;
+  QCheckBox* cbAlteraClientes;
+  QCheckBox* cbDescontoSite;
+  QGroupBox* gbExporta;
+  QCheckBox* cbExporta[exQuantidade];
+  QLabel* lblTipoCliente;
+  QLineEdit* edtTipoCliente;
+  QLineEdit* edtCor;
+  QLineEdit* edtTamanho;
+  QLineEdit* edtGrupoCliente;
+
+  // --- controls: default values ---
+  QButtonGroup* rgTabelas;
+  QTableWidget* sgCampos;
+  QTableWidget* sgSelecionados;
+  QLineEdit* edtCampoSelecionado;
+  QLineEdit* edtValorPadrao;
+  QPushButton* btnGravarPadrao;
+
+  // --- controls: selections ---
+  QTabWidget* PCOutras;
+  QTableWidget* sgDepositos;
+  QTableWidget* sgDepositosSel;
+  QTableWidget* sgTabelas;
+  QTableWidget* sgTabelasSel;
+  QTableWidget* sgColecoes;
+  QTableWidget* sgColecoesSel;
+  QGroupBox* gbColecoes;
+  QGroupBox* gbColecoesSel;
+  QLineEdit* edtPastaProdutos;
+  QLineEdit* edtPastaCores;
+
+  // --- controls: service tab (the keys this window saves) ---
+  QLineEdit* edtTempo;
+  QLineEdit* edtProxyEndereco;
+  QLineEdit* edtProxyPorta;
+  QCheckBox* cbReinicia;
+  QTimeEdit* edtHoraReinicio;
+
+  QPushButton* btnRecarregar;
+  QPushButton* btnGravar;
+  QPushButton* btnFechar;
+
+  // State shown to the tests.
+  std::string FEmpresa;
+  std::string FTokenSegTray;
+  std::string FToken;
+  bool FbAgenda = false;
+  std::string FsHoraInicio = "00:01";
+  TListaDadosPadrao FLstPedido, FLstPedItem, FLstEntidade;
+  TListaArqLocal FLstArqLocal;
+  // Whether the settings file (or its absence) has been read since start-up; a window
+  // that has not read it does not write over it.
+  bool FCarregado = false;
+  // OAuth settings read from the settings file ([OAUTH]); kept as they are when saving.
+  std::string FVarejoHost, FVarejoClientId, FVarejoClientSecret, FVarejoRedirect;
+  std::string FNuvemHost;
+
+ private:
+  void MontaJanela();
+  QWidget* MontaAbaAcesso();
+  QWidget* MontaAbaPadroes();
+  QWidget* MontaAbaOutras();
+  QWidget* MontaAbaServico();
+  void MontaGrupoAcesso(QWidget* pai);
+  void MontaGrupoImporta(QWidget* pai);
+  void MontaGrupoExporta(QWidget* pai);
+  QWidget* MontaParSelecao(const QString& esquerda, const QString& direita, QTableWidget*& grade,
+                           QTableWidget*& selecionadas, QGroupBox** gbEsq = nullptr,
+                           QGroupBox** gbDir = nullptr);
+  void LigaSinais();
+
+  // Runs a handler; a failure it does not catch is reported in an error box.
+  void Protegido(const std::function<void()>& acao);
+  void Mensagem(const QString& texto, bool informacao = false);
+
+  void CarregaValores(const rtl::IniFile& ini);
+  void LeDadosPadrao(const std::vector<std::string>& linhas);
+  void LimpaValoresPadrao(TListaDadosPadrao& lista);
+  void GravaValoresPadrao(std::vector<rtl::IniFile::Change>& mudancas,
+                          const TListaDadosPadrao& lista, const std::string& tabela) const;
+  std::vector<rtl::IniFile::Change> MudancasGravacao() const;
+  bool CarregaSelecao(QTableWidget* grade, QTableWidget* selecionadas, const std::string& campo,
+                      const std::string& tabela, const std::string& codigos);
+
+  void AutorizaVarejoOnline();
+  void GeraTokenETray();
+  void GeraTokenNuvemShop();
+  void BuscaStatusWeb(int plataforma, CursorEspera& espera);
+  void BuscaStatusIderis(CursorEspera& espera);
+  bool PaginaStatus(const std::string& metodo, const std::string& caminho, const std::string& lista,
+                    const char* id, const char* nome, CursorEspera& espera, int* lidos);
+  // Runs one request on a short-lived client (authorisation); the reply stays readable.
+  net::HttpResponse RequisicaoAvulsa(const std::string& url, const net::Json& corpo);
+
+  std::string FArquivoINI;
+  TDadosConexao FDadosConexao;
+  std::unique_ptr<db::TJovDatabase> FConexaoJov;
+  std::unique_ptr<db::TJovTransaction> FTransactionJov;
+  std::unique_ptr<net::HttpClient> FRESTClient;
+  std::unique_ptr<net::HttpRequest> FRESTRequest;
+  // The platform's fixed authentication, put on every request (query or header).
+  struct ParametroFixo {
+    bool consulta;
+    std::string nome, valor;
+  };
+  std::vector<ParametroFixo> FParamFixos;
+  int FPosLst = -1;
+  // Deposits, price tables, collections: loaded from the ERP since the file was read.
+  bool FGradeCarregada[3] = {false, false, false};
+};

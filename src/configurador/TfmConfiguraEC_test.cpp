@@ -1,0 +1,307 @@
+#include "configurador/TfmConfiguraEC.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "configurador/ConfiguradorTeste.h"
+#include "jovlib/db/JovDatabase.h"
+#include "rtl/Files.h"
+#include "rtl/IniFile.h"
+#include "rtl/Strings.h"
+
+using configurador::teste::Ambiente;
+
+namespace {
+
+// A file as Windows writes it: CR LF, Windows-1252, keys the window does not edit.
+const std::string kWindows =
+    "; configurado na loja\r\n"
+    "[OPCAO]\r\nOpcao=13\r\n\r\n"
+    "[Site]\r\nEndereco=https://loja.test\r\nUsuario=chave\r\nSenha=segredo\r\n"
+    "Porta=8443\r\nCode=Jo\xE3o\r\nLoja=S\xE3o Paulo\r\nStatusPedido=paid\r\n"
+    "Data=01/02/2026\r\nTempo=5\r\n\r\n"
+    "[Outros]\r\nEmail=ti@loja.test\r\nConsultaCEP=N\r\n\r\n"
+    "[Exporta]\r\nProdutos=S\r\nTabela=01\r\nDeposito=01,03\r\nColecao=02\r\n\r\n"
+    "[Atributo]\r\nCor=80\r\n\r\n"
+    "[PADRAO_PEDIDO]\r\nCODREP=001\r\nCAMPO_QUE_NAO_EXISTE=9\r\n\r\n"
+    "[PADRAO_ENTIDADE]\r\nUF=SP";
+
+std::vector<std::string> Linhas(const std::string& texto) {
+  std::vector<std::string> linhas;
+  size_t i = 0;
+  while (i < texto.size()) {
+    size_t fim = texto.find("\r\n", i);
+    if (fim == std::string::npos) fim = texto.size();
+    linhas.push_back(texto.substr(i, fim - i));
+    i = fim + 2;
+  }
+  return linhas;
+}
+
+QString Celula(QTableWidget* g, int linha, int coluna = 0) {
+  auto* item = g->item(linha, coluna);
+  return item ? item->text() : QString();
+}
+
+void Escolhe(QTableWidget* g, const QString& codigo) {
+  for (int i = 0; i < g->rowCount(); ++i)
+    if (Celula(g, i) == codigo) g->setCurrentCell(i, 0);
+}
+
+}  // namespace
+
+TEST(Configurador, WindowsFileRoundTripKeepsEveryOtherByte) {
+  Ambiente a("cfg_ida_volta");
+  a.GravaINI(kWindows);
+  a.janela->FormCreate();
+  auto& j = *a.janela;
+  ASSERT_TRUE(j.FCarregado) << a.mensagens.Ultima().toStdString();
+  EXPECT_EQ(j.cbComunicacoes->currentText(), "Shopify");
+  EXPECT_EQ(j.EdtSenha->text(), "segredo");
+  EXPECT_TRUE(j.edtPorta->text().isEmpty());  // not a key of this platform
+  EXPECT_EQ(j.CodigosDepositos(), "01,03");
+  EXPECT_EQ(j.CodigosColecoes(), "02");
+  EXPECT_EQ(j.edtTempo->text(), "5");
+
+  j.EdtEndereco->setText("https://nova.loja.test  ");
+  j.cbExporta[exRastreamento]->setChecked(true);
+  Escolhe(j.sgDepositos, "02");
+  j.MoveLinhaGrade(j.sgDepositos, j.sgDepositosSel);
+  ASSERT_TRUE(j.Grava());
+  EXPECT_EQ(a.mensagens.Ultima(), "Arquivo gravado");
+
+  const std::string gravado = a.LeINI();
+  EXPECT_EQ(gravado.find('\n'), gravado.find("\r\n") + 1);
+  for (const std::string& linha : Linhas(gravado)) EXPECT_EQ(linha.find('\n'), std::string::npos);
+  // Untouched lines keep their bytes (Windows-1252 included), and their places.
+  for (const char* linha :
+       {"; configurado na loja\r\n[OPCAO]\r\nOpcao=13\r\n\r\n[Site]\r\n",
+        "Porta=8443\r\nCode=Jo\xE3o\r\nLoja=S\xE3o Paulo\r\n",
+        "[Outros]\r\nEmail=ti@loja.test\r\nConsultaCEP=N\r\n", "CAMPO_QUE_NAO_EXISTE=9\r\n"})
+    EXPECT_NE(gravado.find(linha), std::string::npos) << linha;
+  struct stat st {};
+  stat(a.ArquivoINI().c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  rtl::IniFile ini(a.ArquivoINI());
+  EXPECT_EQ(ini.ReadString("Site", "Endereco", ""), "https://nova.loja.test");
+  EXPECT_EQ(ini.ReadString("Exporta", "Rastreamento", ""), "S");
+  EXPECT_EQ(ini.ReadString("Exporta", "Deposito", ""), "01,03,02");
+  EXPECT_EQ(ini.ReadString("Exporta", "Colecao", ""), "02");
+  EXPECT_EQ(ini.ReadString("Importa", "Empresa", ""), "_001");
+  EXPECT_EQ(ini.ReadString("PADRAO_PEDIDO", "CODREP", ""), "001");
+  EXPECT_EQ(ini.ReadString("Atributo", "Cor", ""), "80");
+  EXPECT_FALSE(ini.ValueExists("Atributo", "Tamanho"));  // blank edit: no key
+  EXPECT_FALSE(ini.SectionExists("PROXY"));
+  EXPECT_EQ(ini.ReadString("PADRAO_ENTIDADE", "UF", ""), "SP");  // last line, no line end
+
+  // A second save with nothing changed changes nothing.
+  ASSERT_TRUE(j.Grava());
+  EXPECT_EQ(a.LeINI(), gravado);
+}
+
+TEST(Configurador, SavedKeysFollowThePlatform) {
+  Ambiente a("cfg_chaves");
+  a.GravaINI(
+      "[OPCAO]\r\nOpcao=21\r\n[Site]\r\nSenha=antiga\r\nPorta=123\r\nCodAut=c1\r\n"
+      "Token=t1\r\nUsuarioNuvem=77\r\n[Proxy]\r\nEndereco=proxy.test\r\nPorta=3128\r\n");
+  a.janela->FormCreate();
+  auto& j = *a.janela;
+  ASSERT_TRUE(j.FCarregado);
+  EXPECT_EQ(j.edtPorta->text(), "123");
+  EXPECT_EQ(j.edtUsuarioNuvem->text(), "77");
+  j.edtToken->setText("t2");
+  j.edtProxyPorta->clear();  // a proxy with one edit blank is no proxy
+  j.edtGrupoCliente->clear();
+  j.cbExporta[exMateriais]->setChecked(true);
+  ASSERT_TRUE(j.Grava());
+  rtl::IniFile ini(a.ArquivoINI());
+  EXPECT_EQ(ini.ReadString("Site", "Senha", ""), "antiga");  // not a field of this platform
+  EXPECT_EQ(ini.ReadString("Site", "Token", ""), "t2");
+  EXPECT_EQ(ini.ReadString("Site", "Porta", ""), "123");
+  EXPECT_FALSE(ini.ValueExists("Proxy", "Endereco"));
+  EXPECT_FALSE(ini.ValueExists("Atributo", "GrupoCliente"));
+  EXPECT_EQ(ini.ReadString("Exporta", "Colecao", "x"), "");
+  EXPECT_EQ(ini.ReadString("Exporta", "GrupoMaterial", "x"), "");
+
+  struct Caso {
+    int plataforma;
+    QString status;
+    std::string gravado;
+  };
+  for (const Caso& c : {Caso{10, "6 - Em aberto", "6"}, Caso{15, "12 - Pago", "12"},
+                        Caso{11, "sem traco", ""}, Caso{7, "failed ", "failed"}}) {
+    j.cbComunicacoes->setCurrentIndex(c.plataforma);
+    j.AjustaCamposPlataforma();
+    j.edtStatusPed->setEditText(c.status);
+    ASSERT_TRUE(j.Grava());
+    EXPECT_EQ(rtl::IniFile(a.ArquivoINI()).ReadString("Site", "StatusPedido", "?"), c.gravado)
+        << c.plataforma;
+  }
+  // Platform 9 writes the refresh token obtained by "Gerar Token".
+  j.cbComunicacoes->setCurrentIndex(9);
+  j.FTokenSegTray = "r9";
+  ASSERT_TRUE(j.Grava());
+  EXPECT_EQ(rtl::IniFile(a.ArquivoINI()).ReadString("Site", "TokenSeg", ""), "r9");
+}
+
+TEST(Configurador, OutOfRangePlatformSavesMinusOne) {
+  Ambiente a("cfg_opcao");
+  a.GravaINI("[OPCAO]\r\nOpcao=40\r\n");
+  a.janela->FormCreate();
+  EXPECT_EQ(a.janela->Plataforma(), -1);
+  ASSERT_TRUE(a.janela->Grava());
+  EXPECT_EQ(rtl::IniFile(a.ArquivoINI()).ReadString("OPCAO", "Opcao", ""), "-1");
+}
+
+TEST(Configurador, WithoutTheErpTheFileIsNotOverwritten) {
+  Ambiente a("cfg_sem_erp", false);
+  a.GravaINI(kWindows);
+  a.janela->FormCreate();
+  EXPECT_FALSE(a.janela->FCarregado);
+  EXPECT_TRUE(a.mensagens.Lista.front().Texto.startsWith("Erro ao Conectar a Base \r"));
+  EXPECT_FALSE(a.janela->Grava());
+  EXPECT_EQ(a.LeINI(), kWindows);
+
+  // "Recarregar" reads the file; the selections it could not show stay as they were.
+  a.janela->Recarrega();
+  ASSERT_TRUE(a.janela->FCarregado);
+  EXPECT_EQ(a.janela->cbComunicacoes->currentText(), "Shopify");
+  ASSERT_TRUE(a.janela->Grava());
+  rtl::IniFile ini(a.ArquivoINI());
+  EXPECT_EQ(ini.ReadString("Exporta", "Deposito", ""), "01,03");
+  EXPECT_EQ(ini.ReadString("PADRAO_PEDIDO", "CODREP", ""), "001");
+  EXPECT_EQ(ini.ReadString("Importa", "Empresa", "none"), "none");
+}
+
+TEST(Configurador, NewFileGoesWhereTheServiceReadsIt) {
+  Ambiente a("cfg_novo");
+  a.janela->FormCreate();
+  auto& j = *a.janela;
+  EXPECT_EQ(j.cbComunicacoes->currentText(), "Flexy");
+  EXPECT_TRUE(j.cbExporta[exClientes]->isChecked());
+  EXPECT_FALSE(j.cbExporta[exProdutos]->isChecked());
+  ASSERT_TRUE(j.Grava());
+  EXPECT_EQ(j.ArquivoINI(), a.ArquivoINI());
+  std::string texto = a.LeINI();
+  EXPECT_EQ(texto.rfind("[OPCAO]\r\nOpcao=0\r\n\r\n[SITE]\r\n", 0), 0u) << texto;
+  rtl::IniFile ini(a.ArquivoINI());
+  EXPECT_EQ(ini.ReadString("Agenda", "Hora", ""), "00:01");
+  // Grids that never showed the ERP's entries (no company chosen yet) write no selection.
+  EXPECT_FALSE(ini.ValueExists("Exporta", "Deposito"));
+}
+
+TEST(Configurador, CompanyChangeKeepsTheSelectionsItAlsoHas) {
+  Ambiente a("cfg_empresa");
+  auto conexao = a.erp->Conecta();
+  erpteste::Executa(*conexao,
+                    "INSERT INTO EMPRESA (EMP_PAT, EMP_NOME, EMP_ESTADO) VALUES "
+                    "('_002', 'Filial', 'RJ')");
+  erpteste::Executa(
+      *conexao, "CREATE TABLE DEPOSITO_002 (CODIGO VARCHAR(5) NOT NULL, DESCRICAO VARCHAR(40))");
+  erpteste::Executa(*conexao, "INSERT INTO DEPOSITO_002 VALUES ('02', 'Filial')");
+  erpteste::Executa(*conexao, "INSERT INTO DEPOSITO_002 VALUES ('05', 'Outro')");
+  erpteste::Executa(*conexao,
+                    "CREATE TABLE REGIAO_002 (REGIAO VARCHAR(5) NOT NULL, DESCRICAO VARCHAR(40))");
+  erpteste::Executa(*conexao, "INSERT INTO REGIAO_002 VALUES ('02', 'Atacado')");
+  erpteste::Executa(*conexao,
+                    "CREATE TABLE COLECAO_002 (CODIGO VARCHAR(5) NOT NULL, DESCRICAO VARCHAR(40))");
+  conexao->Close();
+  a.GravaINI("[Exporta]\r\nDeposito=01,02\r\nTabela=01,02\r\nColecao=01\r\n");
+  a.janela->FormCreate();
+  auto& j = *a.janela;
+  ASSERT_EQ(j.cbEmpresa->count(), 2);
+  EXPECT_EQ(j.CodigosDepositos(), "01,02");
+  EXPECT_EQ(j.DBLocal("DEPOSITO"), "DEPOSITO_001");
+
+  j.cbEmpresa->setCurrentIndex(1);
+  j.cbEmpresaClick();
+  EXPECT_EQ(j.FEmpresa, "_002");
+  EXPECT_EQ(j.DBLocal("REGIAO"), "REGIAO_002");
+  EXPECT_EQ(j.CodigosDepositos(), "02");
+  EXPECT_EQ(Celula(j.sgDepositos, 0), "05");
+  EXPECT_EQ(j.CodigosTabelas(), "02");
+  EXPECT_EQ(Celula(j.sgTabelas, 0), "");
+  EXPECT_EQ(j.CodigosColecoes(), "");
+
+  // A table registered in ARQLOCAL keeps its local name for every company.
+  erpteste::Executa(j.Conexao(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('COLECAO_005')");
+  erpteste::Executa(j.Conexao(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('PEDIDO_999')");
+  j.CarregaArqLocal();
+  EXPECT_EQ(j.DBLocal("COLECAO"), "COLECAO_005");
+  EXPECT_EQ(j.DBLocal("PEDIDO"), "PEDIDO_002");
+  j.FEmpresa = "";
+  EXPECT_EQ(j.DBLocal("COLECAO"), "COLECAO_001");
+}
+
+TEST(Configurador, SelectionGridsMoveRows) {
+  Ambiente a("cfg_grades");
+  a.GravaINI("[Exporta]\r\nTabela=\r\n");
+  a.janela->FormCreate();
+  auto& j = *a.janela;
+  ASSERT_EQ(j.sgTabelas->rowCount(), 2);
+  EXPECT_EQ(j.sgTabelasSel->rowCount(), 1);
+  Escolhe(j.sgTabelas, "02");
+  j.MoveLinhaGrade(j.sgTabelas, j.sgTabelasSel);
+  EXPECT_EQ(j.sgTabelasSel->rowCount(), 1);  // the empty row was filled
+  EXPECT_EQ(j.CodigosTabelas(), "02");
+  j.sgTabelas->setCurrentCell(0, 0);
+  j.MoveLinhaGrade(j.sgTabelas, j.sgTabelasSel);
+  EXPECT_EQ(j.sgTabelas->rowCount(), 1);
+  EXPECT_EQ(Celula(j.sgTabelas, 0), "");
+  EXPECT_EQ(j.CodigosTabelas(), "02,01");
+  j.MoveLinhaGrade(j.sgTabelas, j.sgTabelasSel);  // an empty row moves nothing
+  EXPECT_EQ(j.CodigosTabelas(), "02,01");
+}
+
+TEST(Configurador, DefaultValues) {
+  Ambiente a("cfg_padroes");
+  a.GravaINI(
+      "[padrao_pedido]\r\nCODREP=9\r\n[PADRAO_PED_ITEN]\r\nPRECO = 1,5 \r\n"
+      "[PADRAO_PEDIDO]\r\nCODREP=001\r\nCIF= \r\n[Outros]\r\nX=1\r\n");
+  a.janela->FormCreate();
+  auto& j = *a.janela;
+  ASSERT_GT(j.FLstPedido.Count(), 0);
+  EXPECT_EQ(j.FLstPedido.Find("CODREP")->Value, "001");
+  EXPECT_EQ(j.FLstPedItem.Find("PRECO")->Value, "1,5");
+  EXPECT_EQ(j.sgSelecionados->rowCount(), 1);
+  EXPECT_EQ(j.edtCampoSelecionado->text(), "CODREP");
+
+  // Grids sort by character codes: upper case first.
+  for (int i = 1; i < j.sgCampos->rowCount(); ++i)
+    EXPECT_LT(Celula(j.sgCampos, i - 1).toStdString(), Celula(j.sgCampos, i).toStdString());
+
+  Escolhe(j.sgCampos, "CIF");
+  j.MoveCampoDireita();
+  EXPECT_EQ(j.edtCampoSelecionado->text(), "CIF");
+  Escolhe(j.sgCampos, "FRETE");
+  j.MoveCampoDireita();
+  j.edtValorPadrao->setText("   ");  // blanks only: not written
+  j.GravaValorPadrao();
+  Escolhe(j.sgCampos, "COLECAO");
+  j.MoveCampoDireita();
+  j.edtValorPadrao->setText("07");
+  j.GravaValorPadrao();
+  Escolhe(j.sgSelecionados, "CODREP");
+  j.MoveCampoEsquerda();
+  ASSERT_TRUE(j.Grava());
+
+  rtl::IniFile ini(a.ArquivoINI());
+  EXPECT_EQ(ini.ReadString("PADRAO_PEDIDO", "COLECAO", ""), "07");
+  std::string texto = a.LeINI();
+  EXPECT_EQ(texto.find("\r\nCODREP=001"), std::string::npos);
+  EXPECT_EQ(texto.find("CIF="), std::string::npos);
+  EXPECT_EQ(texto.find("FRETE="), std::string::npos);
+  EXPECT_NE(texto.find("[padrao_pedido]\r\nCODREP=9\r\n"), std::string::npos);
+
+  j.Recarrega();
+  EXPECT_EQ(j.FLstPedido.Find("CIF")->Value, "");
+  EXPECT_EQ(j.FLstPedido.Find("COLECAO")->Value, "07");
+  EXPECT_EQ(j.FLstPedido.Find("CODREP")->Value, "");
+}
