@@ -112,15 +112,18 @@ TEST_P(PassagemVTex, OrdersAreWrittenAndTheirInvoicesSentBack) {
 // A statement that fails while one invoice is reported is logged for that order, which
 // stays at its stage for the next pass; the pass goes on with the other orders.
 TEST_P(PassagemVTex, AFailingInvoiceStatementLeavesTheOrderForTheNextPass) {
+  // Invoices of three days ago, read from a start date of three days ago: once it fails,
+  // the start date written back for the next pass does not move past them.
+  const rtl::TDateTime emissao = rtl::IncDay(rtl::Date(), -3);
   vtexteste::Opcoes o;
   o.rastreio = "S";
+  o.data = rtl::DateToStr(emissao);
   Configura(o);
   servidor_.On("GET", Api("/oms/pvt/orders"), {200, R"({"list":[]})"});
   Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI) VALUES ('000061', 'EC_61-01')");
   Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI) VALUES ('000062', 'EC_62-01')");
-  const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", rtl::Date());
-  Fatura("000061", "F61", hoje);
-  Fatura("000062", "F62", hoje);
+  Fatura("000061", "F61", rtl::FormatDateTime("yyyy-mm-dd", emissao));
+  Fatura("000062", "F62", rtl::FormatDateTime("yyyy-mm-dd", emissao));
   Executa("DROP TABLE NOTAITEN_001");
   servidor_.On("POST", Api("/oms/pvt/orders/62-01/start-handling"), {500, "fora do ar"});
   ASSERT_TRUE(Passa());

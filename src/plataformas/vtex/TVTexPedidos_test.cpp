@@ -112,32 +112,45 @@ TEST_F(PedidosVTex, OrdersInTheErpCostNoRequestAndListPricesWithoutStorePrices) 
   EXPECT_TRUE(NoLog("I Total de pedidos lidos 4"));
 }
 
-// A full page asks for the next; a failing page ends the list there (the orders read are
-// kept), and a record the store refuses leaves only that order out.
+// A full page asks for the next; a page that fails (refused, or a reply that is not the
+// list) ends the list there, the orders read are kept, and a record the store refuses
+// leaves only that order out.
 TEST_F(PedidosVTex, PagingStopsAtAFailedPage) {
-  servidor_.OnSequence("GET", Api("/oms/pvt/orders"),
-                       {{200, Lista(100, 100)},
-                        {200, Lista(100, 200)},
-                        {500, "erro interno"},
-                        {200, Lista(1, 900)}});
-  servidor_.On("GET", Api("/oms/pvt/orders/{id}"), {404, R"({"error":"not found"})"});
-  vtexteste::Conector c;
-  ASSERT_TRUE(Le(c));
-  const auto paginas = Requisicoes("GET", "/oms/pvt/orders");
-  int listas = 0;
-  for (const auto& r : paginas) listas += r.path == Api("/oms/pvt/orders");
-  EXPECT_EQ(listas, 3);
-  EXPECT_EQ(paginas.size(), 3u + 200u);
-  EXPECT_TRUE(
-      NoLog("E Não foi possível buscar os pedidos da página 3 na API. Retorno erro interno"));
-  EXPECT_EQ(ComecaCom("E Não foi possível buscar os dados do pedido 9100-01 na API. Retorno "), 1);
-  EXPECT_TRUE(NoLog("I Total de pedidos lidos 200"));
-  EXPECT_EQ(c.Pedidos().RecordCount(), 0);
-  const auto eventos = Eventos("VTex");
-  EXPECT_NE(std::find(eventos.begin(), eventos.end(),
-                      "Busca de Pedidos|2|3|Nao foi possivel buscar os pedidos da pagina na API. "
-                      "Retorno: erro interno"),
-            eventos.end());
+  const struct {
+    fakes::CannedReply terceira;
+    std::string log, evento;
+  } casos[] = {
+      {{500, "erro interno"},
+       "E Não foi possível buscar os pedidos da página 3 na API. Retorno erro interno",
+       "Busca de Pedidos|2|3|Nao foi possivel buscar os pedidos da pagina na API. Retorno: erro "
+       "interno"},
+      {{200, "<html>manutencao</html>", "text/html"},
+       "E Não foi possível buscar os pedidos da página 3 na API. Exceção A resposta não é uma "
+       "lista: <html>manutencao</html>",
+       "Busca de Pedidos|2|3|Nao foi possivel buscar os pedidos da pagina na API. Excecao: A "
+       "resposta não é uma lista: <html>manutencao</html>"},
+  };
+  for (const auto& caso : casos) {
+    servidor_.ClearRequests();
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    servidor_.OnSequence(
+        "GET", Api("/oms/pvt/orders"),
+        {{200, Lista(100, 100)}, {200, Lista(100, 200)}, caso.terceira, {200, Lista(1, 900)}});
+    servidor_.On("GET", Api("/oms/pvt/orders/{id}"), {404, R"({"error":"not found"})"});
+    vtexteste::Conector c;
+    ASSERT_TRUE(Le(c));
+    const auto paginas = Requisicoes("GET", "/oms/pvt/orders");
+    int listas = 0;
+    for (const auto& r : paginas) listas += r.path == Api("/oms/pvt/orders");
+    EXPECT_EQ(listas, 3) << caso.log;
+    EXPECT_EQ(paginas.size(), 3u + 200u);
+    EXPECT_TRUE(NoLog(caso.log)) << caso.log;
+    EXPECT_TRUE(NoLog("I Total de pedidos lidos 200"));
+    EXPECT_EQ(c.Pedidos().RecordCount(), 0);
+    const auto eventos = Eventos("VTex");
+    EXPECT_NE(std::find(eventos.begin(), eventos.end(), caso.evento), eventos.end()) << caso.log;
+  }
+  EXPECT_EQ(ComecaCom("E Não foi possível buscar os dados do pedido 9100-01 na API. Retorno "), 2);
 }
 
 // A first page that could not be asked for at all fails the step; one the store refused

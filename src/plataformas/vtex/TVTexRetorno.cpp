@@ -150,29 +150,33 @@ bool TVTex::IniciaManuseio(SessaoRest& sessao, const std::string& numero, const 
 }
 
 // One invoiced order. Whatever fails here (a statement included) is reported for this order
-// alone, which stays at its stage for the next pass; the others go on.
+// alone, which stays at its stage and in the next pass's window; the others go on.
 void TVTex::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
   const std::string numero = query.FieldByName("NUMERO").AsString();
   const std::string fatura = query.FieldByName("FATURA").AsString();
   const std::string pedCli = query.FieldByName("PED_CLI").AsString();
   // The whole id after "EC_": a cut id would name another order.
-  const std::string id = pedCli.substr(3);
+  const std::string id = pedCli.size() > 3 ? pedCli.substr(3) : "";
   const std::string etapa = rtl::Trim(query.FieldByName("RASTREIO_ECOM").AsString());
+  const rtl::TDateTime emissao = query.FieldByName("DT_EMISSAO").AsDateTime();
   const Falha falha = FalhaNota(fatura, numero);
+  bool enviada = false;
   try {
     const net::Json nota = MontaNota(query);
     const bool iniciado = etapa.empty() ? IniciaManuseio(sessao, numero, id) : etapa == "ENT";
-    if (!iniciado) return;
-    if (!Requisita(sessao, net::HttpMethod::Post,
-                   plataformas::Recurso("/oms/pvt/orders/{id}/invoice").Segmento("id", id), &nota,
-                   {200}, falha))
-      return;
-    Sucesso("Atualizado o status no pedido " + numero +
-                " da API para faturado e associado a nota " + fatura,
-            numero, "Envio de Nota",
-            "Atualizado o status no pedido da API para faturado e associado a nota " + fatura);
-    AtualizaStatusPedido(numero, "FAT");
+    if (iniciado &&
+        Requisita(sessao, net::HttpMethod::Post,
+                  plataformas::Recurso("/oms/pvt/orders/{id}/invoice").Segmento("id", id), &nota,
+                  {200}, falha)) {
+      Sucesso("Atualizado o status no pedido " + numero +
+                  " da API para faturado e associado a nota " + fatura,
+              numero, "Envio de Nota",
+              "Atualizado o status no pedido da API para faturado e associado a nota " + fatura);
+      AtualizaStatusPedido(numero, "FAT");
+      enviada = true;
+    }
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falha, e.what());
   }
+  if (!enviada) MantemNaJanela(emissao);
 }
