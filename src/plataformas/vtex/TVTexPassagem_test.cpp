@@ -146,4 +146,34 @@ TEST_P(PassagemVTex, AFailingInvoiceStatementLeavesTheOrderForTheNextPass) {
             1);
 }
 
+// The product statement runs on every kind of database: the catalogue goes out once with
+// its lookups, stock and prices, and an unchanged catalogue sends nothing.
+TEST_P(PassagemVTex, ExportsTheCatalogueOnce) {
+  PreparaCatalogo();
+  RotasCatalogo();
+  vtexteste::Opcoes o;
+  o.produtos = "S";
+  o.categorias = "S";
+  o.marcas = "S";
+  o.extra = "COLECAO=07\r\n";
+  Configura(o);
+  ASSERT_TRUE(Passa());
+  EXPECT_EQ(Requisicoes("POST", "/catalog/pvt/stockkeepingunit").size(), 5u);
+  EXPECT_EQ(Requisicoes("PUT", "/catalog/pvt/product/").size(), 2u);
+  EXPECT_EQ(Requisicoes("PUT", "/logistics/pvt/inventory/skus/").size(), 5u);
+  EXPECT_EQ(Requisicoes("PUT", "/pricing/prices/").size(), 5u);
+  const auto produtos = Requisicoes("POST", "/catalog/pvt/product");
+  ASSERT_EQ(produtos.size(), 2u);
+  EXPECT_EQ(Corpo(produtos[0])["CategoryId"], 10);
+  EXPECT_EQ(Corpo(produtos[0])["BrandId"], 2000001);
+  EXPECT_EQ(Corpo(produtos[0])["Description"], "Camiseta 100% algodão, gola redonda.");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE ID_ECOM IS NULL OR MD5 IS NULL"), "0");
+  EXPECT_EQ(ComecaCom("E "), 0);
+
+  servidor_.ClearRequests();
+  ASSERT_TRUE(Passa());
+  EXPECT_TRUE(Requisicoes("POST", "/catalog").empty());
+  EXPECT_TRUE(Requisicoes("PUT").empty());
+}
+
 CONECTOR_EM_TODAS_AS_BASES(PassagemVTex);

@@ -3,40 +3,12 @@
 
 namespace {
 
-const char* const kArvore = R"([
-  {"id": 1, "name": "Roupas", "children": [
-    {"id": 10, "name": "Camisetas", "children": [
-      {"id": 100, "name": "Básicas", "children": [
-        {"id": 1000, "name": "Calças", "children": []}]}]}]},
-  {"id": 2, "name": "Calçados", "children": []}])";
-
-const char* const kMarcas =
-    R"([{"id": 2000001, "name": "Jovem"}, {"id": 2000002, "name": "Outra"}])";
-
 class ProdutosVTex : public vtexteste::Cenario {
  protected:
   void SetUp() override {
     Cenario::SetUp();
     PreparaCatalogo();
-    servidor_.On("GET", Api("/oms/pvt/orders"), {200, R"({"list":[]})"});
-    servidor_.On("GET", Api("/catalog_system/pub/category/tree/20"), {200, kArvore});
-    servidor_.On("GET", Api("/catalog_system/pvt/brand/list"), {200, kMarcas});
-    servidor_.OnSequence(
-        "POST", Api("/catalog/pvt/product"),
-        {{200, R"({"Id": 501, "Name": "Camiseta"})"}, {200, R"({"Id": 502, "Name": "Calca"})"}});
-    servidor_.On("PUT", Api("/catalog/pvt/product/{id}"), {200, R"({"Id": 501})"});
-    servidor_.OnSequence("POST", Api("/catalog/pvt/stockkeepingunit"),
-                         {{200, R"({"Id": 7001})"},
-                          {200, R"({"Id": 7002})"},
-                          {200, R"({"Id": 7003})"},
-                          {200, R"({"Id": 7004})"},
-                          {200, R"({"Id": 7005})"}});
-    servidor_.On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), {200, R"({"Id": 7001})"});
-    servidor_.On("GET", Api("/catalog/pvt/stockkeepingunit/{id}"),
-                 {200, R"({"Id": 7001, "ProductId": 501})"});
-    servidor_.On("PUT", Api("/logistics/pvt/inventory/skus/{id}/warehouses/{w}"), {200, ""});
-    servidor_.On("GET", Api("/pricing/prices/{id}"), {200, R"({"listPrice": 59.9})"});
-    servidor_.On("PUT", Api("/pricing/prices/{id}"), {200, ""});
+    RotasCatalogo();
     vtexteste::Opcoes o;
     o.produtos = "S";
     o.categorias = "S";

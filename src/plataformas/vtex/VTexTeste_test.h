@@ -44,6 +44,16 @@ class Conector : public TVTex {
 
 const char* const kApi = "/api";
 
+inline const char* const kArvore = R"([
+  {"id": 1, "name": "Roupas", "children": [
+    {"id": 10, "name": "Camisetas", "children": [
+      {"id": 100, "name": "Básicas", "children": [
+        {"id": 1000, "name": "Calças", "children": []}]}]}]},
+  {"id": 2, "name": "Calçados", "children": []}])";
+
+inline const char* const kMarcas =
+    R"([{"id": 2000001, "name": "Jovem"}, {"id": 2000002, "name": "Outra"}])";
+
 struct Opcoes {
   std::string produtos = "N", rastreio = "N", categorias = "N", marcas = "N", status = "";
   std::string precosSite = "S", data, extra;
@@ -138,6 +148,30 @@ class Cenario : public conectorteste::Cenario {
         "UPDATE PRODUTO_001 SET DATA_CAD = '2024-02-01', CODFIS = '61', COMPRI = 30, "
         "LARGURA = 20, ESPESSURA = 2 WHERE CODIGO = '1001'");
     Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL");
+  }
+
+  // A store whose catalogue takes every product, SKU, stock and price sent (products
+  // 501 and 502, SKUs 7001 to 7005), with no orders.
+  void RotasCatalogo() {
+    servidor_.On("GET", Api("/oms/pvt/orders"), {200, R"({"list":[]})"});
+    servidor_.On("GET", Api("/catalog_system/pub/category/tree/20"), {200, kArvore});
+    servidor_.On("GET", Api("/catalog_system/pvt/brand/list"), {200, kMarcas});
+    servidor_.OnSequence(
+        "POST", Api("/catalog/pvt/product"),
+        {{200, R"({"Id": 501, "Name": "Camiseta"})"}, {200, R"({"Id": 502, "Name": "Calca"})"}});
+    servidor_.On("PUT", Api("/catalog/pvt/product/{id}"), {200, R"({"Id": 501})"});
+    servidor_.OnSequence("POST", Api("/catalog/pvt/stockkeepingunit"),
+                         {{200, R"({"Id": 7001})"},
+                          {200, R"({"Id": 7002})"},
+                          {200, R"({"Id": 7003})"},
+                          {200, R"({"Id": 7004})"},
+                          {200, R"({"Id": 7005})"}});
+    servidor_.On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), {200, R"({"Id": 7001})"});
+    servidor_.On("GET", Api("/catalog/pvt/stockkeepingunit/{id}"),
+                 {200, R"({"Id": 7001, "ProductId": 501})"});
+    servidor_.On("PUT", Api("/logistics/pvt/inventory/skus/{id}/warehouses/{w}"), {200, ""});
+    servidor_.On("GET", Api("/pricing/prices/{id}"), {200, R"({"listPrice": 59.9})"});
+    servidor_.On("PUT", Api("/pricing/prices/{id}"), {200, ""});
   }
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,
