@@ -7,6 +7,7 @@
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/qcommerce/TQCommerce.h"
 #include "plataformas/shopify/TShopify.h"
+#include "plataformas/vtex/TVTex.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cMeusPedidos, &Make<TMercos>},
       {TComunicacao::cQCommerce, &Make<TQCommerce>},
       {TComunicacao::cShopify, &Make<TShopify>},
+      {TComunicacao::cVTex, &Make<TVTex>},
   };
   return table;
 }

@@ -114,6 +114,16 @@ class ConectorRest : public TProcJovECommerce {
   // failed. Stops after kMaxPaginas pages (logged).
   bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                  const Falha& falha, std::vector<ItemLido>& itens);
+  // The same with failure texts of their own per page (a refused page, a failed exchange
+  // or a reply that is not the list); `primeira`, when given, gets how the first page went.
+  struct FalhasPagina {
+    Falha retorno;
+    Falha excecao;
+  };
+  using FalhaDaPagina = std::function<FalhasPagina(int pagina)>;
+  bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
+                 const FalhaDaPagina& falhas, std::vector<ItemLido>& itens,
+                 Resultado* primeira = nullptr);
 
   // ---- Orders into the client datasets ----
   // The platform's id of an order, matched against the ERP orders' PED_CLI ("id").

@@ -49,12 +49,28 @@ std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& s
 
 bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                              const Falha& falha, std::vector<ItemLido>& itens) {
+  return LePaginas(
+      sessao, paginador, lista,
+      [&falha](int) {
+        return FalhasPagina{falha, falha};
+      },
+      itens);
+}
+
+bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
+                             const FalhaDaPagina& falhas, std::vector<ItemLido>& itens,
+                             Resultado* primeira) {
   for (;;) {
-    if (!Requisita(sessao, net::HttpMethod::Get, paginador.Pagina(), nullptr, {200}, falha))
-      return paginador.Numero() > 1;
+    const FalhasPagina falha = falhas(paginador.Numero());
+    const Resultado resultado = Envia(sessao, net::HttpMethod::Get, paginador.Pagina(), nullptr,
+                                      {200}, falha.retorno, &falha.excecao);
+    if (primeira && paginador.Numero() == 1) *primeira = resultado;
+    if (resultado != Resultado::Aceito) return paginador.Numero() > 1;
     const integracao::JsonNode entradas = lista(sessao.JsonRetorno());
     if (!entradas.IsArray()) {
-      FalhaExcecao(sessao, falha, "A resposta não é uma lista: " + sessao.ConteudoRetorno());
+      if (primeira && paginador.Numero() == 1) *primeira = Resultado::Recusado;
+      FalhaExcecao(sessao, falha.excecao,
+                   "A resposta não é uma lista: " + sessao.ConteudoRetorno());
       return paginador.Numero() > 1;
     }
     for (std::size_t i = 0; i < entradas.Count(); ++i)

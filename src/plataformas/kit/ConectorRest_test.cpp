@@ -19,7 +19,9 @@ class ConectorKit : public plataformas::ConectorRest {
   ConectorKit() : ConectorRest("Kit") {}
   using ConectorRest::ConfiguracaoPadrao;
   using ConectorRest::Envia;
+  using ConectorRest::FalhasPagina;
   using ConectorRest::GravaConfiguracao;
+  using ConectorRest::LePaginas;
   using ConectorRest::Requisita;
   using ConectorRest::Resultado;
   using ConectorRest::Sucesso;
@@ -144,6 +146,40 @@ TEST_F(ConectorRestTeste, DailyDumpsAndEventsWithoutLogLines) {
             0u);
   EXPECT_EQ(dumps[0].find("segredo-42"), std::string::npos);
   EXPECT_NE(dumps[0].find("token=***"), std::string::npos);
+}
+
+// Each page reports with its own texts; the caller learns whether the first page could be
+// asked for at all.
+TEST_F(ConectorRestTeste, PagesReportTheirOwnFailuresAndTheFirstPageOutcome) {
+  const auto falhas = [](int pagina) {
+    const std::string n = std::to_string(pagina);
+    ConectorKit::FalhasPagina f;
+    f.retorno = {n, "Lista", "Página " + n + " recusada.", "Pagina recusada.", ""};
+    f.excecao = {n, "Lista", "Página " + n + " sem resposta.", "Pagina sem resposta.", ""};
+    return f;
+  };
+  const auto lista = [](const integracao::JsonNode& raiz) { return raiz; };
+  servidor_.OnSequence("GET", "/lista", {{200, "[1,2]"}, {503, "ocupado"}});
+  std::vector<plataformas::ItemLido> itens;
+  auto primeira = ConectorKit::Resultado::Excecao;
+  {
+    plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+    plataformas::PaginacaoOffset paginas(plataformas::Recurso("/lista"), 2, "page", "per_page",
+                                         true);
+    EXPECT_TRUE(conector_.LePaginas(sessao, paginas, lista, falhas, itens, &primeira));
+  }
+  EXPECT_EQ(itens.size(), 2u);
+  EXPECT_EQ(primeira, ConectorKit::Resultado::Aceito);
+  EXPECT_EQ(linhas_, std::vector<std::string>{"E Página 2 recusada. Retorno ocupado"});
+
+  linhas_.clear();
+  conector_.FEnderECommerce = "http://127.0.0.1:1";
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  plataformas::PaginacaoOffset paginas(plataformas::Recurso("/lista"), 2, "page", "per_page", true);
+  EXPECT_FALSE(conector_.LePaginas(sessao, paginas, lista, falhas, itens, &primeira));
+  EXPECT_EQ(primeira, ConectorKit::Resultado::Excecao);
+  ASSERT_EQ(linhas_.size(), 1u);
+  EXPECT_EQ(linhas_[0].rfind("E Página 1 sem resposta. Exceção ", 0), 0u) << linhas_[0];
 }
 
 TEST_F(ConectorRestTeste, SettingsKeyWrittenBackOnlyToAnExistingFile) {
