@@ -8,6 +8,7 @@
 #include "plataformas/qcommerce/TQCommerce.h"
 #include "plataformas/shopify/TShopify.h"
 #include "plataformas/vtex/TVTex.h"
+#include "plataformas/tray/TTray.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cQCommerce, &Make<TQCommerce>},
       {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cVTex, &Make<TVTex>},
+      {TComunicacao::cTrayBis2Bis, &Make<TTray>},
   };
   return table;
 }

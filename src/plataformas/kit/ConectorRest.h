@@ -158,6 +158,19 @@ class ConectorRest : public TProcJovECommerce {
   bool CriadoSemIdAntes(const std::string& chave, const std::string& evento,
                         const std::string& nome);
 
+  // ---- Access tokens renewed during the pass ----
+  struct TokensRenovados {
+    std::string acesso, renovacao;  // an empty refresh token keeps the one held
+  };
+  using RenovaTokens =
+      std::function<std::optional<TokensRenovados>(const std::string& tokenRenovacao)>;
+  // The renewal of the Site/Token access token with the Site/TokenSeg refresh token, for
+  // ConfiguracaoRest::renovacao: `renova` asks the platform; each new pair goes to FToken
+  // and FTokenSeg and at once to the settings file ("SITE" "TOKEN" and "TOKENSEG"), so the
+  // next pass starts with it. At most `maximo` renewals per pass.
+  std::shared_ptr<RenovacaoToken> RenovacaoGravada(RenovacaoToken::Expirado expirado,
+                                                   RenovaTokens renova, int maximo = 3);
+
   // Writes one key of the settings file in place, when the file exists.
   bool GravaConfiguracao(const std::string& secao, const std::string& chave,
                          const std::string& valor);

@@ -19,6 +19,7 @@ SessaoRest::SessaoRest(const ConfiguracaoRest& configuracao)
     : endereco_(configuracao.endereco),
       tokenNome_(configuracao.tokenNome),
       tokenValor_(configuracao.tokenValor),
+      renovacao_(configuracao.renovacao),
       request_(client_) {
   client_.SetAuthenticator(configuracao.autenticador);
   client_.SetProxy(configuracao.proxyHost, configuracao.proxyPorta);
@@ -38,6 +39,19 @@ std::string SessaoRest::CabecalhoContendo(std::string_view texto) const {
 
 const net::HttpResponse& SessaoRest::Executa(net::HttpMethod metodo, const Recurso& recurso,
                                              const net::Json* corpo) {
+  const net::HttpResponse* resposta = &Pede(metodo, recurso, corpo);
+  while (renovacao_ && renovacao_->Expirou(*resposta) && !renovacao_->Esgotada()) {
+    renovacao_->Guarda(tokenValor_);
+    const std::optional<std::string> novo = renovacao_->Tenta();
+    if (!novo) continue;  // a failed renewal: the next one, while the budget lasts
+    tokenValor_ = *novo;
+    resposta = &Pede(metodo, recurso, corpo);
+  }
+  return *resposta;
+}
+
+const net::HttpResponse& SessaoRest::Pede(net::HttpMethod metodo, const Recurso& recurso,
+                                          const net::Json* corpo) {
   documento_.reset();
   request_.SetMethod(metodo);
   request_.ClearParameters();
@@ -62,6 +76,14 @@ std::string Mascara(std::string_view texto, const std::string& segredo) {
   if (rtl::Trim(segredo).empty()) return seguro;
   for (const std::string& forma : {segredo, net::PercentEncode(segredo)})
     seguro = rtl::StringReplace(seguro, forma, "***");
+  return seguro;
+}
+
+std::string SessaoRest::Mascara(std::string_view texto) const {
+  std::string seguro = plataformas::Mascara(texto, tokenValor_);
+  if (renovacao_)
+    for (const std::string& segredo : renovacao_->Segredos())
+      seguro = plataformas::Mascara(seguro, segredo);
   return seguro;
 }
 

@@ -14,6 +14,7 @@
 #include "net/Json.h"
 #include "net/RetryPolicy.h"
 #include "plataformas/kit/Recurso.h"
+#include "plataformas/kit/RenovacaoToken.h"
 
 namespace plataformas {
 
@@ -30,6 +31,9 @@ struct ConfiguracaoRest {
   // an empty name: none. Its value never reaches a log line or a dump.
   std::string tokenNome;
   std::string tokenValor;
+  // Renews the query token when a reply says it expired (shared by the pass's sessions);
+  // none without.
+  std::shared_ptr<RenovacaoToken> renovacao;
   // Repeats of 429/503 replies draw on it (shared by the pass's sessions); none without.
   std::shared_ptr<net::RetryBudget> repeticoes;
 };
@@ -45,8 +49,9 @@ class SessaoRest {
   SessaoRest& operator=(const SessaoRest&) = delete;
 
   // One request to the base address followed by `recurso`, with the token parameter when
-  // one is set; the body goes with POST, PUT and PATCH. Throws net::HttpError when the
-  // exchange itself fails; the status is the caller's to test.
+  // one is set; the body goes with POST, PUT and PATCH. A reply saying the token expired is
+  // followed by a renewal and the request once more (RenovacaoToken). Throws
+  // net::HttpError when the exchange itself fails; the status is the caller's to test.
   const net::HttpResponse& Executa(net::HttpMethod metodo, const Recurso& recurso,
                                    const net::Json* corpo = nullptr);
 
@@ -70,14 +75,16 @@ class SessaoRest {
   const std::string& Endereco() const { return endereco_; }
 
   // A text fit for a log line or a dump: secrets masked, the token's value too.
-  std::string Mascara(std::string_view texto) const {
-    return plataformas::Mascara(texto, tokenValor_);
-  }
+  std::string Mascara(std::string_view texto) const;
 
  private:
+  const net::HttpResponse& Pede(net::HttpMethod metodo, const Recurso& recurso,
+                                const net::Json* corpo);
+
   std::string endereco_;
   std::string tokenNome_;
   std::string tokenValor_;
+  std::shared_ptr<RenovacaoToken> renovacao_;
   net::HttpClient client_;
   net::HttpRequest request_;
   std::shared_ptr<const integracao::JsonDocument> documento_;
