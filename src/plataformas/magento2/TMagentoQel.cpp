@@ -90,7 +90,8 @@ bool TMagentoQel::CarregaCDS() {
 }
 
 std::string TMagentoQel::IdPedido(const JsonNode& pedido) const {
-  const std::string id = integracao::LeCampoJSON(pedido["items"][0], "order_id", true);
+  const JsonNode item = pedido["items"][0];
+  const std::string id = item.IsObject() ? integracao::LeCampoJSON(item, "order_id", true) : "";
   // An order without items still has its own id.
   return id.empty() ? integracao::LeCampoJSON(pedido, "entity_id", true) : id;
 }

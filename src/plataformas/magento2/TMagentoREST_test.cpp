@@ -165,6 +165,15 @@ TEST_F(MagentoREST, AFirstPageAnsweredWithAnErrorFailsTheStep) {
   ASSERT_EQ(eventos.size(), 1u);
   EXPECT_EQ(eventos[0],
             "Busca de Pedidos|2||Nao foi possivel buscar os pedidos. Retorno: Erro  %1 x");
+
+  // A reply without "message" keeps its raw text.
+  servidor_.On("GET", "/rest/default/V1/orders", {500, R"(["ocupado"])"});
+  Conector d;
+  ASSERT_TRUE(d.Prepara());
+  EXPECT_FALSE(d.Importa());
+  EXPECT_EQ(ComecaCom("E Não foi possível tratar a mensagem do retorno da API. Exceção "), 1);
+  EXPECT_EQ(Eventos("Magento").back(),
+            R"(Busca de Pedidos|2||Nao foi possivel buscar os pedidos. Retorno: ["ocupado"])");
 }
 
 TEST_F(MagentoREST, CustomersComeByTheirThreePathsAndAnOrderWithoutDocumentWaits) {
