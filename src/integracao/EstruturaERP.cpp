@@ -54,12 +54,13 @@ bool TProcJovECommerce::VerificaCampos() {
       {FbExpProdutos && p < 20, "PA_ITEN", "MD5", 50},
       {FbExpProdutos && em({8, 12}), "PA_ITEN", "ID_ECOM_MAGENTO", 15},
       {FbExpProdutos && p == 9, "PRODUTO", "ID_ECOM", 15},
+      {p == 20, "PA_ITEN", "ID_ECOM", 15},  // its order import finds items by the store's id
       {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 3, "TABPRECO", "MD5", 50},
       {FbExpTabPrecos && p == 19, "REGIAO", "ID_ECOM", 15},
-      {FbExpRastreamento && (em({0, 3, 7, 9}) || (p >= 13 && p <= 20)), "PEDIDO", "RASTREIO_ECOM",
-       3},
+      {FbExpRastreamento && (em({0, 3, 7, 9, 12}) || (p >= 13 && p <= 20)), "PEDIDO",
+       "RASTREIO_ECOM", 3},
       {p == 4, "PEDIDO", "RASTREIO_ECOM", 3},  // QCommerce marks the invoices it sent
       {FbExpCategorias && em({15, 18}), "ETQ_PROD", "ID_ECOM", 15},
       {FbExpCategorias && p == 3, "GRUPO_PA", "ID_ECOM", 15},

@@ -4,6 +4,8 @@
 
 #include "integracao/TComunicacao.h"
 #include "plataformas/flexy/TFlexy.h"
+#include "plataformas/magento2/TMagentoQel.h"
+#include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/qcommerce/TQCommerce.h"
 #include "plataformas/shopify/TShopify.h"
@@ -23,6 +25,8 @@ std::unique_ptr<TConector> Make() {
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
       {TComunicacao::cFlexy, &Make<TFlexy>},
+      {TComunicacao::cMagentoREST, &Make<TMagentoREST>},
+      {TComunicacao::cMagentoQel, &Make<TMagentoQel>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},
       {TComunicacao::cQCommerce, &Make<TQCommerce>},
       {TComunicacao::cShopify, &Make<TShopify>},

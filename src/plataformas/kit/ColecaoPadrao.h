@@ -1,0 +1,12 @@
+#pragma once
+// The collection given to imported orders: the last non-blank "COLECAO" entry of the
+// order default values ("" when none). Order returns report only orders of it.
+#include <string>
+
+#include "integracao/TListaObjetos.h"
+
+namespace plataformas {
+
+std::string ColecaoPadrao(const TListaDadosPadrao& padraoPedido);
+
+}  // namespace plataformas

@@ -1,0 +1,17 @@
+#include "plataformas/kit/ColecaoPadrao.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ColecaoPadrao, TheLastNonBlankCollectionEntryWins) {
+  TListaDadosPadrao lista;
+  EXPECT_EQ(plataformas::ColecaoPadrao(lista), "");
+  lista.Add("colecao", {"01"});
+  lista.Add("GRUPO", {"07"});
+  lista.Add("COLECAO", {"02"});
+  lista.Add("COLECAO", {"  "});
+  EXPECT_EQ(plataformas::ColecaoPadrao(lista), "02");
+}
+
+}  // namespace
