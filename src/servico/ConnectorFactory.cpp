@@ -4,6 +4,7 @@
 
 #include "integracao/TComunicacao.h"
 #include "plataformas/flexy/TFlexy.h"
+#include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/shopify/TShopify.h"
 
@@ -21,6 +22,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
       {TComunicacao::cFlexy, &Make<TFlexy>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},
+      {TComunicacao::cLojaIntegrada, &Make<TLojaIntegrada>},
       {TComunicacao::cShopify, &Make<TShopify>},
   };
   return table;

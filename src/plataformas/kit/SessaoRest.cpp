@@ -19,6 +19,7 @@ SessaoRest::SessaoRest(const ConfiguracaoRest& configuracao)
     : endereco_(configuracao.endereco),
       tokenNome_(configuracao.tokenNome),
       tokenValor_(configuracao.tokenValor),
+      tokensExtras_(configuracao.tokensExtras),
       request_(client_) {
   client_.SetAuthenticator(configuracao.autenticador);
   client_.SetProxy(configuracao.proxyHost, configuracao.proxyPorta);
@@ -45,6 +46,7 @@ const net::HttpResponse& SessaoRest::Executa(net::HttpMethod metodo, const Recur
   for (const auto& [nome, valor] : recurso.Segmentos()) request_.AddUrlSegment(nome, valor);
   for (const auto& [nome, valor] : recurso.Parametros()) request_.AddQueryParameter(nome, valor);
   if (!tokenNome_.empty()) request_.AddQueryParameter(tokenNome_, tokenValor_);
+  for (const auto& [nome, valor] : tokensExtras_) request_.AddQueryParameter(nome, valor);
   request_.ClearBody();
   if (corpo != nullptr && LevaCorpo(metodo)) request_.SetJsonBody(*corpo);
   const net::HttpResponse& resposta = request_.Execute();
@@ -62,6 +64,12 @@ std::string Mascara(std::string_view texto, const std::string& segredo) {
   if (rtl::Trim(segredo).empty()) return seguro;
   for (const std::string& forma : {segredo, net::PercentEncode(segredo)})
     seguro = rtl::StringReplace(seguro, forma, "***");
+  return seguro;
+}
+
+std::string SessaoRest::Mascara(std::string_view texto) const {
+  std::string seguro = plataformas::Mascara(texto, tokenValor_);
+  for (const auto& token : tokensExtras_) seguro = plataformas::Mascara(seguro, token.second);
   return seguro;
 }
 

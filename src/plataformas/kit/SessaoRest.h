@@ -30,6 +30,9 @@ struct ConfiguracaoRest {
   // an empty name: none. Its value never reaches a log line or a dump.
   std::string tokenNome;
   std::string tokenValor;
+  // More query parameters of that kind (platforms that take two keys in the query); their
+  // values are masked the same way.
+  net::NameValueList tokensExtras;
   // Repeats of 429/503 replies draw on it (shared by the pass's sessions); none without.
   std::shared_ptr<net::RetryBudget> repeticoes;
 };
@@ -70,14 +73,13 @@ class SessaoRest {
   const std::string& Endereco() const { return endereco_; }
 
   // A text fit for a log line or a dump: secrets masked, the token's value too.
-  std::string Mascara(std::string_view texto) const {
-    return plataformas::Mascara(texto, tokenValor_);
-  }
+  std::string Mascara(std::string_view texto) const;
 
  private:
   std::string endereco_;
   std::string tokenNome_;
   std::string tokenValor_;
+  net::NameValueList tokensExtras_;
   net::HttpClient client_;
   net::HttpRequest request_;
   std::shared_ptr<const integracao::JsonDocument> documento_;
