@@ -79,7 +79,7 @@ inline std::vector<int> Numeros(int de, int quantos) {
 
 struct Opcoes {
   std::string grade = "N", produtos = "N", descricao = "N", salvaExcecao = "S", status;
-  std::string cor = "7", tamanho = "8";
+  std::string cor = "7", tamanho = "8", tabela = "01";
 };
 
 class Cenario : public conectorteste::Cenario {
@@ -109,27 +109,14 @@ class Cenario : public conectorteste::Cenario {
     GravaConfiguracao("[OPCAO]\r\nOpcao=11\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
                       "\r\nUsuario=" + kChaveApi + "\r\nSenha=" + kChaveAplicacao +
                       "\r\nStatusPedido=" + o.status +
-                      "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n"
-                      "Cores/Tamanhos=" +
+                      "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=" + o.tabela +
+                      "\r\nDeposito=01\r\nCores/Tamanhos=" +
                       o.grade + "\r\nProdutos=" + o.produtos +
                       "\r\nAlteraDescricaoProdutos=" + o.descricao +
                       "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n[Atributo]\r\nCor=" + o.cor +
                       "\r\nTamanho=" + o.tamanho + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
   }
 
-  // The store ids of the ERP item rows (variations 40001..40005).
-  void VinculaProdutos() {
-    for (const char* c : {"ID_ECOM VARCHAR(15)", "MD5 VARCHAR(50)"})
-      Executa(std::string("ALTER TABLE PA_ITEN_001 ADD ") + c);
-    const char* vinculos[][4] = {{"1001", "001", "P", "40001"},
-                                 {"1001", "001", "M", "40002"},
-                                 {"1001", "002", "M", "40003"},
-                                 {"2001", "001", "40", "40004"},
-                                 {"2001", "001", "42", "40005"}};
-    for (const auto& v : vinculos)
-      Executa(std::string("UPDATE PA_ITEN_001 SET ID_ECOM = '") + v[3] + "' WHERE CODIGO = '" +
-              v[0] + "' AND COR = '" + v[1] + "' AND TAM = '" + v[2] + "'");
-  }
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,
                                                   const std::string& inicio = "") const {

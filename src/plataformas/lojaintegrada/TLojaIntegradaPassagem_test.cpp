@@ -14,7 +14,7 @@ class Passagem : public lojateste::Cenario, public ::testing::WithParamInterface
 }  // namespace
 
 TEST_P(Passagem, ImportsNewOrdersIntoTheErpOnce) {
-  VinculaProdutos();
+  VinculaItens();
   servidor_.On("GET", Api("/pedido/search"), {200, Pagina({101, 102, 103})});
   Pedido cartao;
   cartao.numero = "102";

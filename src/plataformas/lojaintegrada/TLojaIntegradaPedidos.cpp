@@ -17,10 +17,6 @@ using plataformas::PedidoMapeado;
 
 namespace {
 
-std::string Maiusculo(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
-
 // The first element of a member that is a non-empty array; nil otherwise.
 JsonNode Primeiro(const JsonNode& pedido, std::string_view membro) {
   const JsonNode lista = pedido[membro];
@@ -50,12 +46,12 @@ std::string Prazos(int parcelas) {
 
 PedidoMapeado TLojaIntegrada::MapeiaPedido(const JsonNode& pedido) {
   PedidoMapeado p;
-  const std::string numero = Maiusculo(pedido, "numero");
+  const std::string numero = LeCampoJSON(pedido, "numero", true);
   p.chave = numero;
   LeCliente(pedido, p);
 
   LinhaCDS& c = p.pedido;
-  const rtl::TDateTime data = integracao::DataISO(Maiusculo(pedido, "data_criacao"));
+  const rtl::TDateTime data = integracao::DataISO(LeCampoJSON(pedido, "data_criacao", true));
   for (const char* coluna : {"DTDIGITA", "DT_EMISSAO", "ENTREGA"}) c.Data(coluna, data);
   c.Texto("PED_CLI", "EC_" + numero);
   c.Numero("FRETE", 0);
@@ -69,7 +65,7 @@ PedidoMapeado TLojaIntegrada::MapeiaPedido(const JsonNode& pedido) {
 
   c.Texto("TAB_TRANS", "");
   if (!envio.IsNil()) {
-    const std::string codigo = rtl::RightStr(Maiusculo(envio, "forma_envio.id"), 4);
+    const std::string codigo = rtl::RightStr(LeCampoJSON(envio, "forma_envio.id", true), 4);
     if (ExisteTransportadora(codigo)) c.Texto("TAB_TRANS", codigo);
   }
   LeItens(pedido, p.itens);
@@ -79,24 +75,25 @@ PedidoMapeado TLojaIntegrada::MapeiaPedido(const JsonNode& pedido) {
 void TLojaIntegrada::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
   const JsonNode cliente = pedido["cliente"];
   LinhaCDS& c = p.cliente;
-  std::string documento = rtl::Trim(Maiusculo(cliente, "cnpj"));
-  if (documento.empty()) documento = Maiusculo(cliente, "cpf");
+  std::string documento = rtl::Trim(LeCampoJSON(cliente, "cnpj", true));
+  if (documento.empty()) documento = LeCampoJSON(cliente, "cpf", true);
   c.Texto("CNPJ", documento);
-  c.Texto("NOME", Maiusculo(cliente, rtl::Length(documento) == 11 ? "nome" : "razao_social"));
+  c.Texto("NOME",
+          LeCampoJSON(cliente, rtl::Length(documento) == 11 ? "nome" : "razao_social", true));
   c.Texto("EMAIL", LeCampoJSON(cliente, "email"));
-  c.Texto("TELEFONE", Maiusculo(cliente, "telefone_pricipal"));
-  c.Texto("FAX", Maiusculo(cliente, "telefone_celular"));
+  c.Texto("TELEFONE", LeCampoJSON(cliente, "telefone_pricipal", true));
+  c.Texto("FAX", LeCampoJSON(cliente, "telefone_celular", true));
 
   const JsonNode endereco = pedido["endereco_entrega"];
-  c.Texto("ENDERECO", Maiusculo(endereco, "endereco"));
-  c.Texto("BAIRRO", Maiusculo(endereco, "bairro"));
-  c.Texto("COMPLEMENTO", Maiusculo(endereco, "complemento"));
-  c.Texto("NUM_END", Maiusculo(endereco, "numero"));
-  c.Texto("CEP", rtl::StringReplace(Maiusculo(endereco, "cep"), "-", ""));
+  c.Texto("ENDERECO", LeCampoJSON(endereco, "endereco", true));
+  c.Texto("BAIRRO", LeCampoJSON(endereco, "bairro", true));
+  c.Texto("COMPLEMENTO", LeCampoJSON(endereco, "complemento", true));
+  c.Texto("NUM_END", LeCampoJSON(endereco, "numero", true));
+  c.Texto("CEP", rtl::StringReplace(LeCampoJSON(endereco, "cep", true), "-", ""));
   c.Texto("HISTORICO", "");
   if (!rtl::Trim(c.TextoDe("CEP")).empty())
-    p.ceps.push_back(
-        {c.TextoDe("CEP"), Maiusculo(endereco, "cidade"), Maiusculo(endereco, "estado")});
+    p.ceps.push_back({c.TextoDe("CEP"), LeCampoJSON(endereco, "cidade", true),
+                      LeCampoJSON(endereco, "estado", true)});
 }
 
 // Card payments take the terms of their instalments; bank slips and Mercado Pago one term.
@@ -118,7 +115,7 @@ void TLojaIntegrada::LePagamento(const JsonNode& pedido, PedidoMapeado& p) {
     p.pedido.Texto("PGTO", "1 ");
     return;
   }
-  const std::string parcelas = Maiusculo(pagamento, "parcelamento.numero_parcelas");
+  const std::string parcelas = LeCampoJSON(pagamento, "parcelamento.numero_parcelas", true);
   if (!rtl::Trim(parcelas).empty()) p.pedido.Texto("PGTO", Prazos(rtl::StrToIntDef(parcelas, 0)));
 }
 
@@ -128,7 +125,7 @@ void TLojaIntegrada::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& iten
   const JsonNode lista = pedido["itens"];
   for (std::size_t i = 0; i < lista.Count(); ++i) {
     const JsonNode item = lista[i];
-    const std::string id = UltimaParte(rtl::Trim(Maiusculo(item, "produto")));
+    const std::string id = UltimaParte(rtl::Trim(LeCampoJSON(item, "produto", true)));
     std::string codigo, tam, cor;
     if (!BuscaProdutoERP(id, codigo, tam, cor)) {
       RegistraEventoUmaVez("Produto " + id + " da API não encontrado no ERP.", id, Plataforma(),

@@ -12,7 +12,7 @@ class ImportaPedidos : public lojateste::Cenario {
   void SetUp() override {
     Cenario::SetUp();
     if (IsSkipped()) return;
-    VinculaProdutos();
+    VinculaItens();
   }
   bool Le(lojateste::Conector& c) { return c.Prepara() && c.Importa(); }
 

@@ -68,16 +68,22 @@ bool TLojaIntegrada::ConectaEndereco() {
   }
 }
 
+// A refusal leaves the list empty without an event; a failed exchange is reported.
 void TLojaIntegrada::CarregaOpcoesAtributo(SessaoRest& sessao, int grade, const std::string& nome,
                                            ListaCorTam& lista) {
   lista.clear();
-  const Falha falha{.chave = nome,
-                    .evento = "Busca Atributos",
-                    .descricao = "Nao foi possivel buscar os atributos na API."};
-  if (!Requisita(sessao, net::HttpMethod::Get,
-                 Recurso("/grades/{id}").Segmento("id", rtl::IntToStr(grade)), nullptr, {200},
-                 falha))
+  try {
+    sessao.Executa(net::HttpMethod::Get,
+                   Recurso("/grades/{id}").Segmento("id", rtl::IntToStr(grade)));
+  } catch (const std::exception& e) {
+    FalhaExcecao(sessao,
+                 {.chave = nome,
+                  .evento = "Busca Atributos",
+                  .descricao = "Nao foi possivel buscar os atributos na API."},
+                 e.what());
     return;
+  }
+  if (!sessao.StatusRetorno(200)) return;
   const integracao::JsonNode opcoes = sessao.JsonRetorno()["variacoes"];
   for (std::size_t i = 0; i < opcoes.Count(); ++i) {
     const std::string texto = LeCampoJSON(opcoes[i], "nome", true);

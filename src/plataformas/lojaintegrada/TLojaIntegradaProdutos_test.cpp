@@ -200,9 +200,28 @@ TEST_F(ExportaCatalogo, SimpleProductsAreCreatedOnce) {
   const auto segunda = Corpos("POST", "/produto");
   ASSERT_EQ(segunda.size(), 1u);
   EXPECT_NE(segunda[0].find(R"("sku":"2001")"), std::string::npos);
+  // A new item row of a linked code creates no second product.
+  Executa("INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) VALUES "
+          "('1001', '002', 'P', '01', 'S', 1)");
   servidor_.ClearRequests();
   ASSERT_TRUE(Passa(o));
   EXPECT_TRUE(Requisicoes("POST").empty());
+}
+
+// Two selected price tables: one variation per colour and size, priced by the first table.
+TEST_F(ExportaCatalogo, SeveralPriceTablesGiveOneVariationEach) {
+  Executa("INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, GRUPO_COR, PRECO_00) VALUES "
+          "('02', '1001', 'P', '1', 39.9)");
+  Executa("INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, GRUPO_COR, PRECO_00) VALUES "
+          "('02', '2001', 'P', '1', 139.9)");
+  lojateste::Opcoes o = ComGrade();
+  o.tabela = "02,01";
+  ASSERT_TRUE(Passa(o));
+  EXPECT_EQ(Requisicoes("POST", "/produto").size(), 7u);
+  const auto precos = Corpos("PUT", "/produto_preco/");
+  ASSERT_EQ(precos.size(), 5u);
+  EXPECT_EQ(precos[0], R"({"cheio":39.9})");
+  EXPECT_EQ(precos[4], R"({"cheio":139.9})");
 }
 
 TEST_F(ExportaCatalogo, GradeIdsMustBeGiven) {
