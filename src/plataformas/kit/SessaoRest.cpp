@@ -20,6 +20,7 @@ SessaoRest::SessaoRest(const ConfiguracaoRest& configuracao)
       tokenNome_(configuracao.tokenNome),
       tokenValor_(configuracao.tokenValor),
       renovacao_(configuracao.renovacao),
+      tokensExtras_(configuracao.tokensExtras),
       request_(client_) {
   client_.SetAuthenticator(configuracao.autenticador);
   client_.SetProxy(configuracao.proxyHost, configuracao.proxyPorta);
@@ -59,6 +60,7 @@ const net::HttpResponse& SessaoRest::Pede(net::HttpMethod metodo, const Recurso&
   for (const auto& [nome, valor] : recurso.Segmentos()) request_.AddUrlSegment(nome, valor);
   for (const auto& [nome, valor] : recurso.Parametros()) request_.AddQueryParameter(nome, valor);
   if (!tokenNome_.empty()) request_.AddQueryParameter(tokenNome_, tokenValor_);
+  for (const auto& [nome, valor] : tokensExtras_) request_.AddQueryParameter(nome, valor);
   request_.ClearBody();
   if (corpo != nullptr && LevaCorpo(metodo)) request_.SetJsonBody(*corpo);
   const net::HttpResponse& resposta = request_.Execute();
@@ -81,6 +83,7 @@ std::string Mascara(std::string_view texto, const std::string& segredo) {
 
 std::string SessaoRest::Mascara(std::string_view texto) const {
   std::string seguro = plataformas::Mascara(texto, tokenValor_);
+  for (const auto& token : tokensExtras_) seguro = plataformas::Mascara(seguro, token.second);
   if (renovacao_)
     for (const std::string& segredo : renovacao_->Segredos())
       seguro = plataformas::Mascara(seguro, segredo);

@@ -34,6 +34,9 @@ struct ConfiguracaoRest {
   // Renews the query token when a reply says it expired (shared by the pass's sessions);
   // none without.
   std::shared_ptr<RenovacaoToken> renovacao;
+  // More query parameters of that kind (platforms that take two keys in the query); their
+  // values are masked the same way.
+  net::NameValueList tokensExtras;
   // Repeats of 429/503 replies draw on it (shared by the pass's sessions); none without.
   std::shared_ptr<net::RetryBudget> repeticoes;
 };
@@ -85,6 +88,7 @@ class SessaoRest {
   std::string tokenNome_;
   std::string tokenValor_;
   std::shared_ptr<RenovacaoToken> renovacao_;
+  net::NameValueList tokensExtras_;
   net::HttpClient client_;
   net::HttpRequest request_;
   std::shared_ptr<const integracao::JsonDocument> documento_;

@@ -96,6 +96,28 @@ TEST_F(SessaoRestTeste, TokenGoesInEveryQueryAndNeverInMaskedTexts) {
   EXPECT_EQ(plataformas::Mascara("sem segredo", ""), "sem segredo");
 }
 
+// Platforms with two keys in the query: both go with every request, neither in a text.
+TEST_F(SessaoRestTeste, ExtraQueryTokensGoInEveryQueryAndAreMasked) {
+  servidor_.On("GET", "/admin/api/2024-01/pedido/search", {200, "{}"});
+  auto c = Configuracao();
+  c.autenticador = nullptr;
+  c.tokenNome = "chave_api";
+  c.tokenValor = "api-k3y";
+  c.tokensExtras = {{"chave_aplicacao", "app+s3cr/t"}};
+  plataformas::SessaoRest sessao(c);
+  sessao.Executa(net::HttpMethod::Get,
+                 plataformas::Recurso("/pedido/search").Consulta("limit", "50"));
+  const auto r = servidor_.LastRequest();
+  EXPECT_EQ(r.Query("chave_api"), "api-k3y");
+  EXPECT_EQ(r.Query("chave_aplicacao"), "app+s3cr/t");
+  EXPECT_EQ(r.Query("limit"), "50");
+  for (const std::string& texto :
+       {sessao.Mascara(sessao.Url()), sessao.Mascara("echo app+s3cr/t api-k3y app%2Bs3cr%2Ft")}) {
+    EXPECT_EQ(texto.find("s3cr"), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("k3y"), std::string::npos) << texto;
+  }
+}
+
 TEST_F(SessaoRestTeste, TheCreatedIdIsReadFromTheFirstHeaderNamingIt) {
   servidor_.On(
       "POST", "/admin/api/2024-01/clientes/",

@@ -82,18 +82,7 @@ class Cenario : public conectorteste::Cenario {
   }
 
   // The store ids the ERP item rows already carry (variants 40001..40005).
-  void VinculaProdutos() {
-    for (const char* c : {"ID_ECOM VARCHAR(15)", "MD5 VARCHAR(50)"})
-      Executa(std::string("ALTER TABLE PA_ITEN_001 ADD ") + c);
-    const char* vinculos[][4] = {{"1001", "001", "P", "40001"},
-                                 {"1001", "001", "M", "40002"},
-                                 {"1001", "002", "M", "40003"},
-                                 {"2001", "001", "40", "40004"},
-                                 {"2001", "001", "42", "40005"}};
-    for (const auto& v : vinculos)
-      Executa(std::string("UPDATE PA_ITEN_001 SET ID_ECOM = '") + v[3] + "' WHERE CODIGO = '" +
-              v[0] + "' AND COR = '" + v[1] + "' AND TAM = '" + v[2] + "'");
-  }
+  void VinculaProdutos() { VinculaItens(); }
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,
                                                   const std::string& inicio = "") const {
