@@ -6,6 +6,7 @@
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/shopify/TShopify.h"
+#include "plataformas/woocommerce/TWooCommerce.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cFlexy, &Make<TFlexy>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},
       {TComunicacao::cShopify, &Make<TShopify>},
+      {TComunicacao::cWooCommerce, &Make<TWooCommerce>},
   };
   return table;
 }
