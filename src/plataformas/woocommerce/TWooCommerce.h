@@ -3,6 +3,7 @@
 // ERP, the catalogue out as simple products or as variable products with a variation per
 // size, the materials as variable products with a variation per colour, and invoiced
 // orders set "completed". Every request is signed with OAuth 1.0a (HMAC-SHA1).
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
