@@ -1,9 +1,12 @@
 #include "fakes/FakePlatformServer.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -102,6 +105,72 @@ RecordedRequest Record(const httplib::Request& req) {
   return r;
 }
 
+// RFC 3986 unreserved characters kept, every other byte as %XX (upper-case hex).
+std::string Rfc3986(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The oauth_* pairs of an "Authorization: OAuth k="v", ..." header, decoded.
+HeaderList OAuthHeaderPairs(const std::string& header) {
+  HeaderList out;
+  if (header.rfind("OAuth ", 0) != 0) return out;
+  static const std::regex pair(R"re(([A-Za-z0-9_]+)="([^"]*)")re");
+  for (std::sregex_iterator it(header.begin() + 6, header.end(), pair), end; it != end; ++it)
+    if ((*it)[1].str() != "realm")
+      out.emplace_back((*it)[1].str(), httplib::detail::decode_url((*it)[2].str(), false));
+  return out;
+}
+
+// Recomputes the HMAC-SHA1 signature from what arrived: method, address, query pairs, form
+// pairs and the protocol parameters, wherever they came.
+bool OAuth1Valid(const RecordedRequest& r, int port, const std::string& key,
+                 const std::string& secret) {
+  HeaderList params = r.query;
+  const HeaderList fromHeader = OAuthHeaderPairs(r.Header("Authorization"));
+  params.insert(params.end(), fromHeader.begin(), fromHeader.end());
+  if (r.Header("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+    const HeaderList form = ParseQuery("?" + r.body);
+    params.insert(params.end(), form.begin(), form.end());
+  }
+  std::string signature, consumer;
+  std::vector<std::pair<std::string, std::string>> encoded;
+  for (const auto& [n, v] : params) {
+    if (n == "oauth_signature") {
+      signature = v;
+      continue;
+    }
+    if (n == "oauth_consumer_key") consumer = v;
+    encoded.emplace_back(Rfc3986(n), Rfc3986(v));
+  }
+  if (signature.empty() || consumer != key) return false;
+  std::sort(encoded.begin(), encoded.end());
+  std::string normalized;
+  for (const auto& [n, v] : encoded) normalized += (normalized.empty() ? "" : "&") + n + "=" + v;
+  const std::string path = r.target.substr(0, r.target.find('?'));
+  const std::string base = r.method + "&" +
+                           Rfc3986("http://127.0.0.1:" + std::to_string(port) + path) + "&" +
+                           Rfc3986(normalized);
+  const std::string hmacKey = Rfc3986(secret) + "&";
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha1(), hmacKey.data(), static_cast<int>(hmacKey.size()),
+       reinterpret_cast<const unsigned char*>(base.data()), base.size(), digest, &length);
+  unsigned char b64[64];
+  const int n = EVP_EncodeBlock(b64, digest, static_cast<int>(length));
+  return signature == std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(n));
+}
+
 }  // namespace
 
 std::string RecordedRequest::Header(std::string_view name) const {
@@ -119,7 +188,7 @@ struct FakePlatformServer::Impl {
     std::vector<CannedReply> replies;
     size_t next = 0;
   };
-  enum class Credential { None, Basic, Bearer, Header, Query };
+  enum class Credential { None, Basic, Bearer, Header, Query, OAuth1 };
 
   httplib::Server server;
   std::thread thread;
@@ -150,6 +219,8 @@ bool FakePlatformServer::Impl::Authorized(const RecordedRequest& r) const {
       return r.Header(credentialName) == credentialValue;
     case Credential::Query:
       return r.Query(credentialName) == credentialValue;
+    case Credential::OAuth1:
+      return OAuth1Valid(r, port, credentialName, credentialValue);
   }
   return false;
 }
@@ -258,6 +329,10 @@ void FakePlatformServer::ExpectHeader(std::string name, std::string value) {
 
 void FakePlatformServer::ExpectQueryToken(std::string name, std::string value) {
   impl_->Expect(Impl::Credential::Query, std::move(name), std::move(value));
+}
+
+void FakePlatformServer::ExpectOAuth1(std::string consumerKey, std::string consumerSecret) {
+  impl_->Expect(Impl::Credential::OAuth1, std::move(consumerKey), std::move(consumerSecret));
 }
 
 std::vector<RecordedRequest> FakePlatformServer::Requests() const {

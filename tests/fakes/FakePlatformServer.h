@@ -73,6 +73,9 @@ class FakePlatformServer {
   void ExpectBearer(std::string token);
   void ExpectHeader(std::string name, std::string value);
   void ExpectQueryToken(std::string name, std::string value);
+  // OAuth 1.0a HMAC-SHA1 consumer signatures (no token), checked as a store checks them:
+  // the parameters in the Authorization header or in the query.
+  void ExpectOAuth1(std::string consumerKey, std::string consumerSecret);
 
   std::vector<RecordedRequest> Requests() const;
   RecordedRequest LastRequest() const;  // throws when there is none
