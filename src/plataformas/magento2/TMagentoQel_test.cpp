@@ -148,7 +148,6 @@ TEST_F(MagentoQel, TheUserIsTheTokenAndOnlyOrdersChangedSinceTheLastPassAreListe
 }
 
 TEST_F(MagentoQel, PaymentTransactionAndCarrierAreMapped) {
-  Executa("ALTER TABLE MOEDA_001 ADD SITUACAO VARCHAR(5)");
   Executa("INSERT INTO MOEDA_001 (TIPO, ABREV, SITUACAO) VALUES ('8', 'PX', '81')");
   Executa("INSERT INTO MOEDA_001 (TIPO, ABREV, SITUACAO) VALUES ('3', 'CC', '31')");
   Executa("INSERT INTO TABTRAN_001 (CODIGO, NOME) VALUES ('0042', 'Transp')");

@@ -249,7 +249,6 @@ TEST_F(MagentoREST, CustomersComeByTheirThreePathsAndAnOrderWithoutDocumentWaits
 }
 
 TEST_F(MagentoREST, HeaderAndItemsAreMappedFromPaymentShippingAndSkus) {
-  Executa("ALTER TABLE MOEDA_001 ADD SITUACAO VARCHAR(5)");
   Executa("INSERT INTO MOEDA_001 (TIPO, ABREV, SITUACAO) VALUES ('3', 'CC', '31')");
   Executa("INSERT INTO MOEDA_001 (TIPO, ABREV, SITUACAO) VALUES ('2', 'BO', '21')");
   for (const char* grade : {"'AB-12', '01', 'M'", "'1234', '01', '0'", "'1234', '0', '0'"})
