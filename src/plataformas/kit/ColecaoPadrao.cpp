@@ -3,11 +3,18 @@
 namespace plataformas {
 
 std::string ColecaoPadrao(const TListaDadosPadrao& padraoPedido) {
-  std::string colecao;
-  for (const auto& [coluna, padrao] : padraoPedido)
-    if (rtl::SameText(coluna, "COLECAO") && !rtl::Trim(padrao.Value).empty())
-      colecao = padrao.Value;
-  return colecao;
+  return ValorPadrao(padraoPedido, "COLECAO", true);
+}
+
+std::string ValorPadrao(const TListaDadosPadrao& padroes, const std::string& coluna,
+                        bool ultimo) {
+  std::string valor;
+  for (const auto& [nome, padrao] : padroes) {
+    if (!rtl::SameText(nome, coluna)) continue;
+    if (!ultimo) return padrao.Value;
+    if (!rtl::Trim(padrao.Value).empty()) valor = padrao.Value;
+  }
+  return valor;
 }
 
 }  // namespace plataformas

@@ -9,4 +9,9 @@ namespace plataformas {
 
 std::string ColecaoPadrao(const TListaDadosPadrao& padraoPedido);
 
+// The default value of `coluna` (case-insensitive): the first entry, or with `ultimo` the
+// last non-blank one ("" when none).
+std::string ValorPadrao(const TListaDadosPadrao& padroes, const std::string& coluna,
+                        bool ultimo);
+
 }  // namespace plataformas

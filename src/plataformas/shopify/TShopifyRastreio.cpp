@@ -3,6 +3,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/ColecaoPadrao.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/shopify/TShopify.h"
 #include "rtl/Strings.h"
@@ -11,13 +12,7 @@ using plataformas::Falha;
 using plataformas::SessaoRest;
 
 std::string TShopify::ColecaoPedido(bool ultima) const {
-  std::string colecao;
-  for (const auto& [coluna, padrao] : FDadosPadraoPed) {
-    if (!rtl::SameText(coluna, "COLECAO")) continue;
-    if (!ultima) return padrao.Value;
-    if (!rtl::Trim(padrao.Value).empty()) colecao = padrao.Value;
-  }
-  return colecao;
+  return plataformas::ValorPadrao(FDadosPadraoPed, "COLECAO", ultima);
 }
 
 bool TShopify::GravaRetorno() {

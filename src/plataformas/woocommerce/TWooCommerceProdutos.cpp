@@ -6,6 +6,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/ColecaoPadrao.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/woocommerce/TWooCommerce.h"
 #include "rtl/Strings.h"
@@ -43,13 +44,7 @@ std::string Dobra(const std::string& texto) {
 }  // namespace
 
 std::string TWooCommerce::ValorPadraoPedido(const std::string& coluna, bool ultimo) const {
-  std::string valor;
-  for (const auto& [nome, padrao] : FDadosPadraoPed) {
-    if (!rtl::SameText(nome, coluna)) continue;
-    if (!ultimo) return padrao.Value;
-    if (!rtl::Trim(padrao.Value).empty()) valor = padrao.Value;
-  }
-  return valor;
+  return plataformas::ValorPadrao(FDadosPadraoPed, coluna, ultimo);
 }
 
 plataformas::RegrasExportacao TWooCommerce::RegrasWoo() {
