@@ -144,6 +144,13 @@ class ConectorRest : public TProcJovECommerce {
   // new row), header, items, PEDIDO4 rows and postal codes; all of it, or nothing.
   void AnexaPedido(const PedidoMapeado& pedido);
 
+  // ---- ERP look-ups shared by the order mappings ----
+  // The exportable item row whose PA_ITEN.ID_ECOM is `id`: its code, colour and size.
+  bool ItemPorIdEcom(const std::string& id, std::string& codigo, std::string& cor,
+                     std::string& tam, bool porColecao = false);
+  // MOEDA.SITUACAO of the payment type `tipo` (and `abrev`, when given); "" when none.
+  std::string BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev);
+
   // ---- Records created on the platform, their ids stored in the ERP ----
   // Writes `id` to ID_ECOM of the rows of `tabela` whose `campo` equals `chave` (bound
   // values) and commits retaining; raises what the statement raised.

@@ -75,7 +75,6 @@ class TLojaIntegrada : public plataformas::ConectorRest, private plataformas::Pr
   void LeItens(const integracao::JsonNode& pedido, std::vector<plataformas::LinhaCDS>& itens);
   bool BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& tam,
                        std::string& cor);
-  std::string BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev);
 
   // Grades.
   void CarregaOpcoesAtributo(plataformas::SessaoRest& sessao, int grade, const std::string& nome,

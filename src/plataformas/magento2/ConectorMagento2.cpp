@@ -82,20 +82,6 @@ std::optional<integracao::JsonNode> ConectorMagento2::BuscaClienteAPI(const std:
   return cliente;
 }
 
-std::string ConectorMagento2::BuscaSituacaoMoeda(const std::string& tipo,
-                                                 const std::string& abrev) {
-  auto query = NovaQuery();
-  query->SQL().Add("SELECT MOEDA.TIPO, MOEDA.SITUACAO");
-  query->SQL().Add("FROM " + DBLocal("MOEDA") + " MOEDA ");
-  query->SQL().Add("WHERE MOEDA.TIPO = :TIPO");
-  const bool comAbrev = !rtl::Trim(abrev).empty();
-  if (comAbrev) query->SQL().Add("AND MOEDA.ABREV = :ABREV");
-  query->ParamByName("TIPO").SetAsString(tipo);
-  if (comAbrev) query->ParamByName("ABREV").SetAsString(abrev);
-  query->Open();
-  return query->Eof() ? "" : query->FieldByName("SITUACAO").AsString();
-}
-
 bool ConectorMagento2::ExisteItemERP(const SkuMagento& item) {
   auto query = NovaQuery();
   query->SQL().Add("SELECT PAITEN.CODIGO FROM " + DBLocal("PA_ITEN") + " PAITEN ");

@@ -41,8 +41,6 @@ class ConectorMagento2 : public ConectorRest {
 
   // A customer account of the store; none when the lookup failed (reported).
   std::optional<integracao::JsonNode> BuscaClienteAPI(const std::string& id);
-  // MOEDA's SITUACAO of a payment kind ("" when none); a failing statement raises.
-  std::string BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev);
 
   // True when the ERP holds the product in this colour and size (PA_ITEN).
   bool ExisteItemERP(const SkuMagento& item);

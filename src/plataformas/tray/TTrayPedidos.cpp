@@ -376,21 +376,5 @@ void TTray::LeItens(const JsonNode& completo, const std::string& id, std::vector
 
 bool TTray::BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& cor,
                             std::string& tam) {
-  auto query = NovaQuery();
-  auto& sql = query->SQL();
-  sql.Add("SELECT DISTINCT TABPRECO.CODIGO, PAITEN.COR, PAITEN.TAM");
-  sql.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
-  sql.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
-  sql.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
-  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  exportaveis.Condicao(sql, {"TABPRECO", "PAITEN", "PRODUTO"}, false);
-  sql.Add("AND PAITEN.ID_ECOM = :ID_ECOM");
-  exportaveis.Liga(*query);
-  query->ParamByName("ID_ECOM").SetAsString(id);
-  query->Open();
-  if (query->Eof()) return false;
-  codigo = query->FieldByName("CODIGO").AsString();
-  cor = query->FieldByName("COR").AsString();
-  tam = query->FieldByName("TAM").AsString();
-  return true;
+  return ItemPorIdEcom(id, codigo, cor, tam);
 }

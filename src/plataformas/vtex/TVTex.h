@@ -65,7 +65,6 @@ class TVTex : public plataformas::ConectorRest {
   void LeItens(const integracao::JsonNode& pedido, std::vector<plataformas::LinhaCDS>& itens);
   bool BuscaProdutoERP(const std::string& sku, std::string& codigo, std::string& tam,
                        std::string& cor);
-  std::string BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev);
   int PaginaDe(const integracao::JsonNode& entrada) const;
 
   // Invoices back.

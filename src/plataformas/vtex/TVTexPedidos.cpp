@@ -202,33 +202,6 @@ void TVTex::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
 
 bool TVTex::BuscaProdutoERP(const std::string& sku, std::string& codigo, std::string& tam,
                             std::string& cor) {
-  auto query = NovaQuery();
-  auto& sql = query->SQL();
-  sql.Add("SELECT TABPRECO.CODIGO, PAITEN.COR, PAITEN.TAM");
-  sql.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
-  sql.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
-  sql.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
-  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  exportaveis.Condicao(sql, {"TABPRECO", "PAITEN", "PRODUTO"}, false);
-  sql.Add("AND PAITEN.ID_ECOM = :ID_ECOM");
-  exportaveis.Liga(*query);
-  query->ParamByName("ID_ECOM").SetAsString(sku);
-  query->Open();
-  if (query->Eof()) return false;
-  codigo = query->FieldByName("CODIGO").AsString();
-  cor = query->FieldByName("COR").AsString();
-  tam = query->FieldByName("TAM").AsString();
-  return true;
+  return ItemPorIdEcom(sku, codigo, cor, tam);
 }
 
-std::string TVTex::BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev) {
-  auto query = NovaQuery();
-  integracao::DefineSQL(
-      *query, {"SELECT MOEDA.TIPO, MOEDA.SITUACAO", "FROM " + DBLocal("MOEDA") + " MOEDA ",
-               "WHERE MOEDA.TIPO = :TIPO"});
-  if (!rtl::Trim(abrev).empty()) query->SQL().Add("AND MOEDA.ABREV = :ABREV");
-  query->ParamByName("TIPO").SetAsString(tipo);
-  if (!rtl::Trim(abrev).empty()) query->ParamByName("ABREV").SetAsString(abrev);
-  query->Open();
-  return query->Eof() ? "" : query->FieldByName("SITUACAO").AsString();
-}
