@@ -10,14 +10,32 @@ std::string TProcJovECommerce::ArquivoINI() {
   return rtl::ProgramFolder() + "JovECommerce.INI";
 }
 
-bool TProcJovECommerce::BuscaDadosINI() {
-  RegistraLog("Inicio de Leitura do INI", "I");
-  rtl::IniFile ini(ArquivoINI());
-  if (!ini.Exists()) {
-    RegistraLog("Não encontrou o arquivo INI " + ini.FileName(), "E");
-    RegistraLog("Termino de Leitura do INI", "I");
-    return false;
+namespace {
+
+// The "[PADRAO_<table>]" sections, scanned as text: header case matters here.
+void LeDadosPadrao(const std::vector<std::string>& linhas, integracao::Configuracao& c) {
+  TListaDadosPadrao* lista = nullptr;
+  for (const std::string& linha : linhas) {
+    if (!linha.empty() && linha[0] == '[') {
+      lista = nullptr;
+      if (linha.rfind("[PADRAO_", 0) == 0) {
+        if (linha.find("_PEDIDO") != std::string::npos)
+          lista = &c.FDadosPadraoPed;
+        else if (linha.find("_PED_ITEN") != std::string::npos)
+          lista = &c.FDadosPadraoItem;
+        else if (linha.find("_ENTIDADE") != std::string::npos)
+          lista = &c.FDadosPadraoCli;
+      }
+      continue;
+    }
+    if (lista) AdicionaDadoPadrao(*lista, linha);
   }
+}
+
+}  // namespace
+
+integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
+  Configuracao c;
   auto texto = [&](const char* secao, const char* chave, const char* padrao = "") {
     return ini.ReadString(secao, chave, padrao);
   };
@@ -28,85 +46,75 @@ bool TProcJovECommerce::BuscaDadosINI() {
     return ini.ReadSN(secao, chave, padrao);
   };
   int opcao = inteiro("OPCAO", "Opcao", static_cast<int>(TComunicacao::cNenhum));
-  FComunicacao =
+  c.FComunicacao =
       IsConnectorNumber(opcao) ? static_cast<TComunicacao>(opcao) : TComunicacao::cNenhum;
 
-  FEnderECommerce = texto("Site", "Endereco");
-  FUsuario = texto("Site", "Usuario");
-  FSenha = texto("Site", "Senha");
-  FPorta = texto("Site", "Porta");
-  FCodAut = texto("Site", "CodAut");
-  FToken = texto("Site", "Token");
-  FTokenSeg = texto("Site", "TokenSeg");
-  FUsuarioNuvem = texto("Site", "UsuarioNuvem");
-  FCode = texto("Site", "Code");
-  FLoja = texto("Site", "Loja");
-  FCertSSL = sim("Site", "CertSSL", "N");
+  c.FEnderECommerce = texto("Site", "Endereco");
+  c.FUsuario = texto("Site", "Usuario");
+  c.FSenha = texto("Site", "Senha");
+  c.FPorta = texto("Site", "Porta");
+  c.FCodAut = texto("Site", "CodAut");
+  c.FToken = texto("Site", "Token");
+  c.FTokenSeg = texto("Site", "TokenSeg");
+  c.FUsuarioNuvem = texto("Site", "UsuarioNuvem");
+  c.FCode = texto("Site", "Code");
+  c.FLoja = texto("Site", "Loja");
+  c.FCertSSL = sim("Site", "CertSSL", "N");
   rtl::TDateTime ontem = rtl::Date() - 1;
-  FDataInicial = rtl::StrToDateDef(texto("Site", "Data", ""), ontem);
-  FStatusPed = texto("Site", "StatusPedido");
-  FTipoCliente = texto("Site", "TipoCliente");
-  FEmailDestErro = texto("Outros", "Email");
+  c.FDataInicial = rtl::StrToDateDef(texto("Site", "Data", ""), ontem);
+  c.FStatusPed = texto("Site", "StatusPedido");
+  c.FTipoCliente = texto("Site", "TipoCliente");
+  c.FEmailDestErro = texto("Outros", "Email");
 
-  FTabela = integracao::ListaValores(texto("Exporta", "Tabela"));
-  FDeposito = integracao::ListaValores(texto("Exporta", "Deposito"));
-  FColecao = integracao::ListaValores(texto("Exporta", "Colecao"));
-  FCorAtributo = inteiro("Atributo", "Cor", 80);
-  FTamAtributo = inteiro("Atributo", "Tamanho", 133);
-  FPastaImagens = texto("Site", "Imagens");
-  FPastaImagensCores = texto("Site", "ImagensCores");
+  c.FTabela = integracao::ListaValores(texto("Exporta", "Tabela"));
+  c.FDeposito = integracao::ListaValores(texto("Exporta", "Deposito"));
+  c.FColecao = integracao::ListaValores(texto("Exporta", "Colecao"));
+  c.FCorAtributo = inteiro("Atributo", "Cor", 80);
+  c.FTamAtributo = inteiro("Atributo", "Tamanho", 133);
+  c.FPastaImagens = texto("Site", "Imagens");
+  c.FPastaImagensCores = texto("Site", "ImagensCores");
 
-  FbExpProdutos = sim("Exporta", "Produtos", "N");
-  FbExpMateriais = sim("Exporta", "Materiais", "N");
-  FbExpCoresTamanhos = sim("Exporta", "Cores/Tamanhos", "N");
-  FbExpClientes = sim("Exporta", "Clientes", "N");
-  FbExpDescProdutos = sim("Exporta", "AlteraDescricaoProdutos", "N");
-  FbExpRastreamento = sim("Exporta", "Rastreamento", "N");
-  FbExpTabPrecos = sim("Exporta", "TabelasPrecos", "N");
-  FbExpOBSProduto = sim("Exporta", "OBSProduto", "N");
-  FbExpCategorias = sim("Exporta", "Categorias", "N");
-  FbExpMVA = sim("Exporta", "MVA", "N");
-  FbExpMarcaProduto = sim("Exporta", "MarcaProduto", "N");
-  FbSalvarExcecao = sim("Exporta", "SalvarExcecao", "N");
-  FbExpCondPag = sim("Exporta", "CondicaoPag", "N");
-  FbExpFormaPag = sim("Exporta", "FormaPag", "N");
-  FGrpCliente = inteiro("Atributo", "GrupoCliente", 0);
+  c.FbExpProdutos = sim("Exporta", "Produtos", "N");
+  c.FbExpMateriais = sim("Exporta", "Materiais", "N");
+  c.FbExpCoresTamanhos = sim("Exporta", "Cores/Tamanhos", "N");
+  c.FbExpClientes = sim("Exporta", "Clientes", "N");
+  c.FbExpDescProdutos = sim("Exporta", "AlteraDescricaoProdutos", "N");
+  c.FbExpRastreamento = sim("Exporta", "Rastreamento", "N");
+  c.FbExpTabPrecos = sim("Exporta", "TabelasPrecos", "N");
+  c.FbExpOBSProduto = sim("Exporta", "OBSProduto", "N");
+  c.FbExpCategorias = sim("Exporta", "Categorias", "N");
+  c.FbExpMVA = sim("Exporta", "MVA", "N");
+  c.FbExpMarcaProduto = sim("Exporta", "MarcaProduto", "N");
+  c.FbSalvarExcecao = sim("Exporta", "SalvarExcecao", "N");
+  c.FbExpCondPag = sim("Exporta", "CondicaoPag", "N");
+  c.FbExpFormaPag = sim("Exporta", "FormaPag", "N");
+  c.FGrpCliente = inteiro("Atributo", "GrupoCliente", 0);
 
-  FbPrecosSite = sim("Importa", "PrecosSite", "S");
-  FbDescontoSite = sim("Importa", "DescontoSite", "S");
-  FbAlteraClientes = sim("Importa", "AlteraClientes", "S");
-  FEmpresa = texto("Importa", "Empresa");
-  FVencBoleto = texto("Importa", "VencBoleto");
-  FPlataforma = texto("Importa", "Plataforma");
+  c.FbPrecosSite = sim("Importa", "PrecosSite", "S");
+  c.FbDescontoSite = sim("Importa", "DescontoSite", "S");
+  c.FbAlteraClientes = sim("Importa", "AlteraClientes", "S");
+  c.FEmpresa = texto("Importa", "Empresa");
+  c.FVencBoleto = texto("Importa", "VencBoleto");
+  c.FPlataforma = texto("Importa", "Plataforma");
 
-  FEnderecoProxy = texto("Proxy", "Endereco");
-  FPortaProxy = inteiro("Proxy", "Porta", 0);
+  c.FEnderecoProxy = texto("Proxy", "Endereco");
+  c.FPortaProxy = inteiro("Proxy", "Porta", 0);
 
-  LeDadosPadrao(ini.Lines());
-  RegistraLog("Termino de Leitura do INI", "I");
-  return true;
+  LeDadosPadrao(ini.Lines(), c);
+  return c;
 }
 
-// The "[PADRAO_<table>]" sections, scanned as text: header case matters here.
-void TProcJovECommerce::LeDadosPadrao(const std::vector<std::string>& linhas) {
-  bool pedido = false, item = false, cliente = false;
-  for (const std::string& linha : linhas) {
-    if (!linha.empty() && linha[0] == '[') {
-      pedido = item = cliente = false;
-      if (linha.rfind("[PADRAO_", 0) == 0) {
-        pedido = linha.find("_PEDIDO") != std::string::npos;
-        item = linha.find("_PED_ITEN") != std::string::npos;
-        cliente = linha.find("_ENTIDADE") != std::string::npos;
-      }
-      continue;
-    }
-    if (pedido)
-      AdicionaDadoPadrao(FDadosPadraoPed, linha);
-    else if (item)
-      AdicionaDadoPadrao(FDadosPadraoItem, linha);
-    else if (cliente)
-      AdicionaDadoPadrao(FDadosPadraoCli, linha);
+bool TProcJovECommerce::BuscaDadosINI() {
+  RegistraLog("Inicio de Leitura do INI", "I");
+  rtl::IniFile ini(ArquivoINI());
+  if (!ini.Exists()) {
+    RegistraLog("Não encontrou o arquivo INI " + ini.FileName(), "E");
+    RegistraLog("Termino de Leitura do INI", "I");
+    return false;
   }
+  static_cast<integracao::Configuracao&>(*this) = integracao::LeConfiguracao(ini);
+  RegistraLog("Termino de Leitura do INI", "I");
+  return true;
 }
 
 void TProcJovECommerce::GravaDataINI() {

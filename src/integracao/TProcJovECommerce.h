@@ -2,13 +2,15 @@
 // The base class of every platform connector: the settings, the ERP connection, the
 // client datasets and the fixed sequence of one integration pass. A connector derives
 // from it, implements ConectaEndereco, BuscaDados and CarregaCDS, overrides the steps
-// its platform supports, and reads and fills the protected fields directly.
+// its platform supports, and reads the settings and fills the datasets directly.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "integracao/Configuracao.h"
+#include "integracao/ConsultasERP.h"
 #include "integracao/ProdutosExportaveis.h"
 #include "integracao/RegistroMD5.h"
 #include "integracao/TComunicacao.h"
@@ -53,7 +55,8 @@ struct RegrasGravacao {
   PrecoItem preco = PrecoItem::Ajusta;
 };
 
-class TProcJovECommerce : public TConector {
+// The settings (Configuracao) are a base: connectors read them as their own fields.
+class TProcJovECommerce : public TConector, protected integracao::Configuracao {
  public:
   TProcJovECommerce();
   ~TProcJovECommerce() override;
@@ -117,7 +120,9 @@ class TProcJovECommerce : public TConector {
   // A query on the pass's connection, for connectors and the base's own statements.
   std::unique_ptr<db::TJovQuery> NovaQuery();
 
-  // Physical table names and the ERP lookups and order updates.
+  // Physical table names, the ERP look-ups (one object on the pass's connection; the
+  // Busca.../Existe... members below ask it) and the order updates.
+  integracao::ConsultasERP& ERP();
   std::string DBLocal(const std::string& tabela) const;
   void CarregaArqLocal();
   std::string BuscaParametro(const std::string& Tipo, int Codigo);
@@ -178,7 +183,6 @@ class TProcJovECommerce : public TConector {
   // Statements generated from the live ERP schema.
   std::string FSQLCLIInsert, FSQLCLIUpdate, FSQLPedInsert, FSQLPedUpdate, FSQLPedItInsert,
       FSQLPedReservaInsert;
-  TListaDadosPadrao FDadosPadraoPed, FDadosPadraoItem, FDadosPadraoCli;
 
   std::unique_ptr<data::ClientDataSet> FCDSPedidos, FCDSClientes, FCDSPedItens, FCDSPedReserva,
       FCDSPedido4, FCDSCEPs, FCDSProdAlter, FCDSProdutos;
@@ -186,29 +190,14 @@ class TProcJovECommerce : public TConector {
   std::unique_ptr<db::TJovTransaction> FTransaction;
   TDadosConexao FDadosConexao;
 
-  // Settings.
-  std::string FEnderECommerce, FSenha, FEmailDestErro, FUsuario, FPastaImagens, FPastaImagensCores,
-      FStatusPed, FVencBoleto, FPorta, FCode, FCodAut, FToken, FTipoCliente, FEmpresa, FTokenSeg,
-      FLoja, FEnderecoProxy, FPlataforma, FUsuarioNuvem;
-  // Price tables, deposits and collections of the export: values, bound in statements.
-  std::vector<std::string> FTabela, FDeposito, FColecao;
+  // Company parameters (EMP_PARAM), read by CarregaParametros.
   std::string FParamVEN190, FParamPRO70, FParamVEN20, FParamPRO100;
-  rtl::TDateTime FDataInicial = 0;
-  int FCorAtributo = 0, FTamAtributo = 0, FGrpClienteAtributo = 0, FGrpCliente = 0, FPortaProxy = 0;
-  bool FbPrecosSite = false, FbDescontoSite = false, FbExpCoresTamanhos = false,
-       FbExpProdutos = false, FbExpMateriais = false, FbExpClientes = false;
-  bool FbProdAlter = false;
-  bool FbExpDescProdutos = false, FbExpRastreamento = false, FbExpCategorias = false,
-       FCertSSL = false, FbExpTabPrecos = false, FbExpOBSProduto = false, FbExpMarcaProduto = false,
-       FbExpCondPag = false, FbExpFormaPag = false, FbExpMVA = false, FbAlteraClientes = false,
-       FbSalvarExcecao = false;
+  bool FbProdAlter = false;  // the export changed product links to write back
   // The last platform request, saved beside an error line.
   std::string FArqStream;
-  TComunicacao FComunicacao = TComunicacao::cNenhum;
   TListaArqLocal FLstArqLocal;
 
  private:
-  void LeDadosPadrao(const std::vector<std::string>& linhas);
   bool PassoExecutado(bool (TProcJovECommerce::*passo)());
   bool TravaPasta(integracao::PassLock& trava);
   bool TravaBase(integracao::PassLock& trava);
@@ -217,6 +206,7 @@ class TProcJovECommerce : public TConector {
   bool FOutraExecucao = false;
   std::function<void()> pauseCheck_;
   std::function<bool()> stopCheck_;
+  std::unique_ptr<integracao::ConsultasERP> FConsultas;
   std::unique_ptr<db::TJovDatabase> FConexaoLog;
   std::unique_ptr<db::TJovDatabase> FConexaoCodigos;
   std::optional<bool> FExisteLogIntegracao;

@@ -87,7 +87,8 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
   void SQLProdutos(db::TJovQuery& query);
   bool AbreSQLProdutos();
   plataformas::RegrasExportacao RegrasFlexy(std::vector<std::string> foraDoMD5);
-  void ExportaSimples(bool& resultado);
+  // The export steps answer false when a request failed with an exception.
+  bool ExportaSimples();
   bool Prepara(data::DataSet& linha) override;
   void Inalterado(const data::DataSet& linha) override;
   plataformas::EnvioProduto Envio(const data::DataSet& linha, bool novo) override;
@@ -97,13 +98,13 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
   void Enviado(const data::DataSet& linha, Resultado resultado) override;
   net::Json PrecosProduto(const std::string& codigo, double& soma);
   void AdicionaMargens(net::Json& produto);
-  void ExportaCustom(bool& resultado);
-  void AdicionaCategoria(bool& resultado);
-  void FinalizaCustom(const std::string& chave, const net::Json& variantes,
-                      const std::string& relacionamentos, int passada, bool& resultado);
-  void FalhaProduto(const std::string& descricao, const std::exception& e, bool& resultado);
+  bool ExportaCustom();
+  bool AdicionaCategoria();
+  bool FinalizaCustom(const std::string& chave, const net::Json& variantes,
+                      const std::string& relacionamentos, int passada);
+  void FalhaProduto(const std::string& descricao, const std::exception& e);
   bool ProdutoAlterado();
-  void EnviaProdutoAPI(const std::string& chave, int passada, bool& resultado);
+  bool EnviaProdutoAPI(const std::string& chave, int passada);
   void MarcaMD5Custom(const std::string& chave);
   bool EnviaTabelaPreco(const std::string& codigo, const std::string& nome);
   void AbreSQLMVA(const std::string& codigo);
@@ -119,8 +120,11 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
   // Invoices and order status.
   std::string ColecaoRetorno() const;
   bool AbreRetorno(db::TJovQuery& query, bool notas, const std::string& colecao);
-  void EnviaNota(const db::TJovQuery& nota, bool& resultado);
-  void AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado);
+  // False when the invoice failed with an exception; `comStatus`: a taken invoice is followed
+  // by the billed status (off once something failed in the pass).
+  bool EnviaNota(const db::TJovQuery& nota, bool comStatus);
+  // False when the delivered status was refused.
+  bool AtualizaStatusEntregue(const db::TJovQuery& pedido);
   Resultado EnviaStatus(const std::string& pedCli, const std::string& numero,
                         const std::string& status, const std::string& marca,
                         const std::string& descricaoFalha, const std::string& descricaoFeito);

@@ -54,9 +54,10 @@ bool TFlexy::EnviaClientes() {
 bool TFlexy::EnviaCliente(const db::TJovQuery& cliente) {
   const std::string doc = integracao::SoNumeros(cliente.FieldByName("CNPJ").AsString());
   if (FLstClientes.IndexOf(doc) >= 0) return true;
-  const plataformas::Falha falha{doc, kEnvioClientes, "",
-                                 "Nao foi possivel integrar o cliente na API.",
-                                 "EnviaClientes_" + doc};
+  const plataformas::Falha falha{.chave = doc,
+                                 .evento = kEnvioClientes,
+                                 .descricao = "Nao foi possivel integrar o cliente na API.",
+                                 .dump = "EnviaClientes_" + doc};
   try {
     const net::Json corpo = flexy::CorpoCliente(cliente, rtl::Date(), FFormato);
     switch (Envia(*FREST, net::HttpMethod::Post, "/customers/", &corpo, {201}, falha)) {
@@ -76,8 +77,8 @@ bool TFlexy::EnviaCliente(const db::TJovQuery& cliente) {
 
 void TFlexy::BuscaClientesAPI(TListaObjetos<TStrObj>& lista) {
   lista.Clear();
-  const plataformas::Falha falha{"", "Busca de Clientes", "",
-                                 "Nao foi possivel buscar os clientes na API.", ""};
+  const plataformas::Falha falha{.evento = "Busca de Clientes",
+                                 .descricao = "Nao foi possivel buscar os clientes na API."};
   if (!Requisita(*FREST, net::HttpMethod::Get, "/customers/", nullptr, {200}, falha)) return;
   const integracao::JsonNode clientes = FREST->JsonRetorno();
   if (!clientes.IsArray()) {

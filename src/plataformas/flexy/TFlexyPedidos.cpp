@@ -43,8 +43,8 @@ bool TFlexy::ConectaEndereco() {
     plataformas::PaginacaoOffset paginas(RecursoPedidos(), kTamanhoPagina);
     const plataformas::Falha falha{.evento = "Busca de Pedidos",
                                    .descricao = "Nao foi possivel buscar os pedidos na pagina."};
-    return LePaginas(sessao, paginas, [](const JsonNode& raiz) { return raiz; }, falha,
-                     FPedidosLidos);
+    return LePaginas(
+        sessao, paginas, [](const JsonNode& raiz) { return raiz; }, falha, FPedidosLidos);
   } catch (const std::exception& e) {
     Falha("", "Conecta API", std::string("Nao foi possivel conectar na API. Excecao: ") + e.what());
     return false;
@@ -105,7 +105,8 @@ std::string TFlexy::MapeiaCliente(const JsonNode& cliente, plataformas::PedidoMa
   c.Texto("CNPJ", doc);
   const bool cpf = rtl::Length(doc) == 11;
   if (cpf) {
-    c.Texto("NOME", flexy::LeTexto(cliente["firstName"]) + " " + flexy::LeTexto(cliente["lastName"]));
+    c.Texto("NOME",
+            flexy::LeTexto(cliente["firstName"]) + " " + flexy::LeTexto(cliente["lastName"]));
     c.Texto("INSCRICAO", "ISENTO");
   } else {
     c.Texto("NOME", flexy::LeTexto(cliente["companyName"]));
@@ -127,8 +128,8 @@ std::string TFlexy::MapeiaCliente(const JsonNode& cliente, plataformas::PedidoMa
     c.Texto("COMPLEMENTO", flexy::LeTexto(endereco["complement"]));
     c.Texto("NUM_END", flexy::LeTexto(endereco["number"]));
     c.Texto("CEP", flexy::LeTexto(endereco["postCode"]));
-    p.ceps.push_back({c.TextoDe("CEP"), flexy::LeTexto(endereco["city"]),
-                      flexy::LeTexto(endereco["state"])});
+    p.ceps.push_back(
+        {c.TextoDe("CEP"), flexy::LeTexto(endereco["city"]), flexy::LeTexto(endereco["state"])});
   }
   c.Texto("EMAIL", flexy::LeTexto(cliente["email"], false));
   c.Texto("TELEFONE", flexy::LeTexto(cliente["primaryPhone"]));
@@ -184,8 +185,8 @@ std::string TFlexy::TabelaPrecoPedido(const std::string& doc) {
 void TFlexy::MapeiaItem(const JsonNode& item, bool primeiro, plataformas::PedidoMapeado& p,
                         flexy::ResumoPedido& resumo) {
   const JsonNode variante = item["variant"];
-  const std::string chave =
-      variante.IsObject() ? flexy::LeTexto(variante["referenceCode"]) : flexy::LeTexto(item["name"]);
+  const std::string chave = variante.IsObject() ? flexy::LeTexto(variante["referenceCode"])
+                                                : flexy::LeTexto(item["name"]);
   std::string codigo, cor, tam;
   integracao::SeparaCodigo(chave, codigo, cor, tam);
   plataformas::LinhaCDS& linha = p.itens.emplace_back();

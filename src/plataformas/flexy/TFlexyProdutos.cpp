@@ -98,16 +98,14 @@ bool TFlexy::AbreSQLProdutos() {
 }
 
 bool TFlexy::EnviaProdutos() {
-  bool resultado = true;
   plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
     CDSProTabPre = std::make_unique<data::ClientDataSet>();
     if (AbreSQLProdutos() && !FCDSProdutos->IsEmpty()) {
       if (!FbExpCoresTamanhos) {
-        ExportaSimples(resultado);
-        if (resultado && FbExpMVA) DesativaExportaMVA();
+        if (ExportaSimples() && FbExpMVA) DesativaExportaMVA();
       } else {
-        ExportaCustom(resultado);
+        ExportaCustom();
       }
     }
   } catch (const std::exception& e) {
@@ -141,13 +139,13 @@ plataformas::RegrasExportacao TFlexy::RegrasFlexy(std::vector<std::string> foraD
   return r;
 }
 
-void TFlexy::ExportaSimples(bool& resultado) {
+bool TFlexy::ExportaSimples() {
   // The digest covers PRODUCT_ID (and PRECO_TOTAL, filled before it).
   FExporta.emplace(*this, RegrasFlexy({"MD5"}));
   FAnterior.clear();
   FExcecaoEnvio = false;
   FExporta->Executa(*FREST, *FCDSProdutos, *this);
-  if (FExcecaoEnvio) resultado = false;
+  return !FExcecaoEnvio;
 }
 
 net::Json TFlexy::PrecosProduto(const std::string& codigo, double& soma) {
@@ -234,7 +232,8 @@ void TFlexy::Enviado(const data::DataSet&, Resultado resultado) {
 
 // --- Custom shape: one platform product per code and colour, one variant per size. ---
 
-void TFlexy::ExportaCustom(bool& resultado) {
+bool TFlexy::ExportaCustom() {
+  bool resultado = true;
   data::ClientDataSet& cds = *FCDSProdutos;
   FExporta.emplace(*this, RegrasFlexy({"PRODUCT_ID", "MD5"}));
   for (int passada = 1; passada <= 2; ++passada) {
@@ -249,52 +248,58 @@ void TFlexy::ExportaCustom(bool& resultado) {
       if (!ProdutoAlterado()) continue;
       const std::string chave = Texto(cds, "CODIGO") + "-" + Texto(cds, "COR");
       if (chave != atual) {
-        if (!atual.empty()) FinalizaCustom(atual, variantes, relacionamentos, passada, resultado);
+        if (!atual.empty() && !FinalizaCustom(atual, variantes, relacionamentos, passada))
+          resultado = false;
         try {
           FProduto = nullptr;
           atual = chave;
           relacionamentos = Texto(cds, "RELACIONAMENTOS");
           FProduto = flexy::ProdutoCustom(cds, FFormato);
-          AdicionaCategoria(resultado);
+          if (!AdicionaCategoria()) resultado = false;
           master = true;
           variantes = net::Json::array();
         } catch (const std::exception& e) {
-          FalhaProduto("Erro na formacao do Produto Pai. Excecao: ", e, resultado);
+          FalhaProduto("Erro na formacao do Produto Pai. Excecao: ", e);
+          resultado = false;
         }
       }
       try {
         variantes.push_back(flexy::VarianteCustom(cds, master, FFormato));
         master = false;
       } catch (const std::exception& e) {
-        FalhaProduto("Erro na formacao do produto filho. Excecao: ", e, resultado);
+        FalhaProduto("Erro na formacao do produto filho. Excecao: ", e);
+        resultado = false;
       }
     }
-    if (!atual.empty()) FinalizaCustom(atual, variantes, relacionamentos, passada, resultado);
+    if (!atual.empty() && !FinalizaCustom(atual, variantes, relacionamentos, passada))
+      resultado = false;
   }
   cds.SetFiltered(false);
   FbProdAlter = cds.ChangeCount() > 0;
   if (FbProdAlter) FCDSProdAlter->CopyChanges(cds);
   cds.Close();
+  return resultado;
 }
 
-void TFlexy::AdicionaCategoria(bool& resultado) {
+bool TFlexy::AdicionaCategoria() {
   try {
     net::Json categorias =
         flexy::Categorias(Texto(*FCDSProdutos, "GENERO"), Texto(*FCDSProdutos, "CATEGORIA"));
     if (!categorias.is_null()) FProduto["categories"] = std::move(categorias);
+    return true;
   } catch (const std::exception& e) {
-    FalhaProduto("Erro na formacao da Categoria. Excecao: ", e, resultado);
+    FalhaProduto("Erro na formacao da Categoria. Excecao: ", e);
+    return false;
   }
 }
 
-void TFlexy::FalhaProduto(const std::string& descricao, const std::exception& e, bool& resultado) {
+void TFlexy::FalhaProduto(const std::string& descricao, const std::exception& e) {
   Falha("", kEnvioProduto, descricao + e.what());
-  resultado = false;
 }
 
-void TFlexy::FinalizaCustom(const std::string& chave, const net::Json& variantes,
-                            const std::string& relacionamentos, int passada, bool& resultado) {
-  if (FProduto.is_null()) return;
+bool TFlexy::FinalizaCustom(const std::string& chave, const net::Json& variantes,
+                            const std::string& relacionamentos, int passada) {
+  if (FProduto.is_null()) return true;
   FProduto["variants"] = variantes;
   if (passada == 2) {
     try {
@@ -306,7 +311,7 @@ void TFlexy::FinalizaCustom(const std::string& chave, const net::Json& variantes
                 e.what());
     }
   }
-  EnviaProdutoAPI(chave, passada, resultado);
+  return EnviaProdutoAPI(chave, passada);
 }
 
 bool TFlexy::ProdutoAlterado() {
@@ -315,24 +320,21 @@ bool TFlexy::ProdutoAlterado() {
 
 // --- Sending a product of the custom shape and marking its rows for the write-back. ---
 
-void TFlexy::EnviaProdutoAPI(const std::string& chave, int passada, bool& resultado) {
-  if (FProduto.is_null()) return;
+bool TFlexy::EnviaProdutoAPI(const std::string& chave, int passada) {
+  if (FProduto.is_null()) return true;
   const net::Json corpo{{"product", FProduto}};
-  const plataformas::Falha falha{chave, kEnvioProduto, "",
-                                 "Nao foi possivel integrar o produto para API.",
-                                 "Produto_" + chave};
-  switch (Envia(*FREST, net::HttpMethod::Put, "/products/", &corpo, {200, 201}, falha)) {
-    case Resultado::Aceito:
-      if (passada == 2) MarcaMD5Custom(chave);
-      Feito(chave, kEnvioProduto, "Produto integrado na API.");
-      break;
-    case Resultado::Excecao:
-      resultado = false;
-      break;
-    case Resultado::Recusado:
-      break;
-  }
+  const plataformas::Falha falha{.chave = chave,
+                                 .evento = kEnvioProduto,
+                                 .descricao = "Nao foi possivel integrar o produto para API.",
+                                 .dump = "Produto_" + chave};
+  const Resultado envio =
+      Envia(*FREST, net::HttpMethod::Put, "/products/", &corpo, {200, 201}, falha);
   FProduto = nullptr;
+  if (envio == Resultado::Aceito) {
+    if (passada == 2) MarcaMD5Custom(chave);
+    Feito(chave, kEnvioProduto, "Produto integrado na API.");
+  }
+  return envio != Resultado::Excecao;
 }
 
 void TFlexy::MarcaMD5Custom(const std::string& chave) {
@@ -355,8 +357,10 @@ void TFlexy::MarcaMD5Custom(const std::string& chave) {
 
 bool TFlexy::EnviaTabelaPreco(const std::string& codigo, const std::string& nome) {
   const char* const evento = "Envio de Tabela de Preco";
-  const plataformas::Falha falha{
-      nome, evento, "", "Nao foi possivel enviar a tabela de preco para API.", "TABPRE_" + nome};
+  const plataformas::Falha falha{.chave = nome,
+                                 .evento = evento,
+                                 .descricao = "Nao foi possivel enviar a tabela de preco para API.",
+                                 .dump = "TABPRE_" + nome};
   const net::Json corpo = flexy::CorpoTabelaPreco(codigo, nome);
   try {
     ExecutaRequisicao(net::HttpMethod::Post, "/price-list/", &corpo);
@@ -440,8 +444,10 @@ bool TFlexy::ExportaMVA(const std::string& codigo) {
 bool TFlexy::EnviaMVA(const std::string& codigo, const net::Json& margens,
                       const std::string& estados) {
   const char* const evento = "MVA do Produto";
-  const plataformas::Falha falha{codigo, evento, "", "Nao foi possivel atualizar o MVA na API.",
-                                 "MVA_"};
+  const plataformas::Falha falha{.chave = codigo,
+                                 .evento = evento,
+                                 .descricao = "Nao foi possivel atualizar o MVA na API.",
+                                 .dump = "MVA_"};
   const Resultado envio =
       Envia(*FREST, net::HttpMethod::Put, "/products/state-taxes/", &margens, {200}, falha);
   if (envio == Resultado::Aceito)

@@ -81,17 +81,19 @@ bool TFlexy::GravaRetorno() {
   const std::string colecao = ColecaoRetorno();
   auto query = NovaQuery();
   if (AbreRetorno(*query, true, colecao)) {
-    for (; !query->Eof(); query->Next()) EnviaNota(*query, resultado);
+    for (; !query->Eof(); query->Next()) resultado = EnviaNota(*query, resultado) && resultado;
   } else {
     resultado = false;
   }
   if (!AbreRetorno(*query, false, colecao)) resultado = false;
   if (resultado)
-    for (; !query->Eof(); query->Next()) AtualizaStatusEntregue(*query, resultado);
+    for (; !query->Eof(); query->Next())
+      if (!AtualizaStatusEntregue(*query)) resultado = false;
   return resultado;
 }
 
-void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
+bool TFlexy::EnviaNota(const db::TJovQuery& nota, bool comStatus) {
+  bool resultado = true;
   const std::string pedCli = Texto(nota, "PED_CLI");
   const std::string fatura = Texto(nota, "FATURA");
   const std::string numero = Texto(nota, "NUMERO");
@@ -116,7 +118,7 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
     // again in the next pass.
     if (envio == Resultado::Aceito) {
       Feito(fatura, kEnvioNota, "Processando Nota no pedido " + pedCli);
-      if (resultado &&
+      if (comStatus &&
           EnviaStatus(pedCli, numero, "status.billed", "FAT", falhaStatus,
                       "Atualizado o status do pedido para faturado na API.") == Resultado::Excecao)
         resultado = false;
@@ -124,9 +126,10 @@ void TFlexy::EnviaNota(const db::TJovQuery& nota, bool& resultado) {
   } catch (const std::exception& e) {
     Falha(pedCli, kStatusPedido, falhaStatus + " Excecao: " + e.what());
   }
+  return resultado;
 }
 
-void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado) {
+bool TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido) {
   const std::string pedCli = Texto(pedido, "PED_CLI");
   const std::string numero = Texto(pedido, "NUMERO");
   const std::string falhaStatus =
@@ -135,7 +138,8 @@ void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado
       numero + ".";
   plataformas::SessaoNoEscopo sessao(FREST, Rest());
   try {
-    ExecutaRequisicao(net::HttpMethod::Get, plataformas::Recurso("/orders").Consulta("numbers", pedCli));
+    ExecutaRequisicao(net::HttpMethod::Get,
+                      plataformas::Recurso("/orders").Consulta("numbers", pedCli));
     const std::string resposta = ConteudoRetorno();
     if (StatusRetorno(200) && resposta.find(pedCli) != std::string::npos &&
         (resposta.find("status.shipped") != std::string::npos ||
@@ -143,11 +147,12 @@ void TFlexy::AtualizaStatusEntregue(const db::TJovQuery& pedido, bool& resultado
       // A refusal of the delivered status ends the walk for this pass; an exception does not.
       if (EnviaStatus(pedCli, numero, "status.delivered", "ENT", falhaStatus,
                       "Atualizado o status do pedido para entregue na API.") == Resultado::Recusado)
-        resultado = false;
+        return false;
     }
   } catch (const std::exception& e) {
     Falha(pedCli, kStatusPedido, falhaStatus + " Excecao: " + e.what());
   }
+  return true;
 }
 
 TFlexy::Resultado TFlexy::EnviaStatus(const std::string& pedCli, const std::string& numero,
@@ -155,8 +160,10 @@ TFlexy::Resultado TFlexy::EnviaStatus(const std::string& pedCli, const std::stri
                                       const std::string& descricaoFalha,
                                       const std::string& descricaoFeito) {
   const net::Json corpo = flexy::CorpoStatus(pedCli, status);
-  const plataformas::Falha falha{pedCli, kStatusPedido, "", descricaoFalha,
-                                 "AtualizarStatusPedido_" + numero};
+  const plataformas::Falha falha{.chave = pedCli,
+                                 .evento = kStatusPedido,
+                                 .descricao = descricaoFalha,
+                                 .dump = "AtualizarStatusPedido_" + numero};
   const Resultado envio =
       Envia(*FREST, net::HttpMethod::Put, "/orders/status/", &corpo, {200}, falha);
   if (envio != Resultado::Aceito) return envio;

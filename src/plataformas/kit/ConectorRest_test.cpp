@@ -66,8 +66,11 @@ class ConectorRestTeste : public ::testing::Test {
   fakes::FakePlatformServer servidor_;
   ConectorKit conector_;
   std::vector<std::string> linhas_;
-  const plataformas::Falha falha_{"K1", "Envio", "Não foi possível enviar K1 para API.",
-                                  "Nao foi possivel enviar para API.", "Envio_K1"};
+  const plataformas::Falha falha_{.chave = "K1",
+                                  .evento = "Envio",
+                                  .log = "Não foi possível enviar K1 para API.",
+                                  .descricao = "Nao foi possivel enviar para API.",
+                                  .dump = "Envio_K1"};
 };
 
 }  // namespace
@@ -117,7 +120,11 @@ TEST_F(ConectorRestTeste, RefusedRequestIsLoggedAndDumpedWithSecretsMasked) {
 TEST_F(ConectorRestTeste, FailedExchangeUsesTheExceptionTextsAndNoDumpWhenOff) {
   conector_.FEnderECommerce = "http://127.0.0.1:1";
   plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
-  const plataformas::Falha excecao{"K2", "Envio", "Não foi possível integrar K2.", "Nao foi", "X"};
+  const plataformas::Falha excecao{.chave = "K2",
+                                   .evento = "Envio",
+                                   .log = "Não foi possível integrar K2.",
+                                   .descricao = "Nao foi",
+                                   .dump = "X"};
   EXPECT_FALSE(
       conector_.Requisita(sessao, net::HttpMethod::Get, "/x", nullptr, {200}, falha_, &excecao));
   ASSERT_EQ(linhas_.size(), 1u);
@@ -133,7 +140,10 @@ TEST_F(ConectorRestTeste, DailyDumpsAndEventsWithoutLogLines) {
   c.tokenNome = "token";
   c.tokenValor = "segredo-42";
   plataformas::SessaoRest sessao(c);
-  const plataformas::Falha semLinha{"K3", "Envio", "", "Nao foi possivel enviar.", "Envio_K3"};
+  const plataformas::Falha semLinha{.chave = "K3",
+                                    .evento = "Envio",
+                                    .descricao = "Nao foi possivel enviar.",
+                                    .dump = "Envio_K3"};
   net::Json corpo = {{"sku", "K3"}};
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Put, "/itens", &corpo, {200}, semLinha),

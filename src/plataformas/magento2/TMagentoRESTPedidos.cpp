@@ -8,6 +8,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/magento2/TMagentoREST.h"
 #include "rtl/Strings.h"
 
@@ -16,13 +17,10 @@ using integracao::LeCampoJSON;
 using integracao::LeValorJSON;
 using plataformas::EnderecoMagento;
 using plataformas::LinhaCDS;
+using plataformas::Maiusculo;
 using plataformas::PedidoMapeado;
 
 namespace {
-
-std::string Maiusculo(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
 
 bool Verdadeiro(const JsonNode& no, std::string_view membro) {
   const std::string v = Maiusculo(no, membro);

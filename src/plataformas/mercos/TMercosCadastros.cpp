@@ -318,9 +318,11 @@ bool TMercos::EnviaCliente(SessaoRest& sessao, const db::TJovQuery& linha) {
   const std::string documento = integracao::SoNumeros(cnpj);
   if (CriadoSemIdAntes(documento, evento, "O cliente " + nome + " CNPJ " + documento)) return true;
   const Falha falha{
-      documento, evento,
-      "Não foi possível enviar o cliente " + nome + " CNPJ " + documento + " para API.",
-      "Nao foi possivel enviar o Cliente.", "EnviaCliente_" + nome};
+      .chave = documento,
+      .evento = evento,
+      .log = "Não foi possível enviar o cliente " + nome + " CNPJ " + documento + " para API.",
+      .descricao = "Nao foi possivel enviar o Cliente.",
+      .dump = "EnviaCliente_" + nome};
   Falha excecao = falha;
   excecao.log = "Não foi possível enviar o cliente " + nome + " para API.";
   const net::Json corpo = CorpoCliente(linha);

@@ -5,6 +5,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/mercos/TMercos.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
@@ -14,20 +15,11 @@ using integracao::JsonNode;
 using integracao::LeCampoJSON;
 using integracao::LeValorJSON;
 using plataformas::LinhaCDS;
+using plataformas::Lista;
+using plataformas::Maiusculo;
 using plataformas::PedidoMapeado;
 
 namespace {
-
-std::string Maiusculo(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
-
-// Members the mapping walks must be lists; anything else fails the order.
-JsonNode Lista(const JsonNode& no, const char* nome) {
-  const JsonNode lista = no[nome];
-  if (!lista.IsArray()) throw rtl::Exception(std::string("\"") + nome + "\" não é uma lista");
-  return lista;
-}
 
 std::string SemPrimeiroHifen(std::string texto) {
   const auto pos = texto.find('-');

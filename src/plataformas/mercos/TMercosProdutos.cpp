@@ -241,10 +241,11 @@ bool TMercos::EnviaProdutoAPI(SessaoRest& sessao, ExportaProdutos& exporta, Prod
   const std::string& codigo = p.codigo;
   const bool simples = FGrade == "0";
   const Falha excecao{
-      codigo, kEnvioProduto,
-      (simples ? "Não possível enviar o produto " : "Não foi possível integrar o produto ") +
-          codigo + " para API.",
-      "Nao foi possivel enviar o produto para API.", ""};
+      .chave = codigo,
+      .evento = kEnvioProduto,
+      .log = (simples ? "Não possível enviar o produto " : "Não foi possível integrar o produto ") +
+             codigo + " para API.",
+      .descricao = "Nao foi possivel enviar o produto para API."};
   try {
     const bool inalterado = !p.id.empty() && !p.guardado.empty() && p.guardado == p.md5;
     if (!inalterado) {
@@ -269,10 +270,12 @@ TMercos::Resultado TMercos::AtualizaProduto(SessaoRest& sessao, ExportaProdutos&
                                             const ProdutoMercos& p) {
   const bool simples = FGrade == "0";
   const std::string& codigo = p.codigo;
-  const Falha falha{
-      codigo, kEnvioProduto,
-      "Não foi possível integrar o produto " + codigo + (simples ? " na API." : " para API."),
-      "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + codigo};
+  const Falha falha{.chave = codigo,
+                    .evento = kEnvioProduto,
+                    .log = "Não foi possível integrar o produto " + codigo +
+                           (simples ? " na API." : " para API."),
+                    .descricao = "Nao foi possivel atualizar o produto na API.",
+                    .dump = "EnvioProduto_" + codigo};
   Falha excecao = falha;
   excecao.descricao = "Nao foi possivel enviar o produto para API.";
   const net::Json corpo = CorpoProduto(p, FGrade);
@@ -294,9 +297,12 @@ TMercos::Resultado TMercos::CriaProduto(SessaoRest& sessao, ExportaProdutos& exp
   const bool simples = FGrade == "0";
   const std::string& codigo = p.codigo;
   if (CriadoSemIdAntes(codigo, kEnvioProduto, "O produto " + codigo)) return Resultado::Recusado;
-  const Falha falha{codigo, kEnvioProduto,
-                    simples ? "Não foi possível integrar o produto " + codigo + " na API." : "",
-                    "Nao foi possivel incluir o produto na API.", "EnvioProduto_" + codigo};
+  const Falha falha{
+      .chave = codigo,
+      .evento = kEnvioProduto,
+      .log = simples ? "Não foi possível integrar o produto " + codigo + " na API." : "",
+      .descricao = "Nao foi possivel incluir o produto na API.",
+      .dump = "EnvioProduto_" + codigo};
   Falha excecao = falha;
   excecao.log = "Não foi possível integrar o produto " + codigo + " para API.";
   excecao.descricao = "Nao foi possivel enviar o produto para API.";
@@ -367,10 +373,12 @@ void TMercos::EnviaTabelaPreco(SessaoRest& sessao, const std::string& regiao,
   const char* const evento = "Envio de Tabelas";
   if (CriadoSemIdAntes(regiao, evento, "A tabela de preço " + descricao)) return;
   RegistraLog("Envio da tabela de preço " + descricao + " para API", "I");
-  const Falha falha{regiao, evento,
-                    "Não foi possível enviar a tabela de preço " + descricao + " para API.",
-                    "Nao foi possivel enviar a tabela de preco " + descricao + " para API.",
-                    "EnvioTabelas_" + descricao};
+  const Falha falha{
+      .chave = regiao,
+      .evento = evento,
+      .log = "Não foi possível enviar a tabela de preço " + descricao + " para API.",
+      .descricao = "Nao foi possivel enviar a tabela de preco " + descricao + " para API.",
+      .dump = "EnvioTabelas_" + descricao};
   Falha excecao = falha;
   excecao.log = "Não foi possível fazer o envio da tabela de preço " + descricao + " para API.";
   net::Json corpo;
@@ -416,12 +424,13 @@ void TMercos::EnviaPrecoProduto(SessaoRest& sessao, const db::TJovQuery& linha,
     const std::string chave = codigo + "_" + regiao;
     if (CriadoSemIdAntes(chave, evento, "O preço do produto " + codigo + " na tabela " + regiao))
       return;
-    const Falha falha{
-        pid, evento,
-        "Não foi possível enviar o produto " + codigo + " ID " + pid + " para tabela de preço " +
-            t + " " + descricao + " na API.",
-        "Nao foi possivel enviar o produto " + codigo + " para tabela de preco " + t + " na API.",
-        "EnvioProdTabPreco_" + pid + "_" + t};
+    const Falha falha{.chave = pid,
+                      .evento = evento,
+                      .log = "Não foi possível enviar o produto " + codigo + " ID " + pid +
+                             " para tabela de preço " + t + " " + descricao + " na API.",
+                      .descricao = "Nao foi possivel enviar o produto " + codigo +
+                                   " para tabela de preco " + t + " na API.",
+                      .dump = "EnvioProdTabPreco_" + pid + "_" + t};
     Falha excecao = falha;
     excecao.log = "Não foi possível fazer o envio do produto para tabela de preço.";
     if (!Requisita(sessao, net::HttpMethod::Post, "/produtos_tabela_preco/", &corpo, {201}, falha,
@@ -438,12 +447,13 @@ void TMercos::EnviaPrecoProduto(SessaoRest& sessao, const db::TJovQuery& linha,
   }
   const char* const evento = "Atualiza Prod. Tabela";
   const std::string ppid = std::to_string(precoId);
-  const Falha falha{
-      pid, evento,
-      "Não foi possível atualizar o produto " + codigo + " ID " + pid + " na tabela de preço " + t +
-          " " + descricao + " na API.",
-      "Nao foi possivel atualizar o produto " + codigo + " na tabela de preco da API ID " + t + ".",
-      "AtualizaProdTabPreco_" + pid + "_" + t};
+  const Falha falha{.chave = pid,
+                    .evento = evento,
+                    .log = "Não foi possível atualizar o produto " + codigo + " ID " + pid +
+                           " na tabela de preço " + t + " " + descricao + " na API.",
+                    .descricao = "Nao foi possivel atualizar o produto " + codigo +
+                                 " na tabela de preco da API ID " + t + ".",
+                    .dump = "AtualizaProdTabPreco_" + pid + "_" + t};
   Falha excecao = falha;
   excecao.log = "Não foi possível atualizar o produto na tabela de preço da API.";
   excecao.descricao =

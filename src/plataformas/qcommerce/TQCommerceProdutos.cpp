@@ -231,10 +231,16 @@ bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, Produt
   corpo["categorias"] = net::Json::array({IdLista(FLstCategorias, Campo(q, "DESLINHA"))});
 
   const bool novo = produto.id.empty();
-  const Falha falha{codigo, kEnvio, "Não foi possível atualizar o produto na API " + codigo + ".",
-                    "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + codigo};
-  const Falha falhaExcecao{codigo, kEnvio, "Não foi possível enviar o produto " + codigo + ".",
-                           "Nao foi possivel enviar o produto para API.", "EnvioProduto_" + codigo};
+  const Falha falha{.chave = codigo,
+                    .evento = kEnvio,
+                    .log = "Não foi possível atualizar o produto na API " + codigo + ".",
+                    .descricao = "Nao foi possivel atualizar o produto na API.",
+                    .dump = "EnvioProduto_" + codigo};
+  const Falha falhaExcecao{.chave = codigo,
+                           .evento = kEnvio,
+                           .log = "Não foi possível enviar o produto " + codigo + ".",
+                           .descricao = "Nao foi possivel enviar o produto para API.",
+                           .dump = "EnvioProduto_" + codigo};
   const bool aceito = novo ? Requisita(sessao, net::HttpMethod::Post, "/produtos", &corpo, kAceito,
                                        falha, &falhaExcecao)
                            : Requisita(sessao, net::HttpMethod::Put,
@@ -254,9 +260,11 @@ bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, Produt
 // The product's variations, sku -> id; false when they could not be read.
 bool TQCommerce::BuscaVariacoes(SessaoRest& sessao, ProdutoLoja& produto) {
   produto.variacoes.reset();
-  const Falha falha{produto.codigo, kEnvio,
-                    "Não foi possível buscar as variações do produto " + produto.codigo + ".",
-                    "Nao foi possivel buscar as variacoes do produto na API.", ""};
+  const Falha falha{
+      .chave = produto.codigo,
+      .evento = kEnvio,
+      .log = "Não foi possível buscar as variações do produto " + produto.codigo + ".",
+      .descricao = "Nao foi possivel buscar as variacoes do produto na API."};
   if (!Requisita(sessao, net::HttpMethod::Get, Recurso("/produtos/{id}").Segmento("id", produto.id),
                  nullptr, {200}, falha))
     return false;
@@ -281,11 +289,16 @@ std::string TQCommerce::EnviaVariacao(SessaoRest& sessao, const db::TJovQuery& q
       it != produto.variacoes->end())
     id = it->second;
 
-  const Falha falha{sku, kEnvio, "Não foi possível atualizar o produto na API " + sku + ".",
-                    "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + sku};
-  const Falha falhaExcecao{codigo, kEnvio,
-                           "Não foi possível enviar o produto " + codigo + " para API.",
-                           "Nao foi possivel enviar o produto para API.", "EnvioProduto_" + sku};
+  const Falha falha{.chave = sku,
+                    .evento = kEnvio,
+                    .log = "Não foi possível atualizar o produto na API " + sku + ".",
+                    .descricao = "Nao foi possivel atualizar o produto na API.",
+                    .dump = "EnvioProduto_" + sku};
+  const Falha falhaExcecao{.chave = codigo,
+                           .evento = kEnvio,
+                           .log = "Não foi possível enviar o produto " + codigo + " para API.",
+                           .descricao = "Nao foi possivel enviar o produto para API.",
+                           .dump = "EnvioProduto_" + sku};
   net::Json variacao;
   if (!id.empty()) variacao["id"] = IdJson(id);
   variacao["preco"] = NumeroJson(precos.empty() ? 0.0 : precos.front().preco);
@@ -362,14 +375,18 @@ bool TQCommerce::EnviaPreco(SessaoRest& sessao, const std::string& sku, const st
   }
 
   const Falha falha{
-      regiao, kEnvio,
-      "Não foi possível gravar a tabela de preço. Produto " + sku + " Tabela " + regiao + ".",
-      "Nao foi possivel gravar a tabela de preco na API. Produto: " + sku + ".",
-      "EnvioProduto_" + sku};
+      .chave = regiao,
+      .evento = kEnvio,
+      .log =
+          "Não foi possível gravar a tabela de preço. Produto " + sku + " Tabela " + regiao + ".",
+      .descricao = "Nao foi possivel gravar a tabela de preco na API. Produto: " + sku + ".",
+      .dump = "EnvioProduto_" + sku};
   const Falha falhaExcecao{
-      regiao, kEnvio, "Não foi possível gravar a tabela de preço " + regiao + ".",
-      "Nao foi possivel gravar a tabela de preco na API. Produto: " + sku + ".",
-      "EnvioProduto_" + sku};
+      .chave = regiao,
+      .evento = kEnvio,
+      .log = "Não foi possível gravar a tabela de preço " + regiao + ".",
+      .descricao = "Nao foi possivel gravar a tabela de preco na API. Produto: " + sku + ".",
+      .dump = "EnvioProduto_" + sku};
   try {
     net::Json corpo;
     corpo["produto_variacao_id"] = IdJson(variacao);

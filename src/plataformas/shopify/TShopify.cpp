@@ -37,12 +37,13 @@ bool TShopify::LePaginasPedidos(SessaoRest& sessao) {
   const Falha falha{.evento = "Conecta Endereco",
                     .log = "Não foi possível conectar na API.",
                     .descricao = "Nao foi possivel conectar na API."};
-  plataformas::PaginacaoLink pagina(
-      sessao.Endereco(),
-      plataformas::Recurso("/orders.json").Consulta("status", "any").Consulta("financial_status",
-                                                                              FStatusPed));
-  if (!LePaginas(sessao, pagina, [](const JsonNode& raiz) { return raiz["orders"]; }, falha,
-                 FPedidosLidos))
+  plataformas::PaginacaoLink pagina(sessao.Endereco(),
+                                    plataformas::Recurso("/orders.json")
+                                        .Consulta("status", "any")
+                                        .Consulta("financial_status", FStatusPed));
+  if (!LePaginas(
+          sessao, pagina, [](const JsonNode& raiz) { return raiz["orders"]; }, falha,
+          FPedidosLidos))
     return false;
   if (pagina.Recusado())
     RegistraLog("Não foi possível conectar na API. Próxima página fora do endereço da API: " +
@@ -83,8 +84,8 @@ std::vector<JsonNode> TShopify::BuscaPagamentos(const std::string& id) {
       .log = "Não foi possível buscar a transação de pagamento do pedido " + id + " na API.",
       .descricao = "Nao foi possivel buscar a transacao de pagamento do pedido na API."};
   if (!Requisita(sessao, net::HttpMethod::Get,
-                 plataformas::Recurso("/orders/{id}/transactions.json").Segmento("id", id),
-                 nullptr, {200}, falha))
+                 plataformas::Recurso("/orders/{id}/transactions.json").Segmento("id", id), nullptr,
+                 {200}, falha))
     return transacoes;
   const auto raiz = LeResposta(sessao, plataformas::Forma::Objeto, falha);
   if (!raiz) return transacoes;

@@ -135,8 +135,11 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
   const std::string preco = " - Preço R$" + Campo(q, "PRECO");
 
   if (atualiza) {
-    const Falha falha{sku, kEnvio, "Não foi possível atualizar o produto SKU " + sku + " na API.",
-                      "Nao foi possivel atualizar o produto na API.", "EnvioProduto_" + sku};
+    const Falha falha{.chave = sku,
+                      .evento = kEnvio,
+                      .log = "Não foi possível atualizar o produto SKU " + sku + " na API.",
+                      .descricao = "Nao foi possivel atualizar o produto na API.",
+                      .dump = "EnvioProduto_" + sku};
     if (!Requisita(sessao, net::HttpMethod::Put, "/variants/" + idEcom + ".json", &corpo, {200},
                    falha) ||
         !sessao.JsonRetorno().IsObject())
@@ -149,8 +152,11 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
     e.pendente = true;
     return true;
   }
-  const Falha falha{sku, kEnvio, "Não foi possível enviar o produto SKU " + sku + " para API.",
-                    "Nao foi possivel enviar o produto para API.", "EnvioProduto_" + sku};
+  const Falha falha{.chave = sku,
+                    .evento = kEnvio,
+                    .log = "Não foi possível enviar o produto SKU " + sku + " para API.",
+                    .descricao = "Nao foi possivel enviar o produto para API.",
+                    .dump = "EnvioProduto_" + sku};
   if (!Requisita(sessao, net::HttpMethod::Post, "/products/" + e.idPrincipal + "/variants.json",
                  &corpo, {201}, falha) ||
       !sessao.JsonRetorno().IsObject())
@@ -187,9 +193,11 @@ void TShopify::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atu
   net::Json corpo;
   corpo["product"] = produto;
   const std::string& codigo = e.codigoPrincipal;
-  const Falha falha{
-      codigo, kEnvio, "Não foi possível integrar o produto principal " + codigo + " na API.",
-      "Nao foi possivel integrar o produto principal na API.", "EnvioProduto_" + codigo};
+  const Falha falha{.chave = codigo,
+                    .evento = kEnvio,
+                    .log = "Não foi possível integrar o produto principal " + codigo + " na API.",
+                    .descricao = "Nao foi possivel integrar o produto principal na API.",
+                    .dump = "EnvioProduto_" + codigo};
   try {
     const bool ok =
         atualiza
@@ -217,8 +225,11 @@ bool TShopify::AtualizaEstoque(SessaoRest& sessao, const std::string& sku, const
   const std::string ref =
       " do produto ID " + item + " Estoque " + texto + " SKU " + sku + " na API";
   const std::string desc = "do produto na API. Estoque: " + texto + " SKU: " + sku;
-  const Falha falha{item, "Atualiza Estoque", "Não foi possível atualizar o estoque" + ref + ".",
-                    "Nao foi possivel atualizar o estoque " + desc + ".", "AtualizaEstoque_" + sku};
+  const Falha falha{.chave = item,
+                    .evento = "Atualiza Estoque",
+                    .log = "Não foi possível atualizar o estoque" + ref + ".",
+                    .descricao = "Nao foi possivel atualizar o estoque " + desc + ".",
+                    .dump = "AtualizaEstoque_" + sku};
   try {
     net::Json corpo;
     corpo["location_id"] = FDepositoAPI;
@@ -244,9 +255,10 @@ void TShopify::ExcluiVariacao(SessaoRest& sessao, const std::string& produto,
 void TShopify::BuscaProdutoPrincipal(SessaoRest& sessao, const std::string& variacao,
                                      std::string& produto) {
   RegistraLog("Inicio da busca dos dados da variação " + variacao + " na API ", "I");
-  const Falha falha{variacao, "Busca de Produto",
-                    "Não foi possível buscar o ID do produto principal na API.",
-                    "Nao foi possivel buscar o ID do produto principal na API.", ""};
+  const Falha falha{.chave = variacao,
+                    .evento = "Busca de Produto",
+                    .log = "Não foi possível buscar o ID do produto principal na API.",
+                    .descricao = "Nao foi possivel buscar o ID do produto principal na API."};
   try {
     if (Requisita(sessao, net::HttpMethod::Get, "/variants/" + variacao + ".json", nullptr, {200},
                   falha))

@@ -36,10 +36,11 @@ void TShopify::EnviaRastreio(SessaoRest& sessao, db::TJovQuery& query) {
   const std::string documento = query.FieldByName("DOCUMENTO").AsString();
   std::string idEnvio;
   net::Json corpo;
-  const Falha busca{
-      numero, "Envio de Rastreio",
-      "Não foi possível buscar o rastreio do pedido ERP " + numero + " pedido API " + pedCli + ".",
-      "Nao foi possivel buscar o rastreio do pedido na API.", ""};
+  const Falha busca{.chave = numero,
+                    .evento = "Envio de Rastreio",
+                    .log = "Não foi possível buscar o rastreio do pedido ERP " + numero +
+                           " pedido API " + pedCli + ".",
+                    .descricao = "Nao foi possivel buscar o rastreio do pedido na API."};
   try {
     if (Requisita(sessao, net::HttpMethod::Get,
                   plataformas::Recurso("/orders/{id}.json").Segmento("id", pedCli), nullptr, {200},
@@ -62,10 +63,13 @@ void TShopify::EnviaRastreio(SessaoRest& sessao, db::TJovQuery& query) {
   if (rtl::Trim(idEnvio).empty()) return;
 
   const Falha retorno{
-      documento, "Envio de Rastreio",
-      "Não foi possível atualizar o rastreio " + documento + " no pedido API " + pedCli + ".",
-      "Nao foi possivel atualizar o rastreio do pedido na API. Pedido: " + pedCli + ".",
-      "EnvioRastreio_" + documento};
+      .chave = documento,
+      .evento = "Envio de Rastreio",
+      .log =
+          "Não foi possível atualizar o rastreio " + documento + " no pedido API " + pedCli + ".",
+      .descricao =
+          "Nao foi possivel atualizar o rastreio do pedido na API. Pedido: " + pedCli + ".",
+      .dump = "EnvioRastreio_" + documento};
   Falha excecao = retorno;
   excecao.chave = idEnvio;
   excecao.log =
@@ -75,8 +79,7 @@ void TShopify::EnviaRastreio(SessaoRest& sessao, db::TJovQuery& query) {
                    plataformas::Recurso("/orders/{pedido}/fulfillments/{envio}.json")
                        .Segmento("pedido", pedCli)
                        .Segmento("envio", idEnvio),
-                   &corpo, {200},
-                   retorno, &excecao))
+                   &corpo, {200}, retorno, &excecao))
       return;
     Sucesso("Incluído o rastreio " + documento + " no pedido API " + pedCli, documento,
             "Envio de Rastreio", "Incluido o rastreio no pedido da API. Pedido: " + pedCli);

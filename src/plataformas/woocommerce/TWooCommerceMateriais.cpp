@@ -96,12 +96,15 @@ void TWooCommerce::EnviaCoresMateriais() {
       const std::string cor = Campo(*q, "DESCOR");
       if (FSLCores.count(Dobra(cor))) continue;
       const net::Json corpo = {{"name", cor}, {"slug", rtl::AnsiLowerCase(cor)}};
-      const Falha falha{cor, "Envio de Cores",
-                        "Não foi possível fazer o envio da cor " + cor + " para API.",
-                        "Nao foi possivel fazer o envio da cor para API.", "EnvioCores_" + cor};
-      const Falha excecao{cor, "Envio de Cores",
-                          "Não foi possível enviar a cor " + cor + " para API.",
-                          "Nao foi possivel enviar a cor para API."};
+      const Falha falha{.chave = cor,
+                        .evento = "Envio de Cores",
+                        .log = "Não foi possível fazer o envio da cor " + cor + " para API.",
+                        .descricao = "Nao foi possivel fazer o envio da cor para API.",
+                        .dump = "EnvioCores_" + cor};
+      const Falha excecao{.chave = cor,
+                          .evento = "Envio de Cores",
+                          .log = "Não foi possível enviar a cor " + cor + " para API.",
+                          .descricao = "Nao foi possivel enviar a cor para API."};
       if (Envia(sessao, net::HttpMethod::Post, recurso, &corpo, {201}, falha, &excecao) !=
           Resultado::Aceito)
         continue;
@@ -143,9 +146,11 @@ void TWooCommerce::EnviaCategoriasMateriais() {
       const std::string nome = Campo(*q, "DESCRICAO");
       if (rtl::Trim(nome).empty() || FSLCategorias.count(Dobra(nome))) continue;
       const net::Json corpo = {{"name", nome}, {"slug", rtl::AnsiLowerCase(nome)}};
-      const Falha falha{nome, "Envio de Categorias",
-                        "Não foi possível enviar a categoria " + nome + " para API.",
-                        "Nao foi possivel enviar a categoria para API.", "EnvioCategorias_" + nome};
+      const Falha falha{.chave = nome,
+                        .evento = "Envio de Categorias",
+                        .log = "Não foi possível enviar a categoria " + nome + " para API.",
+                        .descricao = "Nao foi possivel enviar a categoria para API.",
+                        .dump = "EnvioCategorias_" + nome};
       if (Envia(sessao, net::HttpMethod::Post, "/products/categories", &corpo, {201}, falha) !=
           Resultado::Aceito)
         continue;
@@ -365,12 +370,16 @@ void TWooCommerce::EnviaMaterialPrincipal(SessaoRest& sessao, const data::DataSe
     p["description"] = Campo(linha, "DESCRICAO");
     p["short_description"] = Campo(linha, "DESCRICAO2");
   }
-  const Falha falha{codigo, kMaterial,
-                    "Não foi possível integrar o material principal SKU " + codigo + " na API.",
-                    "Nao foi possivel integrar o material na API."};
-  const Falha excecao{codigo, kMaterial,
-                      "Não foi possível integrar o material principal SKU " + codigo + " na API.",
-                      "Nao foi possivel integrar o material principal na API."};
+  const Falha falha{
+      .chave = codigo,
+      .evento = kMaterial,
+      .log = "Não foi possível integrar o material principal SKU " + codigo + " na API.",
+      .descricao = "Nao foi possivel integrar o material na API."};
+  const Falha excecao{
+      .chave = codigo,
+      .evento = kMaterial,
+      .log = "Não foi possível integrar o material principal SKU " + codigo + " na API.",
+      .descricao = "Nao foi possivel integrar o material principal na API."};
   if (Envia(sessao, novo ? net::HttpMethod::Post : net::HttpMethod::Put,
             novo ? "/products" : "/products/" + idPai, &p, {200, 201}, falha,
             &excecao) != Resultado::Aceito)
@@ -382,9 +391,10 @@ void TWooCommerce::EnviaMaterialPrincipal(SessaoRest& sessao, const data::DataSe
 
 bool TWooCommerce::BuscaVariacao(SessaoRest& sessao, const std::string& idPai,
                                  const std::string& sku, std::string& id) {
-  const Falha falha{sku, "Existe Variacao",
-                    "Não foi possível buscar a variação " + sku + " na API.",
-                    "Nao foi possivel buscar a variacao na API."};
+  const Falha falha{.chave = sku,
+                    .evento = "Existe Variacao",
+                    .log = "Não foi possível buscar a variação " + sku + " na API.",
+                    .descricao = "Nao foi possivel buscar a variacao na API."};
   if (!Requisita(sessao, net::HttpMethod::Get,
                  Recurso("/products/" + idPai + "/variations").Consulta("per_page", "100"), nullptr,
                  {200}, falha))
@@ -418,8 +428,11 @@ void TWooCommerce::EnviaVariacaoMaterial(SessaoRest& sessao, const data::DataSet
   std::string id = rtl::Trim(Campo(linha, "ID_ECOM"));
   if (id.empty() && BuscaVariacao(sessao, idPai, sku, id)) CarimbaMaterial(codigo, cor, id, md5);
   if (id.empty()) {
-    const Falha falha{sku, kMaterial, "Não foi possível incluir o material " + sku + " na API.",
-                      "Nao foi possivel incluir o material na API.", "EnvioMaterial_" + sku};
+    const Falha falha{.chave = sku,
+                      .evento = kMaterial,
+                      .log = "Não foi possível incluir o material " + sku + " na API.",
+                      .descricao = "Nao foi possivel incluir o material na API.",
+                      .dump = "EnvioMaterial_" + sku};
     if (!Requisita(sessao, net::HttpMethod::Post, "/products/" + idPai + "/variations", &v, {201},
                    falha))
       return;
@@ -429,9 +442,10 @@ void TWooCommerce::EnviaVariacaoMaterial(SessaoRest& sessao, const data::DataSet
     CarimbaMaterial(codigo, cor, id, md5);
     return;
   }
-  const Falha falha{sku, "Atualiza Material",
-                    "Não foi possível atualizar o material " + sku + " na API.",
-                    "Nao foi possivel atualizar o material na API."};
+  const Falha falha{.chave = sku,
+                    .evento = "Atualiza Material",
+                    .log = "Não foi possível atualizar o material " + sku + " na API.",
+                    .descricao = "Nao foi possivel atualizar o material na API."};
   if (!Requisita(sessao, net::HttpMethod::Put, "/products/" + idPai + "/variations/" + id, &v,
                  {200}, falha))
     return;

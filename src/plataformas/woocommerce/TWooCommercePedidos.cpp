@@ -4,6 +4,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/woocommerce/TWooCommerce.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
@@ -12,13 +13,10 @@ using integracao::JsonNode;
 using integracao::LeCampoJSON;
 using integracao::LeValorJSON;
 using plataformas::LinhaCDS;
+using plataformas::Maiusculo;
 using plataformas::PedidoMapeado;
 
 namespace {
-
-std::string Maiusculo(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
 
 std::string Primeiros(const std::string& texto, int n) {
   return rtl::Copy(texto, 1, n);

@@ -212,12 +212,15 @@ std::optional<net::Json> TWooCommerce::Categoria(const std::string& nome, const 
 bool TWooCommerce::EnviaCategoria(const std::string& nome, std::string& id) {
   SessaoRest sessao(Rest(true));
   const net::Json corpo = {{"name", nome}};
-  const Falha falha{nome, "Envio de Categoria",
-                    "Não foi possível integrar a categoria na API " + nome + ".",
-                    "Nao foi possivel integrar a categoria na API.", "EnvioCategoria_" + nome};
-  const Falha excecao{nome, "Envio de Categoria",
-                      "Não foi possível integrar categoria " + nome + " para API.",
-                      "Nao foi possivel integrar categoria para API."};
+  const Falha falha{.chave = nome,
+                    .evento = "Envio de Categoria",
+                    .log = "Não foi possível integrar a categoria na API " + nome + ".",
+                    .descricao = "Nao foi possivel integrar a categoria na API.",
+                    .dump = "EnvioCategoria_" + nome};
+  const Falha excecao{.chave = nome,
+                      .evento = "Envio de Categoria",
+                      .log = "Não foi possível integrar categoria " + nome + " para API.",
+                      .descricao = "Nao foi possivel integrar categoria para API."};
   if (Envia(sessao, net::HttpMethod::Post, "/products/categories", &corpo, {200, 201}, falha,
             &excecao) != Resultado::Aceito)
     return false;
@@ -371,18 +374,22 @@ bool TWooCommerce::EnviaProdutoPrincipal(SessaoRest& sessao, const data::DataSet
       p["short_description"] = Campo(q, "DESCRICAO2");
     }
     if (!novo) {
-      const Falha falha{
-          sku, kEnvio, "Não foi possível atualizar o produto principal " + sku + " na API.",
-          "Nao foi possivel atualizar o produto principal na API.", "EnvioProduto_" + codigo};
+      const Falha falha{.chave = sku,
+                        .evento = kEnvio,
+                        .log = "Não foi possível atualizar o produto principal " + sku + " na API.",
+                        .descricao = "Nao foi possivel atualizar o produto principal na API.",
+                        .dump = "EnvioProduto_" + codigo};
       if (!Requisita(sessao, net::HttpMethod::Put, "/products/" + idPai, &p, {200}, falha))
         return false;
       Sucesso("Produto principal atualizado na API SKU " + sku + " ID " + idPai, sku, kEnvio,
               "Prduto principal atualizado na API. ID: " + idPai);
       return true;
     }
-    const Falha falha{
-        sku, kEnvio, "Não foi possível incluir o produto principal SKU " + sku + " na API.",
-        "Nao foi possivel incluir o produto principal na API.", "EnvioProduto_" + codigo};
+    const Falha falha{.chave = sku,
+                      .evento = kEnvio,
+                      .log = "Não foi possível incluir o produto principal SKU " + sku + " na API.",
+                      .descricao = "Nao foi possivel incluir o produto principal na API.",
+                      .dump = "EnvioProduto_" + codigo};
     if (!Requisita(sessao, net::HttpMethod::Post, "/products", &p, {201}, falha)) return false;
     idPai = LeCampoJSON(sessao.JsonRetorno(), "id", true);
     if (rtl::Trim(idPai).empty()) return false;
@@ -424,13 +431,14 @@ bool TWooCommerce::EnviaVariacao(SessaoRest& sessao, const data::DataSet& q,
               rtl::AnsiUpperCase(Campo(q, "TAM")))
             id = LeCampoJSON((*lista)[i], "id", true);
     const bool novo = id.empty();
-    const Falha falha{
-        sku, kEnvio,
-        (novo ? "Não foi possível incluir a variação " : "Não foi possível atualizar a variação ") +
-            sku + " na API.",
-        novo ? "Nao foi possivel incluir a variacao na API."
-             : "Nao foi possivel atualizar a variacao na API.",
-        "EnvioProduto_" + codigo};
+    const Falha falha{.chave = sku,
+                      .evento = kEnvio,
+                      .log = (novo ? "Não foi possível incluir a variação "
+                                   : "Não foi possível atualizar a variação ") +
+                             sku + " na API.",
+                      .descricao = novo ? "Nao foi possivel incluir a variacao na API."
+                                        : "Nao foi possivel atualizar a variacao na API.",
+                      .dump = "EnvioProduto_" + codigo};
     if (novo) {
       if (!Requisita(sessao, net::HttpMethod::Post, "/products/" + idPai + "/variations", &v, {201},
                      falha))
@@ -494,11 +502,14 @@ bool TWooCommerce::GravaRetorno() {
       const std::string numero = Campo(*q, "NUMERO");
       const std::string site = rtl::Copy(Campo(*q, "PED_CLI"), 4, 30);
       const std::string pedido = " Pedido API " + site + " para faturado.";
-      const Falha falha{numero, "Atualiza Status",
-                        "Não foi possível atualizar o status do pedido ERP " + numero + pedido,
-                        "Nao foi possivel atualizar o status do pedido para faturado na API. "
-                        "Pedido API: " +
-                            site + "."};
+      const Falha falha{
+          .chave = numero,
+          .evento = "Atualiza Status",
+          .log = "Não foi possível atualizar o status do pedido ERP " + numero + pedido,
+          .descricao =
+              "Nao foi possivel atualizar o status do pedido para faturado na API. "
+              "Pedido API: " +
+              site + "."};
       try {
         const net::Json corpo = {{"status", "completed"}};
         if (!Requisita(sessao, net::HttpMethod::Put, Recurso("/orders/{n}").Segmento("n", site),
