@@ -26,25 +26,11 @@ plataformas::ConfiguracaoRest TMagazord::Rest() const {
   return ConfiguracaoPadrao(std::make_shared<net::BasicAuthenticator>(FUsuario, FSenha));
 }
 
-// The store's error text: its "mensagem" member, without brackets, braces and quotes.
+// The store's error text: its "mensagem" member.
 std::string TMagazord::MensagemRetorno(const SessaoRest& sessao) {
-  const std::string& conteudo = sessao.ConteudoRetorno();
-  if (conteudo.find("\"mensagem\":") == std::string::npos) return conteudo;
-  try {
-    const net::Json j = net::Json::parse(conteudo);
-    std::string texto = j.at("mensagem").dump(-1, ' ', false, net::Json::error_handler_t::replace);
-    std::string limpo;
-    for (char c : texto) {
-      if (c == '[' || c == ']' || c == '{' || c == '}' || c == '"') continue;
-      limpo += c == ':' ? ' ' : c;
-    }
-    return limpo;
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível tratar a mensagem do retorno da API. Exceção ") + e.what(),
-        "E");
-    return conteudo;
-  }
+  if (sessao.ConteudoRetorno().find("\"mensagem\":") == std::string::npos)
+    return sessao.ConteudoRetorno();
+  return MensagemJson(sessao, [](const net::Json& raiz) { return raiz.at("mensagem"); });
 }
 
 bool TMagazord::ConectaEndereco() {
@@ -69,24 +55,10 @@ bool TMagazord::LePaginasPedidos(SessaoRest& sessao) {
   base.Consulta("dataHora[gt]", rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(FDataInicial, -10)));
   if (!FStatusPed.empty()) base.Consulta("situacao", FStatusPed);
   plataformas::PaginacaoOffset paginador(base, kPedidosPorPagina, "page", "limit", true);
-  const auto falhas = [](int pagina) {
-    const std::string n = std::to_string(pagina);
-    FalhasPagina f;
-    f.retorno = {.chave = n,
-                 .evento = "Busca de Pedidos",
-                 .log = "Não foi possível buscar os pedidos da página " + n + " na API.",
-                 .descricao = "Nao foi possivel buscar os pedidos da pagina na API."};
-    f.excecao = f.retorno;
-    if (pagina == 1)
-      f.excecao = {.evento = "Conecta Endereco",
-                   .log = "Não foi possível conectar na API.",
-                   .descricao = "Nao foi possivel conectar na API."};
-    return f;
-  };
   Resultado primeira = Resultado::Aceito;
   LePaginas(
-      sessao, paginador, [](const JsonNode& raiz) { return raiz["data"]["items"]; }, falhas,
-      FPedidosLidos, &primeira);
+      sessao, paginador, [](const JsonNode& raiz) { return raiz["data"]["items"]; },
+      FalhasPaginaPedidos, FPedidosLidos, &primeira);
   for (const plataformas::ItemLido& item : FPedidosLidos)
     if (!item.no.IsNil()) FPaginaPedido[&item.no.Value()] = item.pagina;
   return primeira != Resultado::Excecao;

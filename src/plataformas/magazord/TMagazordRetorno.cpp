@@ -46,6 +46,20 @@ std::string DataEmissaoNota(const std::string& emissao) {
   return data;
 }
 
+namespace {
+
+// The selections' common end: the optional collection, the order, the date window.
+void FechaSelecao(db::TJovQuery& query, const std::string& colecao, rtl::TDateTime inicio) {
+  const bool comColecao = !rtl::Trim(colecao).empty();
+  if (comColecao) query.SQL().Add("AND PED.COLECAO = :COLECAO");
+  query.SQL().Add("ORDER BY PED.NUMERO");
+  if (comColecao) query.ParamByName("COLECAO").SetAsString(colecao);
+  query.ParamByName("DATA").SetAsDate(rtl::IncDay(rtl::DateOf(inicio), -5));
+  query.Open();
+}
+
+}  // namespace
+
 bool TMagazord::GravaRetorno() {
   if (!FbExpRastreamento) return true;
   RegistraLog("Inicio da atualização do status/vincular a nota no pedido da API", "I");
@@ -64,7 +78,6 @@ bool TMagazord::GravaRetorno() {
 // Orders of the store without an NF-e, not reported yet.
 bool TMagazord::AbreSQLPedidosPagos(db::TJovQuery& query) {
   try {
-    const std::string colecao = plataformas::ColecaoPadrao(FDadosPadraoPed);
     query.Close();
     auto& sql = query.SQL();
     sql.Clear();
@@ -75,11 +88,7 @@ bool TMagazord::AbreSQLPedidosPagos(db::TJovQuery& query) {
     sql.Add("AND PED.DT_EMISSAO >= :DATA");
     sql.Add("AND NOTA.CHAVE_NFE IS NULL");
     sql.Add("AND COALESCE(PED.RASTREIO_ECOM,'') = ''");
-    if (!rtl::Trim(colecao).empty()) sql.Add("AND PED.COLECAO = :COLECAO");
-    sql.Add("ORDER BY PED.NUMERO");
-    if (!rtl::Trim(colecao).empty()) query.ParamByName("COLECAO").SetAsString(colecao);
-    query.ParamByName("DATA").SetAsDate(rtl::IncDay(rtl::DateOf(FDataInicial), -5));
-    query.Open();
+    FechaSelecao(query, plataformas::ColecaoPadrao(FDadosPadraoPed), FDataInicial);
     return true;
   } catch (const std::exception& e) {
     RegistraLog(std::string("Não foi possível abrir SQL dos pedidos pagos. Exceção ") + e.what(),
@@ -91,7 +100,6 @@ bool TMagazord::AbreSQLPedidosPagos(db::TJovQuery& query) {
 // Orders of the store with an NF-e not cancelled, whose invoice was not sent yet.
 bool TMagazord::AbreSQLPedidosFaturados(db::TJovQuery& query) {
   try {
-    const std::string colecao = plataformas::ColecaoPadrao(FDadosPadraoPed);
     query.Close();
     auto& sql = query.SQL();
     sql.Clear();
@@ -106,11 +114,7 @@ bool TMagazord::AbreSQLPedidosFaturados(db::TJovQuery& query) {
     sql.Add("AND NOTA.DT_EMISSAO >= :DATA");
     sql.Add("AND NOTA.CHAVE_NFE IS NOT NULL");
     sql.Add("AND (PED.RASTREIO_ECOM = 'IMP' OR (COALESCE(PED.RASTREIO_ECOM,'') = ''))");
-    if (!rtl::Trim(colecao).empty()) sql.Add("AND PED.COLECAO = :COLECAO");
-    sql.Add("ORDER BY PED.NUMERO");
-    if (!rtl::Trim(colecao).empty()) query.ParamByName("COLECAO").SetAsString(colecao);
-    query.ParamByName("DATA").SetAsDate(rtl::IncDay(rtl::DateOf(FDataInicial), -5));
-    query.Open();
+    FechaSelecao(query, plataformas::ColecaoPadrao(FDadosPadraoPed), FDataInicial);
     return true;
   } catch (const std::exception& e) {
     RegistraLog(std::string("Não foi possível abrir SQL dos pedidos pagos. Exceção ") + e.what(),
