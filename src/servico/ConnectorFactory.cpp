@@ -4,6 +4,7 @@
 
 #include "integracao/TComunicacao.h"
 #include "plataformas/flexy/TFlexy.h"
+#include "plataformas/magazord/TMagazord.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
@@ -27,6 +28,7 @@ std::unique_ptr<TConector> Make() {
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
       {TComunicacao::cFlexy, &Make<TFlexy>},
+      {TComunicacao::cMagazord, &Make<TMagazord>},
       {TComunicacao::cMagentoREST, &Make<TMagentoREST>},
       {TComunicacao::cMagentoQel, &Make<TMagentoQel>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},

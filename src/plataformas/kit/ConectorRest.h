@@ -80,6 +80,12 @@ class ConectorRest : public TProcJovECommerce {
   // the reply itself.
   virtual std::string MensagemRetorno(const SessaoRest& sessao);
 
+  // The error text `leitor` takes from the parsed reply, without JSON punctuation
+  // (LimpaMensagemJson); the reply as it came when it is no JSON or `leitor` raises, after
+  // the "E" line "Não foi possível tratar a mensagem do retorno da API. Exceção ...".
+  std::string MensagemJson(const SessaoRest& sessao,
+                           const std::function<net::Json(const net::Json& raiz)>& leitor);
+
   // Platforms that announce how long to wait after a 429 (or 503) elsewhere than in
   // Retry-After: `leitor` reads it, and one request is repeated up to `repeticoes` times.
   // Every wait still comes out of the pass's budget.
@@ -121,6 +127,9 @@ class ConectorRest : public TProcJovECommerce {
     Falha excecao;
   };
   using FalhaDaPagina = std::function<FalhasPagina(int pagina)>;
+  // The failures of an order list read page by page: a refused page "Busca de Pedidos"
+  // keyed by its number; a first page that could not be asked for "Conecta Endereco".
+  static FalhasPagina FalhasPaginaPedidos(int pagina);
   bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                  const FalhaDaPagina& falhas, std::vector<ItemLido>& itens,
                  Resultado* primeira = nullptr);

@@ -59,24 +59,10 @@ bool TVTex::LePaginasPedidos(SessaoRest& sessao) {
                 "creationDate:[" + inicio + "T00:00:00.000Z TO " + fim + "T23:59:59.999Z]");
   if (!rtl::Trim(FStatusPed).empty()) base.Consulta("f_status", FStatusPed);
   plataformas::PaginacaoOffset paginador(base, kPedidosPorPagina, "page", "per_page", true);
-  const auto falhas = [](int pagina) {
-    const std::string n = std::to_string(pagina);
-    FalhasPagina f;
-    f.retorno = {.chave = n,
-                 .evento = "Busca de Pedidos",
-                 .log = "Não foi possível buscar os pedidos da página " + n + " na API.",
-                 .descricao = "Nao foi possivel buscar os pedidos da pagina na API."};
-    f.excecao = f.retorno;
-    if (pagina == 1)
-      f.excecao = {.evento = "Conecta Endereco",
-                   .log = "Não foi possível conectar na API.",
-                   .descricao = "Nao foi possivel conectar na API."};
-    return f;
-  };
   Resultado primeira = Resultado::Aceito;
   LePaginas(
-      sessao, paginador, [](const JsonNode& raiz) { return raiz["list"]; }, falhas, FPedidosLidos,
-      &primeira);
+      sessao, paginador, [](const JsonNode& raiz) { return raiz["list"]; }, FalhasPaginaPedidos,
+      FPedidosLidos, &primeira);
   for (const plataformas::ItemLido& item : FPedidosLidos)
     if (!item.no.IsNil()) FPaginaPedido[&item.no.Value()] = item.pagina;
   return primeira != Resultado::Excecao;
