@@ -26,7 +26,9 @@ std::string ChaveLista(const std::string& texto) {
 class PaginasPedidos : public plataformas::Paginador {
  public:
   PaginasPedidos(std::string inicio, std::string fim, std::string status, bool comHora)
-      : inicio_(std::move(inicio)), fim_(std::move(fim)), status_(std::move(status)),
+      : inicio_(std::move(inicio)),
+        fim_(std::move(fim)),
+        status_(std::move(status)),
         comHora_(comHora) {}
 
   plataformas::Recurso Pagina() const override {
@@ -91,12 +93,16 @@ std::string TTrayCorp::MensagemRetorno(const SessaoRest& sessao) {
 
 bool TTrayCorp::ConectaEndereco() {
   RegistraLog("Inicio da conexão com a API", "I");
-  static const Lista kMarcas{"/fabricantes", "as marcas",   "Busca de Marcas",
+  static const Lista kMarcas{"/fabricantes", "as marcas",    "Busca de Marcas",
                              "nome",         "fabricanteId", false};
-  static const Lista kEnvio{"/fretes", "as formas de envio", "Busca Formas de Envio",
-                            "nome",    "freteId",            true};
-  static const Lista kPagamento{"/formasPagamento", "as formas de pagamento",
-                                "Busca Formas de Pagamento", "formaPagamentoId", "nome", false};
+  static const Lista kEnvio{
+      "/fretes", "as formas de envio", "Busca Formas de Envio", "nome", "freteId", true};
+  static const Lista kPagamento{"/formasPagamento",
+                                "as formas de pagamento",
+                                "Busca Formas de Pagamento",
+                                "formaPagamentoId",
+                                "nome",
+                                false};
   if (FbExpMarcaProduto) BuscaLista(kMarcas, FLstMarcas);
   BuscaLista(kEnvio, FLstFormaEnvio);
   BuscaLista(kPagamento, FLstFormaPagamento);
@@ -113,10 +119,10 @@ void TTrayCorp::BuscaLista(const Lista& lista, ListaIds& destino) {
   destino.Clear();
   {
     SessaoRest sessao(Rest());
-    const Falha falha{.evento = lista.evento,
-                      .log = "Não foi possível buscar " + nome + " na API.",
-                      .descricao = integracao::TiraAcentos("Não foi possível buscar " + nome +
-                                                           " na API.")};
+    const Falha falha{
+        .evento = lista.evento,
+        .log = "Não foi possível buscar " + nome + " na API.",
+        .descricao = integracao::TiraAcentos("Não foi possível buscar " + nome + " na API.")};
     if (Requisita(sessao, net::HttpMethod::Get, lista.recurso, nullptr, {200}, falha)) {
       const JsonNode raiz = sessao.JsonRetorno();
       if (!raiz.IsArray())
@@ -205,8 +211,7 @@ bool TTrayCorp::LePaginasPedidos(SessaoRest& sessao, bool comHora, Resultado& pr
     return f;
   };
   return LePaginas(
-      sessao, paginas, [](const JsonNode& raiz) { return raiz; }, falhas, FPedidosLidos,
-      &primeira);
+      sessao, paginas, [](const JsonNode& raiz) { return raiz; }, falhas, FPedidosLidos, &primeira);
 }
 
 bool TTrayCorp::CarregaCDS() {

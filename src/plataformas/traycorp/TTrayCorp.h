@@ -67,8 +67,7 @@ class TTrayCorp : public plataformas::ConectorRest {
   static std::string BuscaIDLista(const std::string& chave, const ListaIds& lista);
 
   // Orders.
-  bool LePaginasPedidos(plataformas::SessaoRest& sessao, bool comHora,
-                        Resultado& primeira);
+  bool LePaginasPedidos(plataformas::SessaoRest& sessao, bool comHora, Resultado& primeira);
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,

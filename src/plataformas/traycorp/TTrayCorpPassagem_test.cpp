@@ -31,8 +31,8 @@ class PassagemTrayCorp : public traycorpteste::Cenario,
     Executa(
         "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE, SERIE, NATUREZA, "
         "TRANSPORT) VALUES ('" +
-        fatura + "', '" + hoje + "', 'N', '352403112223330001815500100000000" + fatura + "', '1', " +
-        natureza + ", '2345')");
+        fatura + "', '" + hoje + "', 'N', '352403112223330001815500100000000" + fatura +
+        "', '1', " + natureza + ", '2345')");
     Executa("INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES ('" +
             fatura + "', '2345', '00', " + documento + ", '" + hoje + "')");
   }
@@ -59,8 +59,8 @@ TEST_P(PassagemTrayCorp, OrdersAreWrittenAndTheirStatusSentBack) {
       "(SELECT COUNT(*) FROM PED_ITEN_001 I WHERE I.NUMERO = P.NUMERO) "
       "FROM PEDIDO_001 P INNER JOIN ENTIDADE_001 E ON (E.CODCLI = P.CODCLI) ORDER BY P.PED_CLI");
   ASSERT_EQ(pedidos.size(), 3u);
-  EXPECT_EQ(pedidos[0], (std::vector<std::string>{"EC501", "390.533.447-05", "30 60 90 ", "2345",
-                                                  "2"}));
+  EXPECT_EQ(pedidos[0],
+            (std::vector<std::string>{"EC501", "390.533.447-05", "30 60 90 ", "2345", "2"}));
   EXPECT_EQ(pedidos[1][1], "11.444.777/0001-61");
   EXPECT_EQ(pedidos[2][0], "EC506");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENTIDADE_001"), "3");

@@ -145,10 +145,11 @@ TEST_F(PedidosTrayCorp, PaymentTermsByMethod) {
     net::Json pedido = Pedido(700, "390.533.447-05", caso.forma, "", {40001});
     pedido["pagamento"][0]["numeroParcelas"] = caso.parcelas;
     servidor_.On("GET", Api("/pedidos"), {200, net::Json::array({pedido}).dump()});
-    GravaConfiguracao(
-        "[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + traycorpteste::kApi +
-        "\r\nUsuario=" + traycorpteste::kChave + "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n"
-        "[Importa]\r\nVencBoleto=" + caso.vencBoleto + "\r\n");
+    GravaConfiguracao("[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
+                      traycorpteste::kApi + "\r\nUsuario=" + traycorpteste::kChave +
+                      "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n"
+                      "[Importa]\r\nVencBoleto=" +
+                      caso.vencBoleto + "\r\n");
     traycorpteste::Conector c;
     ASSERT_TRUE(Le(c));
     ASSERT_EQ(c.Pedidos().RecordCount(), 1) << caso.forma << caso.parcelas;
@@ -197,16 +198,15 @@ TEST_F(PedidosTrayCorp, Paging) {
     EXPECT_EQ(paginas[1].Query("dataFinal"), rtl::FormatDateTime("yyyy-mm-dd", rtl::Date()));
     EXPECT_TRUE(paginas[0].Query("situacoesPedido").empty())
         << "no status filter when StatusPedido is blank";
-    EXPECT_TRUE(
-        NoLog("E Não foi possível buscar os pedidos por página. Retorno erro interno"));
+    EXPECT_TRUE(NoLog("E Não foi possível buscar os pedidos por página. Retorno erro interno"));
     EXPECT_EQ(ComecaCom("E Não foi possível buscar o pedido EC1"), 50);
     EXPECT_TRUE(NoLog("I Total de pedidos lidos 0"));
   }
   servidor_.ClearRequests();
-  servidor_.OnSequence("GET", Api("/pedidos"),
-                       {{401, R"({"mensagem": "chave invalida"})"},
-                        {200, net::Json::array({Pedido(501, "390.533.447-05", 3, "", {40001})})
-                                  .dump()}});
+  servidor_.OnSequence(
+      "GET", Api("/pedidos"),
+      {{401, R"({"mensagem": "chave invalida"})"},
+       {200, net::Json::array({Pedido(501, "390.533.447-05", 3, "", {40001})}).dump()}});
   {
     traycorpteste::Conector c;
     ASSERT_TRUE(Le(c));
@@ -217,8 +217,10 @@ TEST_F(PedidosTrayCorp, Paging) {
     EXPECT_EQ(c.Pedidos().RecordCount(), 1);
   }
   // A store that cannot be reached fails the step, and the key never reaches the log.
-  GravaConfiguracao("[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=http://127.0.0.1:1/api\r\n"
-                    "Usuario=" + std::string(traycorpteste::kChave) + "\r\n");
+  GravaConfiguracao(
+      "[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=http://127.0.0.1:1/api\r\n"
+      "Usuario=" +
+      std::string(traycorpteste::kChave) + "\r\n");
   traycorpteste::Conector c;
   ASSERT_TRUE(c.Prepara());
   EXPECT_FALSE(c.Importa());

@@ -36,7 +36,9 @@ double Numero(const data::DataSet& q, const char* nome) {
 }
 
 // The letters A to Z in lower case; every other character as it is.
-std::string Minusculas(const std::string& texto) { return rtl::LowerCase(texto); }
+std::string Minusculas(const std::string& texto) {
+  return rtl::LowerCase(texto);
+}
 
 std::string ChaveLista(const std::string& texto) {
   return rtl::UpperCase(integracao::TiraAcentos(texto));
@@ -98,9 +100,9 @@ bool TTrayCorp::AbreSelecao(db::TJovQuery& query, const std::string& tipo) {
     query.Open();
     return true;
   } catch (const std::exception& e) {
-    RegistraLog("Não foi possível fazer a abertura da exportação das " + tipo + ". Exceção " +
-                    e.what(),
-                "E");
+    RegistraLog(
+        "Não foi possível fazer a abertura da exportação das " + tipo + ". Exceção " + e.what(),
+        "E");
     return false;
   }
 }
@@ -300,10 +302,10 @@ net::Json TTrayCorp::CorpoProduto(const data::DataSet& q, double estoque) const 
   c["comprimento"] = NumeroJson(Numero(q, "COMPRI"));
   c["altura"] = NumeroJson(Numero(q, "ALTURA"));
   c["marketplace"] = Campo(q, "INTEGRA_MARKET") == "S";
-  c["listaAtributos"] = net::Json::array({Atributo("Cor", descor),
-                                          Atributo("Tamanho", Campo(q, "TAM")),
-                                          Atributo("Gênero", Campo(q, "DESC_LINHA")),
-                                          Atributo("Tipo Produto", Campo(q, "CATEGORIA"))});
+  c["listaAtributos"] =
+      net::Json::array({Atributo("Cor", descor), Atributo("Tamanho", Campo(q, "TAM")),
+                        Atributo("Gênero", Campo(q, "DESC_LINHA")),
+                        Atributo("Tipo Produto", Campo(q, "CATEGORIA"))});
   c["estoque"] = net::Json::array({net::Json{{"estoqueFisico", NumeroJson(estoque)},
                                              {"estoqueReservado", 0},
                                              {"centroDistribuicaoId", NumeroJson(FDepositoAPI)}}});
@@ -325,8 +327,7 @@ void TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
   try {
     const net::Json corpo{{"categoriaPrincipalId", NumeroJson(Campo(q, "ID_ECOM_CATEGORIA"))}};
     if (Requisita(sessao, net::HttpMethod::Post,
-                  RecursoProduto("/produtos/{sku}/categorias", sku, "sku"), &corpo, {200},
-                  vincula))
+                  RecursoProduto("/produtos/{sku}/categorias", sku, "sku"), &corpo, {200}, vincula))
       Sucesso("Categoria " + categoria + " vinculada ao produto " + codigo + " na API.", categoria,
               "Vincula Categoria", "Categoria vinculada ao produto " + codigo + " na API.");
   } catch (const std::exception& e) {
@@ -340,8 +341,7 @@ void TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
       .descricao = "Nao foi possivel buscar as categorias vinculadas ao produto na API."};
   try {
     if (!Requisita(sessao, net::HttpMethod::Get,
-                   RecursoProduto("/produtos/{sku}/categorias", sku, "Sku"), nullptr, {200},
-                   busca))
+                   RecursoProduto("/produtos/{sku}/categorias", sku, "Sku"), nullptr, {200}, busca))
       return;
     const JsonNode lista = sessao.JsonRetorno();
     if (!lista.IsArray())
@@ -351,9 +351,9 @@ void TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
       if (lista[i].IsObject() && LeCampoJSON(lista[i], "categoriaPrincipal") == "false")
         outras.push_back(LeCampoJSON(lista[i], "id", true));
     for (const std::string& id : outras)
-      sessao.Executa(net::HttpMethod::Delete,
-                     RecursoProduto("/produtos/{sku}/categorias/{id}", sku, "Sku").Segmento("id",
-                                                                                           id));
+      sessao.Executa(
+          net::HttpMethod::Delete,
+          RecursoProduto("/produtos/{sku}/categorias/{id}", sku, "Sku").Segmento("id", id));
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, busca, e.what());
   }
@@ -375,24 +375,25 @@ void TTrayCorp::VinculaInformacoes(SessaoRest& sessao, const data::DataSet& q,
       }
     }
   } catch (const std::exception& e) {
-    FalhaExcecao(sessao,
-                 {.chave = codigo,
-                  .evento = "Vincula Informacoes",
-                  .log = "Não foi possível buscar o ID das informações de texto do produto " +
-                         codigo + " na API.",
-                  .descricao =
-                      "Nao foi possivel buscar o ID das informacoes de texto do produto na API."},
-                 e.what());
+    FalhaExcecao(
+        sessao,
+        {.chave = codigo,
+         .evento = "Vincula Informacoes",
+         .log = "Não foi possível buscar o ID das informações de texto do produto " + codigo +
+                " na API.",
+         .descricao = "Nao foi possivel buscar o ID das informacoes de texto do produto na API."},
+        e.what());
   }
   if (achou && info.empty()) return;
 
-  const Falha falha{.chave = codigo,
-                    .evento = "Vincula Informacoes",
-                    .log = "Não foi possível vincular as informações de texto do produto " +
-                           codigo + " na API.",
-                    .descricao = "Nao foi possivel vincular as informacoes de texto do produto "
-                                 "na API.",
-                    .dump = "VinculaInformacoes_" + Campo(q, "CATEGORIA")};
+  const Falha falha{
+      .chave = codigo,
+      .evento = "Vincula Informacoes",
+      .log = "Não foi possível vincular as informações de texto do produto " + codigo + " na API.",
+      .descricao =
+          "Nao foi possivel vincular as informacoes de texto do produto "
+          "na API.",
+      .dump = "VinculaInformacoes_" + Campo(q, "CATEGORIA")};
   try {
     const net::Json corpo{{"titulo", Campo(q, "DETALHE")},
                           {"texto", Campo(q, "DESC_DETALHADA")},

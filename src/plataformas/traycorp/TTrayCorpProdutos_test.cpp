@@ -29,8 +29,9 @@ class ProdutosTrayCorp : public traycorpteste::Cenario {
   }
 
   std::string IdItem(const std::string& cor, const std::string& tam) {
-    return Valor("SELECT COALESCE(ID_ECOM, '-') FROM PA_ITEN_001 WHERE CODIGO = '1001' AND COR = '" +
-                 cor + "' AND TAM = '" + tam + "'");
+    return Valor(
+        "SELECT COALESCE(ID_ECOM, '-') FROM PA_ITEN_001 WHERE CODIGO = '1001' AND COR = '" + cor +
+        "' AND TAM = '" + tam + "'");
   }
 
   static int Ocorrencias(const std::string& texto, const std::string& parte) {
@@ -44,19 +45,21 @@ class ProdutosTrayCorp : public traycorpteste::Cenario {
 
 TEST_F(ProdutosTrayCorp, ChangedVariantsAreSentWithTheirLinks) {
   // 1001/001/M is on the store already; 1001/001/P has orders pending and in expedition.
-  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = '8002', MD5 = 'X' WHERE CODIGO = '1001' AND "
-          "COR = '001' AND TAM = 'M'");
+  Executa(
+      "UPDATE PA_ITEN_001 SET ID_ECOM = '8002', MD5 = 'X' WHERE CODIGO = '1001' AND "
+      "COR = '001' AND TAM = 'M'");
   Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI) VALUES ('000070', 'EC1')");
-  Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES "
-          "('000070', 1, '1001', '001', 'P', 3)");
-  Executa("INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES "
-          "('000070', '1001', '001', 'P', 1)");
+  Executa(
+      "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES "
+      "('000070', 1, '1001', '001', 'P', 3)");
+  Executa(
+      "INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES "
+      "('000070', '1001', '001', 'P', 1)");
   ASSERT_TRUE(Exporta(ComProdutos()));
 
   const auto novos = Requisicoes("POST", "/produtos");
-  const auto criados = std::count_if(novos.begin(), novos.end(), [](const auto& r) {
-    return r.path == Api("/produtos");
-  });
+  const auto criados = std::count_if(novos.begin(), novos.end(),
+                                     [](const auto& r) { return r.path == Api("/produtos"); });
   ASSERT_EQ(criados, 2);
   const auto& primeiro = novos[0];
   ASSERT_EQ(primeiro.path, Api("/produtos"));
@@ -162,8 +165,8 @@ TEST_F(ProdutosTrayCorp, IdsThatAreNoNumbersSendNothing) {
   const struct {
     const char* deposito;
     const char* categoria;
-    const char* recurso;   // the request never sent
-    const char* linha;     // the row's report
+    const char* recurso;  // the request never sent
+    const char* linha;    // the row's report
   } casos[] = {
       {R"([])", "31", "/produtos",
        "E Não foi possível integrar o produto 1001-001-P na API. Exceção "},
@@ -211,9 +214,9 @@ TEST_F(ProdutosTrayCorp, NewCategoriesAndBrandsAreCreatedOnce) {
   const std::string criada = primeira["categoriaERPId"];
   const std::string recusada = Corpo(categorias[1])["categoriaERPId"];
   EXPECT_EQ(Valor("SELECT ID_ECOM FROM ETQ_PROD_001 WHERE CODIGO = '" + criada + "'"), "123");
-  EXPECT_EQ(Valor("SELECT COALESCE(ID_ECOM, '-') FROM ETQ_PROD_001 WHERE CODIGO = '" + recusada +
-                  "'"),
-            "-");
+  EXPECT_EQ(
+      Valor("SELECT COALESCE(ID_ECOM, '-') FROM ETQ_PROD_001 WHERE CODIGO = '" + recusada + "'"),
+      "-");
   EXPECT_TRUE(NoLog("I 1 categorias novas enviadas com sucesso para API."));
 
   // "Jovem" is on the store as "jovém"; only the new brand is created, and it joins the list.

@@ -43,9 +43,9 @@ bool TTrayCorp::GravaRetorno() {
       for (query->First(); !query->Eof(); query->Next()) InformaEnviado(sessao, *query);
     RegistraLog("Fim da atualização do status do pedido na API de faturado para enviado", "I");
   } catch (const std::exception& e) {
-    RegistraLog(std::string("Não foi possível atualizar o status dos pedidos na API. Exceção ") +
-                    e.what(),
-                "E");
+    RegistraLog(
+        std::string("Não foi possível atualizar o status dos pedidos na API. Exceção ") + e.what(),
+        "E");
   }
   RegistraLog("Fim da atualização do status/rastreamento no pedido na API", "I");
   return true;
@@ -57,7 +57,8 @@ bool TTrayCorp::AbreSQLPedidosFaturados(db::TJovQuery& query) {
     query.Close();
     auto& sql = query.SQL();
     sql.Clear();
-    sql.Add("SELECT PED.PED_CLI AS PED_ERP_SITE, SUBSTRING(PED.PED_CLI FROM 3 FOR 30) AS PED_SITE,");
+    sql.Add(
+        "SELECT PED.PED_CLI AS PED_ERP_SITE, SUBSTRING(PED.PED_CLI FROM 3 FOR 30) AS PED_SITE,");
     sql.Add("NOTA.FATURA, NOTA.CHAVE_NFE, PED.NUMERO, NOTA.DT_EMISSAO, NOTA.SERIE, NOTA.VALOR,");
     sql.Add("PED.RASTREIO_ECOM");
     sql.Add("FROM " + DBLocal("PEDIDO") + " PED");

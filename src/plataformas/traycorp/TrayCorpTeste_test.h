@@ -61,14 +61,13 @@ inline net::Json Pedido(int id, const std::string& documento, int formaPagamento
           {"valorFrete", 15.5},
           {"pagamento", pagamento},
           {"usuario", usuario},
-          {"pedidoEndereco",
-           net::Json::array({{{"endereco", "Rua das Flores"},
-                              {"numero", "120"},
-                              {"complemento", "ap 1"},
-                              {"bairro", "Jardim Paulista"},
-                              {"cep", "01415-001"},
-                              {"cidade", "São Paulo"},
-                              {"estado", "SP"}}})},
+          {"pedidoEndereco", net::Json::array({{{"endereco", "Rua das Flores"},
+                                                {"numero", "120"},
+                                                {"complemento", "ap 1"},
+                                                {"bairro", "Jardim Paulista"},
+                                                {"cep", "01415-001"},
+                                                {"cidade", "São Paulo"},
+                                                {"estado", "SP"}}})},
           {"frete", {{"freteContrato", frete}}},
           {"itens", itens}};
 }
@@ -99,8 +98,7 @@ class Cenario : public conectorteste::Cenario {
     servidor_.On("GET", Api("/pedidos"), {200, PaginaPedidos()});
     servidor_.On("GET", Api("/fabricantes"),
                  {200, R"([{"fabricanteId": 7, "nome": "jovém"}, "x"])"});
-    servidor_.On("GET", Api("/fretes"),
-                 {200, R"([{"freteId": 2345, "nome": "Sedex", "ativo": true},
+    servidor_.On("GET", Api("/fretes"), {200, R"([{"freteId": 2345, "nome": "Sedex", "ativo": true},
                            {"freteId": 77, "nome": "PAC", "ativo": false}])"});
     servidor_.On("GET", Api("/formasPagamento"),
                  {200, R"([{"formaPagamentoId": 1, "nome": "Boleto Bancário"},
@@ -114,14 +112,14 @@ class Cenario : public conectorteste::Cenario {
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
   void Configura(const Opcoes& o) {
-    GravaConfiguracao(
-        "[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-        "\r\nUsuario=" + kChave + "\r\nStatusPedido=" + o.status +
-        "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
-        "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
-        "\r\nRastreamento=" + o.rastreio + "\r\nCategorias=" + o.categorias + "\r\nMarcaProduto=" +
-        o.marcas + "\r\nAlteraDescricaoProdutos=" + o.descricao +
-        "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
+    GravaConfiguracao("[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
+                      "\r\nUsuario=" + kChave + "\r\nStatusPedido=" + o.status +
+                      "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
+                      "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
+                      "\r\nRastreamento=" + o.rastreio + "\r\nCategorias=" + o.categorias +
+                      "\r\nMarcaProduto=" + o.marcas +
+                      "\r\nAlteraDescricaoProdutos=" + o.descricao +
+                      "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
   }
 
   // What a Tray Corp customer's ERP holds besides the common test schema: the store's
@@ -169,10 +167,9 @@ class Cenario : public conectorteste::Cenario {
   // A store that takes every variant, link and text sent: variants created as 9001, 9002...
   void RotasCatalogo() {
     servidor_.On("GET", Api("/pedidos"), {200, "[]"});
-    servidor_.OnSequence("POST", Api("/produtos"),
-                         {{201, "9001", "text/plain"},
-                          {201, "9002", "text/plain"},
-                          {201, "9003", "text/plain"}});
+    servidor_.OnSequence(
+        "POST", Api("/produtos"),
+        {{201, "9001", "text/plain"}, {201, "9002", "text/plain"}, {201, "9003", "text/plain"}});
     servidor_.On("PUT", Api("/produtos/{id}"), {200, "true"});
     servidor_.On("POST", Api("/produtos/{sku}/categorias"), {200, "true"});
     servidor_.On("GET", Api("/produtos/{sku}/categorias"),
