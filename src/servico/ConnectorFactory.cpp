@@ -13,6 +13,7 @@
 #include "plataformas/shopify/TShopify.h"
 #include "plataformas/vtex/TVTex.h"
 #include "plataformas/tray/TTray.h"
+#include "plataformas/traycorp/TTrayCorp.h"
 #include "plataformas/woocommerce/TWooCommerce.h"
 
 namespace {
@@ -37,6 +38,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cVTex, &Make<TVTex>},
       {TComunicacao::cTrayBis2Bis, &Make<TTray>},
+      {TComunicacao::cTrayCorp, &Make<TTrayCorp>},
       {TComunicacao::cWooCommerce, &Make<TWooCommerce>},
   };
   return table;
