@@ -12,6 +12,7 @@
 #include "plataformas/shopify/TShopify.h"
 #include "plataformas/vtex/TVTex.h"
 #include "plataformas/tray/TTray.h"
+#include "plataformas/varejoonline/TVarejoOnline.h"
 #include "plataformas/woocommerce/TWooCommerce.h"
 
 namespace {
@@ -35,6 +36,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cVTex, &Make<TVTex>},
       {TComunicacao::cTrayBis2Bis, &Make<TTray>},
+      {TComunicacao::cVarejoOnline, &Make<TVarejoOnline>},
       {TComunicacao::cWooCommerce, &Make<TWooCommerce>},
   };
   return table;
