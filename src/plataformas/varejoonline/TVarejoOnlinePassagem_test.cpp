@@ -23,7 +23,8 @@ TEST_P(Passagem, ExportsAndImportsOnce) {
   Configura(o);
   PedidoErp();
   servidor_.On("POST", Api("/produtos"), {200, R"({"codigoMensagem":0,"idRecurso":"p-1"})"});
-  servidor_.On("PUT", Api("/produtos/{id}"), {200, R"({"codigoMensagem":0,"idRecurso":"p-2"})"});
+  // An update names no id: the stored one stays.
+  servidor_.On("PUT", Api("/produtos/{id}"), {200, R"({"codigoMensagem":0})"});
   servidor_.On("POST", Api("/pedidos-compra"), {200, R"({"idRecurso":"555"})"});
   servidor_.On("GET", Api("/pedidos-compra/{id}"), {200, R"({"numeroPedidoCompra":"9"})"});
   servidor_.On("GET", Api("/orcamentos"), {200, Lista({Orcamento().Json()})});
