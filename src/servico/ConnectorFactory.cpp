@@ -6,6 +6,7 @@
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
+#include "plataformas/inovasse/TInovasse.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/qcommerce/TQCommerce.h"
@@ -32,6 +33,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cMagentoQel, &Make<TMagentoQel>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},
       {TComunicacao::cQCommerce, &Make<TQCommerce>},
+      {TComunicacao::cInovasse, &Make<TInovasse>},
       {TComunicacao::cLojaIntegrada, &Make<TLojaIntegrada>},
       {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cVTex, &Make<TVTex>},
