@@ -38,7 +38,8 @@ struct Pedido {
 
   std::string Json() const {
     return R"({"number":)" + numero + R"(,"createdAt":"2024-05-11 10:00:00","updatedAt":")" +
-           alterado + R"(","vendor":"001","obs":"presente","priceTable":"01",)"
+           alterado +
+           R"(","vendor":"001","obs":"presente","priceTable":"01",)"
            R"("promotionDiscount":0,"commission":)" +
            comissao + R"(,"paymentConditions":")" + condicoes + "\"" + extra +
            (cliente.empty() ? "" : R"(,"customer":)" + cliente) + R"(,"items":)" + itens + "}";
@@ -61,7 +62,9 @@ class Cenario : public conectorteste::Cenario {
     if (IsSkipped()) return;
     Configura("N");
     Executa("ALTER TABLE MOEDA_001 ADD CODMOE VARCHAR(5)");
-    Executa("INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO, CODMOE) VALUES ('3', 'CC', 'Cartao', '07')");
+    Executa(
+        "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO, CODMOE) VALUES ('3', 'CC', 'Cartao', "
+        "'07')");
     servidor_.On("POST", "/v1/get_pedidos", {200, "[]"});
     servidor_.On("PUT", "/v1/add_estoque", {200, R"({"status":"ok"})"});
   }

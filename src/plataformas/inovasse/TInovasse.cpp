@@ -125,10 +125,10 @@ bool TInovasse::CarregaCDS() {
     for (std::size_t i = 0; i < lista.Count(); ++i) pedidos.push_back({lista[i], 1});
     return ImportaPedidos(pedidos);
   } catch (const std::exception& e) {
-    Evento("", kImportacao,
-           std::string("Nao foi possivel fazer a importacao dos dados da API. Excecao: ") +
-               e.what(),
-           false);
+    Evento(
+        "", kImportacao,
+        std::string("Nao foi possivel fazer a importacao dos dados da API. Excecao: ") + e.what(),
+        false);
     return false;
   }
 }
@@ -186,7 +186,8 @@ void TInovasse::LeClientePedido(const JsonNode& pedido, PedidoMapeado& p) {
   c.Texto("TELEFONE", Texto(cliente, "primaryPhone"));
   if (pessoa) {
     // No birth date stays empty rather than today.
-    if (const std::string nascimento = Texto(cliente, "dateOfBirth"); !rtl::Trim(nascimento).empty())
+    if (const std::string nascimento = Texto(cliente, "dateOfBirth");
+        !rtl::Trim(nascimento).empty())
       c.Data("DT_NASC", integracao::DataISO(nascimento));
     c.Texto("SEXO", Texto(cliente, "gender") == "1" ? "M" : "F");
   }
@@ -256,11 +257,14 @@ void TInovasse::LeItensPedido(const JsonNode& pedido, PedidoMapeado& p) {
     const JsonNode envio = item["shippingAddress"];
     if (!FbAlteraClientes || !envio.IsObject()) continue;
     LinhaCDS& c = p.cliente;
-    for (const char* coluna : {"END_ENT", "END_COB", "ENDERECO"}) c.Texto(coluna, Texto(envio, "street"));
+    for (const char* coluna : {"END_ENT", "END_COB", "ENDERECO"})
+      c.Texto(coluna, Texto(envio, "street"));
     for (const char* coluna : {"BAIRRO_ENT", "BAIRRO_COB", "BAIRRO"})
       c.Texto(coluna, Texto(envio, "district"));
-    for (const char* coluna : {"NUM_ENT", "NUM_COB", "NUM_END"}) c.Texto(coluna, Texto(envio, "number"));
-    for (const char* coluna : {"CEP_ENT", "CEP_COB", "CEP"}) c.Texto(coluna, Texto(envio, "postCode"));
+    for (const char* coluna : {"NUM_ENT", "NUM_COB", "NUM_END"})
+      c.Texto(coluna, Texto(envio, "number"));
+    for (const char* coluna : {"CEP_ENT", "CEP_COB", "CEP"})
+      c.Texto(coluna, Texto(envio, "postCode"));
     c.Texto("COMPLEMENTO", Texto(envio, "complement"));
     if (const std::string cep = rtl::Trim(c.TextoDe("CEP_ENT")); !cep.empty())
       p.ceps.push_back({cep, Texto(envio, "city"), Texto(envio, "state")});

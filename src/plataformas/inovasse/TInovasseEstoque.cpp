@@ -30,7 +30,8 @@ void TInovasse::MontaSQLEstoque(db::TJovQuery& query) const {
   const integracao::ProdutosExportaveis x = Exportaveis();
   auto& sql = query.SQL();
   sql.Clear();
-  sql.Add("SELECT DISTINCT TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.COR, PAITEN.TAM, PAITEN.MD5,");
+  sql.Add(
+      "SELECT DISTINCT TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.COR, PAITEN.TAM, PAITEN.MD5,");
   sql.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
   sql.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
   sql.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
@@ -72,8 +73,8 @@ bool TInovasse::EnviaProdutos() {
       Evento("", "Grava MD5", "Gravado o MD5 do estoque do produto " + v.Nome(), true);
     else
       Evento("", "Grava MD5",
-             "Erro na gravação do MD5 do estoque do produto " + v.Nome() + ". Exceção: " +
-                 erro->what(),
+             "Erro na gravação do MD5 do estoque do produto " + v.Nome() +
+                 ". Exceção: " + erro->what(),
              false);
   };
   plataformas::ExportaProdutos exporta(*this, regras);
@@ -136,10 +137,10 @@ bool TInovasse::AtualizaEstoque(SessaoRest& sessao, const data::DataSet& linha,
            false);
     dump(texto);
   } catch (const std::exception& e) {
-    Evento(codigo, kEvento,
-           "Não foi possível integrar o estoque do produto na API " + cct + ". Excecao: " +
-               e.what(),
-           false);
+    Evento(
+        codigo, kEvento,
+        "Não foi possível integrar o estoque do produto na API " + cct + ". Excecao: " + e.what(),
+        false);
     dump(e.what());
   }
   return false;

@@ -17,10 +17,18 @@ class Passagem : public inovasseteste::Cenario,
 TEST_P(Passagem, ImportsOrdersAndSendsStockOnce) {
   Configura("S");
   servidor_.On("POST", "/v1/get_pedidos", {200, Lista({Pedido().Json()})});
-  for (int passo = 0; passo < 2; ++passo) {
+  // The order written in the first pass holds 2 of 1001-001-P: the second pass sends that
+  // row's new stock, the third nothing.
+  const size_t envios[] = {5, 1, 0};
+  for (int passo = 0; passo < 3; ++passo) {
     servidor_.ClearRequests();
     EXPECT_TRUE(Passa()) << passo;
-    EXPECT_EQ(Requisicoes("PUT").size(), passo == 0 ? 5u : 0u);
+    EXPECT_EQ(Requisicoes("PUT").size(), envios[passo]) << passo;
+    if (passo == 1 && !Requisicoes("PUT").empty()) {
+      EXPECT_NE(Requisicoes("PUT")[0].body.find(R"("tamanho":"P","quantidade":8)"),
+                std::string::npos)
+          << Requisicoes("PUT")[0].body;
+    }
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE PED_CLI = 'EC_5001'"), "1");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PED_COM_001"), "1");

@@ -1,8 +1,7 @@
 // The Inovasse connector against a platform on 127.0.0.1 and a Firebird ERP.
-#include "InovasseTeste_test.h"
-
 #include <map>
 
+#include "InovasseTeste_test.h"
 #include "net/Json.h"
 
 using inovasseteste::Lista;
@@ -16,10 +15,11 @@ class Inovasse : public inovasseteste::Cenario {};
 
 TEST(InovassePrazos, TermsArePaddedToThreeCharacters) {
   const std::pair<const char*, const char*> casos[] = {
-      {"", "0"}, {"  ", "0"}, {"30", "30 "}, {"7-14", "7  14 "}, {"30-60-90", "30 60 90 "},
+      {"", "0"},      {"  ", "0"}, {"30", "30 "}, {"7-14", "7  14 "}, {"30-60-90", "30 60 90 "},
       {"120", "120"},
   };
-  for (const auto& [condicoes, pgto] : casos) EXPECT_EQ(PrazosInovasse(condicoes), pgto) << condicoes;
+  for (const auto& [condicoes, pgto] : casos)
+    EXPECT_EQ(PrazosInovasse(condicoes), pgto) << condicoes;
 }
 
 // The period runs from the day before the last pass to today; a person and a company are
@@ -117,10 +117,12 @@ TEST_F(Inovasse, OrderRequestOutcomes) {
     bool sucesso;
     const char* evento;
   } casos[] = {
-      {{500, R"({"erro":"interno"})"}, false,
+      {{500, R"({"erro":"interno"})"},
+       false,
        "Conecta API|2||Nao foi possivel buscar os pedidos na API. Retorno: "},
       {{200, "<html>"}, false, "Conecta API|2||Nao foi possivel conectar na API. Excecao: "},
-      {{200, R"({"code":401,"message":"token inválido"})"}, true,
+      {{200, R"({"code":401,"message":"token inválido"})"},
+       true,
        "Importacao de Pedidos|2||Nao foi possivel importar os pedidos. Retorno: "},
   };
   for (const auto& caso : casos) {
@@ -143,11 +145,14 @@ TEST_F(Inovasse, StockOfChangedRowsIsSentAndStamped) {
   Configura("S");
   // An open order holds 4 of 2001-001-40 (3 in stock).
   Executa("INSERT INTO PEDIDO_001 (NUMERO, CODCLI) VALUES ('000090', '00001')");
-  Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE, PRECO) VALUES "
-          "('000090', 1, '2001', '001', '40', 4, 1)");
+  Executa(
+      "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE, PRECO) VALUES "
+      "('000090', 1, '2001', '001', '40', 4, 1)");
   servidor_.OnSequence("PUT", "/v1/add_estoque",
-                       {{200, R"({"status":"ok"})"}, {200, R"({"status":"ok"})"},
-                        {200, R"({"status":"erro","Ref.":"1001-002-M"})"}, {200, R"({"status":"ok"})"}});
+                       {{200, R"({"status":"ok"})"},
+                        {200, R"({"status":"ok"})"},
+                        {200, R"({"status":"erro","Ref.":"1001-002-M"})"},
+                        {200, R"({"status":"ok"})"}});
   EXPECT_TRUE(Passa());
   std::map<std::string, double> enviados;
   for (const auto& r : Requisicoes("PUT")) {
@@ -156,8 +161,11 @@ TEST_F(Inovasse, StockOfChangedRowsIsSentAndStamped) {
     enviados[item["referencia"].get<std::string>() + "-" + item["cor"].get<std::string>() + "-" +
              item["tamanho"].get<std::string>()] = item["quantidade"].get<double>();
   }
-  const std::map<std::string, double> esperados = {
-      {"1001-001-M", 5}, {"1001-001-P", 10}, {"1001-002-M", 7}, {"2001-001-40", -1}, {"2001-001-42", 0}};
+  const std::map<std::string, double> esperados = {{"1001-001-M", 5},
+                                                   {"1001-001-P", 10},
+                                                   {"1001-002-M", 7},
+                                                   {"2001-001-40", -1},
+                                                   {"2001-001-42", 0}};
   EXPECT_EQ(enviados, esperados);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE MD5 <> ''"), "4");
   EXPECT_EQ(Valor("SELECT COALESCE(MD5, '') FROM PA_ITEN_001 WHERE COR = '002'"), "");

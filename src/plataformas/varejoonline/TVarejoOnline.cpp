@@ -143,11 +143,11 @@ void TVarejoOnline::BuscaNiveisCategoria(ListaVarejo& lista) {
 }
 
 void TVarejoOnline::BuscaUnidades(ListaVarejo& lista) {
-  LeLista({"/unidades", "Inicio da busca das unidades na API", "Fim da busca das unidades na API",
-           "Não foi possível buscar as unidades na API. Retorno ",
-           "Não foi possível buscar as unidades na API. Exceção ", "ativo", true, "sigla", false,
-           true},
-          lista);
+  LeLista(
+      {"/unidades", "Inicio da busca das unidades na API", "Fim da busca das unidades na API",
+       "Não foi possível buscar as unidades na API. Retorno ",
+       "Não foi possível buscar as unidades na API. Exceção ", "ativo", true, "sigla", false, true},
+      lista);
 }
 
 void TVarejoOnline::BuscaTerceiros(ListaVarejo& lista) {
@@ -161,9 +161,9 @@ void TVarejoOnline::BuscaTerceiros(ListaVarejo& lista) {
 void TVarejoOnline::CarregaClientesLoja(ListaVarejo& lista) {
   lista.clear();
   auto query = NovaQuery();
-  integracao::DefineSQL(*query, {"SELECT CLIENTE.CODCLI, CLIENTE.NRLOJA, CLIENTE.CNPJ",
-                                 "FROM " + DBLocal("ENTIDADE") + " CLIENTE ",
-                                 "WHERE CLIENTE.NRLOJA <> ''"});
+  integracao::DefineSQL(
+      *query, {"SELECT CLIENTE.CODCLI, CLIENTE.NRLOJA, CLIENTE.CNPJ",
+               "FROM " + DBLocal("ENTIDADE") + " CLIENTE ", "WHERE CLIENTE.NRLOJA <> ''"});
   for (query->Open(); !query->Eof(); query->Next())
     lista.emplace_back(integracao::SoNumeros(query->FieldByName("CNPJ").AsString()),
                        query->FieldByName("CODCLI").AsString());
@@ -262,9 +262,9 @@ PedidoMapeado TVarejoOnline::MapeiaPedido(const JsonNode& orcamento) {
 
   const JsonNode itens = orcamento["itens"];
   auto query = NovaQuery();
-  integracao::DefineSQL(*query, {"SELECT PAITEN.CODIGO, PAITEN.COR, PAITEN.TAM, PAITEN.ID_ECOM",
-                                 "FROM " + DBLocal("PA_ITEN") + " PAITEN ",
-                                 "WHERE PAITEN.ID_ECOM = :ID_ECOM"});
+  integracao::DefineSQL(
+      *query, {"SELECT PAITEN.CODIGO, PAITEN.COR, PAITEN.TAM, PAITEN.ID_ECOM",
+               "FROM " + DBLocal("PA_ITEN") + " PAITEN ", "WHERE PAITEN.ID_ECOM = :ID_ECOM"});
   for (std::size_t i = 0; i < itens.Count(); ++i) {
     const JsonNode item = itens[i];
     const std::string id = LeCampoJSON(item, "id", true);

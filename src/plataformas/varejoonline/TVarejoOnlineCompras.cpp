@@ -30,7 +30,9 @@ void MontaSQLCompras(db::TJovQuery& q, const integracao::ProdutosExportaveis& x,
   sql.Add("PEDIDO.OBS AS observacao, ENTIDADE.CNPJ,");
   sql.Add("PA_ITEN.ID_ECOM AS id, PED_ITEN.CODIGO AS codigoSistema, PED_ITEN.QTDE AS quantidade,");
   sql.Add("PED_ITEN.PRECO AS valorUnitario, PED_ITEN.COR, PED_ITEN.TAM,");
-  sql.Add("PEDIDO.NUMERO, PEDIDO.ENTREGA AS DATA_VENC, PEDIDO.PER_DESC, ENTIDADE.NRLOJA AS IDENTIDADE,");
+  sql.Add(
+      "PEDIDO.NUMERO, PEDIDO.ENTREGA AS DATA_VENC, PEDIDO.PER_DESC, ENTIDADE.NRLOJA AS "
+      "IDENTIDADE,");
   sql.Add(
       "(SELECT SUM(PEDITEN.QTDE*PEDITEN.PRECO)-((SUM(PEDITEN.QTDE*PEDITEN.PRECO)*0.01)*"
       "COALESCE(PEDIDO.PER_DESC,0)) AS VALOR");
@@ -181,8 +183,8 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
   const JsonNode recurso = retorno["idRecurso"];
   if (!recurso.IsNil()) id = rtl::Trim(LimpaValorJSON(net::JsonText(recurso.Value())));
   if (id.empty()) {
-    Erro(sessao, "Não foi possível enviar o pedido " + numero + ". Retorno " +
-                     net::JsonText(c.corpo));
+    Erro(sessao,
+         "Não foi possível enviar o pedido " + numero + ". Retorno " + net::JsonText(c.corpo));
     Dump(sessao, "EnvioProduto_" + numero, sessao.ConteudoRetorno());
     if (!MarcaPedido(numero, "", erro))
       RegistraLog("Não foi possível atualizar o PEDCLI " + numero + ". Exceção " + erro, "E");
@@ -208,8 +210,8 @@ std::string TVarejoOnline::NumeroPedidoCompra(const std::string& id) {
                    plataformas::Recurso("/pedidos-compra/{id}").Segmento("id", id));
     return integracao::LeCampoJSON(sessao.JsonRetorno(), "numeroPedidoCompra", true);
   } catch (const std::exception& e) {
-    Erro(sessao, std::string("Não foi possível buscar o pedido de compra ") + id + ". Exceção " +
-                     e.what());
+    Erro(sessao,
+         std::string("Não foi possível buscar o pedido de compra ") + id + ". Exceção " + e.what());
     return "";
   }
 }

@@ -1,11 +1,10 @@
 // Products and purchase orders sent to a platform on 127.0.0.1 from a Firebird ERP.
-#include "VarejoTeste_test.h"
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
+#include "VarejoTeste_test.h"
 #include "net/Json.h"
 
 namespace {
@@ -64,15 +63,17 @@ TEST_F(Exporta, ProductsAreCreatedOnceWithTheirCategories) {
   EXPECT_EQ(primeiro["valorAtributos"][1]["codigo"], "P");
   EXPECT_DOUBLE_EQ(primeiro["preco"].get<double>(), 49.9);
   EXPECT_DOUBLE_EQ(primeiro["custoReferencial"].get<double>(), 20);
-  EXPECT_EQ(primeiro["categorias"],
-            net::ParseJson(R"([{"nome":"Vestuário","nivel":"GRUPO"},{"nome":"PADRÃO","nivel":"NCM"}])"));
+  EXPECT_EQ(
+      primeiro["categorias"],
+      net::ParseJson(R"([{"nome":"Vestuário","nivel":"GRUPO"},{"nome":"PADRÃO","nivel":"NCM"}])"));
   for (const auto& corpo : corpos)
     if (corpo["codigoSistema"].get<std::string>().starts_with("2001")) {
       EXPECT_DOUBLE_EQ(corpo["custoReferencial"].get<double>(), 1);
     }
   // The lookup asked for each SKU before creating it.
   std::set<std::string> buscados;
-  for (const auto& r : Requisicoes("GET", Api("/produtos"))) buscados.insert(r.Query("codigoSistema"));
+  for (const auto& r : Requisicoes("GET", Api("/produtos")))
+    buscados.insert(r.Query("codigoSistema"));
   EXPECT_TRUE(buscados.contains("1001-001-P"));
   EXPECT_EQ(buscados.size(), 5u);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE ID_ECOM = '777' AND MD5 <> ''"), "5");

@@ -7,8 +7,7 @@ using varejoteste::Orcamento;
 
 namespace {
 
-class Passagem : public varejoteste::Cenario,
-                 public ::testing::WithParamInterface<erpteste::Tipo> {
+class Passagem : public varejoteste::Cenario, public ::testing::WithParamInterface<erpteste::Tipo> {
  protected:
   Passagem() : Cenario(GetParam()) {}
 };
@@ -34,8 +33,8 @@ TEST_P(Passagem, ExportsAndImportsOnce) {
       varejoteste::Conector c;
       EXPECT_TRUE(c.Executa()) << passo;
     }
-    const size_t produtos = Requisicoes("POST", Api("/produtos")).size() +
-                            Requisicoes("PUT", Api("/produtos")).size();
+    const size_t produtos =
+        Requisicoes("POST", Api("/produtos")).size() + Requisicoes("PUT", Api("/produtos")).size();
     EXPECT_EQ(produtos, passo == 0 ? 5u : 0u);
     EXPECT_EQ(Requisicoes("POST", Api("/pedidos-compra")).size(), passo == 0 ? 1u : 0u);
   }

@@ -50,7 +50,9 @@ void MontaSQLProdutos(db::TJovQuery& q, const integracao::ProdutosExportaveis& x
   sql.Add(
       "CADCOR.DESCRICAO AS DESC_COR_ATRIBUTO, PA_ITEN.TAM AS TAM_ATRIBUTO, PRODUTO.ATIVO AS "
       "ativo,");
-  sql.Add("PRODUTO.GRUPO, GRUPO.DESCRICAO AS DESC_GRUPO, PRODUTO.MARCA, MARCA.DESCRICAO AS DESC_MARCA,");
+  sql.Add(
+      "PRODUTO.GRUPO, GRUPO.DESCRICAO AS DESC_GRUPO, PRODUTO.MARCA, MARCA.DESCRICAO AS "
+      "DESC_MARCA,");
   sql.Add(
       "PRODUTO.LINHA, LINHA.DESCRICAO AS DESC_LINHA, PRODUTO.ETIQUETA, ETIQUETA.DESCRICAO AS "
       "DESC_ETIQUETA,");
@@ -62,8 +64,7 @@ void MontaSQLProdutos(db::TJovQuery& q, const integracao::ProdutosExportaveis& x
   sql.Add("LEFT JOIN " + tabela("TABFIS") + " TABFIS ON (PRODUTO.CODFIS = TABFIS.CODIGO)");
   sql.Add("LEFT JOIN " + tabela("TABTRI") + " TABTRIB ON (PRODUTO.CODTRIB = TABTRIB.CODIGO)");
   sql.Add("INNER JOIN " + tabela("PA_ITEN") + " PA_ITEN ON (PRODUTO.CODIGO = PA_ITEN.CODIGO)");
-  sql.Add("INNER JOIN " + tabela("TABPRECO") +
-          " TABPRECO ON (PRODUTO.CODIGO = TABPRECO.CODIGO)");
+  sql.Add("INNER JOIN " + tabela("TABPRECO") + " TABPRECO ON (PRODUTO.CODIGO = TABPRECO.CODIGO)");
   sql.Add("LEFT JOIN " + tabela("GRUPO_PA") + " GRUPO ON (PRODUTO.GRUPO = GRUPO.CODIGO)");
   sql.Add("LEFT JOIN " + tabela("MARCA") + " MARCA ON (PRODUTO.MARCA = MARCA.CODIGO)");
   sql.Add("LEFT JOIN " + tabela("TABLIN") + " LINHA ON (PRODUTO.LINHA = LINHA.CODIGO)");
@@ -182,9 +183,12 @@ void TVarejoOnline::EnviaProduto(SessaoRest& sessao, plataformas::ExportaProduto
 std::string TVarejoOnline::NomeCategoria(const data::DataSet& linha,
                                          const std::string& nivel) const {
   static const std::pair<const char*, const char*> kNiveis[] = {
-      {"GRUPO", "DESC_GRUPO"},           {"SUBGRUPO (LINHA)", "DESC_LINHA"},
-      {"LINHA (ETIQUETA)", "DESC_ETIQUETA"}, {"MARCA", "DESC_MARCA"},
-      {"COLEÇÃO", "DESC_COLECAO"},       {"FAMILIA", "DESC_FAMILIA"}};
+      {"GRUPO", "DESC_GRUPO"},
+      {"SUBGRUPO (LINHA)", "DESC_LINHA"},
+      {"LINHA (ETIQUETA)", "DESC_ETIQUETA"},
+      {"MARCA", "DESC_MARCA"},
+      {"COLEÇÃO", "DESC_COLECAO"},
+      {"FAMILIA", "DESC_FAMILIA"}};
   for (const auto& [nome, coluna] : kNiveis)
     if (nivel == nome) {
       const std::string descricao = Campo(linha, coluna);
@@ -198,8 +202,8 @@ std::string TVarejoOnline::BuscaIDProduto(SessaoRest& sessao, const std::string&
     sessao.Executa(net::HttpMethod::Get,
                    plataformas::Recurso("/produtos").Consulta("codigoSistema", sku));
     if (!sessao.StatusRetorno(200)) {
-      Erro(sessao,
-           "Não foi possível buscar ID do produto " + sku + ". Retorno " + sessao.ConteudoRetorno());
+      Erro(sessao, "Não foi possível buscar ID do produto " + sku + ". Retorno " +
+                       sessao.ConteudoRetorno());
       return "";
     }
     const JsonNode lista = sessao.JsonRetorno();

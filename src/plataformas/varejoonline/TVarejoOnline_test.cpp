@@ -1,6 +1,5 @@
 // The Varejo Online connector against a platform on 127.0.0.1 and a Firebird ERP.
 #include "VarejoTeste_test.h"
-
 #include "net/Json.h"
 #include "rtl/DateTime.h"
 
@@ -33,8 +32,8 @@ TEST(VarejoOnlineTextos, DatesAndCleanedValues) {
   EXPECT_THROW(DataBR("31/02/2024"), std::exception);
 
   const std::pair<const char*, const char*> limpos[] = {
-      {"\"abc\"", "abc"}, {"'abc'", "abc"}, {"12", "12"}, {"null", ""}, {"NULL", ""}, {"", ""},
-      {"\"a'\"", "a'"},
+      {"\"abc\"", "abc"}, {"'abc'", "abc"}, {"12", "12"},     {"null", ""},
+      {"NULL", ""},       {"", ""},         {"\"a'\"", "a'"},
   };
   for (const auto& [texto, limpo] : limpos) EXPECT_EQ(LimpaValorJSON(texto), limpo) << texto;
 }
@@ -53,11 +52,10 @@ TEST_F(VarejoOnline, WithoutTokenNothingIsAsked) {
 // the ERP's and stays as it is, whatever the settings say about changing customers.
 TEST_F(VarejoOnline, ApprovedQuotesBecomeOrdersOfTheStoreCustomer) {
   VinculaItens();
-  GravaConfiguracao(
-      "[OPCAO]\r\nOpcao=6\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + varejoteste::kApi +
-      "\r\nToken=" + varejoteste::kToken +
-      "\r\n[Importa]\r\nAlteraClientes=S\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n"
-      "[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
+  GravaConfiguracao("[OPCAO]\r\nOpcao=6\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
+                    varejoteste::kApi + "\r\nToken=" + varejoteste::kToken +
+                    "\r\n[Importa]\r\nAlteraClientes=S\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n"
+                    "[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
   Orcamento aprovado;
   aprovado.itens =
       R"([{"id":"40001","quantidade":2,"valorUnitario":49.9},{"id":"99999","quantidade":1,"valorUnitario":5}])";

@@ -64,9 +64,10 @@ class Cenario : public conectorteste::Cenario {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
     Configura({});
-    for (const char* c : {"ENTIDADE_001 ADD NRLOJA VARCHAR(10)", "PRODUTO_001 ADD CUSTO NUMERIC(15,4)",
-                          "PRODUTO_001 ADD MINIMO NUMERIC(15,3)", "PRODUTO_001 ADD CODTRIB VARCHAR(5)",
-                          "PRODUTO_001 ADD FAMILIA VARCHAR(5)"})
+    for (const char* c :
+         {"ENTIDADE_001 ADD NRLOJA VARCHAR(10)", "PRODUTO_001 ADD CUSTO NUMERIC(15,4)",
+          "PRODUTO_001 ADD MINIMO NUMERIC(15,3)", "PRODUTO_001 ADD CODTRIB VARCHAR(5)",
+          "PRODUTO_001 ADD FAMILIA VARCHAR(5)"})
       Executa(std::string("ALTER TABLE ") + c);
     for (const char* t : {"TABTRI_001 (CODIGO", "FAMILIA_001 (CODIGO", "UNIDADE_001 (UNIDADE"})
       Executa(std::string("CREATE TABLE ") + t +
@@ -79,10 +80,12 @@ class Cenario : public conectorteste::Cenario {
         "'Loja Centro', '11.444.777/0001-61', '77', '2', 'S')");
     Executa("UPDATE ENTIDADE_001 SET NRLOJA = '' WHERE CODCLI = '00001'");
     servidor_.On("GET", Api("/niveis-categoria-produto"), {200, "[]"});
-    servidor_.On("GET", Api("/unidades"),
-                 {200, R"([{"id":5,"sigla":"un","ativo":true},{"id":6,"sigla":"CX","ativo":false}])"});
-    servidor_.On("GET", Api("/terceiros"),
-                 {200, R"([{"id":900,"documento":"11.444.777/0001-61"},{"id":901,"documento":""}])"});
+    servidor_.On(
+        "GET", Api("/unidades"),
+        {200, R"([{"id":5,"sigla":"un","ativo":true},{"id":6,"sigla":"CX","ativo":false}])"});
+    servidor_.On(
+        "GET", Api("/terceiros"),
+        {200, R"([{"id":900,"documento":"11.444.777/0001-61"},{"id":901,"documento":""}])"});
     servidor_.On("GET", Api("/produtos"), {200, "[]"});
     servidor_.On("GET", Api("/orcamentos"), {200, "[]"});
   }
@@ -93,17 +96,18 @@ class Cenario : public conectorteste::Cenario {
     GravaConfiguracao("[OPCAO]\r\nOpcao=6\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
                       "\r\nToken=" + o.token +
                       "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nColecao=" +
-                      o.colecao + "\r\nProdutos=" + o.produtos + "\r\nSalvarExcecao=" +
-                      o.salvaExcecao + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
+                      o.colecao + "\r\nProdutos=" + o.produtos +
+                      "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
   }
 
   // An unsent ERP order of the store customer: 10.00 x 3 of 1001-001-P and 5.00 x 2 of
   // 1001-001-M, 10% off.
   void PedidoErp(const std::string& numero = "000050", const std::string& codCli = "00007") {
-    Executa("INSERT INTO PEDIDO_001 (NUMERO, CODCLI, DTDIGITA, DT_FATURA, ENTREGA, TAB_PRE, "
-            "PER_DESC, OBS) VALUES ('" +
-            numero + "', '" + codCli +
-            "', '2026-03-10 09:00:00', '2026-03-12', '2026-04-10', '01', 10, 'urgente')");
+    Executa(
+        "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, DTDIGITA, DT_FATURA, ENTREGA, TAB_PRE, "
+        "PER_DESC, OBS) VALUES ('" +
+        numero + "', '" + codCli +
+        "', '2026-03-10 09:00:00', '2026-03-12', '2026-04-10', '01', 10, 'urgente')");
     Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE, PRECO) VALUES ('" +
             numero + "', 1, '1001', '001', 'P', 3, 10)");
     Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE, PRECO) VALUES ('" +
