@@ -192,3 +192,26 @@ TEST_F(Exporta, NothingToSendIsASuccessfulStep) {
   EXPECT_TRUE(Requisicoes("POST").empty());
   EXPECT_EQ(ComecaCom("E "), 0);
 }
+
+// Lists the platform refuses are reported and the pass goes on with what it has: no
+// categories, every unit created, and no purchase order without its supplier.
+TEST_F(Exporta, RefusedListsLeaveTheirDataOut) {
+  ComProdutos();
+  VinculaItens();
+  PedidoErp();
+  for (const char* lista : {"/niveis-categoria-produto", "/unidades", "/terceiros"})
+    servidor_.On("GET", Api(lista), {500, R"({"erro":"indisponível"})"});
+  EXPECT_TRUE(Passagem());
+  for (const char* linha : {"E Não foi possível buscar os níveis de categorias do produto na API. "
+                            "Retorno {\"erro\":\"indisponível\"}",
+                            "E Não foi possível buscar as unidades na API. Retorno "
+                            "{\"erro\":\"indisponível\"}",
+                            "E Não foi possível buscar os dados de terceiros na API. Retorno "
+                            "{\"erro\":\"indisponível\"}"})
+    EXPECT_TRUE(NoLog(linha)) << linha;
+  for (const auto& corpo : Corpos("PUT", "/produtos")) EXPECT_FALSE(corpo.contains("categorias"));
+  EXPECT_EQ(Requisicoes("POST", Api("/unidades")).size(), 1u);
+  EXPECT_TRUE(Requisicoes("POST", Api("/pedidos-compra")).empty());
+  EXPECT_EQ(ComecaCom("E Não foi possível enviar o pedido 000050. O cliente 11444777000161"), 1);
+  EXPECT_EQ(Valor("SELECT COALESCE(PED_CLI, '') FROM PEDIDO_001"), "");
+}
