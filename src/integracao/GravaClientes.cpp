@@ -43,7 +43,7 @@ std::string ChaveCliente(const std::string& digitos, const std::string& email,
 }  // namespace
 
 void TProcJovECommerce::GravaClientes(Gravacao& g) {
-  if (!FCDSClientes->Active()) return;
+  if (!FCDSClientes->Active() || Regras().clientesDoErp) return;
   for (FCDSClientes->First(); !FCDSClientes->Eof(); FCDSClientes->Next()) {
     try {
       GravaCliente(g);

@@ -52,6 +52,7 @@ struct RegrasGravacao {
   bool itensMateriais = false;       // items are materials (TIPO "M")
   bool chaveArtCli = false;          // the order's platform key is ART_CLI (shown as RIS)
   bool representantePadrao = false;  // a default CODREP wins; DT_ALTERA stamped
+  bool clientesDoErp = false;        // customer rows name ERP customers (CLIERP): never written
   PrecoItem preco = PrecoItem::Ajusta;
 };
 

@@ -7,6 +7,7 @@
 #include "plataformas/magazord/TMagazord.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
+#include "plataformas/inovasse/TInovasse.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/qcommerce/TQCommerce.h"
@@ -14,6 +15,7 @@
 #include "plataformas/vtex/TVTex.h"
 #include "plataformas/tray/TTray.h"
 #include "plataformas/traycorp/TTrayCorp.h"
+#include "plataformas/varejoonline/TVarejoOnline.h"
 #include "plataformas/woocommerce/TWooCommerce.h"
 
 namespace {
@@ -34,11 +36,13 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cMagentoQel, &Make<TMagentoQel>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},
       {TComunicacao::cQCommerce, &Make<TQCommerce>},
+      {TComunicacao::cInovasse, &Make<TInovasse>},
       {TComunicacao::cLojaIntegrada, &Make<TLojaIntegrada>},
       {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cVTex, &Make<TVTex>},
       {TComunicacao::cTrayBis2Bis, &Make<TTray>},
       {TComunicacao::cTrayCorp, &Make<TTrayCorp>},
+      {TComunicacao::cVarejoOnline, &Make<TVarejoOnline>},
       {TComunicacao::cWooCommerce, &Make<TWooCommerce>},
   };
   return table;

@@ -1,0 +1,90 @@
+#pragma once
+// The Varejo Online connector: the ERP's products (one platform product per code, colour
+// and size, with units and category levels), the ERP orders of the store customers sent
+// as purchase orders, and the platform's approved quotes brought in as ERP orders of the
+// store customers they name. The access token travels in the query of every request and
+// is masked in every line; everything is reported in the daily log only.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "integracao/JsonNode.h"
+#include "plataformas/kit/ConectorRest.h"
+#include "rtl/DateTime.h"
+
+namespace data {
+class DataSet;
+}
+namespace db {
+class TJovQuery;
+}
+namespace plataformas {
+class ExportaProdutos;
+}
+
+// (line text, platform id or ERP code) in list order; lookups ignore case.
+using ListaVarejo = std::vector<std::pair<std::string, std::string>>;
+
+// The object kept for `texto` in `lista`; none when the list has no such line.
+std::optional<std::string> ProcuraLista(const ListaVarejo& lista, const std::string& texto);
+
+// A reply member's JSON text without its quotes; "null" and "" give "".
+std::string LimpaValorJSON(const std::string& texto);
+// "dd/mm/yyyy..." or "yyyy-mm-dd..."; a part that is not a number is today's. Raises
+// rtl::EConvertError for an impossible date.
+rtl::TDateTime DataBR(const std::string& texto);
+
+class TVarejoOnline : public plataformas::ConectorRest {
+ public:
+  TVarejoOnline();
+  ~TVarejoOnline() override;
+
+ protected:
+  bool ConectaEndereco() override;
+  bool BuscaDados() override;
+  bool CarregaCDS() override;
+  bool EnviaProdutos() override;
+  bool EnviaPedidos() override;
+  RegrasGravacao Regras() const override;
+
+  // One approved quote, for the client datasets: its store customer (the ERP's own, never
+  // written) and its items known in the ERP.
+  plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& orcamento) override;
+
+  ListaVarejo FLstUnidades, FLstClientes, FLstTerceiros, FLstNiveisCategorias;
+
+ private:
+  plataformas::ConfiguracaoRest Rest(int pausaMs = 0) const;
+  // A masked "E" line.
+  void Erro(const plataformas::SessaoRest& sessao, const std::string& texto);
+  void Dump(const plataformas::SessaoRest& sessao, const std::string& nome,
+            const std::string& texto);
+
+  // Lists of the platform.
+  struct Leitura;
+  void LeLista(const Leitura& leitura, ListaVarejo& lista);
+  void BuscaNiveisCategoria(ListaVarejo& lista);
+  void BuscaUnidades(ListaVarejo& lista);
+  void BuscaTerceiros(ListaVarejo& lista);
+  void CarregaClientesLoja(ListaVarejo& lista);
+
+  // Products.
+  struct Produto;
+  void EnviaProduto(plataformas::SessaoRest& sessao, plataformas::ExportaProdutos& exporta,
+                    data::DataSet& linha);
+  std::string BuscaIDProduto(plataformas::SessaoRest& sessao, const std::string& sku);
+  bool EnviaUnidade(const std::string& nome, const std::string& sigla);
+  void ProcessaRetornoProduto(plataformas::SessaoRest& sessao, plataformas::ExportaProdutos& e,
+                              const Produto& p);
+  std::string NomeCategoria(const data::DataSet& linha, const std::string& nivel) const;
+
+  // Purchase orders.
+  struct Compra;
+  bool EnviaCompras(plataformas::SessaoRest& sessao, db::TJovQuery& query);
+  bool EnviaPedidoCompra(plataformas::SessaoRest& sessao, const Compra& compra);
+  bool MarcaPedido(const std::string& numero, const std::string& pedCli, std::string& erro);
+  std::string NumeroPedidoCompra(const std::string& id);
+
+  std::optional<integracao::JsonNode> FJSONResultado;
+};
