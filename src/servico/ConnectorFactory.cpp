@@ -3,6 +3,7 @@
 #include <map>
 
 #include "integracao/TComunicacao.h"
+#include "plataformas/bling/TBling.h"
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
@@ -26,6 +27,7 @@ std::unique_ptr<TConector> Make() {
 // The connector class of each platform number: add one line per class.
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
+      {TComunicacao::cBling, &Make<TBling>},
       {TComunicacao::cFlexy, &Make<TFlexy>},
       {TComunicacao::cMagentoREST, &Make<TMagentoREST>},
       {TComunicacao::cMagentoQel, &Make<TMagentoQel>},
