@@ -3,6 +3,8 @@
 #include <map>
 
 #include "integracao/TComunicacao.h"
+#include "plataformas/adsomos/TADSomos.h"
+#include "plataformas/bling/TBling.h"
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/magazord/TMagazord.h"
 #include "plataformas/magento2/TMagentoQel.h"
@@ -30,6 +32,8 @@ std::unique_ptr<TConector> Make() {
 // The connector class of each platform number: add one line per class.
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
+      {TComunicacao::cAdsomos, &Make<TADSomos>},
+      {TComunicacao::cBling, &Make<TBling>},
       {TComunicacao::cFlexy, &Make<TFlexy>},
       {TComunicacao::cMagazord, &Make<TMagazord>},
       {TComunicacao::cMagentoREST, &Make<TMagentoREST>},

@@ -143,7 +143,8 @@ class ConectorRest : public TProcJovECommerce {
   // "Importacao de Pedidos" event.
   virtual void FalhaPedido(const ItemLido& pedido, const std::string& chave,
                            const std::string& motivo);
-  // Opens the customer, order, item, PEDIDO4 and postal-code datasets empty.
+  // Opens the customer, order, item, PEDIDO4 and postal-code datasets empty (and the
+  // reservation rows, for platforms whose writing rules keep them).
   void AbreDatasetsPedidos();
   // Every listed order the ERP does not hold yet, mapped and appended whole; an order that
   // fails is reported and left out, the others go on. False when a reply could not be read.

@@ -114,6 +114,11 @@ void ConectorRest::AbreDatasetsPedidos() {
     if (!ds->Active()) ds->Open();
     ds->EmptyDataSet();
   }
+  // The reservation rows exist only for platforms whose orders carry them.
+  if (Regras().reservas) {
+    if (!FCDSPedReserva->Active()) FCDSPedReserva->Open();
+    FCDSPedReserva->EmptyDataSet();
+  }
 }
 
 bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
@@ -142,6 +147,7 @@ void ConectorRest::AnexaPedido(const PedidoMapeado& p) {
   p.pedido.Confere(*FCDSPedidos);
   for (const LinhaCDS& item : p.itens) item.Confere(*FCDSPedItens);
   for (const LinhaCDS& linha : p.pedido4) linha.Confere(*FCDSPedido4);
+  for (const LinhaCDS& linha : p.reservas) linha.Confere(*FCDSPedReserva);
 
   data::ClientDataSet& clientes = *FCDSClientes;
   const std::string cnpj = rtl::Trim(p.cliente.TextoDe("CNPJ"));
@@ -168,6 +174,7 @@ void ConectorRest::AnexaPedido(const PedidoMapeado& p) {
     FCDSPedidos->Post();
     for (const LinhaCDS& item : p.itens) Acrescenta(*FCDSPedItens, item, numero);
     for (const LinhaCDS& linha : p.pedido4) Acrescenta(*FCDSPedido4, linha, numero);
+    for (const LinhaCDS& linha : p.reservas) Acrescenta(*FCDSPedReserva, linha, numero);
     for (const CepMapeado& cep : p.ceps) {
       if (FCDSCEPs->Locate("CEP", data::Value(rtl::Trim(cep.cep)))) continue;
       FCDSCEPs->Append();
@@ -186,10 +193,11 @@ void ConectorRest::AnexaPedido(const PedidoMapeado& p) {
 // only for it.
 void ConectorRest::DesfazPedido(const std::string& numero, const std::string& codCliNovo) {
   for (data::ClientDataSet* ds : {FCDSClientes.get(), FCDSPedidos.get(), FCDSPedItens.get(),
-                                  FCDSPedido4.get(), FCDSCEPs.get()})
+                                  FCDSPedido4.get(), FCDSCEPs.get(), FCDSPedReserva.get()})
     CancelaEdicao(*ds);
   if (!numero.empty())
-    for (data::ClientDataSet* ds : {FCDSPedItens.get(), FCDSPedido4.get(), FCDSPedidos.get()})
+    for (data::ClientDataSet* ds :
+         {FCDSPedItens.get(), FCDSPedido4.get(), FCDSPedReserva.get(), FCDSPedidos.get()})
       ApagaLinhas(*ds, "NUMERO", numero);
   if (!codCliNovo.empty()) ApagaLinhas(*FCDSClientes, "CODCLI", codCliNovo);
 }

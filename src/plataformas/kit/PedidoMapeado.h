@@ -57,6 +57,7 @@ struct PedidoMapeado {
   LinhaCDS pedido;                // CODCLI and NUMERO are the kit's
   std::vector<LinhaCDS> itens;    // NUMERO is the kit's
   std::vector<LinhaCDS> pedido4;  // NUMERO is the kit's
+  std::vector<LinhaCDS> reservas;  // PED_RESERVA rows; NUMERO is the kit's
   std::vector<CepMapeado> ceps;
 };
 

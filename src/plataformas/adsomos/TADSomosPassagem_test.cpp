@@ -1,0 +1,66 @@
+// Whole passes of the service against each kind of ERP database.
+#include "AdsomosTeste_test.h"
+
+using adsomosteste::Lista;
+using adsomosteste::Pedido;
+
+namespace {
+
+class Passagem : public adsomosteste::Cenario,
+                 public ::testing::WithParamInterface<erpteste::Tipo> {
+ protected:
+  Passagem() : Cenario(GetParam()) {}
+};
+
+}  // namespace
+
+// Orders come with their reservations; an order whose reservation cannot be written leaves
+// neither the order nor any reservation behind.
+TEST_P(Passagem, ImportsOrdersWithTheirReservationsOnce) {
+  // The ERP refuses the second reservation of one order, after its first was written.
+  Executa("ALTER TABLE PED_RESERVA_001 ADD CONSTRAINT CK_RESERVA_LOTE CHECK (LOTE <> 'L704')");
+  Pedido p;
+  p.opcoes = {"701", "705"};
+  Pedido falho;
+  falho.id = "5009";
+  falho.opcoes = {"702", "704"};
+  servidor_.On("GET", "/orders", {200, Lista({p, falho})});
+  {
+    adsomosteste::Conector c;
+    c.Executa();
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "1");
+  EXPECT_EQ(Valor("SELECT PED_CLI FROM PEDIDO_001"), "EC_5001");
+  const auto reservas = Linhas(
+      "SELECT R.CODIGO, R.TAM, R.DEPOSITO, R.LOTE, R.QTDE, R.RESERVA FROM PED_RESERVA_001 R "
+      "INNER JOIN PEDIDO_001 P ON (P.NUMERO = R.NUMERO) ORDER BY R.CODIGO");
+  ASSERT_EQ(reservas.size(), 2u) << "none of the failed order";
+  EXPECT_EQ(reservas[0][0], "1001");
+  EXPECT_EQ(reservas[0][1], "P");
+  EXPECT_EQ(reservas[0][2], "01");
+  EXPECT_EQ(reservas[0][3], "L701");
+  EXPECT_DOUBLE_EQ(rtl::StrToFloat(reservas[0][4]), 2);
+  EXPECT_EQ(reservas[0][5], "0");
+  EXPECT_EQ(reservas[1][3], "L705");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PED_RESERVA_001"), "2");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PED_ITEN_001"), "2");
+  EXPECT_EQ(Valor("SELECT E.NOME FROM PEDIDO_001 P INNER JOIN ENTIDADE_001 E ON "
+                  "(E.CODCLI = P.CODCLI)"),
+            "MARIA SOUZA");
+
+  {
+    adsomosteste::Conector c;
+    c.Executa();
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "1");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PED_RESERVA_001"), "2");
+  SemSegredo();
+}
+
+TEST_P(Passagem, AFailedOrderListFailsThePass) {
+  servidor_.On("GET", "/orders", {503, "indisponivel"});
+  adsomosteste::Conector c;
+  EXPECT_FALSE(c.Executa());
+}
+
+CONECTOR_EM_TODAS_AS_BASES(Passagem);
