@@ -4,6 +4,7 @@
 
 #include "integracao/TComunicacao.h"
 #include "plataformas/flexy/TFlexy.h"
+#include "plataformas/ideris/TIderis.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
@@ -34,6 +35,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cLojaIntegrada, &Make<TLojaIntegrada>},
       {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cVTex, &Make<TVTex>},
+      {TComunicacao::cIderis, &Make<TIderis>},
       {TComunicacao::cTrayBis2Bis, &Make<TTray>},
       {TComunicacao::cWooCommerce, &Make<TWooCommerce>},
   };
