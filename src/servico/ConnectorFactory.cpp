@@ -9,6 +9,7 @@
 #include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
+#include "plataformas/neomode/TNeomode.h"
 #include "plataformas/qcommerce/TQCommerce.h"
 #include "plataformas/shopify/TShopify.h"
 #include "plataformas/vtex/TVTex.h"
@@ -36,6 +37,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cVTex, &Make<TVTex>},
       {TComunicacao::cIderis, &Make<TIderis>},
+      {TComunicacao::cNeoMode, &Make<TNeomode>},
       {TComunicacao::cTrayBis2Bis, &Make<TTray>},
       {TComunicacao::cWooCommerce, &Make<TWooCommerce>},
   };
