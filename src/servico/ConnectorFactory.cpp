@@ -7,11 +7,13 @@
 #include "plataformas/bling/TBling.h"
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/magazord/TMagazord.h"
+#include "plataformas/ideris/TIderis.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/inovasse/TInovasse.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
+#include "plataformas/neomode/TNeomode.h"
 #include "plataformas/qcommerce/TQCommerce.h"
 #include "plataformas/shopify/TShopify.h"
 #include "plataformas/vtex/TVTex.h"
@@ -44,6 +46,8 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cLojaIntegrada, &Make<TLojaIntegrada>},
       {TComunicacao::cShopify, &Make<TShopify>},
       {TComunicacao::cVTex, &Make<TVTex>},
+      {TComunicacao::cIderis, &Make<TIderis>},
+      {TComunicacao::cNeoMode, &Make<TNeomode>},
       {TComunicacao::cTrayBis2Bis, &Make<TTray>},
       {TComunicacao::cTrayCorp, &Make<TTrayCorp>},
       {TComunicacao::cVarejoOnline, &Make<TVarejoOnline>},

@@ -195,6 +195,7 @@ struct FakePlatformServer::Impl {
   int port = 0;
   mutable std::mutex mutex;
   std::vector<Route> routes;
+  std::vector<std::pair<std::string, std::regex>> openRoutes;
   std::vector<RecordedRequest> requests;
   Credential credential = Credential::None;
   std::string credentialName;
@@ -209,6 +210,8 @@ struct FakePlatformServer::Impl {
 };
 
 bool FakePlatformServer::Impl::Authorized(const RecordedRequest& r) const {
+  for (const auto& [method, pattern] : openRoutes)
+    if (method == r.method && std::regex_match(r.path, pattern)) return true;
   switch (credential) {
     case Credential::None:
       return true;
@@ -312,6 +315,11 @@ void FakePlatformServer::OnSequence(std::string method, std::string pathPattern,
   if (replies.empty()) throw std::invalid_argument("OnSequence needs at least one reply");
   std::lock_guard lock(impl_->mutex);
   impl_->routes.push_back({std::move(method), PatternRegex(pathPattern), std::move(replies)});
+}
+
+void FakePlatformServer::OpenRoute(std::string method, std::string pathPattern) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->openRoutes.emplace_back(std::move(method), PatternRegex(pathPattern));
 }
 
 void FakePlatformServer::ExpectBasic(std::string user, std::string password) {

@@ -77,6 +77,10 @@ class FakePlatformServer {
   // the parameters in the Authorization header or in the query.
   void ExpectOAuth1(std::string consumerKey, std::string consumerSecret);
 
+  // A route that answers without the expected credentials (the login or token request
+  // that obtains them).
+  void OpenRoute(std::string method, std::string pathPattern);
+
   std::vector<RecordedRequest> Requests() const;
   RecordedRequest LastRequest() const;  // throws when there is none
   size_t RequestCount() const;

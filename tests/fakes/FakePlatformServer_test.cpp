@@ -61,5 +61,16 @@ TEST(FakePlatformServer, CredentialsAreChecked) {
   EXPECT_EQ(http.Get("/ping?token=t")->status, 200);
 }
 
+TEST(FakePlatformServer, AnOpenRouteNeedsNoCredentials) {
+  FakePlatformServer server;
+  server.On("POST", "/auth/token", {200, R"({"access_token":"t"})"});
+  server.On("GET", "/auth/token", {200, "{}"});
+  server.ExpectBearer("t");
+  server.OpenRoute("POST", "/auth/token");
+  httplib::Client http("127.0.0.1", server.Port());
+  EXPECT_EQ(http.Post("/auth/token", "{}", "application/json")->status, 200);
+  EXPECT_EQ(http.Get("/auth/token")->status, 401);
+}
+
 }  // namespace
 }  // namespace fakes

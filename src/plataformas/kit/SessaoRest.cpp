@@ -40,19 +40,32 @@ std::string SessaoRest::CabecalhoContendo(std::string_view texto) const {
 
 const net::HttpResponse& SessaoRest::Executa(net::HttpMethod metodo, const Recurso& recurso,
                                              const net::Json* corpo) {
-  const net::HttpResponse* resposta = &Pede(metodo, recurso, corpo);
+  return Repete(metodo, recurso, corpo, nullptr);
+}
+
+const net::HttpResponse& SessaoRest::ExecutaFormulario(net::HttpMethod metodo,
+                                                       const Recurso& recurso,
+                                                       const net::NameValueList& campos) {
+  return Repete(metodo, recurso, nullptr, &campos);
+}
+
+const net::HttpResponse& SessaoRest::Repete(net::HttpMethod metodo, const Recurso& recurso,
+                                            const net::Json* corpo,
+                                            const net::NameValueList* campos) {
+  const net::HttpResponse* resposta = &Pede(metodo, recurso, corpo, campos);
   while (renovacao_ && renovacao_->Expirou(*resposta) && !renovacao_->Esgotada()) {
     renovacao_->Guarda(tokenValor_);
     const std::optional<std::string> novo = renovacao_->Tenta();
     if (!novo) continue;  // a failed renewal: the next one, while the budget lasts
     tokenValor_ = *novo;
-    resposta = &Pede(metodo, recurso, corpo);
+    resposta = &Pede(metodo, recurso, corpo, campos);
   }
   return *resposta;
 }
 
 const net::HttpResponse& SessaoRest::Pede(net::HttpMethod metodo, const Recurso& recurso,
-                                          const net::Json* corpo) {
+                                          const net::Json* corpo,
+                                          const net::NameValueList* campos) {
   documento_.reset();
   request_.SetMethod(metodo);
   request_.ClearParameters();
@@ -63,6 +76,8 @@ const net::HttpResponse& SessaoRest::Pede(net::HttpMethod metodo, const Recurso&
   for (const auto& [nome, valor] : tokensExtras_) request_.AddQueryParameter(nome, valor);
   request_.ClearBody();
   if (corpo != nullptr && LevaCorpo(metodo)) request_.SetJsonBody(*corpo);
+  if (campos != nullptr && LevaCorpo(metodo))
+    for (const auto& [nome, valor] : *campos) request_.AddBodyParameter(nome, valor);
   const net::HttpResponse& resposta = request_.Execute();
   try {
     if (!resposta.Content().empty())

@@ -58,6 +58,10 @@ class SessaoRest {
   const net::HttpResponse& Executa(net::HttpMethod metodo, const Recurso& recurso,
                                    const net::Json* corpo = nullptr);
 
+  // The same with form fields (application/x-www-form-urlencoded) as the body.
+  const net::HttpResponse& ExecutaFormulario(net::HttpMethod metodo, const Recurso& recurso,
+                                             const net::NameValueList& campos);
+
   bool StatusRetorno(int status) const { return Resposta().StatusCode() == status; }
   const std::string& ConteudoRetorno() const { return Resposta().Content(); }
   const net::HttpResponse& Resposta() const { return request_.Response(); }
@@ -81,8 +85,10 @@ class SessaoRest {
   std::string Mascara(std::string_view texto) const;
 
  private:
+  const net::HttpResponse& Repete(net::HttpMethod metodo, const Recurso& recurso,
+                                  const net::Json* corpo, const net::NameValueList* campos);
   const net::HttpResponse& Pede(net::HttpMethod metodo, const Recurso& recurso,
-                                const net::Json* corpo);
+                                const net::Json* corpo, const net::NameValueList* campos);
 
   std::string endereco_;
   std::string tokenNome_;

@@ -1,0 +1,90 @@
+// Invoice data back to the platform for every invoiced order imported from it; the order is
+// marked "FAT" once the platform accepted it.
+#include <exception>
+
+#include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/ColecaoPadrao.h"
+#include "plataformas/kit/PedidosImportados.h"
+#include "plataformas/kit/ValorJson.h"
+#include "plataformas/neomode/TNeomode.h"
+#include "rtl/DateTime.h"
+#include "rtl/Strings.h"
+
+using plataformas::Falha;
+using plataformas::SessaoRest;
+
+bool TNeomode::GravaRetorno() {
+  if (!FbExpRastreamento) return true;
+  RegistraLog("Inicio da associação das notas aos pedidos na API ", "I");
+  {
+    auto query = NovaQuery();
+    if (AbreSQLPedidosFaturados(*query)) {
+      SessaoRest sessao(Rest());
+      for (query->First(); !query->Eof(); query->Next()) EnviaNota(sessao, *query);
+    }
+  }
+  RegistraLog("Fim da associação das notas aos pedidos", "I");
+  return true;
+}
+
+bool TNeomode::AbreSQLPedidosFaturados(db::TJovQuery& query) {
+  try {
+    const std::string colecao = plataformas::ValorPadrao(FDadosPadraoPed, "COLECAO", false);
+    const bool comLog = ExisteTabela("LOG_INTEGRACAO");
+    auto& sql = query.SQL();
+    sql.Clear();
+    sql.Add("SELECT P.NUMERO, P.PED_CLI, N.FATURA, N.CHAVE_NFE, N.SERIE, N.DT_EMISSAO ");
+    sql.Add("FROM " + DBLocal("PEDIDO") + " P ");
+    sql.Add("JOIN " + DBLocal("NOTA") + " N ON P.NOTA = N.FATURA ");
+    sql.Add("WHERE N.IMPRESSO <> 'C' AND N.DT_EMISSAO >= :DATA AND N.CHAVE_NFE IS NOT NULL ");
+    sql.Add("AND COALESCE(P.RASTREIO_ECOM,'') = '' ");
+    if (comLog) plataformas::SoImportadosPor(query, "P", NomePlataforma());
+    if (!rtl::Trim(colecao).empty()) {
+      sql.Add("AND P.COLECAO = :COLECAO");
+      query.ParamByName("COLECAO").SetAsString(colecao);
+    }
+    sql.Add("ORDER BY P.NUMERO");
+    query.ParamByName("DATA").SetAsDate(rtl::IncDay(rtl::DateOf(FDataInicial), -1));
+    query.Open();
+    return true;
+  } catch (const std::exception& e) {
+    RegistraLog(
+        std::string("Não foi possível carregar a estrutura do SQL de status pago ") + e.what(),
+        "E");
+    return false;
+  }
+}
+
+void TNeomode::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
+  const std::string numero = query.FieldByName("NUMERO").AsString();
+  const std::string pedCli = rtl::Trim(query.FieldByName("PED_CLI").AsString());
+  const std::string fatura = query.FieldByName("FATURA").AsString();
+  const rtl::TDateTime emissao = query.FieldByName("DT_EMISSAO").AsDateTime();
+  const std::string trecho = " pedido ERP " + numero + " ao pedido " + pedCli + " na API.";
+  const Falha falha{.chave = fatura,
+                    .evento = "Envio de Nota",
+                    .log = "Não foi possível associar a nota " + fatura + trecho,
+                    .descricao = "Nao foi possivel associar a nota ao" + trecho,
+                    .dump = "EnvioNota_" + fatura};
+  try {
+    net::Json nota;
+    nota["key"] = query.FieldByName("CHAVE_NFE").AsString();
+    nota["number"] = fatura;
+    nota["serieNumber"] = plataformas::NumeroJson(query.FieldByName("SERIE").AsString());
+    nota["issuanceDate"] = rtl::FormatDateTime("yyyy-mm-dd", emissao) + "T00:00:00.000Z";
+    const net::Json corpo = {{"invoice", nota}};
+    if (Requisita(sessao, net::HttpMethod::Put,
+                  plataformas::Recurso("/management/commerce/orders/{id}/invoicedetails")
+                      .Segmento("id", pedCli),
+                  &corpo, {204}, falha)) {
+      Sucesso("Associado a nota " + fatura + trecho + " Retorno " +
+                  sessao.Mascara(sessao.ConteudoRetorno()),
+              fatura, "Envio de Nota", "Associado a nota ao" + trecho);
+      AtualizaStatusPedido(numero, "FAT");
+      return;
+    }
+  } catch (const std::exception& e) {
+    FalhaExcecao(sessao, falha, e.what());
+  }
+  MantemNaJanela(emissao);
+}
