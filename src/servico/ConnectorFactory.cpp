@@ -8,6 +8,7 @@
 #include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
+#include "plataformas/nuvemshop/TNuvemShop.h"
 #include "plataformas/qcommerce/TQCommerce.h"
 #include "plataformas/shopify/TShopify.h"
 #include "plataformas/vtex/TVTex.h"
@@ -36,6 +37,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cVTex, &Make<TVTex>},
       {TComunicacao::cTrayBis2Bis, &Make<TTray>},
       {TComunicacao::cWooCommerce, &Make<TWooCommerce>},
+      {TComunicacao::cNuvemShop, &Make<TNuvemShop>},
   };
   return table;
 }
