@@ -14,6 +14,7 @@
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/neomode/TNeomode.h"
+#include "plataformas/nuvemshop/TNuvemShop.h"
 #include "plataformas/qcommerce/TQCommerce.h"
 #include "plataformas/shopify/TShopify.h"
 #include "plataformas/vtex/TVTex.h"
@@ -52,6 +53,7 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cTrayCorp, &Make<TTrayCorp>},
       {TComunicacao::cVarejoOnline, &Make<TVarejoOnline>},
       {TComunicacao::cWooCommerce, &Make<TWooCommerce>},
+      {TComunicacao::cNuvemShop, &Make<TNuvemShop>},
   };
   return table;
 }

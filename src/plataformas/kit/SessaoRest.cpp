@@ -21,6 +21,7 @@ SessaoRest::SessaoRest(const ConfiguracaoRest& configuracao)
       tokenValor_(configuracao.tokenValor),
       renovacao_(configuracao.renovacao),
       tokensExtras_(configuracao.tokensExtras),
+      segredos_(configuracao.segredos),
       request_(client_) {
   client_.SetAuthenticator(configuracao.autenticador);
   client_.SetProxy(configuracao.proxyHost, configuracao.proxyPorta);
@@ -99,6 +100,7 @@ std::string Mascara(std::string_view texto, const std::string& segredo) {
 std::string SessaoRest::Mascara(std::string_view texto) const {
   std::string seguro = plataformas::Mascara(texto, tokenValor_);
   for (const auto& token : tokensExtras_) seguro = plataformas::Mascara(seguro, token.second);
+  for (const std::string& segredo : segredos_) seguro = plataformas::Mascara(seguro, segredo);
   if (renovacao_)
     for (const std::string& segredo : renovacao_->Segredos())
       seguro = plataformas::Mascara(seguro, segredo);

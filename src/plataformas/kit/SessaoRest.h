@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "integracao/JsonNode.h"
 #include "net/Authenticators.h"
@@ -39,6 +40,9 @@ struct ConfiguracaoRest {
   net::NameValueList tokensExtras;
   // Repeats of 429/503 replies draw on it (shared by the pass's sessions); none without.
   std::shared_ptr<net::RetryBudget> repeticoes;
+  // Secrets sent another way (a token in a header of the platform's own): masked wherever
+  // a reply or an exception text repeats them.
+  std::vector<std::string> segredos;
 };
 
 // `texto` with secrets masked (net::MaskSecrets) and `segredo`'s value replaced wherever it
@@ -95,6 +99,7 @@ class SessaoRest {
   std::string tokenValor_;
   std::shared_ptr<RenovacaoToken> renovacao_;
   net::NameValueList tokensExtras_;
+  std::vector<std::string> segredos_;
   net::HttpClient client_;
   net::HttpRequest request_;
   std::shared_ptr<const integracao::JsonDocument> documento_;

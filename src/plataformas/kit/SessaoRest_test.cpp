@@ -118,6 +118,16 @@ TEST_F(SessaoRestTeste, ExtraQueryTokensGoInEveryQueryAndAreMasked) {
   }
 }
 
+// A token that travels in a header of the platform's own is masked wherever it is repeated.
+TEST_F(SessaoRestTeste, SecretsSentInHeadersAreMaskedInTexts) {
+  auto c = Configuracao();
+  c.autenticador = std::make_shared<net::HeaderTokenAuthenticator>("Authentication", "bearer t0k");
+  c.segredos = {"t0k"};
+  plataformas::SessaoRest sessao(c);
+  EXPECT_EQ(sessao.Mascara(R"({"error":"token t0k invalido"})"),
+            R"({"error":"token *** invalido"})");
+}
+
 TEST_F(SessaoRestTeste, TheCreatedIdIsReadFromTheFirstHeaderNamingIt) {
   servidor_.On(
       "POST", "/admin/api/2024-01/clientes/",
