@@ -55,6 +55,7 @@ bool TProcJovECommerce::VerificaCampos() {
       {FbExpProdutos && em({8, 12}), "PA_ITEN", "ID_ECOM_MAGENTO", 15},
       {FbExpProdutos && p == 9, "PRODUTO", "ID_ECOM", 15},
       {p == 20, "PA_ITEN", "ID_ECOM", 15},  // its order import finds items by the store's id
+      {FbExpProdutos && p == 20, "PA_ITEN", "MD5", 50},
       {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 3, "TABPRECO", "MD5", 50},
