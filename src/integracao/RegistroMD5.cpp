@@ -80,11 +80,16 @@ std::optional<std::string> Opcional(const data::DataSet& ds, const char* campo) 
 }  // namespace
 
 void TProcJovECommerce::GravaIDMD5Item(const integracao::VinculoProduto& v) {
+  GravaIDMD5Item(v, "ID_ECOM");
+}
+
+void TProcJovECommerce::GravaIDMD5Item(const integracao::VinculoProduto& v,
+                                       const std::string& colunaId) {
   auto query = NovaQuery();
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
   auto& sql = query->SQL();
   sql.Add("UPDATE " + DBLocal("PA_ITEN") + " SET ");
-  if (v.id) sql.Add("ID_ECOM = :ID_ECOM,");
+  if (v.id) sql.Add(integracao::ChecaIdentificador(colunaId) + " = :ID_ECOM,");
   sql.Add("MD5 = :MD5");
   sql.Add("WHERE CODIGO = :CODIGO");
   if (v.cor) sql.Add("AND COR = :COR");

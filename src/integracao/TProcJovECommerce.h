@@ -177,6 +177,8 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   // and row digest into PA_ITEN: it commits retaining on the pass's transaction, and
   // raises db::DatabaseError when the statement fails (other errors before it).
   void GravaIDMD5Item(const integracao::VinculoProduto& vinculo);
+  // The same with the platform id in `colunaId` (a plain column name) instead of ID_ECOM.
+  void GravaIDMD5Item(const integracao::VinculoProduto& vinculo, const std::string& colunaId);
   void GravaIDMD5();
   void GravaIDCategoria(const std::string& Codigo, const std::string& Descricao,
                         const std::string& IdEcom);

@@ -1,13 +1,15 @@
 #pragma once
 // What the two Magento 2 REST connectors share: one transport (bearer token, time-out, the
-// fixed pause, only 200 as success), the store's error text, and the small text routines
-// of their order imports and returns.
+// fixed pause, only 200 as success), the store's error text, the small text routines of
+// their order imports and returns, and the colour and size options, simple products and
+// configurable products of their catalogue exports.
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "integracao/JsonNode.h"
+#include "integracao/RegistroMD5.h"
 #include "plataformas/kit/ConectorRest.h"
 
 namespace db {
@@ -26,6 +28,52 @@ struct SkuMagento {
   std::string codigo, cor, tam;
 };
 
+// The options of the store's colour or size attribute: label (any case) to option id.
+class ListaOpcoes {
+ public:
+  void Limpa();
+  void Adiciona(const std::string& rotulo, const std::string& id);
+  // The option id (selector 0) or the label (1) of the first entry whose label matches
+  // `texto` regardless of case; "" when none.
+  std::string Busca(const std::string& texto, int seletor = 0) const;
+  // The store's list was read in this pass: only then may options be created.
+  bool carregada = false;
+
+ private:
+  struct Opcao {
+    std::string chave, rotulo, id;
+  };
+  std::vector<Opcao> opcoes_;
+};
+
+// One configurable product being gathered from its export rows.
+struct GrupoMagento {
+  std::string sku;
+  std::vector<std::string> filhos, cores, tamanhos;  // distinct, in order of first appearance
+  bool enviado = false;                              // a simple product of it went now
+  bool emEstoque = false;
+  // Digests of the simple products sent now, written only once the store took the
+  // configurable product, so a failed one sends the whole group again.
+  std::vector<integracao::VinculoProduto> carimbos;
+  void Filho(const std::string& sku, const std::string& cor, const std::string& tam);
+  void Limpa(const std::string& novoSku);
+};
+
+// How EnviaOpcoes names what it creates.
+struct TextosOpcao {
+  std::string nome;       // "cor", "tamanho"
+  std::string plural;     // "cores novas", "tamanhos novos"
+  std::string evento;     // LOG_INTEGRACAO event
+  std::string descricao;  // failed event text before " Retorno: "
+  std::string dump;       // dump name prefix
+  std::string contagem;   // text after the count of created options
+};
+
+// One option to have in the store: looked up and labelled by `rotulo`, sent with `valor`.
+struct OpcaoNova {
+  std::string rotulo, valor;
+};
+
 class ConectorMagento2 : public ConectorRest {
  protected:
   // `tempo`: the time-out of a whole request.
@@ -41,6 +89,37 @@ class ConectorMagento2 : public ConectorRest {
 
   // A customer account of the store; none when the lookup failed (reported).
   std::optional<integracao::JsonNode> BuscaClienteAPI(const std::string& id);
+
+  // ---- Colour and size options ----
+  // Fills `lista` with the options of attribute `atributo`; on any failure it stays empty
+  // and not loaded (reported).
+  void CarregaOpcoesAtributo(int atributo, const std::string& nome, ListaOpcoes& lista);
+  // Both lists, when a step of the pass uses them (colours and sizes, or products).
+  void CarregaOpcoes();
+  // Creates in the store every option of `opcoes` that `lista` does not hold, adding each
+  // created one. Nothing is created when the store's list could not be read.
+  void EnviaOpcoes(const std::vector<OpcaoNova>& opcoes, int atributo, ListaOpcoes& lista,
+                   const TextosOpcao& textos);
+  ListaOpcoes FLstCores, FLstTamanhos;
+
+  // ---- Products ----
+  // The simple product `sku`: updated (PUT) when `id` is given, else created (POST).
+  // Answers the store's id (the given one on update) or none when it was not taken.
+  std::optional<std::string> EnviaSimples(SessaoRest& sessao, const std::string& sku,
+                                          const std::optional<std::string>& id,
+                                          const net::Json& produto, const std::string& detalhe);
+  // Writes the platform id and digest of a row to `colunaId` of PA_ITEN; false (logged)
+  // when it could not.
+  bool CarimbaItem(const integracao::VinculoProduto& vinculo, const std::string& colunaId);
+  // The group's configurable product `produto` (without name and extension attributes):
+  // updated when the store lists its children, else created (with `sites` when given);
+  // then its options and children, and the digests of its sent rows are written.
+  void EnviaConfiguravel(SessaoRest& sessao, GrupoMagento& grupo, net::Json produto,
+                         const std::string& nome, const std::optional<std::string>& sites,
+                         const std::string& colunaId);
+  bool BuscaFilhosConfiguravel(SessaoRest& sessao, const std::string& sku);
+  void EnviaOpcoesConfiguravel(SessaoRest& sessao, const GrupoMagento& grupo);
+  void AssociaFilhosConfiguravel(SessaoRest& sessao, const GrupoMagento& grupo);
 
   // True when the ERP holds the product in this colour and size (PA_ITEN).
   bool ExisteItemERP(const SkuMagento& item);
@@ -78,6 +157,10 @@ class ConectorMagento2 : public ConectorRest {
   bool MarcaRetorno(const std::string& numero, const std::string& estado, const std::string& chave);
 
  public:
+  // {"attribute_code": codigo, "value": valor}
+  static net::Json Atributo(const std::string& codigo, const std::string& valor);
+  // "stock_item" of a simple product: qty (never below 0) and in stock.
+  static net::Json ItemEstoque(double estoque);
   // "DD/MM/YYYY" as "YYYY-M-D"; parts missing or unreadable take today's.
   static std::string ConverteData(const std::string& texto);
   // Without one leading and one trailing double quote.
@@ -89,6 +172,8 @@ class ConectorMagento2 : public ConectorRest {
 
  private:
   std::chrono::milliseconds tempo_;
+  // SKUs (upper case) the store lists as children of the configurable product being sent.
+  std::vector<std::string> FLstProdutosAPI;
 };
 
 }  // namespace plataformas

@@ -22,6 +22,12 @@ TMagentoQel::~TMagentoQel() = default;
 
 bool TMagentoQel::ConectaEndereco() {
   RegistraLog("Inicio da conexão com a API", "I");
+  try {
+    CarregaOpcoes();
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Não foi possível fazer a conexão na API. Exceção: ") + e.what(), "E");
+    return false;
+  }
   return true;
 }
 

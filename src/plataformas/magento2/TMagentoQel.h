@@ -2,7 +2,8 @@
 // The Magento "Qel" connector: the settings' user as bearer token, the store's orders
 // changed since the last pass page by page, new ones with their customers and the ERP
 // products of their items into the ERP, known ones blocked, released or cancelled in the
-// ERP from the store's status, and invoices, dispatches and tracking back to the store.
+// ERP from the store's status, invoices, dispatches and tracking back to the store, and the
+// catalogue as one configurable product per code and colour over simple products by size.
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,7 +26,15 @@ class TMagentoQel : public plataformas::ConectorMagento2 {
   bool BuscaDados() override;
   bool CarregaCDS() override;
   bool GravaRetorno() override;
+  bool EnviaCores() override;
+  bool EnviaTamanhos() override;
+  bool EnviaProdutos() override;
   std::string TokenPortador() const override { return FUsuario; }
+  // The catalogue rows to export with their open-order and dispatch quantities over every
+  // company in `sufixos`, grouped by code, then colour, then size position.
+  void MontaSQLProdutos(db::TJovQuery& query, const std::vector<std::string>& sufixos) const;
+  // The table-name suffixes of the ERP's companies (EMPRESA.EMP_PAT); raises when none.
+  std::vector<std::string> SufixosEmpresas();
 
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
@@ -59,6 +68,14 @@ class TMagentoQel : public plataformas::ConectorMagento2 {
   std::optional<integracao::JsonNode> BuscaPedidoAPI(const std::string& id);
   void AtualizaFinanceiroPedido(const std::string& numero, const std::string& valor);
   bool VerificaFinanceiroPedido(const std::string& numero, const std::string& valor);
+
+  // Catalogue export.
+  struct Exportacao;
+  void EnviaLinha(plataformas::SessaoRest& sessao, db::TJovQuery& q, Exportacao& e);
+  void FechaGrupo(plataformas::SessaoRest& sessao, Exportacao& e);
+  void NovoGrupo(const db::TJovQuery& q, Exportacao& e);
+  void EnviaReferencias(plataformas::SessaoRest& sessao, const std::string& codigo);
+  std::string TabelaEmpresa(const std::string& tabela, const std::string& sufixo) const;
 
   std::vector<plataformas::ItemLido> FPedidosLidos;
   int FPedidosContados = 0;

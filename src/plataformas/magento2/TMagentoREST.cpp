@@ -37,15 +37,19 @@ bool TMagentoREST::ConectaEndereco() {
     } else if (!raiz.IsNil() && resposta.StatusCode() == 200 && raiz.Value().is_string() &&
                !raiz.Text().empty()) {
       FToken = raiz.Text();
-      return true;
     }
-    RegistraLog("Não foi possível conectar na API. Retorno " +
-                    std::to_string(resposta.StatusCode()) + "-" + resposta.StatusText(),
-                "E");
+    if (FToken.empty()) {
+      RegistraLog("Não foi possível conectar na API. Retorno " +
+                      std::to_string(resposta.StatusCode()) + "-" + resposta.StatusText(),
+                  "E");
+      return false;
+    }
   } catch (const std::exception& e) {
     RegistraLog(std::string("Não foi possível conectar na API. Exceção ") + e.what(), "E");
+    return false;
   }
-  return false;
+  CarregaOpcoes();
+  return true;
 }
 
 bool TMagentoREST::BuscaDados() {

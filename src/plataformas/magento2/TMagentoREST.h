@@ -1,7 +1,8 @@
 #pragma once
 // The Magento 2 REST connector: an administrator token per pass, the store's orders of one
 // status page by page with their customers (guest, tax number, account) and simple items
-// into the ERP, and invoices, dispatches and deliveries back as comments and shipments.
+// into the ERP, invoices, dispatches and deliveries back as comments and shipments, and the
+// catalogue as one configurable product per code over simple products by colour and size.
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 
 namespace db {
 class TJovQuery;
+}
+namespace plataformas {
+class ExportaProdutos;
 }
 
 class TMagentoREST : public plataformas::ConectorMagento2 {
@@ -23,7 +27,12 @@ class TMagentoREST : public plataformas::ConectorMagento2 {
   bool BuscaDados() override;
   bool CarregaCDS() override;
   bool GravaRetorno() override;
+  bool EnviaCores() override;
+  bool EnviaTamanhos() override;
+  bool EnviaProdutos() override;
   std::string TokenPortador() const override { return FToken; }
+  // The catalogue rows to export, grouped by code, then colour, then size position.
+  void MontaSQLProdutos(db::TJovQuery& query) const;
 
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
@@ -46,6 +55,13 @@ class TMagentoREST : public plataformas::ConectorMagento2 {
   // One order of the store by its increment id; none when the store does not hold it or
   // the lookup failed (reported).
   std::optional<integracao::JsonNode> BuscaPedidoAPI(const std::string& incrementId);
+
+  // Catalogue export: one row, and the configurable product of a finished code.
+  void EnviaLinha(plataformas::SessaoRest& sessao, db::TJovQuery& q,
+                  plataformas::GrupoMagento& grupo, const plataformas::ExportaProdutos& exporta);
+  void FechaGrupo(plataformas::SessaoRest& sessao, plataformas::GrupoMagento& grupo);
+  net::Json FConfiguravel;  // the configurable product of the code being read
+  std::string FNomeConfiguravel;
 
   // Order return: the three phases and their requests.
   void FaseFaturados(db::TJovQuery& query);
