@@ -6,6 +6,9 @@
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
+#include "plataformas/magentosoap/TMagento.h"
+#include "plataformas/magentosoap/TMagentoDravi.h"
+#include "plataformas/magentosoap/TMagentoFenwa.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/qcommerce/TQCommerce.h"
@@ -27,6 +30,9 @@ std::unique_ptr<TConector> Make() {
 const std::map<TComunicacao, Maker>& Conectores() {
   static const std::map<TComunicacao, Maker> table = {
       {TComunicacao::cFlexy, &Make<TFlexy>},
+      {TComunicacao::cMagentoBis2Bis, &Make<TMagento>},
+      {TComunicacao::cMagentoFenwa, &Make<TMagentoFenwa>},
+      {TComunicacao::cMagentoHibrido, &Make<TMagentoDravi>},
       {TComunicacao::cMagentoREST, &Make<TMagentoREST>},
       {TComunicacao::cMagentoQel, &Make<TMagentoQel>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},
