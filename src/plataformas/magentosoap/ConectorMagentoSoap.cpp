@@ -16,8 +16,7 @@ namespace {
 
 void Troca(std::string& texto, const std::string& segredo) {
   if (segredo.empty()) return;
-  for (std::size_t p = texto.find(segredo); p != std::string::npos;
-       p = texto.find(segredo, p + 3))
+  for (std::size_t p = texto.find(segredo); p != std::string::npos; p = texto.find(segredo, p + 3))
     texto.replace(p, segredo.size(), "***");
 }
 

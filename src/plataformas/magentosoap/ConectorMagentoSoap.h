@@ -6,13 +6,13 @@
 // dumped when "SalvarExcecao" is on).
 #include <array>
 #include <exception>
-#include <initializer_list>
-#include <type_traits>
-#include <utility>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "integracao/UntFuncoes.h"
@@ -29,11 +29,11 @@ namespace plataformas {
 // The `filters` record of any binding with one complex condition per {field, operator,
 // value}.
 template <class Filtros>
-std::unique_ptr<Filtros> FiltroSoap(
-    std::initializer_list<std::array<std::string, 3>> condicoes) {
+std::unique_ptr<Filtros> FiltroSoap(std::initializer_list<std::array<std::string, 3>> condicoes) {
   using Lista = std::remove_cvref_t<decltype(std::declval<Filtros&>().complex_filter())>;
   using Condicao = std::remove_pointer_t<decltype(std::declval<Lista&>().front())>;
-  using Valor = typename std::remove_cvref_t<decltype(std::declval<Condicao&>().value())>::element_type;
+  using Valor =
+      typename std::remove_cvref_t<decltype(std::declval<Condicao&>().value())>::element_type;
   Lista lista;
   for (const auto& [campo, operador, valor] : condicoes) {
     auto condicao = std::make_unique<Condicao>();
@@ -61,8 +61,8 @@ class ConectorMagentoSoap : public ConectorRest {
   soap::RemoteInterface& Vincula(const std::string& porta);
 
   // Sees each request (true) and each response (false) as it goes, already masked.
-  using Copia = std::function<void(std::string_view operacao, const std::string& mensagem,
-                                   bool requisicao)>;
+  using Copia =
+      std::function<void(std::string_view operacao, const std::string& mensagem, bool requisicao)>;
   void CopiaMensagens(Copia copia) { copia_ = std::move(copia); }
 
   // `texto` with the usual secrets, the session id and the API key masked.
@@ -111,9 +111,9 @@ class ConectorMagentoSoap : public ConectorRest {
     std::string documento;
     if constexpr (requires { pedido.customer_taxvat(); }) documento = pedido.customer_taxvat();
     p.cliente.Texto("CNPJ", integracao::SoNumeros(documento));
-    p.cliente.Texto("NOME",
-                    magentosoap::JuntaNome(nome ? nome->firstname() : pedido.customer_firstname(),
-                                           "", nome ? nome->lastname() : pedido.customer_lastname()));
+    p.cliente.Texto(
+        "NOME", magentosoap::JuntaNome(nome ? nome->firstname() : pedido.customer_firstname(), "",
+                                       nome ? nome->lastname() : pedido.customer_lastname()));
     p.cliente.Texto("EMAIL", pedido.customer_email());
     std::vector<EnderecoLoja> enderecos;
     for (const auto* e : {cobranca, entrega})

@@ -27,15 +27,22 @@ constexpr const char* kPortaWsi = "Mage_Api_Model_Server_Wsi_HandlerPort";
 constexpr const char* kPortaRpc = "Mage_Api_Model_Server_V2_HandlerPort";
 
 // Store answers: a SOAP fault, and an answer chosen by a request member's value.
-inline net::Json Fault(const std::string& mensagem) { return {{"__fault", mensagem}}; }
+inline net::Json Fault(const std::string& mensagem) {
+  return {{"__fault", mensagem}};
+}
 inline net::Json Por(const std::string& membro, net::Json casos, net::Json padrao = nullptr) {
   return {{"__by", membro}, {"cases", std::move(casos)}, {"default", std::move(padrao)}};
 }
 
 // A store product as the product list answers it (every member the description requires).
 inline net::Json Produto(const std::string& id, const std::string& sku, const std::string& tipo) {
-  return {{"product_id", id}, {"sku", sku}, {"name", sku}, {"set", "4"}, {"type", tipo},
-          {"category_ids", net::Json::array()}, {"website_ids", net::Json::array({"1"})}};
+  return {{"product_id", id},
+          {"sku", sku},
+          {"name", sku},
+          {"set", "4"},
+          {"type", tipo},
+          {"category_ids", net::Json::array()},
+          {"website_ids", net::Json::array({"1"})}};
 }
 
 // The first entry of a list the store decoded (PHP decodes a list of one as the entry).
@@ -78,10 +85,10 @@ class Cenario : public conectorteste::Cenario {
 
   // The settings: the platform, the store's description and port, and more lines.
   void Configura(int opcao, const std::string& mais, const std::string& senha = kChave) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" +
-                      loja_->WsdlUrl() + "\r\nPorta=" + (rpc_ ? kPortaRpc : kPortaWsi) +
-                      "\r\nUsuario=jovsync\r\nSenha=" + senha +
-                      "\r\nData=" + rtl::DateToStr(rtl::Date()) + "\r\n" + mais);
+    GravaConfiguracao(
+        "[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" + loja_->WsdlUrl() +
+        "\r\nPorta=" + (rpc_ ? kPortaRpc : kPortaWsi) + "\r\nUsuario=jovsync\r\nSenha=" + senha +
+        "\r\nData=" + rtl::DateToStr(rtl::Date()) + "\r\n" + mais);
   }
 
   // The requests the store decoded, of operation `op` (every one when empty).

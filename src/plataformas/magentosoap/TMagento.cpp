@@ -121,7 +121,8 @@ void TMagento::LeCliente(const T::salesOrderEntity& pedido, PedidoMapeado& p) {
     return;
   }
   p.cliente.Texto("CNPJ", integracao::SoNumeros(cliente->taxvat()));
-  p.cliente.Texto("NOME", JuntaNome(cliente->firstname(), cliente->middlename(), cliente->lastname()));
+  p.cliente.Texto("NOME",
+                  JuntaNome(cliente->firstname(), cliente->middlename(), cliente->lastname()));
   T::customerAddressListRequestParam lista;
   lista.sessionId() = FSessionID;
   lista.customerId() = cliente->customer_id();
@@ -172,17 +173,15 @@ bool TMagento::GravaRetorno() {
   bool resposta = true;
   try {
     auto query = NovaQuery();
-    integracao::DefineSQL(*query, {"SELECT P.PED_CLI, N.FATURA, N.CHAVE_NFE, P.NUMERO ",
-                                   "FROM " + DBLocal("PEDIDO") + " P ",
-                                   "JOIN " + DBLocal("NOTA") + " N ON P.NOTA = N.FATURA",
-                                   "WHERE CHAR_LENGTH(P.PED_CLI) = 9",
-                                   "AND N.IMPRESSO <> 'C' AND N.DT_EMISSAO >= :DATA",
-                                   "AND N.CHAVE_NFE IS NOT NULL"});
+    integracao::DefineSQL(
+        *query,
+        {"SELECT P.PED_CLI, N.FATURA, N.CHAVE_NFE, P.NUMERO ", "FROM " + DBLocal("PEDIDO") + " P ",
+         "JOIN " + DBLocal("NOTA") + " N ON P.NOTA = N.FATURA", "WHERE CHAR_LENGTH(P.PED_CLI) = 9",
+         "AND N.IMPRESSO <> 'C' AND N.DT_EMISSAO >= :DATA", "AND N.CHAVE_NFE IS NOT NULL"});
     query->ParamByName("DATA").SetAsDateTime(FDataInicial - 1);
     query->Open();
     for (; !query->Eof(); query->Next())
-      RetornaNota(query->FieldByName("PED_CLI").AsString(),
-                  query->FieldByName("FATURA").AsString(),
+      RetornaNota(query->FieldByName("PED_CLI").AsString(), query->FieldByName("FATURA").AsString(),
                   query->FieldByName("CHAVE_NFE").AsString(),
                   query->FieldByName("NUMERO").AsString(), resposta);
   } catch (const std::exception& e) {
@@ -213,8 +212,8 @@ void TMagento::RetornaNota(const std::string& pedCli, const std::string& fatura,
     comentario.orderIncrementId() = pedCli;
     comentario.status() = "complete";
     comentario.Setnotify(1);
-    comentario.Setcomment("Nota Fiscal: " + fatura + " " + "Chave : " + chave + " " + "url : " +
-                          kPortalNFe + " " + "Pedido: " + numero);
+    comentario.Setcomment("Nota Fiscal: " + fatura + " " + "Chave : " + chave + " " +
+                          "url : " + kPortalNFe + " " + "Pedido: " + numero);
     if (FServer->salesOrderAddComment(comentario)->result() != 1)
       RegistraLog("Não foi possível gravar a NFe no Pedido " + numero, "E");
   } catch (const std::exception& e) {

@@ -52,7 +52,8 @@ void TMagentoDravi::CopiasEmArquivo(bool ligadas) {
   }
   CopiaMensagens([](std::string_view operacao, const std::string& mensagem, bool requisicao) {
     std::string nome;
-    if (operacao == "login") nome = requisicao ? "LOGINREQ_MAGENTO_DRAVI.XML" : "LOGINRESP_MAGENTO_DRAVI.XML";
+    if (operacao == "login")
+      nome = requisicao ? "LOGINREQ_MAGENTO_DRAVI.XML" : "LOGINRESP_MAGENTO_DRAVI.XML";
     else if (operacao == "catalogProductUpdate" || operacao == "catalogProductCreate")
       nome = requisicao ? "PROD_MAGENTO_DRAVI.XML" : "PRODCONFIG_MAGENTO_DRAVI.XML";
     if (!nome.empty()) rtl::WriteFileAtomic(rtl::ProgramFolder() + nome, mensagem, 0600);
@@ -113,9 +114,8 @@ void TMagentoDravi::CarregaClientesSite() {
     RegistraLog("Busca de Clientes do site. Total encontrado: 0", "I");
     throw;
   }
-  RegistraLog("Busca de Clientes do site. Total encontrado: " +
-                  std::to_string(FListClientes.size()),
-              "I");
+  RegistraLog(
+      "Busca de Clientes do site. Total encontrado: " + std::to_string(FListClientes.size()), "I");
 }
 
 bool TMagentoDravi::BuscaDados() {
@@ -290,10 +290,9 @@ TMagentoDravi::Sku TMagentoDravi::SeparaSKU(const std::string& sku) {
 
 bool TMagentoDravi::CorExisteERP(const std::string& cor) {
   auto query = NovaQuery();
-  integracao::DefineSQL(*query, {"SELECT DISTINCT", "PA.COR ",
-                                 "FROM " + DBLocal("TABPRECO") + " TP ",
-                                 "INNER JOIN " + DBLocal("PA_ITEN") +
-                                     " PA ON (TP.CODIGO = PA.CODIGO)"});
+  integracao::DefineSQL(*query,
+                        {"SELECT DISTINCT", "PA.COR ", "FROM " + DBLocal("TABPRECO") + " TP ",
+                         "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)"});
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
   exportaveis.Condicao(query->SQL(), {"TP", "PA", ""}, false);
   query->SQL().Add("AND PA.COR = :COR");

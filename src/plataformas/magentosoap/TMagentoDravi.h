@@ -68,13 +68,14 @@ class TMagentoDravi : public plataformas::ConectorMagentoSoap {
   void FaseEntregues(const std::string& colecao, bool& flag);
 
   // Product export.
-  bool AdicionaOpcao(int atributo, const std::string& valor, std::initializer_list<const char*> lojas,
-                     const std::string& erro);
+  bool AdicionaOpcao(int atributo, const std::string& valor,
+                     std::initializer_list<const char*> lojas, const std::string& erro);
   std::unique_ptr<db::TJovQuery> ConsultaProdutos(const std::string& colecao);
   void EnviaLinha(db::TJovQuery& q, Exportacao& e);
   bool EnviaEstoque(const std::string& id, double estoque, const std::string& sku, bool novo);
-  void CriaSimples(db::TJovQuery& q, Exportacao& e, untMagentoSOAPDravi::catalogProductCreateEntity& dados,
-                   const std::string& sku, const std::string& md5);
+  void CriaSimples(db::TJovQuery& q, Exportacao& e,
+                   untMagentoSOAPDravi::catalogProductCreateEntity& dados, const std::string& sku,
+                   const std::string& md5);
   void EnviaConfiguravel(const Exportacao& e);
   int BuscaIDConfiguravel(const std::string& sku);
   std::string BuscaIDProduto(const std::string& sku);

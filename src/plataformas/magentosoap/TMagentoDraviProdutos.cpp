@@ -62,12 +62,12 @@ bool TMagentoDravi::EnviaCores() {
   try {
     auto query = NovaQuery();
     integracao::DefineSQL(
-        *query, {"SELECT DISTINCT", "CADCOR.CORBASE, ",
-                 "(SELECT CB.DESCRICAO FROM " + DBLocal("CADCOR") + " CB",
-                 "WHERE CB.COR = CADCOR.CORBASE) AS DESCCOR_BASE",
-                 "FROM " + DBLocal("TABPRECO") + " TP ",
-                 "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)",
-                 "LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PA.COR = CADCOR.COR)"});
+        *query,
+        {"SELECT DISTINCT", "CADCOR.CORBASE, ",
+         "(SELECT CB.DESCRICAO FROM " + DBLocal("CADCOR") + " CB",
+         "WHERE CB.COR = CADCOR.CORBASE) AS DESCCOR_BASE", "FROM " + DBLocal("TABPRECO") + " TP ",
+         "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)",
+         "LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PA.COR = CADCOR.COR)"});
     const integracao::ProdutosExportaveis exportaveis = Exportaveis();
     exportaveis.Condicao(query->SQL(), {"TP", "PA", ""}, false);
     query->SQL().Add("AND CADCOR.CORBASE IS NOT NULL AND CADCOR.CORBASE <> ''");
@@ -80,8 +80,10 @@ bool TMagentoDravi::EnviaCores() {
       if (rtl::Trim(cor).empty() || !BuscaIDLista(cor, FLstCores).empty() ||
           !vistas.insert(rtl::AnsiUpperCase(cor)).second)
         continue;
-      if (AdicionaOpcao(FCorAtributo, cor, {"0", "1"}, "Erro insercao de cores novas: ")) ++enviadas;
-      else ++falhas;
+      if (AdicionaOpcao(FCorAtributo, cor, {"0", "1"}, "Erro insercao de cores novas: "))
+        ++enviadas;
+      else
+        ++falhas;
     }
     if (enviadas + falhas > 0) {
       if (falhas == 0)
@@ -102,9 +104,9 @@ bool TMagentoDravi::EnviaTamanhos() {
   bool resposta = true;
   try {
     auto query = NovaQuery();
-    integracao::DefineSQL(*query, {"SELECT DISTINCT", "PA.TAM", "FROM " + DBLocal("TABPRECO") + " TP ",
-                                   "INNER JOIN " + DBLocal("PA_ITEN") +
-                                       " PA ON (TP.CODIGO = PA.CODIGO)"});
+    integracao::DefineSQL(*query,
+                          {"SELECT DISTINCT", "PA.TAM", "FROM " + DBLocal("TABPRECO") + " TP ",
+                           "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)"});
     const integracao::ProdutosExportaveis exportaveis = Exportaveis();
     exportaveis.Condicao(query->SQL(), {"TP", "PA", ""}, false);
     exportaveis.Liga(*query);
@@ -113,7 +115,8 @@ bool TMagentoDravi::EnviaTamanhos() {
     std::set<std::string> vistos;
     for (; !query->Eof(); query->Next()) {
       const std::string tam = rtl::AnsiUpperCase(Texto(*query, "TAM"));
-      if (BuscaIDLista(tam, FLstTamanhos).empty() && vistos.insert(tam).second) novos.push_back(tam);
+      if (BuscaIDLista(tam, FLstTamanhos).empty() && vistos.insert(tam).second)
+        novos.push_back(tam);
     }
     int enviados = 0;
     for (const std::string& tam : novos)
@@ -145,8 +148,7 @@ std::unique_ptr<db::TJovQuery> TMagentoDravi::ConsultaProdutos(const std::string
        "FROM " + DBLocal("PA_ITEN") + " PA_ITEN ", "WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO",
        "AND PA_ITEN.COR = PAITEN.COR", "AND PA_ITEN.TAM = PAITEN.TAM ",
        "AND PA_ITEN.DEPOSITO IN (" + exportaveis.Depositos() + ")),0) AS QUANTIDADE, ",
-       "COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))",
-       "FROM " + DBLocal("PEDIDO") + " PEDIDO ",
+       "COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))", "FROM " + DBLocal("PEDIDO") + " PEDIDO ",
        "INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)",
        "WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO ", "AND PED_ITEN.COR = PAITEN.COR ",
        "AND PED_ITEN.TAM = PAITEN.TAM ", "AND PED_ITEN.QTDE > 0"});
@@ -164,8 +166,9 @@ std::unique_ptr<db::TJovQuery> TMagentoDravi::ConsultaProdutos(const std::string
   sql.Add("AND (SELECT CB.DESCRICAO FROM " + DBLocal("CADCOR") +
           " CB WHERE CB.COR = CADCOR.CORBASE) <> ''");
   sql.Add("GROUP BY TABPRECO.CODIGO,PRODUTO.DESCRICAO, PRODUTO.COMP1, PRODUTO.PESO,");
-  sql.Add("PRODUTO.UNIDADE, PAITEN.COR, PAITEN.TAM, PAITEN.ID_ECOM_MAGENTO, PAITEN.MD5, "
-          "CADCOR.DESCRICAO,");
+  sql.Add(
+      "PRODUTO.UNIDADE, PAITEN.COR, PAITEN.TAM, PAITEN.ID_ECOM_MAGENTO, PAITEN.MD5, "
+      "CADCOR.DESCRICAO,");
   sql.Add("ETQPROD.DESCRICAO, TABPRECO.REGIAO, CADCOR.CORBASE, PAITEN.BARRA");
   sql.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR");
   exportaveis.Liga(*query);
@@ -206,8 +209,13 @@ void TMagentoDravi::EnviaLinha(db::TJovQuery& q, Exportacao& e) {
   const std::string codigo = Texto(q, "CODIGO"), cor = Texto(q, "COR"), tam = Texto(q, "TAM");
   if (codigo != e.codAnt) {
     if (!e.codAnt.empty() && e.enviado) EnviaConfiguravel(e);
-    e = {codigo, Texto(q, "DESCRICAO"), Texto(q, "COMP1"), NumeroDe(q, "PRECO"),
-         NumeroDe(q, "PESO"), {}, false};
+    e = {codigo,
+         Texto(q, "DESCRICAO"),
+         Texto(q, "COMP1"),
+         NumeroDe(q, "PRECO"),
+         NumeroDe(q, "PESO"),
+         {},
+         false};
   }
   D::catalogProductCreateEntity dados;
   dados.Setprice(Numero(NumeroDe(q, "PRECO")));
@@ -217,10 +225,10 @@ void TMagentoDravi::EnviaLinha(db::TJovQuery& q, Exportacao& e) {
   dados.Settax_class_id("1");
   auto adicionais = std::make_unique<D::catalogProductAdditionalAttributesEntity>();
   D::associativeArray valores;
-  for (const auto& [chave, valor] :
-       {std::pair<std::string, std::string>{"cor", BuscaIDLista(Texto(q, "DESCCOR_BASE"), FLstCores)},
-        {"tamanho", BuscaIDLista(tam, FLstTamanhos)},
-        {"ean", Texto(q, "BARRA")}}) {
+  for (const auto& [chave, valor] : {std::pair<std::string, std::string>{
+                                         "cor", BuscaIDLista(Texto(q, "DESCCOR_BASE"), FLstCores)},
+                                     {"tamanho", BuscaIDLista(tam, FLstTamanhos)},
+                                     {"ean", Texto(q, "BARRA")}}) {
     auto v = std::make_unique<D::associativeEntity>();
     v->key() = chave;
     v->value() = valor;
@@ -267,8 +275,9 @@ void TMagentoDravi::EnviaLinha(db::TJovQuery& q, Exportacao& e) {
   }
 }
 
-void TMagentoDravi::CriaSimples(db::TJovQuery& q, Exportacao& e, D::catalogProductCreateEntity& dados,
-                                const std::string& sku, const std::string& md5) {
+void TMagentoDravi::CriaSimples(db::TJovQuery& q, Exportacao& e,
+                                D::catalogProductCreateEntity& dados, const std::string& sku,
+                                const std::string& md5) {
   const std::string codigo = Texto(q, "CODIGO"), cor = Texto(q, "COR"), tam = Texto(q, "TAM");
   const std::string nome = Texto(q, "DESCRICAO") + " " + Texto(q, "DESCCOR_BASE");
   dados.Setname_(nome);
@@ -375,7 +384,8 @@ void TMagentoDravi::Carimba(const std::string& codigo, const std::string& cor,
 
 int TMagentoDravi::BuscaIDConfiguravel(const std::string& sku) {
   for (const D::catalogProductEntity* p : FLstProdutos)
-    if (p->type_() == "configurable" && p->sku() == sku) return std::max(IdInteiro(p->product_id()), 0);
+    if (p->type_() == "configurable" && p->sku() == sku)
+      return std::max(IdInteiro(p->product_id()), 0);
   return 0;
 }
 
@@ -425,9 +435,8 @@ void TMagentoDravi::EnviaConfiguravel(const Exportacao& e) {
       FServer->catalogProductUpdate(FSessionID, texto, &dados, "", texto);
       RegistraLog("Produto configuravel atualizado ID: " + texto + " SKU: " + e.codAnt, "I");
     } catch (const std::exception& ex) {
-      FalhaSoap("Erro na alteracao do produto configuravel ID: " + texto + " SKU: " + e.codAnt +
-                    ":",
-                ex);
+      FalhaSoap(
+          "Erro na alteracao do produto configuravel ID: " + texto + " SKU: " + e.codAnt + ":", ex);
     }
   }
   CopiasEmArquivo(false);

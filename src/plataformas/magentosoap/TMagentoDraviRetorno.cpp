@@ -23,10 +23,9 @@ std::string Transportadora(const std::string& metodo) {
 
 }  // namespace
 
-std::unique_ptr<db::TJovQuery> TMagentoDravi::ConsultaRetorno(const std::vector<std::string>& linhas,
-                                                              const std::string& colecao,
-                                                              const std::string& alias, int dias,
-                                                              const std::string& ordem) {
+std::unique_ptr<db::TJovQuery> TMagentoDravi::ConsultaRetorno(
+    const std::vector<std::string>& linhas, const std::string& colecao, const std::string& alias,
+    int dias, const std::string& ordem) {
   auto query = NovaQuery();
   for (const std::string& l : linhas) query->SQL().Add(l);
   if (!colecao.empty()) query->SQL().Add("AND " + alias + ".COLECAO = :COLECAO");
@@ -66,13 +65,11 @@ void TMagentoDravi::FaseFaturados(const std::string& colecao, bool& flag) {
   flag = true;
   std::unique_ptr<db::TJovQuery> q;
   try {
-    q = ConsultaRetorno({"SELECT P.PED_CLI, N.FATURA, N.CHAVE_NFE, P.NUMERO",
-                         "FROM " + DBLocal("PEDIDO") + " P",
-                         "JOIN " + DBLocal("NOTA") + " N ON P.NOTA = N.FATURA",
-                         "WHERE CHAR_LENGTH(P.PED_CLI) >= 9",
-                         "AND N.IMPRESSO <> 'C' AND N.DT_EMISSAO >= :DATA",
-                         "AND N.CHAVE_NFE IS NOT NULL"},
-                        colecao, "P", 1);
+    q = ConsultaRetorno(
+        {"SELECT P.PED_CLI, N.FATURA, N.CHAVE_NFE, P.NUMERO", "FROM " + DBLocal("PEDIDO") + " P",
+         "JOIN " + DBLocal("NOTA") + " N ON P.NOTA = N.FATURA", "WHERE CHAR_LENGTH(P.PED_CLI) >= 9",
+         "AND N.IMPRESSO <> 'C' AND N.DT_EMISSAO >= :DATA", "AND N.CHAVE_NFE IS NOT NULL"},
+        colecao, "P", 1);
   } catch (const std::exception& e) {
     RegistraLog("Nao foi possivel carregar a estrutura do SQL de status faturado. " + Mensagem(e),
                 "E");
@@ -81,12 +78,13 @@ void TMagentoDravi::FaseFaturados(const std::string& colecao, bool& flag) {
   }
   for (; !q->Eof(); q->Next()) {
     const std::string pedCli = Campo(*q, "PED_CLI"), numero = Campo(*q, "NUMERO");
-    auto pedido = PedidoSite(pedCli, "Nao foi possivel carregar as informacoes do pedido: " +
-                                         pedCli + " Retorno ", flag);
+    auto pedido = PedidoSite(
+        pedCli, "Nao foi possivel carregar as informacoes do pedido: " + pedCli + " Retorno ",
+        flag);
     if (!pedido || rtl::UpperCase(pedido->status()) != "PROCESSING") continue;
-    const std::string comentario = "Nota Fiscal: " + Campo(*q, "FATURA") + " " + "Chave : " +
-                                   Campo(*q, "CHAVE_NFE") + " " + "url : " + kPortalNFe + " " +
-                                   "Pedido: " + numero;
+    const std::string comentario = "Nota Fiscal: " + Campo(*q, "FATURA") + " " +
+                                   "Chave : " + Campo(*q, "CHAVE_NFE") + " " +
+                                   "url : " + kPortalNFe + " " + "Pedido: " + numero;
     try {
       if (FServer->salesOrderAddComment(FSessionID, pedCli, "faturado", comentario, "1"))
         RegistraLog("Atualizado status da NF-e no pedido " + numero, "I");
@@ -122,8 +120,8 @@ void TMagentoDravi::FaseEnviados(const std::string& colecao, bool& flag) {
   for (; !q->Eof(); q->Next()) {
     const std::string pedCli = Campo(*q, "PED_CLI"), numero = Campo(*q, "NUMERO"),
                       documento = Campo(*q, "DOCUMENTO");
-    auto pedido = PedidoSite(pedCli, "Nao foi possivel carregar as informacoes do pedido " +
-                                         pedCli + " Retorno ", flag);
+    auto pedido = PedidoSite(
+        pedCli, "Nao foi possivel carregar as informacoes do pedido " + pedCli + " Retorno ", flag);
     if (!pedido || rtl::UpperCase(pedido->status()) != "FATURADO") continue;
     try {
       FServer->salesOrderShipmentGetCarriers(FSessionID, pedCli);
@@ -136,25 +134,24 @@ void TMagentoDravi::FaseEnviados(const std::string& colecao, bool& flag) {
     try {
       if (!FServer->salesOrderAddComment(FSessionID, pedCli, "complete", comentario, "1")) {
         // Still "faturado": the next pass comments again, and only then ships.
-        RegistraLog("Nao foi possivel alterar o status do pedido " + numero +
-                        " de faturado para enviado",
-                    "E");
+        RegistraLog(
+            "Nao foi possivel alterar o status do pedido " + numero + " de faturado para enviado",
+            "E");
         continue;
       }
       RegistraLog("Alterado o status do pedido " + numero + " de faturado para enviado", "I");
     } catch (const std::exception& e) {
-      FalhaSoap("Nao foi possivel alterar o status do pedido " + numero +
-                    " de faturado para enviado : ",
-                e);
+      FalhaSoap(
+          "Nao foi possivel alterar o status do pedido " + numero + " de faturado para enviado : ",
+          e);
       flag = false;
       continue;
     }
     try {
       const std::string remessa =
           FServer->salesOrderShipmentCreate(FSessionID, pedCli, {}, documento, 0, 0);
-      FServer->salesOrderShipmentAddTrack(FSessionID, remessa,
-                                          Transportadora(pedido->shipping_method()), "ENTREGA",
-                                          documento);
+      FServer->salesOrderShipmentAddTrack(
+          FSessionID, remessa, Transportadora(pedido->shipping_method()), "ENTREGA", documento);
       FServer->salesOrderShipmentAddComment(FSessionID, remessa,
                                             "Entrega prevista: " + Campo(*q, "ENTREGA"), "", "");
       if (!rtl::Trim(remessa).empty())
@@ -188,8 +185,10 @@ void TMagentoDravi::FaseEntregues(const std::string& colecao, bool& flag) {
   }
   for (; !q->Eof(); q->Next()) {
     const std::string pedCli = Campo(*q, "PED_CLI"), numero = Campo(*q, "NUMERO");
-    auto pedido = PedidoSite(pedCli, "Nao foi possivel carregar as informacoes do pedido " +
-                                         pedCli + " status entregue. ", flag);
+    auto pedido = PedidoSite(
+        pedCli,
+        "Nao foi possivel carregar as informacoes do pedido " + pedCli + " status entregue. ",
+        flag);
     if (!pedido || pedido->status() != "complete") continue;
     const std::string comentario =
         "Documento: " + Campo(*q, "DOCUMENTO") + " " + "Pedido: " + numero;
@@ -197,13 +196,13 @@ void TMagentoDravi::FaseEntregues(const std::string& colecao, bool& flag) {
       if (FServer->salesOrderAddComment(FSessionID, pedCli, "entregue", comentario, "1"))
         RegistraLog("Alterado o status do pedido " + numero + " de enviado para entregue", "I");
       else
-        RegistraLog("Nao foi possivel alterar o status do pedido " + numero +
-                        " de enviado para entregue",
-                    "E");
+        RegistraLog(
+            "Nao foi possivel alterar o status do pedido " + numero + " de enviado para entregue",
+            "E");
     } catch (const std::exception& e) {
-      FalhaSoap("Nao foi possivel alterar o status do pedido " + numero +
-                    " de enviado para entregue  : ",
-                e);
+      FalhaSoap(
+          "Nao foi possivel alterar o status do pedido " + numero + " de enviado para entregue  : ",
+          e);
       flag = false;
     }
   }

@@ -1,9 +1,10 @@
 // The Magento (Híbrido) connector against a PHP SoapServer store (RPC/encoded) on 127.0.0.1.
+#include "plataformas/magentosoap/TMagentoDravi.h"
+
 #include <map>
 #include <set>
 
 #include "MagentoSoapTeste_test.h"
-#include "plataformas/magentosoap/TMagentoDravi.h"
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
 
@@ -23,8 +24,9 @@ class Conector : public TMagentoDravi {
 
 Json Item(const std::string& tipo, const std::string& sku, const std::string& qtde,
           const std::string& preco, const std::string& desconto) {
-  return {{"product_type", tipo},       {"sku", sku},           {"qty_ordered", qtde},
-          {"price", preco},             {"original_price", "50"}, {"discount_amount", desconto}};
+  return {{"product_type", tipo},   {"sku", sku},
+          {"qty_ordered", qtde},    {"price", preco},
+          {"original_price", "50"}, {"discount_amount", desconto}};
 }
 
 // Orders in "processing": a customer's (card), a guest's (bank slip), one of a customer
@@ -50,8 +52,11 @@ Json Loja() {
       {"shipping_amount", "0"},
       {"payment", {{"method", "moip_boleto"}}},
       {"billing_address",
-       {{"firstname", "Bia"}, {"lastname", "Lima"}, {"street", "Rua B@20@@Vila Nova"},
-        {"postcode", "02002-000"}, {"city", "Santos"}}},
+       {{"firstname", "Bia"},
+        {"lastname", "Lima"},
+        {"street", "Rua B@20@@Vila Nova"},
+        {"postcode", "02002-000"},
+        {"city", "Santos"}}},
       {"items", Json::array({Item("simple", "2001-001-40", "1", "159.9", "0")})}};
   pedidos["100000053"] = {{"increment_id", "100000053"},
                           {"customer_id", "99"},
@@ -66,16 +71,17 @@ Json Loja() {
   Json ops;
   ops["salesOrderList"] = lista;
   ops["salesOrderInfo"] = Por("orderIncrementId", pedidos);
-  ops["customerCustomerList"] =
-      Json::array({{{"customer_id", 12}, {"email", "ana@example.com"}, {"firstname", "Ana"},
-                    {"lastname", "Souza"}, {"taxvat", "390.533.447-05"}}});
-  ops["customerAddressList"] = Por(
-      "customerId",
-      {{"12", Json::array({{{"street", "Rua A@1@Casa@Centro"},
-                            {"postcode", "01001-000"},
-                            {"city", "São Paulo"},
-                            {"is_default_billing", true},
-                            {"is_default_shipping", true}}})}});
+  ops["customerCustomerList"] = Json::array({{{"customer_id", 12},
+                                              {"email", "ana@example.com"},
+                                              {"firstname", "Ana"},
+                                              {"lastname", "Souza"},
+                                              {"taxvat", "390.533.447-05"}}});
+  ops["customerAddressList"] =
+      Por("customerId", {{"12", Json::array({{{"street", "Rua A@1@Casa@Centro"},
+                                              {"postcode", "01001-000"},
+                                              {"city", "São Paulo"},
+                                              {"is_default_billing", true},
+                                              {"is_default_shipping", true}}})}});
   ops["salesOrderAddComment"] = true;
   ops["salesOrderShipmentGetCarriers"] = Json::array();
   ops["salesOrderShipmentCreate"] = "300000001";
@@ -88,11 +94,12 @@ Json Loja() {
                           {"133", Json::array({{{"label", "P"}, {"value", "21"}}})}});
   ops["catalogProductAttributeAddOption"] = true;
   ops["catalogProductList"] = Json::array();
-  ops["catalogProductCreate"] = Por("sku", {{"1001-001-P", 901},
-                                            {"1001-001-M", 902},
-                                            {"1001-002-M", 903},
-                                            {"2001-001-40", 904},
-                                            {"2001-001-42", 905}},
+  ops["catalogProductCreate"] = Por("sku",
+                                    {{"1001-001-P", 901},
+                                     {"1001-001-M", 902},
+                                     {"1001-002-M", 903},
+                                     {"2001-001-40", 904},
+                                     {"2001-001-42", 905}},
                                     950);
   ops["catalogProductUpdate"] = true;
   return ops;
@@ -172,21 +179,28 @@ TEST_P(DraviPassagem, ImportsOrdersAndReportsTheirLife) {
 
   // The life of three orders: invoiced, shipped (one whose status comment is refused),
   // delivered; a store status other than the phase's own moves nothing.
-  Executa("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
-          "('000301', CURRENT_DATE, 'N', '35260312345678000199550010000003011000003011')");
-  Executa("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
-          "('000302', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
-  Executa("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
-          "('000303', CURRENT_DATE, 'N', '35260312345678000199550010000003031000003031')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000301', CURRENT_DATE, 'N', '35260312345678000199550010000003011000003011')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000302', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000303', CURRENT_DATE, 'N', '35260312345678000199550010000003031000003031')");
   Executa("UPDATE PEDIDO_001 SET NOTA = '000301' WHERE PED_CLI = '100000051'");
-  Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
-          "'000302')");
-  Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000903', '100000063', "
-          "'000303')");
-  Executa("INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
-          "('000302', '001', '00', 'BR123', CURRENT_DATE)");
-  Executa("INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
-          "('000303', '001', '01', 'BR456', CURRENT_DATE)");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
+      "'000302')");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000903', '100000063', "
+      "'000303')");
+  Executa(
+      "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
+      "('000302', '001', '00', 'BR123', CURRENT_DATE)");
+  Executa(
+      "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
+      "('000303', '001', '01', 'BR456', CURRENT_DATE)");
   Json ops = ::Loja();
   ops["salesOrderInfo"]["cases"]["100000062"] = {{"increment_id", "100000062"},
                                                  {"status", "Faturado"},
@@ -202,9 +216,9 @@ TEST_P(DraviPassagem, ImportsOrdersAndReportsTheirLife) {
   std::map<std::string, std::string> status;
   for (const Json& c : Desde("salesOrderAddComment", antes))
     status[c["orderIncrementId"]] = c["status"];
-  EXPECT_EQ(status, (std::map<std::string, std::string>{
-                        {"100000051", "faturado"}, {"100000062", "complete"},
-                        {"100000063", "entregue"}}));
+  EXPECT_EQ(status,
+            (std::map<std::string, std::string>{
+                {"100000051", "faturado"}, {"100000062", "complete"}, {"100000063", "entregue"}}));
   const auto remessas = Desde("salesOrderShipmentCreate", antes);
   ASSERT_EQ(remessas.size(), 1u);
   EXPECT_EQ(remessas[0]["orderIncrementId"], "100000062");
@@ -220,12 +234,15 @@ CONECTOR_EM_TODAS_AS_BASES(DraviPassagem);
 // A refused status comment leaves the order "faturado": no shipment is made, so the next
 // pass does not ship it twice.
 TEST_F(Dravi, ARefusedCommentMakesNoShipment) {
-  Executa("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
-          "('000302', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
-  Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
-          "'000302')");
-  Executa("INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
-          "('000302', '001', '00', 'BR123', CURRENT_DATE)");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000302', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
+      "'000302')");
+  Executa(
+      "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
+      "('000302', '001', '00', 'BR123', CURRENT_DATE)");
   Json ops = ::Loja();
   ops["salesOrderList"] = Json::array();
   ops["salesOrderInfo"] = {{"increment_id", "100000062"}, {"status", "faturado"}};

@@ -104,8 +104,10 @@ PedidoMapeado TMagentoFenwa::MapeiaPedido(const F::salesOrderEntity& pedido,
   LeCliente(pedido, p);
   const std::string metodo = pedido.payment() ? pedido.payment()->method() : "";
   std::string historico;
-  if (metodo == "pagarme_cc") historico = BuscaHistoricoMoeda("3", "");
-  else if (metodo == "pagarme_boleto") historico = BuscaHistoricoMoeda("2", "");
+  if (metodo == "pagarme_cc")
+    historico = BuscaHistoricoMoeda("3", "");
+  else if (metodo == "pagarme_boleto")
+    historico = BuscaHistoricoMoeda("2", "");
   p.cliente.Texto("HISTORICO", historico);
 
   LinhaCDS& c = p.pedido;
@@ -133,8 +135,8 @@ void TMagentoFenwa::LeCliente(const F::salesOrderEntity& pedido, PedidoMapeado& 
     info.customerId() = IdInteiro(idCliente);
     resposta = FServer->customerCustomerInfo(info);
   } catch (const std::exception& e) {
-    const std::string linha = "Erro na Leitura do Cliente do Pedido " +
-                              pedido.increment_id() + " ID (" + idCliente + ") : " + Mensagem(e);
+    const std::string linha = "Erro na Leitura do Cliente do Pedido " + pedido.increment_id() +
+                              " ID (" + idCliente + ") : " + Mensagem(e);
     if (!Convidado(pedido)) throw PedidoIgnorado(linha);
     RegistraLog(linha, "E");
   }
@@ -147,7 +149,8 @@ void TMagentoFenwa::LeCliente(const F::salesOrderEntity& pedido, PedidoMapeado& 
     return;
   }
   p.cliente.Texto("CNPJ", integracao::SoNumeros(cliente->taxvat()));
-  p.cliente.Texto("NOME", JuntaNome(cliente->firstname(), cliente->middlename(), cliente->lastname()));
+  p.cliente.Texto("NOME",
+                  JuntaNome(cliente->firstname(), cliente->middlename(), cliente->lastname()));
   p.cliente.Texto("EMAIL", cliente->email());
   F::customerAddressListRequestParam lista;
   lista.sessionId() = FSessionID;
@@ -178,11 +181,14 @@ void TMagentoFenwa::LeItens(const F::salesOrderEntity& pedido, PedidoMapeado& p)
     const double original = Valor(linha->original_price());
     const double desconto = Valor(linha->discount_amount());
     double valor = preco > 0 ? preco : pai.preco > 0 ? pai.preco : produto.preco;
-    const double valorOriginal =
-        original > 0 ? original : pai.preco > 0 ? pai.precoOriginal : produto.preco;
+    const double valorOriginal = original > 0    ? original
+                                 : pai.preco > 0 ? pai.precoOriginal
+                                                 : produto.preco;
     // A line of no quantity has no unit price to take a discount from.
-    if (qtde > 0 && desconto > 0) valor = (qtde * preco - desconto) / qtde;
-    else if (qtde > 0 && pai.desconto > 0) valor = (qtde * pai.preco - pai.desconto) / qtde;
+    if (qtde > 0 && desconto > 0)
+      valor = (qtde * preco - desconto) / qtde;
+    else if (qtde > 0 && pai.desconto > 0)
+      valor = (qtde * pai.preco - pai.desconto) / qtde;
     LinhaCDS& item = p.itens.emplace_back();
     item.Texto("CODIGO", produto.codigo);
     item.Texto("COR", produto.cor);

@@ -130,12 +130,17 @@ bool TMagentoFenwa::EnviaProdutos() {
 
 void TMagentoFenwa::EnviaLinha(db::TJovQuery& q, Grupo& g) {
   const std::string codigo = Texto(q, "CODIGO"), cor = Texto(q, "COR"), tam = Texto(q, "TAM");
-  double estoque = NumeroDe(q, "QUANTIDADE") + NumeroDe(q, "QTDE_EXPEDICAO") - NumeroDe(q, "QTDE_PEND");
+  double estoque =
+      NumeroDe(q, "QUANTIDADE") + NumeroDe(q, "QTDE_EXPEDICAO") - NumeroDe(q, "QTDE_PEND");
   if (estoque <= 0) estoque = 0;
   if (codigo + cor != g.codAnt) {
     if (!g.codAnt.empty() && g.enviado) AtualizaConfiguravel(g);
-    g = {codigo + cor, Texto(q, "DESCRICAO") + " " + Texto(q, "DESCOR"), Texto(q, "DESCRICAO2"),
-         NumeroDe(q, "PRECO"), Numero(NumeroDe(q, "PESO")), false};
+    g = {codigo + cor,
+         Texto(q, "DESCRICAO") + " " + Texto(q, "DESCOR"),
+         Texto(q, "DESCRICAO2"),
+         NumeroDe(q, "PRECO"),
+         Numero(NumeroDe(q, "PESO")),
+         false};
   }
   const std::string id = Texto(q, "ID_ECOM");
   const std::string md5 = MD5Fenwa(q);

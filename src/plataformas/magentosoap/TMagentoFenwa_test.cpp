@@ -1,9 +1,10 @@
 // The Fenwa connector against a PHP SoapServer store on 127.0.0.1.
+#include "plataformas/magentosoap/TMagentoFenwa.h"
+
 #include <algorithm>
 #include <optional>
 
 #include "MagentoSoapTeste_test.h"
-#include "plataformas/magentosoap/TMagentoFenwa.h"
 #include "rtl/Strings.h"
 
 namespace {
@@ -23,8 +24,8 @@ using magentosoapteste::Por;
 Json Item(const std::string& tipo, const std::string& id, const std::string& qtde,
           const std::string& preco, const std::string& original = "0",
           const std::string& desconto = "0") {
-  return {{"product_type", tipo}, {"product_id", id},          {"sku", "x"},
-          {"qty_ordered", qtde},  {"price", preco},            {"original_price", original},
+  return {{"product_type", tipo},       {"product_id", id}, {"sku", "x"},
+          {"qty_ordered", qtde},        {"price", preco},   {"original_price", original},
           {"discount_amount", desconto}};
 }
 
@@ -43,18 +44,21 @@ Json Loja() {
       {"payment", {{"method", "pagarme_boleto"}}},
       {"items", Json::array({Item("configurable", "501", "2.0000", "49.9000", "59.9000", "9.8000"),
                              Item("simple", "40001", "2.0000", "0.0000")})}};
-  pedidos["100000032"] = {
-      {"increment_id", "100000032"},
-      {"created_at", "2026-03-03 09:00:00"},
-      {"updated_at", "2026-03-03 09:00:00"},
-      {"customer_id", ""},
-      {"customer_is_guest", "1"},
-      {"customer_email", "bia@example.com"},
-      {"shipping_amount", "0"},
-      {"billing_address",
-       {{"firstname", "Bia"}, {"lastname", "Lima"}, {"street", "Rua B\n20\n\nVila Nova"},
-        {"postcode", "02002-000"}, {"city", "Santos"}, {"telephone", "13 4444-0000"}}},
-      {"items", Json::array({Item("simple", "40004", "1.0000", "0.0000")})}};
+  pedidos["100000032"] = {{"increment_id", "100000032"},
+                          {"created_at", "2026-03-03 09:00:00"},
+                          {"updated_at", "2026-03-03 09:00:00"},
+                          {"customer_id", ""},
+                          {"customer_is_guest", "1"},
+                          {"customer_email", "bia@example.com"},
+                          {"shipping_amount", "0"},
+                          {"billing_address",
+                           {{"firstname", "Bia"},
+                            {"lastname", "Lima"},
+                            {"street", "Rua B\n20\n\nVila Nova"},
+                            {"postcode", "02002-000"},
+                            {"city", "Santos"},
+                            {"telephone", "13 4444-0000"}}},
+                          {"items", Json::array({Item("simple", "40004", "1.0000", "0.0000")})}};
   pedidos["100000033"] = {{"increment_id", "100000033"},
                           {"customer_id", "12"},
                           {"items", Json::array({Item("simple", "99999", "1", "10")})}};
@@ -72,25 +76,27 @@ Json Loja() {
   Json ops;
   ops["salesOrderList"] = lista;
   ops["salesOrderInfo"] = Por("orderIncrementId", pedidos);
-  ops["customerCustomerInfo"] =
-      Por("customerId",
-          {{"12",
-            {{"customer_id", 12}, {"email", "ana@example.com"}, {"firstname", "ana"},
-             {"middlename", "m."}, {"lastname", "souza"}, {"taxvat", "390.533.447-05"}}}},
-          Fault("Customer not exists."));
-  ops["customerAddressList"] = Por(
-      "customerId",
-      {{"12", Json::array({{{"street", "Rua das Flores\n10\nApto 2\nCentro"},
-                            {"postcode", "01001-000"},
-                            {"telephone", "11 5555-0000"},
-                            {"city", "São Paulo"},
-                            {"is_default_billing", true},
-                            {"is_default_shipping", false}},
-                           {{"street", "Av. Brasil\n200"},
-                            {"postcode", "20000-000"},
-                            {"city", "Rio"},
-                            {"is_default_billing", false},
-                            {"is_default_shipping", true}}})}});
+  ops["customerCustomerInfo"] = Por("customerId",
+                                    {{"12",
+                                      {{"customer_id", 12},
+                                       {"email", "ana@example.com"},
+                                       {"firstname", "ana"},
+                                       {"middlename", "m."},
+                                       {"lastname", "souza"},
+                                       {"taxvat", "390.533.447-05"}}}},
+                                    Fault("Customer not exists."));
+  ops["customerAddressList"] =
+      Por("customerId", {{"12", Json::array({{{"street", "Rua das Flores\n10\nApto 2\nCentro"},
+                                              {"postcode", "01001-000"},
+                                              {"telephone", "11 5555-0000"},
+                                              {"city", "São Paulo"},
+                                              {"is_default_billing", true},
+                                              {"is_default_shipping", false}},
+                                             {{"street", "Av. Brasil\n200"},
+                                              {"postcode", "20000-000"},
+                                              {"city", "Rio"},
+                                              {"is_default_billing", false},
+                                              {"is_default_shipping", true}}})}});
   ops["catalogProductList"] =
       Json::array({magentosoapteste::Produto("500", "1001001", "configurable"),
                    magentosoapteste::Produto("501", "1001002", "configurable")});
@@ -198,8 +204,9 @@ TEST_P(FenwaPassagem, ImportsOrdersAndUpdatesLinkedProducts) {
   EXPECT_DOUBLE_EQ(rtl::StrToFloat(itens[2][5]), 39.9);
 
   EXPECT_TRUE(NoLog("E Produto ID 99999 não encontrado no ERP Jov."));
-  EXPECT_TRUE(NoLog("E Erro na Leitura do Cliente do Pedido 100000034 ID (77) : "
-                    "Customer not exists."));
+  EXPECT_TRUE(
+      NoLog("E Erro na Leitura do Cliente do Pedido 100000034 ID (77) : "
+            "Customer not exists."));
 
   // Products: stock of 0 goes out of stock; a refused or failed update leaves its row
   // unstamped; the configurable of a product and colour follows its sent rows only.
@@ -245,8 +252,7 @@ TEST_P(FenwaPassagem, ImportsOrdersAndUpdatesLinkedProducts) {
   EXPECT_EQ(pedidosLidos, (std::vector<std::string>{"100000033", "100000034"}));
   // The rows sold in the first pass have less stock now; the failed ones go again.
   std::sort(alterados.begin(), alterados.end());
-  EXPECT_EQ(alterados,
-            (std::vector<std::string>{"40001", "40002", "40003", "40004", "500"}));
+  EXPECT_EQ(alterados, (std::vector<std::string>{"40001", "40002", "40003", "40004", "500"}));
 }
 
 CONECTOR_EM_TODAS_AS_BASES(FenwaPassagem);
@@ -279,8 +285,10 @@ TEST_F(Fenwa, FaultsEndTheirStepAndNothingSecretIsKept) {
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
     Loja(caso.ops);
-    Cenario::Configura(2, "[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=S\r\n"
-                          "SalvarExcecao=S\r\n", caso.senha);
+    Cenario::Configura(2,
+                       "[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=S\r\n"
+                       "SalvarExcecao=S\r\n",
+                       caso.senha);
     Conector c;
     ASSERT_EQ(c.Prepara(), caso.conecta);
     if (caso.conecta) {
@@ -307,7 +315,8 @@ TEST_F(Fenwa, NoOrdersIsASuccessfulPass) {
   }
   const auto lista = Pedidos("salesOrderList");
   ASSERT_EQ(lista.size(), 1u);
-  const Json& filtro = magentosoapteste::Primeiro(lista[0]["filters"]["complex_filter"]["complexObjectArray"]);
+  const Json& filtro =
+      magentosoapteste::Primeiro(lista[0]["filters"]["complex_filter"]["complexObjectArray"]);
   EXPECT_EQ(filtro["key"], "status");
   EXPECT_EQ(filtro["value"]["key"], "in");
   EXPECT_EQ(filtro["value"]["value"], "pending,processing");

@@ -27,7 +27,7 @@ double NumeroDe(const data::DataSet& ds, const char* campo) {
 
 // The stock of a quantity: none at 0 or below.
 std::unique_ptr<T::catalogInventoryStockItemUpdateEntity> Estoque(double quantidade,
-                                                                   const std::string& texto) {
+                                                                  const std::string& texto) {
   auto estoque = std::make_unique<T::catalogInventoryStockItemUpdateEntity>();
   estoque->Setqty(quantidade > 0 ? texto : "0");
   estoque->Setis_in_stock(quantidade > 0 ? 1 : 0);
@@ -232,9 +232,9 @@ void TMagento::EnviaLinha(data::ClientDataSet& linha, bool& enviado) {
       RegistraLog(std::string("Erro no Processo do ID / MD5 da PA_ITEN ") + e.what(), "E");
     }
   } catch (const std::exception& e) {
-    RegistraLog("Não foi possível integrar o produto " + codigo + " - " + cor + ". Exceção " +
-                    Mensagem(e),
-                "E");
+    RegistraLog(
+        "Não foi possível integrar o produto " + codigo + " - " + cor + ". Exceção " + Mensagem(e),
+        "E");
   }
 }
 
@@ -364,8 +364,7 @@ void TMagento::EnviaImagem(const std::string& psArquivo64, const std::string& ps
     lista.productId() = psIdSite;
     if (!FServer->catalogProductAttributeMediaList(lista)->result().empty()) return;
   } catch (const std::exception& e) {
-    FalhaSoap("Não foi possível abrir a consulta das imagens do produto " + psCodigo +
-                  ".Exceção ",
+    FalhaSoap("Não foi possível abrir a consulta das imagens do produto " + psCodigo + ".Exceção ",
               e);
     return;
   }

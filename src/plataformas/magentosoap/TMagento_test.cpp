@@ -1,9 +1,10 @@
 // The Magento (Bis2Bis) connector against a PHP SoapServer store on 127.0.0.1.
+#include "plataformas/magentosoap/TMagento.h"
+
 #include <optional>
 #include <set>
 
 #include "MagentoSoapTeste_test.h"
-#include "plataformas/magentosoap/TMagento.h"
 #include "rtl/Strings.h"
 
 namespace {
@@ -21,8 +22,8 @@ class Conector : public TMagento {
 
 Json Item(const std::string& tipo, const std::string& sku, const std::string& qtde,
           const std::string& preco, const std::string& original, const std::string& desconto) {
-  return {{"product_type", tipo},   {"sku", sku},
-          {"qty_ordered", qtde},    {"price", preco},
+  return {{"product_type", tipo},       {"sku", sku},
+          {"qty_ordered", qtde},        {"price", preco},
           {"original_price", original}, {"discount_percent", desconto}};
 }
 
@@ -38,9 +39,9 @@ Json Loja() {
       {"shipping_amount", "0.0000"},
       {"discount_amount", "-5.0000"},
       {"status", "processing"},
-      {"items", Json::array({Item("configurable", "1001-001-P", "2", "45", "50", "10"),
-                             Item("simple", "1001-001-P", "2.0000", "45.0000", "50.0000",
-                                  "10.0000")})}};
+      {"items",
+       Json::array({Item("configurable", "1001-001-P", "2", "45", "50", "10"),
+                    Item("simple", "1001-001-P", "2.0000", "45.0000", "50.0000", "10.0000")})}};
   pedidos["100000042"] = {
       {"increment_id", "100000042"},
       {"created_at", "2026-03-03 09:00:00"},
@@ -51,29 +52,37 @@ Json Loja() {
       {"customer_taxvat", "11.444.777/0001-61"},
       {"shipping_amount", "12.5000"},
       {"billing_address",
-       {{"firstname", "Loja"}, {"lastname", "Exemplo"}, {"street", "Rua C|30|Sala 2|Centro"},
-        {"postcode", "03003-000"}, {"city", "Campinas"}, {"telephone", "19 3333-0000"}}},
+       {{"firstname", "Loja"},
+        {"lastname", "Exemplo"},
+        {"street", "Rua C|30|Sala 2|Centro"},
+        {"postcode", "03003-000"},
+        {"city", "Campinas"},
+        {"telephone", "19 3333-0000"}}},
       {"items", Json::array({Item("simple", "2001-001-40", "1", "159.9", "159.9", "0")})}};
-  pedidos["ab1000043"] = {{"increment_id", "ab1000043"},
-                          {"created_at", "2026-03-04 12:00:00"},
-                          {"updated_at", "2026-03-04 12:00:00"},
-                          {"customer_id", "12"},
-                          {"shipping_amount", "0"},
-                          {"items", Json::array({Item("simple", "1001", "1", "49.9", "49.9", "0")})}};
-  pedidos["100000044"] = {{"increment_id", "100000044"},
-                          {"customer_id", "77"},
-                          {"items", Json::array({Item("simple", "1001-001-M", "1", "1", "1", "0")})}};
+  pedidos["ab1000043"] = {
+      {"increment_id", "ab1000043"},
+      {"created_at", "2026-03-04 12:00:00"},
+      {"updated_at", "2026-03-04 12:00:00"},
+      {"customer_id", "12"},
+      {"shipping_amount", "0"},
+      {"items", Json::array({Item("simple", "1001", "1", "49.9", "49.9", "0")})}};
+  pedidos["100000044"] = {
+      {"increment_id", "100000044"},
+      {"customer_id", "77"},
+      {"items", Json::array({Item("simple", "1001-001-M", "1", "1", "1", "0")})}};
   Json lista = Json::array();
   for (const auto& [id, pedido] : pedidos.items()) lista.push_back({{"increment_id", id}});
   Json ops;
   ops["salesOrderList"] = lista;
   ops["salesOrderInfo"] = Por("orderIncrementId", pedidos);
-  ops["customerCustomerInfo"] =
-      Por("customerId",
-          {{"12",
-            {{"customer_id", 12}, {"email", "ana@example.com"}, {"firstname", "Ana"},
-             {"lastname", "Souza"}, {"taxvat", "390.533.447-05"}}}},
-          Fault("Customer not exists."));
+  ops["customerCustomerInfo"] = Por("customerId",
+                                    {{"12",
+                                      {{"customer_id", 12},
+                                       {"email", "ana@example.com"},
+                                       {"firstname", "Ana"},
+                                       {"lastname", "Souza"},
+                                       {"taxvat", "390.533.447-05"}}}},
+                                    Fault("Customer not exists."));
   ops["customerAddressList"] =
       Por("customerId", {{"12", Json::array({{{"street", "Rua das Flores\n10\n\nCentro"},
                                               {"postcode", "01001-000"},
@@ -85,11 +94,12 @@ Json Loja() {
   ops["catalogProductAttributeOptions"] = Json::array({{{"label", "Preto"}, {"value", "11"}}});
   ops["catalogProductAttributeAddOption"] = true;
   ops["catalogProductList"] = Json::array();
-  ops["catalogProductCreate"] = Por("sku", {{"1001-001-P", 901},
-                                            {"1001-001-M", 902},
-                                            {"1001-002-M", 903},
-                                            {"2001-001-40", 904},
-                                            {"2001-001-42", Fault("SKU inválido.")}},
+  ops["catalogProductCreate"] = Por("sku",
+                                    {{"1001-001-P", 901},
+                                     {"1001-001-M", 902},
+                                     {"1001-002-M", 903},
+                                     {"2001-001-40", 904},
+                                     {"2001-001-42", Fault("SKU inválido.")}},
                                     950);
   ops["catalogProductUpdate"] = true;
   ops["customerCustomerList"] = Json::array();
@@ -108,10 +118,11 @@ class Magento : public magentosoapteste::Cenario {
     Configura("N");
   }
   void Configura(const std::string& exporta, const std::string& mais = "") {
-    Cenario::Configura(1, "StatusPedido=processing\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n"
-                          "Produtos=" + exporta + "\r\nCores/Tamanhos=" + exporta +
-                          "\r\nClientes=" + exporta + "\r\nRastreamento=S\r\nSalvarExcecao=S\r\n" +
-                          mais);
+    Cenario::Configura(1,
+                       "StatusPedido=processing\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n"
+                       "Produtos=" +
+                           exporta + "\r\nCores/Tamanhos=" + exporta + "\r\nClientes=" + exporta +
+                           "\r\nRastreamento=S\r\nSalvarExcecao=S\r\n" + mais);
   }
   std::vector<std::string> Membro(const std::string& op, const std::string& membro,
                                   std::size_t desde = 0) {
@@ -168,15 +179,19 @@ TEST_P(MagentoPassagem, ImportsOrdersAndReportsTheInvoice) {
   EXPECT_DOUBLE_EQ(rtl::StrToFloat(itens[0][5]), 50);
   EXPECT_EQ(itens[0][6], "010.0000");
   EXPECT_EQ(itens[2][0] + "-" + itens[2][1] + "-" + itens[2][2], "1001-0-0");
-  EXPECT_TRUE(NoLog("E Não foi possível fazer a leitura do cliente do pedido 100000044 ID 77. "
-                    "Exceção Customer not exists."));
+  EXPECT_TRUE(
+      NoLog("E Não foi possível fazer a leitura do cliente do pedido 100000044 ID 77. "
+            "Exceção Customer not exists."));
   const auto lista = Pedidos("salesOrderList");
   ASSERT_EQ(lista.size(), 1u);
-  EXPECT_EQ(magentosoapteste::Primeiro(lista[0]["filters"]["filter"]["complexObjectArray"])["value"], "processing");
+  EXPECT_EQ(
+      magentosoapteste::Primeiro(lista[0]["filters"]["filter"]["complexObjectArray"])["value"],
+      "processing");
 
   // The invoice of the first order: reported once the store holds it in "processing".
-  Executa("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
-          "('000123', CURRENT_DATE, 'N', '35260312345678000199550010000001231000001234')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000123', CURRENT_DATE, 'N', '35260312345678000199550010000001231000001234')");
   Executa("UPDATE PEDIDO_001 SET NOTA = '000123' WHERE PED_CLI = '100000041'");
   const std::size_t antes = loja_->Requests().size();
   {
@@ -211,12 +226,13 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
   const auto opcoes = Pedidos("catalogProductAttributeAddOption");
   ASSERT_EQ(opcoes.size(), 1u);
   EXPECT_EQ(opcoes[0]["attribute"], "80");
-  EXPECT_EQ(magentosoapteste::Primeiro(opcoes[0]["data"]["label"]["complexObjectArray"])["value"], "BRANCO");
+  EXPECT_EQ(magentosoapteste::Primeiro(opcoes[0]["data"]["label"]["complexObjectArray"])["value"],
+            "BRANCO");
 
   std::map<std::string, Json> criados;
   for (const Json& c : Pedidos("catalogProductCreate")) criados[c["sku"]] = c;
-  const std::set<std::string> skus = {"1001-001-P", "1001-001-M", "1001-002-M", "2001-001-40",
-                                      "2001-001-42", "1001", "2001"};
+  const std::set<std::string> skus = {"1001-001-P",  "1001-001-M", "1001-002-M", "2001-001-40",
+                                      "2001-001-42", "1001",       "2001"};
   std::set<std::string> enviados;
   for (const auto& [sku, c] : criados) enviados.insert(sku);
   EXPECT_EQ(enviados, skus);
@@ -226,7 +242,8 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
   EXPECT_EQ(p["weight"], "0.2");
   EXPECT_EQ(p["stock_data"]["qty"], "10");
   EXPECT_EQ(p["stock_data"]["is_in_stock"], 1);
-  EXPECT_EQ(magentosoapteste::Primeiro(p["additional_attributes"]["complexObjectArray"])["value"], "11");
+  EXPECT_EQ(magentosoapteste::Primeiro(p["additional_attributes"]["complexObjectArray"])["value"],
+            "11");
   const Json& zero = criados["2001-001-42"]["productData"]["stock_data"];
   EXPECT_EQ(zero["qty"], "0");
   EXPECT_EQ(zero["is_in_stock"], 0);
@@ -268,12 +285,14 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
 // each with a password of its own; a failed one does not stop the pass.
 TEST_F(Magento, ExportsCustomersEachWithItsOwnPassword) {
   Executa("UPDATE ENTIDADE_001 SET DATA_CAD = CURRENT_TIMESTAMP");
-  Executa("INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, EMAIL, DATA_CAD) VALUES "
-          "('00002', 'Maria da Silva', '390.533.447-05', '1', 'maria@example.com', "
-          "CURRENT_TIMESTAMP)");
-  Executa("INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, EMAIL, DATA_CAD) VALUES "
-          "('00003', 'Loja Exemplo', '11.444.777/0001-61', '2', 'loja@example.com', "
-          "CURRENT_TIMESTAMP)");
+  Executa(
+      "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, EMAIL, DATA_CAD) VALUES "
+      "('00002', 'Maria da Silva', '390.533.447-05', '1', 'maria@example.com', "
+      "CURRENT_TIMESTAMP)");
+  Executa(
+      "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, EMAIL, DATA_CAD) VALUES "
+      "('00003', 'Loja Exemplo', '11.444.777/0001-61', '2', 'loja@example.com', "
+      "CURRENT_TIMESTAMP)");
   Json ops = ::Loja();
   ops["salesOrderList"] = Json::array();
   ops["customerCustomerList"] = Json::array();
@@ -301,12 +320,14 @@ TEST_F(Magento, ExportsCustomersEachWithItsOwnPassword) {
   EXPECT_EQ(porDocumento["11.444.777/0001-61"]["lastname"], "-");
   const auto buscas = Pedidos("customerCustomerList");
   ASSERT_EQ(buscas.size(), 3u);
-  EXPECT_EQ(magentosoapteste::Primeiro(buscas[0]["filters"]["complex_filter"]["complexObjectArray"])["key"], "taxvat");
+  EXPECT_EQ(magentosoapteste::Primeiro(
+                buscas[0]["filters"]["complex_filter"]["complexObjectArray"])["key"],
+            "taxvat");
 
   // Known to the store: the last one with the tax number is updated; a refused one is
   // logged and the pass goes on.
-  ops["customerCustomerList"] = Por(
-      "sessionId", {}, Json::array({{{"customer_id", 5}}, {{"customer_id", 9}}}));
+  ops["customerCustomerList"] =
+      Por("sessionId", {}, Json::array({{{"customer_id", 5}}, {{"customer_id", 9}}}));
   ops["customerCustomerUpdate"] = Fault("Customer email already exists");
   Loja(ops);
   const std::size_t antes = loja_->Requests().size();
@@ -340,17 +361,21 @@ TEST_F(Magento, FaultsAndTheInvoiceQueryFailure) {
        "E Não foi possível gravar a NFe no Pedido 000200. Exceção Session SESSAO-c0nect0r "
        "broke."},
   };
-  Executa("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
-          "('000200', CURRENT_DATE, 'N', '35260312345678000199550010000002001000002001')");
-  Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000200', '100000041', "
-          "'000200')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000200', CURRENT_DATE, 'N', '35260312345678000199550010000002001000002001')");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000200', '100000041', "
+      "'000200')");
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
     Json ops = ::Loja();
     if (!caso.op.empty()) ops[caso.op] = Fault("Session SESSAO-c0nect0r broke.");
     Loja(ops);
-    Cenario::Configura(1, "StatusPedido=processing\r\n[Exporta]\r\nRastreamento=S\r\n"
-                          "SalvarExcecao=S\r\n", caso.senha);
+    Cenario::Configura(1,
+                       "StatusPedido=processing\r\n[Exporta]\r\nRastreamento=S\r\n"
+                       "SalvarExcecao=S\r\n",
+                       caso.senha);
     Conector c;
     ASSERT_EQ(c.Prepara(), caso.conecta);
     if (caso.conecta) {
@@ -359,7 +384,8 @@ TEST_F(Magento, FaultsAndTheInvoiceQueryFailure) {
     }
     std::string esperada = caso.linha;
     const std::size_t p = esperada.find(magentosoapteste::kSessao);
-    if (p != std::string::npos) esperada.replace(p, std::string(magentosoapteste::kSessao).size(), "***");
+    if (p != std::string::npos)
+      esperada.replace(p, std::string(magentosoapteste::kSessao).size(), "***");
     EXPECT_TRUE(NoLog(esperada)) << esperada;
   }
   // The invoice query that cannot be opened ends the step with its line, not the pass.
