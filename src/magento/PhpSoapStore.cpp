@@ -128,19 +128,24 @@ std::string PhpSoapStore::Unavailable() {
   return {};
 }
 
-PhpSoapStore::PhpSoapStore(const std::string& wsdl) : dir_(MakeTempDir()), port_(FreePort()) {
+PhpSoapStore::PhpSoapStore(const std::string& wsdl) : PhpSoapStore(wsdl, JOV_STORE_SCRIPT, {}) {}
+
+PhpSoapStore::PhpSoapStore(const std::string& wsdl, const std::string& script,
+                           const std::vector<std::string>& extra)
+    : dir_(MakeTempDir()), port_(FreePort()) {
   const std::string log = dir_ + "/requests.jsonl";
   std::ofstream(log).close();
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   env.push_back("STORE_WSDL=" + wsdl);
   env.push_back("STORE_LOG=" + log);
+  env.insert(env.end(), extra.begin(), extra.end());
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   const std::string listen = "127.0.0.1:" + std::to_string(port_);
   std::vector<std::string> argv = {"php", "-d",   "soap.wsdl_cache_enabled=0",
-                                   "-S",  listen, JOV_STORE_SCRIPT};
+                                   "-S",  listen, script};
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);

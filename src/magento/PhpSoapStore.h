@@ -25,6 +25,9 @@ class PhpSoapStore {
   static std::string Unavailable();
 
   explicit PhpSoapStore(const std::string& wsdl);
+  // Another store script, with more "NAME=value" entries in its environment.
+  PhpSoapStore(const std::string& wsdl, const std::string& script,
+               const std::vector<std::string>& env);
   ~PhpSoapStore();
   PhpSoapStore(const PhpSoapStore&) = delete;
   PhpSoapStore& operator=(const PhpSoapStore&) = delete;

@@ -11,6 +11,9 @@
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/inovasse/TInovasse.h"
+#include "plataformas/magentosoap/TMagento.h"
+#include "plataformas/magentosoap/TMagentoDravi.h"
+#include "plataformas/magentosoap/TMagentoFenwa.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "plataformas/mercos/TMercos.h"
 #include "plataformas/neomode/TNeomode.h"
@@ -39,6 +42,9 @@ const std::map<TComunicacao, Maker>& Conectores() {
       {TComunicacao::cBling, &Make<TBling>},
       {TComunicacao::cFlexy, &Make<TFlexy>},
       {TComunicacao::cMagazord, &Make<TMagazord>},
+      {TComunicacao::cMagentoBis2Bis, &Make<TMagento>},
+      {TComunicacao::cMagentoFenwa, &Make<TMagentoFenwa>},
+      {TComunicacao::cMagentoHibrido, &Make<TMagentoDravi>},
       {TComunicacao::cMagentoREST, &Make<TMagentoREST>},
       {TComunicacao::cMagentoQel, &Make<TMagentoQel>},
       {TComunicacao::cMeusPedidos, &Make<TMercos>},

@@ -1,0 +1,134 @@
+#pragma once
+// What the Magento SOAP connectors share: the SOAP client bound to the store's service
+// description, the session opened by login and ended when the pass's connector goes, the
+// copy of the last request (masked) kept for the next error line, and the report of a
+// fault or failed exchange (an "E" line with the session id and key masked, the exchange
+// dumped when "SalvarExcecao" is on).
+#include <array>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "integracao/UntFuncoes.h"
+#include "plataformas/kit/ConectorRest.h"
+#include "plataformas/magentosoap/TextoMagento.h"
+#include "rtl/Strings.h"
+
+namespace soap {
+class RemoteInterface;
+}
+
+namespace plataformas {
+
+// The `filters` record of any binding with one complex condition per {field, operator,
+// value}.
+template <class Filtros>
+std::unique_ptr<Filtros> FiltroSoap(std::initializer_list<std::array<std::string, 3>> condicoes) {
+  using Lista = std::remove_cvref_t<decltype(std::declval<Filtros&>().complex_filter())>;
+  using Condicao = std::remove_pointer_t<decltype(std::declval<Lista&>().front())>;
+  using Valor =
+      typename std::remove_cvref_t<decltype(std::declval<Condicao&>().value())>::element_type;
+  Lista lista;
+  for (const auto& [campo, operador, valor] : condicoes) {
+    auto condicao = std::make_unique<Condicao>();
+    condicao->key() = campo;
+    condicao->value() = std::make_unique<Valor>();
+    condicao->value()->key() = operador;
+    condicao->value()->value() = valor;
+    lista.push_back(std::move(condicao));
+  }
+  auto filtros = std::make_unique<Filtros>();
+  filtros->Setcomplex_filter(std::move(lista));
+  return filtros;
+}
+
+class ConectorMagentoSoap : public ConectorRest {
+ protected:
+  // The page of the national electronic-invoice portal named in invoice comments.
+  static constexpr const char* kPortalNFe = "https://www.nfe.fazenda.gov.br/portal/principal.aspx";
+
+  ConectorMagentoSoap();
+  ~ConectorMagentoSoap() override;
+
+  // A new SOAP client on the settings' description address (FEnderECommerce), the service
+  // "MagentoService" and `porta`, through the settings' proxy.
+  soap::RemoteInterface& Vincula(const std::string& porta);
+
+  // Sees each request (true) and each response (false) as it goes, already masked.
+  using Copia =
+      std::function<void(std::string_view operacao, const std::string& mensagem, bool requisicao)>;
+  void CopiaMensagens(Copia copia) { copia_ = std::move(copia); }
+
+  // `texto` with the usual secrets, the session id and the API key masked.
+  std::string Mascara(std::string_view texto) const;
+  // The exception's message, masked.
+  std::string Mensagem(const std::exception& e) const { return Mascara(e.what()); }
+
+  // An "E" line `prefixo` + the masked message; with "SalvarExcecao" on, the last exchange
+  // is dumped as `dump` (masked).
+  void FalhaSoap(const std::string& prefixo, const std::exception& e,
+                 const std::string& dump = "MagentoSoap");
+
+  // Sends endSession through `fim` when a session was opened; a failure is only logged.
+  void EncerraSessao(const std::function<void()>& fim);
+
+  // Numbers as the store reads them: "." as the decimal mark.
+  static std::string Numero(double valor);
+  // A store amount ("15.0000"; blank or unreadable gives 0).
+  static double Valor(const std::string& texto);
+
+  // One address of a store customer, whatever the binding.
+  struct EnderecoLoja {
+    std::string rua, cep, telefone, cidade;
+    bool cobranca = false, entrega = false;
+  };
+  // The customer's address columns from the store's addresses: the first one fills the
+  // main address, the last default shipping one the main and delivery address, the last
+  // default billing one the billing address; each postal code with its city. `arroba`: "@"
+  // also separates the street's lines.
+  static void PreencheEnderecos(const std::vector<EnderecoLoja>& enderecos, PedidoMapeado& p,
+                                bool arroba);
+
+  // A customer the store does not keep: no readable id, or marked as a guest.
+  template <class Pedido>
+  static bool Convidado(const Pedido& pedido) {
+    return magentosoap::IdInteiro(pedido.customer_id()) < 0 ||
+           rtl::Trim(pedido.customer_is_guest()) == "1";
+  }
+  // A guest's customer as the order names it: the billing (else shipping) name, the
+  // order's e-mail and tax number, and its two addresses.
+  template <class Pedido>
+  static void ClienteDoPedido(const Pedido& pedido, PedidoMapeado& p, bool arroba) {
+    const auto* cobranca = pedido.billing_address();
+    const auto* entrega = pedido.shipping_address();
+    const auto* nome = cobranca ? cobranca : entrega;
+    std::string documento;
+    if constexpr (requires { pedido.customer_taxvat(); }) documento = pedido.customer_taxvat();
+    p.cliente.Texto("CNPJ", integracao::SoNumeros(documento));
+    p.cliente.Texto(
+        "NOME", magentosoap::JuntaNome(nome ? nome->firstname() : pedido.customer_firstname(), "",
+                                       nome ? nome->lastname() : pedido.customer_lastname()));
+    p.cliente.Texto("EMAIL", pedido.customer_email());
+    std::vector<EnderecoLoja> enderecos;
+    for (const auto* e : {cobranca, entrega})
+      if (e)
+        enderecos.push_back(
+            {e->street(), e->postcode(), e->telephone(), e->city(), e == cobranca, e == entrega});
+    PreencheEnderecos(enderecos, p, arroba);
+  }
+
+  std::string FSessionID;
+
+ private:
+  std::unique_ptr<soap::RemoteInterface> rio_;
+  Copia copia_;
+  std::string operacao_, requisicao_, resposta_;
+};
+
+}  // namespace plataformas

@@ -1,0 +1,135 @@
+#pragma once
+// Test support for the Magento SOAP connectors: a PHP SoapServer store on 127.0.0.1 serving
+// the reference service description, its answers given per test as JSON (and changeable
+// between passes), the requests it decoded, and the connector fixture's test home, ERP
+// database and captured log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ConectorTeste.h"
+#include "magento/MagentoBindings.h"
+#include "magento/PhpSoapStore.h"
+#include "net/Json.h"
+#include "rtl/DateTime.h"
+
+namespace magentosoapteste {
+
+constexpr const char* kSessao = "SESSAO-c0nect0r";
+constexpr const char* kChave = "good-key";
+constexpr const char* kPortaWsi = "Mage_Api_Model_Server_Wsi_HandlerPort";
+constexpr const char* kPortaRpc = "Mage_Api_Model_Server_V2_HandlerPort";
+
+// Store answers: a SOAP fault, and an answer chosen by a request member's value.
+inline net::Json Fault(const std::string& mensagem) {
+  return {{"__fault", mensagem}};
+}
+inline net::Json Por(const std::string& membro, net::Json casos, net::Json padrao = nullptr) {
+  return {{"__by", membro}, {"cases", std::move(casos)}, {"default", std::move(padrao)}};
+}
+
+// A store product as the product list answers it (every member the description requires).
+inline net::Json Produto(const std::string& id, const std::string& sku, const std::string& tipo) {
+  return {{"product_id", id},
+          {"sku", sku},
+          {"name", sku},
+          {"set", "4"},
+          {"type", tipo},
+          {"category_ids", net::Json::array()},
+          {"website_ids", net::Json::array({"1"})}};
+}
+
+// The first entry of a list the store decoded (PHP decodes a list of one as the entry).
+inline const net::Json& Primeiro(const net::Json& lista) {
+  return lista.is_array() ? lista.at(0) : lista;
+}
+
+class Cenario : public conectorteste::Cenario {
+ protected:
+  Cenario(std::string prefixo, erpteste::Tipo tipo, bool rpc)
+      : conectorteste::Cenario(std::move(prefixo), tipo), rpc_(rpc) {}
+
+  void SetUp() override {
+    if (std::string why = magento::test::PhpSoapStore::Unavailable(); !why.empty())
+      GTEST_SKIP() << "No SOAP store: " << why;
+    conectorteste::Cenario::SetUp();
+    if (IsSkipped()) return;
+    magento::RegisterMagentoBindings();
+    dados_ = home_->Programa() + "loja.json";
+    Loja(net::Json::object());
+    loja_ = std::make_unique<magento::test::PhpSoapStore>(
+        rpc_ ? magento::test::RpcReferenceWsdl() : magento::test::ReferenceWsdl(),
+        JOV_CONNECTOR_STORE, std::vector<std::string>{"STORE_DATA=" + dados_});
+  }
+
+  void TearDown() override {
+    // What the connector logged, to tell why a test failed.
+    if (HasFailure())
+      for (const std::string& l : Log()) std::cerr << "  log: " << l << "\n";
+    conectorteste::Cenario::TearDown();
+  }
+
+  // The store's answers by operation (see tests/magento/connector_store.php).
+  void Loja(const net::Json& operacoes, const std::string& chave = kChave) {
+    net::Json d;
+    d["apiKey"] = chave;
+    d["ops"] = operacoes;
+    std::ofstream(dados_) << d.dump();
+  }
+
+  // The settings: the platform, the store's description and port, and more lines.
+  void Configura(int opcao, const std::string& mais, const std::string& senha = kChave) {
+    GravaConfiguracao(
+        "[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" + loja_->WsdlUrl() +
+        "\r\nPorta=" + (rpc_ ? kPortaRpc : kPortaWsi) + "\r\nUsuario=jovsync\r\nSenha=" + senha +
+        "\r\nData=" + rtl::DateToStr(rtl::Date()) + "\r\n" + mais);
+  }
+
+  // The requests the store decoded, of operation `op` (every one when empty).
+  std::vector<net::Json> Pedidos(const std::string& op = "") const {
+    std::vector<net::Json> r;
+    for (net::Json& j : loja_->Requests())
+      if (op.empty() || j["op"] == op) r.push_back(j["params"]);
+    return r;
+  }
+
+  // Every file under the test home whose text holds `segredo`, but the settings file,
+  // which holds the credentials.
+  std::vector<std::string> ArquivosCom(const std::string& segredo) const {
+    std::vector<std::string> achados;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home_->Pasta())) {
+      if (!e.is_regular_file() || e.path().string() == dados_ ||
+          e.path().filename() == "JovECommerce.INI")
+        continue;
+      std::ifstream in(e.path());
+      std::stringstream s;
+      s << in.rdbuf();
+      if (s.str().find(segredo) != std::string::npos) achados.push_back(e.path().string());
+    }
+    return achados;
+  }
+  std::string ComSegredo(const std::string& segredo) const {
+    std::string nomes;
+    for (const std::string& a : ArquivosCom(segredo)) nomes += a + " ";
+    return nomes;
+  }
+  // Log lines holding `segredo`.
+  std::vector<std::string> LinhasCom(const std::string& segredo) {
+    std::vector<std::string> r;
+    for (const std::string& l : Log())
+      if (l.find(segredo) != std::string::npos) r.push_back(l);
+    return r;
+  }
+
+  bool rpc_;
+  std::string dados_;
+  std::unique_ptr<magento::test::PhpSoapStore> loja_;
+};
+
+}  // namespace magentosoapteste

@@ -1,0 +1,324 @@
+// The Magento (Híbrido) connector against a PHP SoapServer store (RPC/encoded) on 127.0.0.1.
+#include "plataformas/magentosoap/TMagentoDravi.h"
+
+#include <map>
+#include <set>
+
+#include "MagentoSoapTeste_test.h"
+#include "rtl/Files.h"
+#include "rtl/Strings.h"
+
+namespace {
+
+using magentosoapteste::Fault;
+using magentosoapteste::Por;
+using net::Json;
+
+class Conector : public TMagentoDravi {
+ public:
+  bool Prepara() { return BuscaDadosINI() && MontaClientDataSets() && ConectaEndereco(); }
+  bool Importa() { return BuscaDados() && CarregaCDS(); }
+  bool Retorno() { return GravaRetorno(); }
+  Sku Separa(const std::string& sku) { return SeparaSKU(sku); }
+};
+
+Json Item(const std::string& tipo, const std::string& sku, const std::string& qtde,
+          const std::string& preco, const std::string& desconto) {
+  return {{"product_type", tipo},   {"sku", sku},
+          {"qty_ordered", qtde},    {"price", preco},
+          {"original_price", "50"}, {"discount_amount", desconto}};
+}
+
+// Orders in "processing": a customer's (card), a guest's (bank slip), one of a customer
+// outside the groups read, one keyed in lower case.
+Json Loja() {
+  Json pedidos;
+  pedidos["100000051"] = {
+      {"increment_id", "100000051"},
+      {"created_at", "2026-03-01 10:20:30"},
+      {"customer_id", "12"},
+      {"shipping_amount", "15.0000"},
+      {"shipping_method", "flatrate_flatrate"},
+      {"status", "processing"},
+      {"payment", {{"method", "moip_cc"}, {"payment_installment_count", "1"}}},
+      {"items", Json::array({Item("configurable", "1001-001-P", "2", "50", "0"),
+                             Item("simple", "1001-001-P", "2.0000", "50.0000", "10.0000")})}};
+  pedidos["100000052"] = {
+      {"increment_id", "100000052"},
+      {"created_at", "2026-03-02 09:00:00"},
+      {"customer_id", ""},
+      {"customer_is_guest", "1"},
+      {"customer_email", "bia@example.com"},
+      {"shipping_amount", "0"},
+      {"payment", {{"method", "moip_boleto"}}},
+      {"billing_address",
+       {{"firstname", "Bia"},
+        {"lastname", "Lima"},
+        {"street", "Rua B@20@@Vila Nova"},
+        {"postcode", "02002-000"},
+        {"city", "Santos"}}},
+      {"items", Json::array({Item("simple", "2001-001-40", "1", "159.9", "0")})}};
+  pedidos["100000053"] = {{"increment_id", "100000053"},
+                          {"customer_id", "99"},
+                          {"items", Json::array({Item("simple", "1001", "1", "1", "0")})}};
+  pedidos["dv0000054"] = {{"increment_id", "dv0000054"},
+                          {"created_at", "2026-03-04 12:00:00"},
+                          {"customer_id", "12"},
+                          {"shipping_amount", "0"},
+                          {"items", Json::array({Item("simple", "1001", "1", "49.9", "0")})}};
+  Json lista = Json::array();
+  for (const auto& [id, pedido] : pedidos.items()) lista.push_back({{"increment_id", id}});
+  Json ops;
+  ops["salesOrderList"] = lista;
+  ops["salesOrderInfo"] = Por("orderIncrementId", pedidos);
+  ops["customerCustomerList"] = Json::array({{{"customer_id", 12},
+                                              {"email", "ana@example.com"},
+                                              {"firstname", "Ana"},
+                                              {"lastname", "Souza"},
+                                              {"taxvat", "390.533.447-05"}}});
+  ops["customerAddressList"] =
+      Por("customerId", {{"12", Json::array({{{"street", "Rua A@1@Casa@Centro"},
+                                              {"postcode", "01001-000"},
+                                              {"city", "São Paulo"},
+                                              {"is_default_billing", true},
+                                              {"is_default_shipping", true}}})}});
+  ops["salesOrderAddComment"] = true;
+  ops["salesOrderShipmentGetCarriers"] = Json::array();
+  ops["salesOrderShipmentCreate"] = "300000001";
+  ops["salesOrderShipmentAddTrack"] = 1;
+  ops["salesOrderShipmentAddComment"] = true;
+  ops["catalogProductAttributeList"] = Json::array(
+      {{{"attribute_id", 80}, {"code", "cor"}}, {{"attribute_id", 133}, {"code", "tamanho"}}});
+  ops["catalogProductAttributeOptions"] =
+      Por("attributeId", {{"80", Json::array({{{"label", "Preto"}, {"value", "11"}}})},
+                          {"133", Json::array({{{"label", "P"}, {"value", "21"}}})}});
+  ops["catalogProductAttributeAddOption"] = true;
+  ops["catalogProductList"] = Json::array();
+  ops["catalogProductCreate"] = Por("sku",
+                                    {{"1001-001-P", 901},
+                                     {"1001-001-M", 902},
+                                     {"1001-002-M", 903},
+                                     {"2001-001-40", 904},
+                                     {"2001-001-42", 905}},
+                                    950);
+  ops["catalogProductUpdate"] = true;
+  return ops;
+}
+
+class Dravi : public magentosoapteste::Cenario {
+ protected:
+  explicit Dravi(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
+      : Cenario("dravi", tipo, true) {}
+  void SetUp() override {
+    Cenario::SetUp();
+    if (IsSkipped()) return;
+    Executa("INSERT INTO TABTRAN_001 (CODIGO, NOME) VALUES ('RATE', 'Tabela')");
+    Executa("INSERT INTO MOEDA_001 (TIPO, SITUACAO) VALUES ('3', '07')");
+    Executa("INSERT INTO MOEDA_001 (TIPO, SITUACAO) VALUES ('2', '02')");
+    // A column of this store's ERP that the sample schema lacks.
+    Executa("ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(60)");
+    Executa("UPDATE CADCOR_001 SET CORBASE = COR");
+    Loja(::Loja());
+    Configura("N");
+  }
+  void Configura(const std::string& exporta, const std::string& mais = "") {
+    Cenario::Configura(8, "[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + exporta +
+                              "\r\nCores/Tamanhos=" + exporta + "\r\nSalvarExcecao=S\r\n" + mais);
+  }
+  std::vector<Json> Desde(const std::string& op, std::size_t desde) {
+    std::vector<Json> r;
+    const auto todos = loja_->Requests();
+    for (std::size_t i = desde; i < todos.size(); ++i)
+      if (todos[i]["op"] == op) r.push_back(todos[i]["params"]);
+    return r;
+  }
+};
+
+class DraviPassagem : public Dravi, public ::testing::WithParamInterface<erpteste::Tipo> {
+ protected:
+  DraviPassagem() : Dravi(GetParam()) {}
+};
+
+}  // namespace
+
+// A whole pass on each kind of ERP database: the orders of the customers the store lists
+// (and a guest's), then the three return phases in the next pass.
+TEST_P(DraviPassagem, ImportsOrdersAndReportsTheirLife) {
+  {
+    Conector c;
+    EXPECT_TRUE(c.Executa());
+  }
+  const auto pedidos = Linhas(
+      "SELECT P.PED_CLI, E.NOME, E.CNPJ, P.FRETE, P.CIF, P.TAB_TRANS, P.PGTO, P.SIT_DUP, "
+      "E.ENDERECO, E.NUM_END, E.BAIRRO FROM PEDIDO_001 P INNER JOIN ENTIDADE_001 E ON "
+      "(E.CODCLI = P.CODCLI) ORDER BY P.PED_CLI");
+  ASSERT_EQ(pedidos.size(), 3u);
+  EXPECT_EQ(pedidos[0][0], "100000051");
+  EXPECT_EQ(pedidos[0][1], "ANA SOUZA");
+  EXPECT_EQ(pedidos[0][4], "2");
+  EXPECT_EQ(pedidos[0][5], "RATE");
+  EXPECT_EQ(pedidos[0][6], "0") << "the reference service sends no instalment count";
+  EXPECT_EQ(pedidos[0][7], "07");
+  EXPECT_EQ(pedidos[0][8], "RUA A");
+  EXPECT_EQ(pedidos[0][9], "1");
+  EXPECT_EQ(pedidos[0][10], "CENTRO");
+  EXPECT_EQ(pedidos[1][0], "100000052");
+  EXPECT_EQ(pedidos[1][1], "BIA LIMA");
+  EXPECT_EQ(pedidos[1][6], "7 ");
+  EXPECT_EQ(pedidos[1][7], "02");
+  EXPECT_EQ(pedidos[1][8], "RUA B");
+  EXPECT_EQ(pedidos[1][10], "VILA NOVA");
+  EXPECT_EQ(pedidos[2][0], "DV0000054");
+  EXPECT_TRUE(NoLog("E Cliente ID(Site) 99 não encontrado. Pedido: 100000053"));
+  const auto item = Linhas(
+      "SELECT I.CODIGO, I.COR, I.TAM, I.PRECO FROM PED_ITEN_001 I INNER JOIN PEDIDO_001 P ON "
+      "(P.NUMERO = I.NUMERO) WHERE P.PED_CLI = '100000051'");
+  ASSERT_EQ(item.size(), 1u);
+  EXPECT_EQ(item[0][0] + "-" + item[0][1] + "-" + item[0][2], "1001-001-P");
+  EXPECT_DOUBLE_EQ(rtl::StrToFloat(item[0][3]), 45);
+
+  // The life of three orders: invoiced, shipped (one whose status comment is refused),
+  // delivered; a store status other than the phase's own moves nothing.
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000301', CURRENT_DATE, 'N', '35260312345678000199550010000003011000003011')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000302', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000303', CURRENT_DATE, 'N', '35260312345678000199550010000003031000003031')");
+  Executa("UPDATE PEDIDO_001 SET NOTA = '000301' WHERE PED_CLI = '100000051'");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
+      "'000302')");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000903', '100000063', "
+      "'000303')");
+  Executa(
+      "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
+      "('000302', '001', '00', 'BR123', CURRENT_DATE)");
+  Executa(
+      "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
+      "('000303', '001', '01', 'BR456', CURRENT_DATE)");
+  Json ops = ::Loja();
+  ops["salesOrderInfo"]["cases"]["100000062"] = {{"increment_id", "100000062"},
+                                                 {"status", "Faturado"},
+                                                 {"shipping_method", "tablerate_bestway"}};
+  ops["salesOrderInfo"]["cases"]["100000063"] = {{"increment_id", "100000063"},
+                                                 {"status", "complete"}};
+  Loja(ops);
+  const std::size_t antes = loja_->Requests().size();
+  {
+    Conector c;
+    EXPECT_TRUE(c.Executa());
+  }
+  std::map<std::string, std::string> status;
+  for (const Json& c : Desde("salesOrderAddComment", antes))
+    status[c["orderIncrementId"]] = c["status"];
+  EXPECT_EQ(status,
+            (std::map<std::string, std::string>{
+                {"100000051", "faturado"}, {"100000062", "complete"}, {"100000063", "entregue"}}));
+  const auto remessas = Desde("salesOrderShipmentCreate", antes);
+  ASSERT_EQ(remessas.size(), 1u);
+  EXPECT_EQ(remessas[0]["orderIncrementId"], "100000062");
+  const auto rastreios = Desde("salesOrderShipmentAddTrack", antes);
+  ASSERT_EQ(rastreios.size(), 1u);
+  EXPECT_EQ(rastreios[0]["carrier"], "tablerate");
+  EXPECT_EQ(rastreios[0]["trackNumber"], "BR123");
+  EXPECT_EQ(Linhas("SELECT COUNT(*) FROM PEDIDO_001")[0][0], "5");
+}
+
+CONECTOR_EM_TODAS_AS_BASES(DraviPassagem);
+
+// A refused status comment leaves the order "faturado": no shipment is made, so the next
+// pass does not ship it twice.
+TEST_F(Dravi, ARefusedCommentMakesNoShipment) {
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000302', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
+      "'000302')");
+  Executa(
+      "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
+      "('000302', '001', '00', 'BR123', CURRENT_DATE)");
+  Json ops = ::Loja();
+  ops["salesOrderList"] = Json::array();
+  ops["salesOrderInfo"] = {{"increment_id", "100000062"}, {"status", "faturado"}};
+  ops["salesOrderAddComment"] = false;
+  Loja(ops);
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    Conector c;
+    EXPECT_TRUE(c.Executa()) << "an idle store is an ordinary pass";
+  }
+  EXPECT_EQ(Pedidos("salesOrderAddComment").size(), 2u);
+  EXPECT_TRUE(Pedidos("salesOrderShipmentCreate").empty());
+  EXPECT_EQ(ComecaCom("E Nao foi possivel alterar o status do pedido 000902 de faturado para "
+                      "enviado"),
+            2);
+}
+
+// Colour and size options the store lacks, simple products with the option ids, the
+// configurable product of each code; a failed stock call leaves the row to be sent again.
+TEST_F(Dravi, ExportsOptionsAndProducts) {
+  Json ops = ::Loja();
+  ops["salesOrderList"] = Json::array();
+  ops["catalogProductAttributeAddOption"] =
+      Por("attribute", {{"133", Fault("Option exists.")}}, true);
+  Loja(ops);
+  Configura("S");
+  {
+    Conector c;
+    EXPECT_TRUE(c.Executa()) << "a failed size option does not end the pass";
+  }
+  std::multiset<std::string> opcoes;
+  for (const Json& o : Pedidos("catalogProductAttributeAddOption"))
+    opcoes.insert(o["attribute"].get<std::string>() + ":" +
+                  magentosoapteste::Primeiro(o["data"]["label"])["value"].get<std::string>());
+  EXPECT_EQ(opcoes, (std::multiset<std::string>{"80:Branco", "133:M", "133:40", "133:42"}));
+  std::map<std::string, Json> criados;
+  for (const Json& c : Pedidos("catalogProductCreate")) criados[c["sku"]] = c;
+  ASSERT_EQ(criados.size(), 7u);
+  EXPECT_EQ(criados["1001-001-P"]["type"], "simple");
+  EXPECT_EQ(criados["1001-001-P"]["set"], "4");
+  EXPECT_EQ(criados["1001-001-P"]["productData"]["price"], "49.9");
+  EXPECT_EQ(criados["1001-001-P"]["productData"]["name"], "Camiseta Básica Preto");
+  EXPECT_EQ(criados["1001"]["type"], "configurable");
+  EXPECT_EQ(criados["2001"]["type"], "configurable");
+  EXPECT_EQ(Valor("SELECT ID_ECOM_MAGENTO FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
+                  "COR = '001' AND TAM = 'P'"),
+            "901");
+  // The stock call is not one this store offers: its digest waits.
+  EXPECT_EQ(Valor("SELECT MD5 FROM PA_ITEN_001 WHERE CODIGO = '1001' AND COR = '001' AND "
+                  "TAM = 'P'"),
+            "");
+  EXPECT_TRUE(std::filesystem::exists(home_->Programa() + "PROD_MAGENTO_DRAVI.XML"));
+  EXPECT_TRUE(std::filesystem::exists(home_->Programa() + "LOGINREQ_MAGENTO_DRAVI.XML"));
+  for (const std::string segredo : {magentosoapteste::kSessao, magentosoapteste::kChave}) {
+    EXPECT_EQ(ComSegredo(segredo), "") << segredo;
+    EXPECT_TRUE(LinhasCom(segredo).empty()) << segredo;
+  }
+}
+
+// SKUs read back into code, colour and size; a colour the ERP does not price belongs to a
+// code with a hyphen of its own.
+TEST_F(Dravi, SkusSplitWithTheErpColours) {
+  Executa("INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, ATIVO) VALUES ('AB-C', 'X', 'S')");
+  Conector c;
+  ASSERT_TRUE(c.Prepara());
+  struct Caso {
+    const char* sku;
+    const char *codigo, *cor, *tam;
+  } casos[] = {{"ABC", "ABC", "0", "0"},
+               {"ABC-01", "ABC", "01", "0"},
+               {"1001-001-P", "1001", "001", "P"},
+               {"AB-001-01-P", "AB", "001", "01-P"},
+               {"AB-C-01-P", "AB-C", "01", "P"}};
+  for (const Caso& k : casos) {
+    const auto s = c.Separa(k.sku);
+    EXPECT_EQ(s.codigo + "|" + s.cor + "|" + s.tam,
+              std::string(k.codigo) + "|" + k.cor + "|" + k.tam)
+        << k.sku;
+  }
+}

@@ -1,0 +1,62 @@
+<?php
+// A Magento-like SOAP v2 store for the connector tests, served by
+// "php -S 127.0.0.1:PORT connector_store.php". STORE_WSDL names the service description
+// (document/literal or RPC/encoded), STORE_LOG the file where each decoded request is
+// appended as one JSON line, STORE_DATA a JSON file read at every request with the store's
+// answers, so a test can change them between passes:
+//   {"apiKey": "...", "ops": {"<operation>": ANSWER}}
+// ANSWER is the value answered as it stands, or {"__fault": "message"} (a SOAP fault), or
+// {"__by": "<request member>", "cases": {"<value>": ANSWER}, "default": ANSWER}.
+// An operation without an answer answers null.
+ini_set('soap.wsdl_cache_enabled', '0');
+
+const SESSION = 'SESSAO-c0nect0r';
+
+function record($op, $params) {
+    $line = ['op' => $op, 'params' => $params];
+    file_put_contents(getenv('STORE_LOG'), json_encode($line) . "\n", FILE_APPEND | LOCK_EX);
+}
+
+function data() {
+    static $data = null;
+    if ($data === null) {
+        $data = json_decode(file_get_contents(getenv('STORE_DATA')), true) ?? [];
+    }
+    return $data;
+}
+
+function resolve($answer, $p) {
+    if (is_array($answer) && array_key_exists('__fault', $answer)) {
+        throw new SoapFault('1', $answer['__fault']);
+    }
+    if (is_array($answer) && array_key_exists('__by', $answer)) {
+        $member = $answer['__by'];
+        $key = isset($p->$member) ? (string)$p->$member : '';
+        $cases = $answer['cases'] ?? [];
+        return resolve(array_key_exists($key, $cases) ? $cases[$key] : ($answer['default'] ?? null), $p);
+    }
+    return $answer;
+}
+
+class Store {
+    public function answer($op, $p) {
+        record($op, $p);
+        if ($op === 'login') {
+            if (!isset($p->apiKey) || $p->apiKey !== (data()['apiKey'] ?? 'good-key')) {
+                throw new SoapFault('2', 'Access denied.');
+            }
+            return SESSION;
+        }
+        if (!isset($p->sessionId) || $p->sessionId !== SESSION) {
+            throw new SoapFault('5', 'Session expired. Try to relogin.');
+        }
+        $ops = data()['ops'] ?? [];
+        if ($op === 'endSession' && !array_key_exists($op, $ops)) {
+            return true;
+        }
+        return resolve($ops[$op] ?? null, $p);
+    }
+}
+
+require __DIR__ . '/soap_faces.php';
+serve(new Store());
