@@ -58,8 +58,7 @@ bool TProcJovECommerce::VerificaCampos() {
       // Nuvemshop: the order import finds items by the store's variant id, the export
       // stamps the variant id and the row digest.
       {p == 21, "PA_ITEN", "ID_ECOM", 15},
-      {FbExpProdutos && p == 21, "PA_ITEN", "MD5", 50},
-      {FbExpProdutos && p == 20, "PA_ITEN", "MD5", 50},
+      {FbExpProdutos && em({20, 21}), "PA_ITEN", "MD5", 50},
       {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15},
       {FbExpTabPrecos && p == 3, "TABPRECO", "MD5", 50},
