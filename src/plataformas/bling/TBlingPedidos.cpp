@@ -6,7 +6,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "plataformas/bling/TBling.h"
-#include "plataformas/kit/PrazosParcelas.h"
+#include "plataformas/kit/PrazosCartao.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
 
@@ -31,7 +31,7 @@ std::string Pagamento(const JsonNode& pedido) {
   const JsonNode parcelas = pedido["parcelas"];
   if (!parcelas.IsArray()) return "0";
   if (parcelas.Value().dump().find("Cartão de Crédito") == std::string::npos) return "0";
-  return plataformas::PrazosParcelas(static_cast<int>(parcelas.Count()));
+  return plataformas::PrazosCartao(static_cast<int>(parcelas.Count()));
 }
 
 }  // namespace

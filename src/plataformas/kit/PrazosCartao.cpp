@@ -3,6 +3,8 @@
 namespace plataformas {
 
 std::string PrazosCartao(int parcelas) {
+  constexpr int kMaximo = 99;
+  if (parcelas > kMaximo) parcelas = kMaximo;
   std::string prazos;
   for (int i = 1; i <= parcelas; ++i) {
     std::string dias = std::to_string(30 * i);

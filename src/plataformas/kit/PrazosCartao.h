@@ -5,6 +5,7 @@
 
 namespace plataformas {
 
+// At most 99 instalments are written: a wild count must not fill the memory.
 std::string PrazosCartao(int parcelas);
 
 }  // namespace plataformas

@@ -16,4 +16,5 @@ TEST(PrazosCartao, EachInstalmentTakesAThreeCharacterSlot) {
   };
   for (const auto& c : casos)
     EXPECT_EQ(plataformas::PrazosCartao(c.parcelas), c.prazos) << c.parcelas;
+  EXPECT_EQ(plataformas::PrazosCartao(1000000), plataformas::PrazosCartao(99));
 }

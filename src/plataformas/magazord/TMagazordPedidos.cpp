@@ -5,6 +5,7 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/kit/PrazosCartao.h"
 #include "plataformas/magazord/TMagazord.h"
 #include "rtl/Strings.h"
@@ -17,10 +18,8 @@ using plataformas::PedidoMapeado;
 
 namespace {
 
-// Store texts read upper-cased.
-std::string Texto(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
+// Store texts reach the ERP upper-cased.
+constexpr auto& Texto = plataformas::Maiusculo;
 
 // The first entry of an array member, when it is an object.
 JsonNode PrimeiroObjeto(const JsonNode& no, std::string_view membro) {

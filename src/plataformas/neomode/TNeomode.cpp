@@ -8,6 +8,7 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/CredenciaisCliente.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/kit/SeparaSKU.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
@@ -22,12 +23,10 @@ using plataformas::SessaoRest;
 
 namespace {
 
-constexpr int kPedidosPorPagina = 100;
+// Store texts reach the ERP upper-cased.
+constexpr auto& Texto = plataformas::Maiusculo;
 
-// Texts of the platform reach the ERP upper-cased.
-std::string Texto(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
+constexpr int kPedidosPorPagina = 100;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/shopify/TShopify.h"
 #include "rtl/Strings.h"
 
@@ -15,9 +16,7 @@ using plataformas::PedidoMapeado;
 namespace {
 
 // Store texts reach the ERP upper-cased.
-std::string Texto(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
+constexpr auto& Texto = plataformas::Maiusculo;
 
 // Street, number, complement and district that the checkout keeps as note attributes.
 void LeEnderecoNotas(const JsonNode& pedido, LinhaCDS& cliente) {
@@ -36,9 +35,8 @@ void LeEnderecoNotas(const JsonNode& pedido, LinhaCDS& cliente) {
 }
 
 void CopiaEnderecos(const JsonNode& pedido, const JsonNode& endereco, LinhaCDS& cliente) {
-  const std::string recebedor = pedido["shipping_address"].IsNil()
-                                    ? ""
-                                    : Texto(pedido["shipping_address"], "name");
+  const std::string recebedor =
+      pedido["shipping_address"].IsNil() ? "" : Texto(pedido["shipping_address"], "name");
   static const std::pair<const char*, const char*> kCopias[] = {
       {"END_ENT", "ENDERECO"}, {"BAIRRO_ENT", "BAIRRO"}, {"CEP_ENT", "CEP"}, {"NUM_ENT", "NUM_END"},
       {"END_COB", "ENDERECO"}, {"BAIRRO_COB", "BAIRRO"}, {"CEP_COB", "CEP"}, {"NUM_COB", "NUM_END"},

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/kit/PrazosCartao.h"
 #include "plataformas/traycorp/TTrayCorp.h"
 #include "rtl/Strings.h"
@@ -18,9 +19,7 @@ using plataformas::PedidoMapeado;
 namespace {
 
 // Store texts reach the ERP upper-cased.
-std::string Texto(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
+constexpr auto& Texto = plataformas::Maiusculo;
 
 std::string Dobrado(const std::string& texto) {
   return rtl::UpperCase(integracao::TiraAcentos(texto));

@@ -6,6 +6,7 @@
 #include "integracao/ConsultaSQL.h"
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/vtex/TVTex.h"
 #include "rtl/Strings.h"
 
@@ -19,9 +20,7 @@ using plataformas::PedidoMapeado;
 namespace {
 
 // Store texts reach the ERP upper-cased.
-std::string Texto(const JsonNode& no, std::string_view caminho) {
-  return LeCampoJSON(no, caminho, true);
-}
+constexpr auto& Texto = plataformas::Maiusculo;
 
 std::string NomeERP(const std::string& nome) {
   return rtl::UpperCase(integracao::TiraAcentos(nome));
@@ -204,4 +203,3 @@ bool TVTex::BuscaProdutoERP(const std::string& sku, std::string& codigo, std::st
                             std::string& cor) {
   return ItemPorIdEcom(sku, codigo, cor, tam);
 }
-
