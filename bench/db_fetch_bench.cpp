@@ -12,7 +12,7 @@
 // holds for the same rows.
 //
 //   source tools/test-servers.sh && test_servers_start
-//   build/bench/db_fetch_bench [rows [--keep-heap]]
+//   build/bench/db_fetch_bench [rows [--fresh-heap]]
 #include <ibase.h>
 #include <libpq-fe.h>
 #include <malloc.h>
@@ -29,6 +29,7 @@
 #include "jovlib/db/drivers/FirebirdSqlda.h"
 #include "jovlib/db/drivers/FirebirdStatus.h"
 #include "jovlib/db/drivers/TestDatabases.h"
+#include "rtl/MemoryStatus.h"
 #include "rtl/Strings.h"
 
 namespace {
@@ -271,12 +272,10 @@ void Run(Target target, long rows, int runs) {
 
 int main(int argc, char** argv) {
   long rows = argc > 1 ? std::atol(argv[1]) : 100000;
-  // --keep-heap: freed memory stays with the process, so every run reuses warm pages
-  // (the steady state of a long-running service) instead of faulting in fresh ones.
-  if (argc > 2 && std::string(argv[2]) == "--keep-heap") {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  }
+  // As the service runs: freed memory stays with the process during a pass, so every run
+  // reuses warm pages. --fresh-heap: the allocator's defaults, each run faulting in fresh
+  // pages.
+  if (argc < 3 || std::string(argv[2]) != "--fresh-heap") rtl::KeepFreedMemoryUntilTrim();
   for (Target t : db::testing::kAllTargets) {
     try {
       Run(t, rows, 7);

@@ -36,4 +36,11 @@ void TrimProcessMemory() {
   malloc_trim(0);
 }
 
+void KeepFreedMemoryUntilTrim() {
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  // The largest the allocator takes; bigger blocks are mapped on their own and given back
+  // when freed.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
 }  // namespace rtl

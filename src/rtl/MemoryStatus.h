@@ -12,5 +12,8 @@ long long AvailableMemoryMiB();
 bool ParseMemAvailableKiB(std::string_view meminfo, long long& kib);
 // Gives free heap pages back to the system.
 void TrimProcessMemory();
+// Keeps freed memory in the process until TrimProcessMemory, so that one query's rows
+// after another reuse pages already mapped instead of faulting in fresh ones.
+void KeepFreedMemoryUntilTrim();
 
 }  // namespace rtl

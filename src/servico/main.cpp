@@ -6,6 +6,7 @@
 
 #include "magento/MagentoBindings.h"
 #include "rtl/Files.h"
+#include "rtl/MemoryStatus.h"
 #include "servico/CommandLine.h"
 #include "servico/ControlSignals.h"
 #include "servico/TJovServECommerce.h"
@@ -62,6 +63,7 @@ int RunService() {
 
 int main(int argc, char** argv) {
   magento::RegisterMagentoBindings();  // before any work or thread of the program's own
+  rtl::KeepFreedMemoryUntilTrim();     // each pass ends with a trim
   CommandLine cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!cl.error.empty()) {
     std::cerr << "jovsync: " << cl.error << "\n" << UsageText();

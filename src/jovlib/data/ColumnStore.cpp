@@ -17,13 +17,36 @@ size_t StoredLength(size_t len, uint64_t longText) {
 
 }  // namespace
 
+uint64_t ColumnStore::TextBlocks::Append(std::string_view head, std::string_view body) {
+  const size_t len = head.size() + body.size();
+  if (blocks_.empty() || blocks_.back().size() + len > kBlock) {
+    std::string& block = blocks_.emplace_back();
+    // The first block grows with its column; a later one means the column is big.
+    block.reserve(len > kBlock ? len : blocks_.size() > 1 ? kBlock : std::min(kBlock, 2 * len));
+  }
+  std::string& block = blocks_.back();
+  uint64_t at = (blocks_.size() - 1) * kBlock + block.size();
+  block.append(head).append(body);
+  bytes_ += len;
+  return at;
+}
+
+void ColumnStore::TextBlocks::reserve(size_t bytes) {
+  if (blocks_.empty()) blocks_.emplace_back().reserve(std::min(bytes, kBlock));
+}
+
+void ColumnStore::TextBlocks::shrink_to_fit() {
+  if (!blocks_.empty()) blocks_.back().shrink_to_fit();
+}
+
 std::string_view ColumnStore::Column::TextAt(size_t id) const {
   uint64_t at = word[id] >> 24, len = word[id] & kLongText;
+  const char* p = text.At(at);
   if (len == kLongText) {
-    std::memcpy(&len, text.data() + at, sizeof len);
-    at += sizeof len;
+    std::memcpy(&len, p, sizeof len);
+    p += sizeof len;
   }
-  return std::string_view(text).substr(at, len);
+  return std::string_view(p, len);
 }
 
 void ColumnStore::Column::Forget(size_t id) {
@@ -31,20 +54,10 @@ void ColumnStore::Column::Forget(size_t id) {
 }
 
 void ColumnStore::Column::Set(size_t id, const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return SetText(id, *s);
   Forget(id);
   kind[id] = static_cast<uint8_t>(v.index());
   switch (v.index()) {
-    case kText: {
-      const std::string& s = std::get<std::string>(v);
-      uint64_t at = text.size(), len = s.size();
-      if (len >= kLongText) {
-        text.append(reinterpret_cast<const char*>(&len), sizeof len);
-        len = kLongText;
-      }
-      text += s;
-      word[id] = at << 24 | len;
-      break;
-    }
     case kInt:
       word[id] = static_cast<uint64_t>(std::get<int64_t>(v));
       break;
@@ -57,7 +70,18 @@ void ColumnStore::Column::Set(size_t id, const Value& v) {
     default:
       word[id] = 0;
   }
-  if (garbage > 4096 && garbage > text.size() / 2) Compact();
+  if (garbage > 4096 && garbage > text.Bytes() / 2) Compact();
+}
+
+void ColumnStore::Column::SetText(size_t id, std::string_view s) {
+  Forget(id);
+  kind[id] = kText;
+  const uint64_t size = s.size();
+  const bool longText = size >= kLongText;
+  std::string_view head;
+  if (longText) head = std::string_view(reinterpret_cast<const char*>(&size), sizeof size);
+  word[id] = text.Append(head, s) << 24 | (longText ? kLongText : size);
+  if (garbage > 4096 && garbage > text.Bytes() / 2) Compact();
 }
 
 // Rewrites the text buffer with only the texts cells still refer to.
@@ -65,9 +89,9 @@ void ColumnStore::Column::Compact() {
   Column fresh;
   fresh.kind.assign(kind.size(), kNull);
   fresh.word.assign(kind.size(), 0);
-  fresh.text.reserve(text.size() - garbage);
+  fresh.text.reserve(text.Bytes() - garbage);
   for (size_t i = 0; i < kind.size(); ++i)
-    if (kind[i] == kText) fresh.Set(i, Value(std::string(TextAt(i))));
+    if (kind[i] == kText) fresh.SetText(i, TextAt(i));
   text = std::move(fresh.text);
   for (size_t i = 0; i < kind.size(); ++i)
     if (kind[i] == kText) word[i] = fresh.word[i];
@@ -127,6 +151,14 @@ Row ColumnStore::at(size_t id) const {
 void ColumnStore::push_back(const Row& row) {
   if (cols_.empty() && size_ == 0) cols_.resize(row.size());
   Insert(size_, row);
+}
+
+size_t ColumnStore::AddRow() {
+  for (Column& col : cols_) {
+    col.kind.push_back(kNull);
+    col.word.push_back(0);
+  }
+  return size_++;
 }
 
 void ColumnStore::Insert(size_t id, const Row& row) {

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace data {
 namespace {
@@ -29,6 +30,40 @@ TEST(ColumnStoreTest, AppendedRowsReadBackAndChangeInPlace) {
   store.shrink_to_fit();
   EXPECT_EQ(store.at(2), (Row{Value(), 7.25, Value(), Value()}));
   EXPECT_THROW(store.at(3), std::out_of_range);
+}
+
+// Texts fill many blocks: one that no longer fits the current block starts the next,
+// one longer than a block and one past the 16 MB length field stand alone, and replacing
+// most of them compacts the column without losing the rest.
+TEST(ColumnStoreTest, TextsAcrossBlocksLongTextsAndCompaction) {
+  ColumnStore store(2);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back(std::string(size_t(i % 97), char('a' + i % 26)));
+  texts[1234] = std::string(200 * 1024, 'L');
+  texts[4321] = std::string((16u << 20) + 3, 'H');
+  for (size_t i = 0; i < texts.size(); ++i) {
+    size_t id = store.AddRow();
+    ASSERT_EQ(id, i);
+    store.SetText(id, 0, texts[i]);
+    store.SetCell(id, 1, int64_t(i));
+  }
+  for (size_t i = 0; i < texts.size(); i += 7) ASSERT_EQ(store.Cell(i, 0), Value(texts[i])) << i;
+  EXPECT_EQ(store.Cell(1234, 0), Value(texts[1234]));
+  EXPECT_EQ(store.Cell(4321, 0), Value(texts[4321]));
+
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i % 10 == 0) continue;
+    texts[i] = "r" + std::to_string(i);
+    store.SetCell(i, 0, texts[i]);
+  }
+  store.SetCell(17, 0, int64_t{17});
+  store.shrink_to_fit();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i == 17) continue;
+    ASSERT_EQ(store.Cell(i, 0), Value(texts[i])) << i;
+    ASSERT_EQ(store.Cell(i, 1), Value(int64_t(i))) << i;
+  }
+  EXPECT_EQ(store.Cell(17, 0), Value(int64_t{17}));
 }
 
 }  // namespace

@@ -47,13 +47,13 @@ size_t BufferSize(const XSQLVAR& v) {
 }
 
 // The first `chars` characters of a blank-padded CHAR value (UTF-8 counted in code points).
-std::string FixedText(const char* p, int bytes, int chars, bool unicode) {
-  if (!unicode) return std::string(p, static_cast<size_t>(bytes));
+std::string_view FixedText(const char* p, int bytes, int chars, bool unicode) {
+  if (!unicode) return std::string_view(p, static_cast<size_t>(bytes));
   int end = 0;
   for (int seen = 0; end < bytes; ++end) {
     if ((static_cast<unsigned char>(p[end]) & 0xC0) != 0x80 && seen++ == chars) break;
   }
-  return std::string(p, static_cast<size_t>(end));
+  return std::string_view(p, static_cast<size_t>(end));
 }
 
 data::Value ScaledInteger(int64_t v, int scale) {
@@ -172,9 +172,9 @@ Column FirebirdSqlda::Describe(int i) {
   return c;
 }
 
-data::Value FirebirdSqlda::Read(int i, const BlobReader& readBlob) {
+std::optional<std::string_view> FirebirdSqlda::Text(int i) {
   const XSQLVAR& v = Var(i);
-  if ((v.sqltype & 1) && *v.sqlind < 0) return {};
+  if ((v.sqltype & 1) && *v.sqlind < 0) return std::nullopt;
   const char* p = v.sqldata;
   switch (v.sqltype & ~1) {
     case SQL_TEXT: {
@@ -182,7 +182,20 @@ data::Value FirebirdSqlda::Read(int i, const BlobReader& readBlob) {
       return FixedText(p, v.sqllen, v.sqllen / BytesPerChar(charset), IsUnicode(charset));
     }
     case SQL_VARYING:
-      return std::string(p + 2, Load<unsigned short>(p));
+      return std::string_view(p + 2, Load<unsigned short>(p));
+    default:
+      return std::nullopt;
+  }
+}
+
+data::Value FirebirdSqlda::Read(int i, const BlobReader& readBlob) {
+  const XSQLVAR& v = Var(i);
+  if ((v.sqltype & 1) && *v.sqlind < 0) return {};
+  const char* p = v.sqldata;
+  switch (v.sqltype & ~1) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return std::string(*Text(i));
     case SQL_SHORT:
       return ScaledInteger(Load<int16_t>(p), v.sqlscale);
     case SQL_LONG:

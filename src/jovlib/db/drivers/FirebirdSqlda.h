@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "jovlib/data/FieldDef.h"
@@ -29,6 +31,9 @@ class FirebirdSqlda {
   // Reads a blob's bytes from its id.
   using BlobReader = std::function<std::string(const ISC_QUAD&)>;
   data::Value Read(int i, const BlobReader& readBlob);
+  // The bytes of a non-null CHAR or VARCHAR value in the fetch buffer, valid until the
+  // next fetch; nothing for a null or another type.
+  std::optional<std::string_view> Text(int i);
 
  private:
   std::unique_ptr<char[]> memory_;

@@ -252,10 +252,15 @@ void FirebirdStatement::FetchAll(Result& result) {
   FirebirdSqlda::BlobReader reader = [this](const ISC_QUAD& id) { return ReadBlob(id); };
   ISC_STATUS rc;
   while ((rc = isc_dsql_fetch(status_, &stmt_, 1, out_.Get())) == 0) {
-    data::Row row;
-    row.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) row.push_back(out_.Read(i, reader));
-    result.Rows.push_back(std::move(row));
+    const size_t id = result.Rows.AddRow();
+    for (int i = 0; i < n; ++i) {
+      const auto c = static_cast<size_t>(i);
+      if (auto text = out_.Text(i)) {
+        result.Rows.SetText(id, c, *text);
+      } else {
+        result.Rows.SetCell(id, c, out_.Read(i, reader));
+      }
+    }
   }
   if (rc != 100) FirebirdCheck(status_);
   isc_dsql_free_statement(status_, &stmt_, DSQL_close);

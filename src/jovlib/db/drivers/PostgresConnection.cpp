@@ -34,24 +34,27 @@ void Describe(const PGresult* res, Result& result) {
   for (int c = 0; c < PQnfields(res); ++c) result.Columns.push_back(DescribePostgresColumn(res, c));
 }
 
-// Appends the rows of a text-format result, converted per column.
+// Appends the rows of a text-format result, converted per column; texts go straight from
+// libpq's buffer into the store.
 void AppendRows(const PGresult* res, Result& result) {
   const int rows = PQntuples(res);
   const size_t cols = result.Columns.size();
   if (result.Rows.empty()) result.Rows = data::ColumnStore(cols);
+  std::vector<bool> plain(cols);
+  for (size_t c = 0; c < cols; ++c) plain[c] = IsPostgresPlainText(result.Columns[c]);
   for (int r = 0; r < rows; ++r) {
-    data::Row row;
-    row.reserve(cols);
+    const size_t id = result.Rows.AddRow();
     for (size_t c = 0; c < cols; ++c) {
       const int col = static_cast<int>(c);
-      if (PQgetisnull(res, r, col)) {
-        row.emplace_back();
+      if (PQgetisnull(res, r, col)) continue;
+      const char* text = PQgetvalue(res, r, col);
+      const int length = PQgetlength(res, r, col);
+      if (plain[c]) {
+        result.Rows.SetText(id, c, std::string_view(text, static_cast<size_t>(length)));
       } else {
-        row.push_back(ParsePostgresValue(result.Columns[c], PQgetvalue(res, r, col),
-                                         PQgetlength(res, r, col)));
+        result.Rows.SetCell(id, c, ParsePostgresValue(result.Columns[c], text, length));
       }
     }
-    result.Rows.push_back(std::move(row));
   }
 }
 

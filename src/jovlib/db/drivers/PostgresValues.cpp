@@ -199,6 +199,28 @@ Column DescribePostgresColumn(const PGresult* res, int col) {
   return c;
 }
 
+bool IsPostgresPlainText(const Column& column) {
+  switch (column.Type) {
+    case DataType::Int16:
+    case DataType::Int32:
+    case DataType::Int64:
+    case DataType::Single:
+    case DataType::Double:
+    case DataType::BCD:
+    case DataType::FmtBCD:
+    case DataType::Currency:
+    case DataType::Date:
+    case DataType::Time:
+    case DataType::DateTime:
+    case DataType::DateTimeStamp:
+    case DataType::Boolean:
+    case DataType::Blob:
+      return false;
+    default:
+      return true;
+  }
+}
+
 data::Value ParsePostgresValue(const Column& column, const char* text, int length) {
   switch (column.Type) {
     case DataType::Int16:

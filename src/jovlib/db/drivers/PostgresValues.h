@@ -14,6 +14,8 @@ Column DescribePostgresColumn(const PGresult* res, int col);
 
 // Parses one text-format value of a column described by DescribePostgresColumn.
 data::Value ParsePostgresValue(const Column& column, const char* text, int length);
+// Whether a column's values are its text-format bytes as they stand.
+bool IsPostgresPlainText(const Column& column);
 
 struct PostgresParam {
   Oid Type = 0;  // 0: the server infers it from the statement
