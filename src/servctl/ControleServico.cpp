@@ -121,14 +121,14 @@ Resultado Desinstala(const std::vector<std::string>& a, Sistema& s) {
 Resultado Controla(const std::vector<std::string>& a, Sistema& s) {
   const std::string unidade = Unidade(a[1]);
   if (!RodaJovsync(s.LeUnidade(unidade)))
-    return Falha(kRecusado, "a unidade " + unidade + " não executa o jovsync");
+    return Falha(kRecusado, "a unidade " + unidade + " não existe ou não executa o jovsync");
   return Systemctl(s, {a[0] == "iniciar" ? "start" : "stop", unidade});
 }
 
 Resultado AgendaCria(const std::vector<std::string>& a, Sistema& s) {
   const std::string& nome = a[1];
   if (!RodaJovsync(s.LeUnidade(Unidade(nome))))
-    return Falha(kRecusado, "a unidade " + Unidade(nome) + " não executa o jovsync");
+    return Falha(kRecusado, "a unidade " + Unidade(nome) + " não existe ou não executa o jovsync");
   for (const std::string& u : {Timer(nome), ServicoReinicio(nome)}) {
     auto texto = s.LeUnidade(u);
     if (texto && !Nossa(texto)) return Falha(kRecusado, "a unidade " + u + " já existe");
