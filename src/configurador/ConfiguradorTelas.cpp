@@ -2,6 +2,7 @@
 // demo's settings, and the first tab for two more platforms; saves each as a PNG in the
 // folder given (run under xvfb-run).
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QTabWidget>
@@ -86,6 +87,15 @@ int main(int argc, char** argv) {
     janela.PCConfigura->setCurrentIndex(i);
     Salva(&janela, pasta + "/" + kAbas[i] + ".png");
   }
+  // Errors only; then the service removed, with the restart box on.
+  janela.PCConfigura->setCurrentIndex(3);
+  janela.CBErros->click();
+  Salva(&janela, pasta + "/4-logs-erros.png");
+  mundo->units.clear();
+  janela.cbReinicia->setChecked(true);
+  janela.PCConfigura->setCurrentIndex(4);
+  janela.StatusServico();
+  Salva(&janela, pasta + "/5-servico-nao-instalado.png");
   janela.PCConfigura->setCurrentIndex(0);
   for (auto [indice, nome] : {std::pair{21, "nuvemshop"}, {9, "etray"}, {0, "flexy"}}) {
     janela.cbComunicacoes->setCurrentIndex(indice);

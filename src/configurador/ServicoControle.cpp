@@ -114,7 +114,9 @@ bool TfmConfiguraEC::LocalizaServico() {
     edtNomeExibicao->setEnabled(false);
     return false;
   } catch (const rtl::Exception&) {
-    // Not installed from this folder, or the look-up failed: look for the typed name.
+    // Not installed from this folder (any more), or the look-up failed: the typed name.
+    edtNomeServico->setEnabled(true);
+    edtNomeExibicao->setEnabled(true);
   }
   const std::string nome = Texto(edtNomeServico);
   if (nome.empty()) return false;

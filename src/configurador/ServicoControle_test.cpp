@@ -172,6 +172,10 @@ TEST_F(ServicoTeste, FindsTheServiceOfThisFolderUnderItsOwnName) {
   EXPECT_FALSE(Janela().edtNomeExibicao->isEnabled());
   Janela().PCConfigura->setCurrentIndex(4);
   EXPECT_EQ(Janela().LStatus->text(), "Serviço Executando");
+  // Removed outside the window: the names can be typed again.
+  systemd_.mundo->units.clear();
+  EXPECT_EQ(Janela().StatusServico(), "Serviço não Instalado");
+  EXPECT_TRUE(Janela().edtNomeServico->isEnabled());
 }
 
 TEST_F(ServicoTeste, ASecondCopyIsInstalledUnderANewName) {

@@ -319,16 +319,14 @@ QWidget* TfmConfiguraEC::MontaAbaServico() {
   Legenda("Nome do Serviço", propriedades, 4, 54, 130);
   edtNomeServico = Edit(propriedades, 138, 54, 276);
 
-  // The restart box is the group's caption.
+  // The restart box stands where the group's caption would.
+  cbReinicia = Caixa("Agenda de Tarefa de Reinício diário (systemd)", aba, 8, 180, 330);
   auto* agenda = new QGroupBox(aba);
-  agenda->setGeometry(8, 184, 430, 64);
-  cbReinicia = Caixa("Agenda de Tarefa de Reinício diário (systemd)", agenda, 10, 0, 300);
-  cbReinicia->setAutoFillBackground(true);
-  cbReinicia->adjustSize();
-  Legenda("Hora do reinício", agenda, 4, 28, 130);
+  agenda->setGeometry(8, 202, 430, 46);
+  Legenda("Hora do reinício", agenda, 4, 12, 130);
   edtHoraReinicio = new QTimeEdit(agenda);
   edtHoraReinicio->setDisplayFormat("HH:mm");
-  edtHoraReinicio->setGeometry(138, 28, 80, 22);
+  edtHoraReinicio->setGeometry(138, 12, 80, 22);
 
   auto* proxy = new QGroupBox("Proxy", aba);
   proxy->setGeometry(8, 258, 430, 88);
@@ -374,7 +372,8 @@ QWidget* TfmConfiguraEC::MontaAbaLogs() {
   DBGrid1->SetTituloAutomatico(false);
   DBGrid1->SetReadOnly(true);
   DBGrid1->SetDataSet(CDSLogs.get());
-  const std::pair<const char*, int> kColunas[] = {{"Hora", 70}, {"Tipo", 90}, {"Log", 700}};
+  // The message column fits the window's width, with room for a vertical scroll bar.
+  const std::pair<const char*, int> kColunas[] = {{"Hora", 70}, {"Tipo", 90}, {"Log", 640}};
   for (int i = 0; i < 3; ++i) {
     DBGrid1->SetTitulo(i, kColunas[i].first);
     DBGrid1->setColumnWidth(i, kColunas[i].second);
