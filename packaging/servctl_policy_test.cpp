@@ -18,8 +18,8 @@ std::string Le(const char* caminho) {
 
 int Conta(const std::string& texto, const std::string& padrao) {
   std::regex re(padrao);
-  return static_cast<int>(std::distance(std::sregex_iterator(texto.begin(), texto.end(), re),
-                                        std::sregex_iterator()));
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(texto.begin(), texto.end(), re), std::sregex_iterator()));
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ TEST(ServctlPolicy, OneActionForAdministratorsOfTheActiveSession) {
 // The installed action names the helper where this build installs it (pkexec matches the
 // path exactly), and nothing else changes.
 TEST(ServctlPolicy, InstalledCopyNamesTheInstalledHelper) {
-  EXPECT_EQ(Le(JOV_POLICY_FILE), rtl::StringReplace(Le(JOV_POLICY_SOURCE),
-                                                     "/usr/libexec/jovsync/jovsync-servctl",
-                                                     JOV_SERVCTL));
+  EXPECT_EQ(Le(JOV_POLICY_FILE),
+            rtl::StringReplace(Le(JOV_POLICY_SOURCE), "/usr/libexec/jovsync/jovsync-servctl",
+                               JOV_SERVCTL));
 }

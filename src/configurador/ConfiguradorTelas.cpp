@@ -40,7 +40,8 @@ void GravaLogDoDia(const std::string& programa) {
   } kLinhas[] = {
       {8, 0, 0, "I", "Início da passagem (Opcao 13)"},
       {8, 0, 2, "I", "Exportados 12 produtos, 48 preços e 48 estoques"},
-      {8, 0, 4, "E", "Falha ao enviar o produto 1001-01-M: HTTP 422 {\"message\":\"price invalid\"}"},
+      {8, 0, 4, "E",
+       "Falha ao enviar o produto 1001-01-M: HTTP 422 {\"message\":\"price invalid\"}"},
       {8, 0, 6, "I", "Importados 3 pedidos e 2 clientes"},
       {8, 0, 7, "I", "Fim da passagem"},
       {8, 5, 0, "I", "Início da passagem (Opcao 13)"},
@@ -50,8 +51,8 @@ void GravaLogDoDia(const std::string& programa) {
   };
   std::string texto;
   for (const auto& l : kLinhas)
-    texto += rtl::DailyLog::FormatLine(rtl::Date() + rtl::EncodeTime(l.h, l.m, l.s, 0),
-                                       l.mensagem, l.tipo);
+    texto += rtl::DailyLog::FormatLine(rtl::Date() + rtl::EncodeTime(l.h, l.m, l.s, 0), l.mensagem,
+                                       l.tipo);
   rtl::ForceDirectories(programa + "Log/");
   rtl::WriteFileAtomic(rtl::DailyLog(programa + "Log/").FileNameFor(rtl::Date()), texto, 0644);
 }

@@ -8,8 +8,8 @@
 
 #include "configurador/ServicoControle.h"
 #include "net/HttpClient.h"
-#include "servico/FakeServiceBackend.h"
 #include "rtl/Files.h"
+#include "servico/FakeServiceBackend.h"
 
 namespace configurador::teste {
 

@@ -2,9 +2,9 @@
 // file, monitoring, and error rows drawn in red.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QApplication>
 #include <QImage>
 #include <QTabWidget>
 #include <QTimer>
@@ -26,7 +26,8 @@ const std::string kAmostra =
     "linha sem separador\r\n"
     "08:01:00|I\n"
     "08:02:00|W|Aviso de outro tipo|\n"
-    "08:03:00|E|" + std::string(300, 'm') + "|\n";
+    "08:03:00|E|" +
+    std::string(300, 'm') + "|\n";
 
 TEST(CampoLog, FieldsBetweenBars) {
   struct Caso {
@@ -35,11 +36,16 @@ TEST(CampoLog, FieldsBetweenBars) {
     const char* campo;
   };
   const Caso casos[] = {
-      {"10:00:01|E|Falha|x|", 1, "10:00:01"}, {"10:00:01|E|Falha|x|", 2, "E"},
-      {"10:00:01|E|Falha|x|", 3, "Falha"},    {"10:00:01|E|Falha|x|", 5, ""},
-      {"  sem barra  ", 1, "sem barra"},      {"  sem barra  ", 3, "sem barra"},
-      {"10:00:01|I", 1, "10:00:01"},          {"10:00:01|I", 2, ""},
-      {"10:00:01|I", 3, ""},                  {" a|b|c| ", 3, "c"},
+      {"10:00:01|E|Falha|x|", 1, "10:00:01"},
+      {"10:00:01|E|Falha|x|", 2, "E"},
+      {"10:00:01|E|Falha|x|", 3, "Falha"},
+      {"10:00:01|E|Falha|x|", 5, ""},
+      {"  sem barra  ", 1, "sem barra"},
+      {"  sem barra  ", 3, "sem barra"},
+      {"10:00:01|I", 1, "10:00:01"},
+      {"10:00:01|I", 2, ""},
+      {"10:00:01|I", 3, ""},
+      {" a|b|c| ", 3, "c"},
       {"||", 2, ""},
   };
   for (const Caso& c : casos)
@@ -69,13 +75,12 @@ class LogTeste : public ::testing::Test {
 
 TEST_F(LogTeste, ReadsEveryLineWithItsType) {
   J().LeArquivoLog(Amostra());
-  EXPECT_EQ(Linhas(), (std::vector<std::string>{
-                          "08:00:00|Informação|Início da passagem",
-                          "08:00:05|Erro|Falha ao conectar: recusada",
-                          "linha se|Erro|linha sem separador",
-                          "08:01:00|Erro|",
-                          "08:02:00|Erro|Aviso de outro tipo",
-                          "08:03:00|Erro|" + std::string(40, 'm')}));
+  EXPECT_EQ(
+      Linhas(),
+      (std::vector<std::string>{
+          "08:00:00|Informação|Início da passagem", "08:00:05|Erro|Falha ao conectar: recusada",
+          "linha se|Erro|linha sem separador", "08:01:00|Erro|",
+          "08:02:00|Erro|Aviso de outro tipo", "08:03:00|Erro|" + std::string(40, 'm')}));
   J().CDSLogs->Last();
   EXPECT_EQ(J().CDSLogs->FieldByName("DsLog").AsString(), std::string(255, 'm'));
 
@@ -93,9 +98,9 @@ TEST_F(LogTeste, ReadsEveryLineWithItsType) {
 
 TEST_F(LogTeste, TheChosenDaysFileAndMonitoring) {
   const QDate ontem = QDate::currentDate().addDays(-1);
-  const std::string arquivo = rtl::DailyLog(ambiente_.home.Programa() + "Log/")
-                                  .FileNameFor(rtl::EncodeDate(ontem.year(), ontem.month(),
-                                                               ontem.day()));
+  const std::string arquivo =
+      rtl::DailyLog(ambiente_.home.Programa() + "Log/")
+          .FileNameFor(rtl::EncodeDate(ontem.year(), ontem.month(), ontem.day()));
   rtl::ForceDirectories(ambiente_.home.Programa() + "Log/");
   rtl::WriteFileAtomic(arquivo, kAmostra, 0644);
   J().FormCreate();

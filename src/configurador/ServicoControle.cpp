@@ -76,17 +76,26 @@ constexpr const char* kNaoInstalado = "Serviço não Instalado";
 constexpr const char* kJaInstalado = "Serviço já está instalado";
 constexpr const char* kParado = "Serviço Parado";
 
-std::string Texto(const QLineEdit* e) { return rtl::Trim(e->text().toStdString()); }
+std::string Texto(const QLineEdit* e) {
+  return rtl::Trim(e->text().toStdString());
+}
 
 const char* TextoEstado(TServiceState estado) {
   switch (estado) {
-    case TServiceState::ssStopped: return kParado;
-    case TServiceState::ssStartPending: return "Serviço Iniciando";
-    case TServiceState::ssStopPending: return "Serviço Parando";
-    case TServiceState::ssRunning: return "Serviço Executando";
-    case TServiceState::ssContinuePending: return "Serviço tentando Continuar";
-    case TServiceState::ssPausePending: return "Serviço Pausando";
-    case TServiceState::ssPaused: return "Serviço Pausado";
+    case TServiceState::ssStopped:
+      return kParado;
+    case TServiceState::ssStartPending:
+      return "Serviço Iniciando";
+    case TServiceState::ssStopPending:
+      return "Serviço Parando";
+    case TServiceState::ssRunning:
+      return "Serviço Executando";
+    case TServiceState::ssContinuePending:
+      return "Serviço tentando Continuar";
+    case TServiceState::ssPausePending:
+      return "Serviço Pausando";
+    case TServiceState::ssPaused:
+      return "Serviço Pausado";
   }
   return kNaoInstalado;
 }
@@ -108,7 +117,8 @@ bool TfmConfiguraEC::LocalizaServico() {
   gerenciador.SetActive(true);
   try {
     TServiceInfo& proprio = gerenciador.GetBinaryPathByName(ProgramaServico);
-    edtNomeServico->setText(QString::fromStdString(configurador::NomeSemSufixo(proprio.ServiceName())));
+    edtNomeServico->setText(
+        QString::fromStdString(configurador::NomeSemSufixo(proprio.ServiceName())));
     edtNomeExibicao->setText(QString::fromStdString(proprio.DisplayName()));
     edtNomeServico->setEnabled(false);
     edtNomeExibicao->setEnabled(false);
@@ -187,13 +197,17 @@ void TfmConfiguraEC::btnServInstalaClick() {
     return;
   }
   if (!servctl::NomeServicoValido(nome)) {
-    Mensagem("O nome do serviço aceita apenas letras, números, \"_\" e \"-\" (até 64), "
-             "começando por letra ou número.", true);
+    Mensagem(
+        "O nome do serviço aceita apenas letras, números, \"_\" e \"-\" (até 64), "
+        "começando por letra ou número.",
+        true);
     return;
   }
   if (!servctl::NomeExibicaoValido(exibicao)) {
-    Mensagem("O nome de exibição não pode ter barra invertida nem caracteres de controle "
-             "(até 100).", true);
+    Mensagem(
+        "O nome de exibição não pode ter barra invertida nem caracteres de controle "
+        "(até 100).",
+        true);
     return;
   }
   std::string pasta = rtl::ProgramFolder();
@@ -299,12 +313,12 @@ void TfmConfiguraEC::LigaSinaisServicoELog() {
   connect(cbReinicia, &QCheckBox::clicked, this, [this] { cbAgendaClick(); });
   connect(edtHoraReinicio, &QTimeEdit::editingFinished, this, [this] { edtHrReinicioExit(); });
   connect(PCConfigura, &QTabWidget::currentChanged, this, [this](int indice) {
-    if (PCConfigura->widget(indice)->isAncestorOf(LStatus))
-      Protegido([this] { StatusServico(); });
+    if (PCConfigura->widget(indice)->isAncestorOf(LStatus)) Protegido([this] { StatusServico(); });
   });
   const auto recarrega = [this] { Protegido([this] { CarregaLog(); }); };
   connect(DTPDtLog, &QDateEdit::dateChanged, this, recarrega);
   connect(CBErros, &QCheckBox::clicked, this, recarrega);
   connect(Timer1, &QTimer::timeout, this, recarrega);
-  connect(CBMonitora, &QCheckBox::clicked, this, [this] { Protegido([this] { CBMonitoraClick(); }); });
+  connect(CBMonitora, &QCheckBox::clicked, this,
+          [this] { Protegido([this] { CBMonitoraClick(); }); });
 }

@@ -12,9 +12,9 @@
 namespace configurador {
 
 struct ResultadoAjudante {
-  int status = 0;    // the helper's exit status; pkexec answers 126 or 127 when refused
+  int status = 0;       // the helper's exit status; pkexec answers 126 or 127 when refused
   bool iniciou = true;  // false when pkexec could not be started
-  std::string erro;  // the helper's standard error
+  std::string erro;     // the helper's standard error
 };
 
 using ExecutorAjudante =

@@ -58,15 +58,16 @@ struct SystemdFalso : servctl::Sistema {
     });
     for (const auto& [nome, texto] : arquivos) {
       if (!nome.ends_with(".service") || nome.ends_with("-reinicio.service")) continue;
-      if (criadas.count(nome) && std::any_of(mundo->units.begin(), mundo->units.end(),
-                                             [&](const FakeUnit& u) { return u.entry.name == nome; }))
+      if (criadas.count(nome) &&
+          std::any_of(mundo->units.begin(), mundo->units.end(),
+                      [&](const FakeUnit& u) { return u.entry.name == nome; }))
         continue;
       auto valor = [&texto](const std::string& chave, const char* fim) {
         size_t i = texto.find("\n" + chave + "=") + chave.size() + 2;
         return texto.substr(i, texto.find_first_of(fim, i) - i);
       };
-      mundo->units.push_back(MakeFakeUnit(nome, valor("Description", "\n"),
-                                          valor("ExecStart", " \n"), "inactive"));
+      mundo->units.push_back(
+          MakeFakeUnit(nome, valor("Description", "\n"), valor("ExecStart", " \n"), "inactive"));
       criadas.insert(nome);
     }
   }
@@ -193,7 +194,7 @@ TEST_F(ServicoTeste, ASecondCopyIsInstalledUnderANewName) {
   std::string pasta = rtl::ProgramFolder();
   pasta.pop_back();
   EXPECT_EQ(chamadas_[0], (std::vector<std::string>{"instalar", "loja2", "JovServicoECommerce",
-                                                     kPrograma, pasta}));
+                                                    kPrograma, pasta}));
   EXPECT_EQ(Mensagem(), "Status do Serviço : Serviço Parado");
   EXPECT_FALSE(Janela().edtNomeServico->isEnabled());
   EXPECT_EQ(systemd_.mundo->Unit("JovServECommerce.service").entry.status.activeState, "active");
@@ -228,9 +229,9 @@ TEST_F(ServicoTeste, InstallStartStopUninstall) {
 
   std::vector<std::string> comandos;
   for (const auto& c : chamadas_) comandos.push_back(c[0] + " " + c[1]);
-  EXPECT_EQ(comandos, (std::vector<std::string>{"instalar JovServECommerce",
-                                                "iniciar JovServECommerce", "parar JovServECommerce",
-                                                "desinstalar JovServECommerce"}));
+  EXPECT_EQ(comandos,
+            (std::vector<std::string>{"instalar JovServECommerce", "iniciar JovServECommerce",
+                                      "parar JovServECommerce", "desinstalar JovServECommerce"}));
 }
 
 TEST_F(ServicoTeste, RefusedElevationAndFailedCommandsAreReported) {
@@ -238,8 +239,9 @@ TEST_F(ServicoTeste, RefusedElevationAndFailedCommandsAreReported) {
   for (int status : {126, 127}) {
     recusa_ = status;
     Janela().btnServInstala->click();
-    EXPECT_EQ(Mensagem(), "A autorização para instalar o serviço foi recusada; nada foi alterado."
-                          "\n\nStatus do Serviço : Serviço não Instalado");
+    EXPECT_EQ(Mensagem(),
+              "A autorização para instalar o serviço foi recusada; nada foi alterado."
+              "\n\nStatus do Serviço : Serviço não Instalado");
   }
   recusa_ = 0;
   Janela().btnServInstala->click();

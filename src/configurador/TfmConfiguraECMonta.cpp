@@ -338,9 +338,9 @@ QWidget* TfmConfiguraEC::MontaAbaServico() {
   auto* comandos = new QGroupBox("Serviço", aba);
   comandos->setGeometry(452, 84, 160, 164);
   int y = 24;
-  for (auto [botao, texto] : {std::pair{&btnServInstala, "Instalar"},
-                              std::pair{&btnServDesinstala, "Desinstalar"},
-                              std::pair{&btnServInicia, "Iniciar"}, std::pair{&btnServParar, "Parar"}}) {
+  for (auto [botao, texto] :
+       {std::pair{&btnServInstala, "Instalar"}, std::pair{&btnServDesinstala, "Desinstalar"},
+        std::pair{&btnServInicia, "Iniciar"}, std::pair{&btnServParar, "Parar"}}) {
     *botao = new QPushButton(texto, comandos);
     (*botao)->setGeometry(14, y, 132, 28);
     y += 34;

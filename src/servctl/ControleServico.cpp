@@ -20,10 +20,14 @@ bool Utf8Valido(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     size_t n = 0;
     if (c >= 0x80) {
-      if ((c >> 5) == 0x6) n = 1;
-      else if ((c >> 4) == 0xE) n = 2;
-      else if ((c >> 3) == 0x1E) n = 3;
-      else return false;
+      if ((c >> 5) == 0x6)
+        n = 1;
+      else if ((c >> 4) == 0xE)
+        n = 2;
+      else if ((c >> 3) == 0x1E)
+        n = 3;
+      else
+        return false;
     }
     if (i + n >= s.size()) return false;
     unsigned v = n == 0 ? c : c & (0x3F >> n);
@@ -39,9 +43,15 @@ bool Utf8Valido(std::string_view s) {
   return true;
 }
 
-std::string Unidade(const std::string& nome) { return nome + ".service"; }
-std::string Timer(const std::string& nome) { return nome + "-reinicio.timer"; }
-std::string ServicoReinicio(const std::string& nome) { return nome + "-reinicio.service"; }
+std::string Unidade(const std::string& nome) {
+  return nome + ".service";
+}
+std::string Timer(const std::string& nome) {
+  return nome + "-reinicio.timer";
+}
+std::string ServicoReinicio(const std::string& nome) {
+  return nome + "-reinicio.service";
+}
 
 bool Nossa(const std::optional<std::string>& texto) {
   return texto && std::string_view(*texto).starts_with(kMarca);
@@ -66,7 +76,9 @@ std::string SemBarraFinal(std::string pasta) {
   return pasta;
 }
 
-Resultado Falha(int status, std::string mensagem) { return {status, std::move(mensagem)}; }
+Resultado Falha(int status, std::string mensagem) {
+  return {status, std::move(mensagem)};
+}
 
 // Runs systemctl; a failure names the command and its status.
 Resultado Systemctl(Sistema& s, const std::vector<std::string>& argumentos) {
@@ -106,14 +118,18 @@ Resultado Instala(const std::vector<std::string>& a, Sistema& s) {
   if (s.LeUnidade(unidade)) return Falha(kRecusado, "a unidade " + unidade + " já existe");
   return Passos({[&] { return Grava(s, unidade, TextoUnidade(sv)); },
                  [&] { return Systemctl(s, {"daemon-reload"}); },
-                 [&] { return Systemctl(s, {"enable", unidade}); }});
+                 [&] {
+                   return Systemctl(s, {"enable", unidade});
+                 }});
 }
 
 Resultado Desinstala(const std::vector<std::string>& a, Sistema& s) {
   const std::string unidade = Unidade(a[1]);
   if (!Nossa(s.LeUnidadeLocal(unidade)))
     return Falha(kRecusado, "a unidade " + unidade + " não foi instalada pelo configurador");
-  return Passos({[&] { return Systemctl(s, {"disable", "--now", unidade}); },
+  return Passos({[&] {
+                   return Systemctl(s, {"disable", "--now", unidade});
+                 },
                  [&] { return Remove(s, unidade); },
                  [&] { return Systemctl(s, {"daemon-reload"}); }});
 }
@@ -136,7 +152,9 @@ Resultado AgendaCria(const std::vector<std::string>& a, Sistema& s) {
   return Passos({[&] { return Grava(s, ServicoReinicio(nome), TextoServicoReinicio(nome)); },
                  [&] { return Grava(s, Timer(nome), TextoTimerReinicio(nome, a[2])); },
                  [&] { return Systemctl(s, {"daemon-reload"}); },
-                 [&] { return Systemctl(s, {"enable", "--now", Timer(nome)}); }});
+                 [&] {
+                   return Systemctl(s, {"enable", "--now", Timer(nome)});
+                 }});
 }
 
 Resultado AgendaExclui(const std::vector<std::string>& a, Sistema& s) {
@@ -146,7 +164,9 @@ Resultado AgendaExclui(const std::vector<std::string>& a, Sistema& s) {
   if ((timer && !Nossa(timer)) || (servico && !Nossa(servico)))
     return Falha(kRecusado, "a agenda de " + nome + " não foi criada pelo configurador");
   if (!timer && !servico) return {};
-  return Passos({[&] { return timer ? Systemctl(s, {"disable", "--now", Timer(nome)}) : Resultado{}; },
+  return Passos({[&] {
+                   return timer ? Systemctl(s, {"disable", "--now", Timer(nome)}) : Resultado{};
+                 },
                  [&] { return timer ? Remove(s, Timer(nome)) : Resultado{}; },
                  [&] { return servico ? Remove(s, ServicoReinicio(nome)) : Resultado{}; },
                  [&] { return Systemctl(s, {"daemon-reload"}); }});
@@ -161,7 +181,9 @@ Resultado AgendaMuda(const std::vector<std::string>& a, Sistema& s) {
   if (a[0] == "agenda-desativar") return Systemctl(s, {"disable", "--now", Timer(nome)});
   return Passos({[&] { return Grava(s, Timer(nome), TextoTimerReinicio(nome, a[2])); },
                  [&] { return Systemctl(s, {"daemon-reload"}); },
-                 [&] { return Systemctl(s, {"try-restart", Timer(nome)}); }});
+                 [&] {
+                   return Systemctl(s, {"try-restart", Timer(nome)});
+                 }});
 }
 
 struct Comando {
@@ -172,10 +194,14 @@ struct Comando {
 
 const std::map<std::string, Comando, std::less<>>& Comandos() {
   static const std::map<std::string, Comando, std::less<>> comandos = {
-      {"instalar", {5, false, Instala}},         {"desinstalar", {2, false, Desinstala}},
-      {"iniciar", {2, false, Controla}},         {"parar", {2, false, Controla}},
-      {"agenda-criar", {3, true, AgendaCria}},   {"agenda-hora", {3, true, AgendaMuda}},
-      {"agenda-excluir", {2, false, AgendaExclui}}, {"agenda-ativar", {2, false, AgendaMuda}},
+      {"instalar", {5, false, Instala}},
+      {"desinstalar", {2, false, Desinstala}},
+      {"iniciar", {2, false, Controla}},
+      {"parar", {2, false, Controla}},
+      {"agenda-criar", {3, true, AgendaCria}},
+      {"agenda-hora", {3, true, AgendaMuda}},
+      {"agenda-excluir", {2, false, AgendaExclui}},
+      {"agenda-ativar", {2, false, AgendaMuda}},
       {"agenda-desativar", {2, false, AgendaMuda}}};
   return comandos;
 }
@@ -184,7 +210,8 @@ const std::map<std::string, Comando, std::less<>>& Comandos() {
 
 bool NomeServicoValido(std::string_view nome) {
   if (nome.empty() || nome.size() > 64 || !Letra(nome[0])) return false;
-  return std::all_of(nome.begin(), nome.end(), [](char c) { return Letra(c) || c == '_' || c == '-'; });
+  return std::all_of(nome.begin(), nome.end(),
+                     [](char c) { return Letra(c) || c == '_' || c == '-'; });
 }
 
 bool NomeExibicaoValido(std::string_view nome) {
@@ -238,11 +265,17 @@ std::string TextoTimerReinicio(const std::string& nome, const std::string& hora)
   return std::string(kMarca) + ": daily restart of " + nome +
          ".service\n"
          "[Unit]\n"
-         "Description=Reinício diário de " + nome + ".service\n"
+         "Description=Reinício diário de " +
+         nome +
+         ".service\n"
          "\n"
          "[Timer]\n"
-         "OnCalendar=*-*-* " + hora + ":00\n"
-         "Unit=" + ServicoReinicio(nome) + "\n"
+         "OnCalendar=*-*-* " +
+         hora +
+         ":00\n"
+         "Unit=" +
+         ServicoReinicio(nome) +
+         "\n"
          "\n"
          "[Install]\n"
          "WantedBy=timers.target\n";
@@ -253,13 +286,18 @@ std::string TextoServicoReinicio(const std::string& nome) {
   return std::string(kMarca) + ": daily restart of " + unidade +
          "\n"
          "[Unit]\n"
-         "Description=Reinício diário de " + unidade + "\n"
+         "Description=Reinício diário de " +
+         unidade +
+         "\n"
          "\n"
          "[Service]\n"
          "Type=oneshot\n"
-         "ExecStart=/usr/bin/systemctl stop " + unidade + "\n"
+         "ExecStart=/usr/bin/systemctl stop " +
+         unidade +
+         "\n"
          "ExecStart=/usr/bin/sleep 60\n"
-         "ExecStart=/usr/bin/systemctl start " + unidade + "\n";
+         "ExecStart=/usr/bin/systemctl start " +
+         unidade + "\n";
 }
 
 Resultado Executa(const std::vector<std::string>& argumentos, Sistema& sistema) {

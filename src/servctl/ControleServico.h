@@ -13,10 +13,10 @@ namespace servctl {
 // Exit statuses of the helper (pkexec itself answers 126 and 127).
 enum Saida : int {
   kOk = 0,
-  kUso = 64,         // wrong arguments or a name outside its pattern
-  kRecusado = 65,    // the unit is not one this helper may change
-  kSystemctl = 70,   // systemctl failed
-  kArquivo = 74,     // a unit file could not be written or removed
+  kUso = 64,        // wrong arguments or a name outside its pattern
+  kRecusado = 65,   // the unit is not one this helper may change
+  kSystemctl = 70,  // systemctl failed
+  kArquivo = 74,    // a unit file could not be written or removed
 };
 
 // A service name: a letter or digit, then letters, digits, "_" and "-"; 64 at most.

@@ -69,20 +69,33 @@ TEST(TextosUnidade, DefaultInstallIsThePackagedUnit) {
   std::string pacote;
   ASSERT_TRUE(rtl::ReadFileText(JOV_UNIT_FILE, pacote));
   pacote.erase(0, pacote.find("\n[") + 1);
-  EXPECT_EQ(TextoUnidade(kPadrao), std::string(kMarca) + ": the jovsync service jovsync\n" + pacote);
+  EXPECT_EQ(TextoUnidade(kPadrao),
+            std::string(kMarca) + ": the jovsync service jovsync\n" + pacote);
 }
 
 TEST(NomesHostis, AreRefusedBeforeAnythingIsTouched) {
-  const std::vector<std::string> servicos = {
-      "", "-", "--now", "-x", "a b", "a;b", "a/b", "../etc/passwd", "a.service", "a@b",
-      "$(id)", "`id`", "a\nb", std::string("a\0b", 3), "serviço", std::string(65, 'a'), "*",
-      "a'b", "a\"b", "a\\b", ".hidden", "_x"};
+  const std::vector<std::string> servicos = {"",          "-",
+                                             "--now",     "-x",
+                                             "a b",       "a;b",
+                                             "a/b",       "../etc/passwd",
+                                             "a.service", "a@b",
+                                             "$(id)",     "`id`",
+                                             "a\nb",      std::string("a\0b", 3),
+                                             "serviço",   std::string(65, 'a'),
+                                             "*",         "a'b",
+                                             "a\"b",      "a\\b",
+                                             ".hidden",   "_x"};
   for (const std::string& nome : servicos) {
     for (std::vector<std::string> args :
          {std::vector<std::string>{"instalar", nome, "Jov", "/usr/bin/jovsync", "/var/lib/j"},
-          {"desinstalar", nome}, {"iniciar", nome}, {"parar", nome},
-          {"agenda-criar", nome, "03:00"}, {"agenda-hora", nome, "03:00"},
-          {"agenda-excluir", nome}, {"agenda-ativar", nome}, {"agenda-desativar", nome}}) {
+          {"desinstalar", nome},
+          {"iniciar", nome},
+          {"parar", nome},
+          {"agenda-criar", nome, "03:00"},
+          {"agenda-hora", nome, "03:00"},
+          {"agenda-excluir", nome},
+          {"agenda-ativar", nome},
+          {"agenda-desativar", nome}}) {
       SistemaFalso s;
       s.local[nome + ".service"] = std::string(kMarca) + "\n" + kJovsyncPacote;
       EXPECT_EQ(Executa(args, s).status, kUso) << args[0] << " [" << nome << "]";
@@ -122,7 +135,8 @@ TEST(NomesHostis, DisplayNamesPathsAndHours) {
       {"", "/usr/bin/jovsync\n", "/var/lib/j\n", " 12:30"},
   };
   for (const Caso& c : hostis) {
-    const std::string exibicao = c.exibicao.empty() && !c.programa.empty() ? validos.exibicao : c.exibicao;
+    const std::string exibicao =
+        c.exibicao.empty() && !c.programa.empty() ? validos.exibicao : c.exibicao;
     const std::string programa = c.programa.empty() ? validos.programa : c.programa;
     const std::string pasta = c.pasta.empty() ? validos.pasta : c.pasta;
     const std::string hora = c.hora.empty() ? validos.hora : c.hora;
@@ -140,12 +154,16 @@ TEST(NomesHostis, DisplayNamesPathsAndHours) {
   }
   // Each kind of value alone is refused where it is wrong.
   SistemaFalso s;
-  EXPECT_EQ(Executa({"instalar", "jovsync", validos.exibicao, "/usr/bin/jovsync2", validos.pasta},
-                    s).status, kUso);
-  EXPECT_EQ(Executa({"instalar", "jovsync", validos.exibicao, validos.programa, "/var/lib/j k"},
-                    s).status, kUso);
-  EXPECT_EQ(Executa({"instalar", "jovsync", validos.exibicao, validos.programa, validos.pasta}, s)
-                .status, kOk);
+  EXPECT_EQ(
+      Executa({"instalar", "jovsync", validos.exibicao, "/usr/bin/jovsync2", validos.pasta}, s)
+          .status,
+      kUso);
+  EXPECT_EQ(Executa({"instalar", "jovsync", validos.exibicao, validos.programa, "/var/lib/j k"}, s)
+                .status,
+            kUso);
+  EXPECT_EQ(
+      Executa({"instalar", "jovsync", validos.exibicao, validos.programa, validos.pasta}, s).status,
+      kOk);
   EXPECT_EQ(Executa({}, s).status, kUso);
   EXPECT_EQ(Executa({"reboot", "jovsync"}, s).status, kUso);
   EXPECT_EQ(Executa({"iniciar", "jovsync", "extra"}, s).status, kUso);
@@ -153,8 +171,8 @@ TEST(NomesHostis, DisplayNamesPathsAndHours) {
 
 TEST(Instalar, WritesTheUnitReloadsAndEnables) {
   SistemaFalso s;
-  Resultado r = Executa({"instalar", "loja2", "Loja 2 – 100% online", "/opt/jov/bin/jovsync",
-                         "/srv/loja2/"}, s);
+  Resultado r = Executa(
+      {"instalar", "loja2", "Loja 2 – 100% online", "/opt/jov/bin/jovsync", "/srv/loja2/"}, s);
   EXPECT_EQ(r.status, kOk) << r.mensagem;
   EXPECT_EQ(s.local["loja2.service"], Golden("loja2.service"));
   EXPECT_EQ(s.chamadas, (std::vector<std::string>{"daemon-reload", "enable loja2.service"}));
@@ -176,8 +194,8 @@ TEST(Instalar, RefusesAnExistingUnitAndReportsAFailedEnable) {
 
 TEST(Desinstalar, RemovesOnlyUnitsItWrote) {
   SistemaFalso s;
-  s.pacote["jovsync.service"] = kJovsyncPacote;             // the package's own unit
-  s.local["outro.service"] = kJovsyncPacote;                // written by someone else
+  s.pacote["jovsync.service"] = kJovsyncPacote;  // the package's own unit
+  s.local["outro.service"] = kJovsyncPacote;     // written by someone else
   for (const char* nome : {"jovsync", "outro", "nenhum"})
     EXPECT_EQ(Executa({"desinstalar", nome}, s).status, kRecusado) << nome;
   EXPECT_TRUE(s.chamadas.empty());
@@ -186,8 +204,7 @@ TEST(Desinstalar, RemovesOnlyUnitsItWrote) {
   s.chamadas.clear();
   EXPECT_EQ(Executa({"desinstalar", "loja2"}, s).status, kOk);
   EXPECT_FALSE(s.local.count("loja2.service"));
-  EXPECT_EQ(s.chamadas,
-            (std::vector<std::string>{"disable --now loja2.service", "daemon-reload"}));
+  EXPECT_EQ(s.chamadas, (std::vector<std::string>{"disable --now loja2.service", "daemon-reload"}));
 }
 
 TEST(IniciarParar, ActOnJovsyncUnitsOnly) {
@@ -198,7 +215,8 @@ TEST(IniciarParar, ActOnJovsyncUnitsOnly) {
   EXPECT_EQ(Executa({"parar", "jovsync"}, s).status, kOk);
   EXPECT_EQ(Executa({"parar", "ssh"}, s).status, kRecusado);
   EXPECT_EQ(Executa({"iniciar", "nenhum"}, s).status, kRecusado);
-  EXPECT_EQ(s.chamadas, (std::vector<std::string>{"start jovsync.service", "stop jovsync.service"}));
+  EXPECT_EQ(s.chamadas,
+            (std::vector<std::string>{"start jovsync.service", "stop jovsync.service"}));
   s.falhas["start jovsync.service"] = 3;
   EXPECT_EQ(Executa({"iniciar", "jovsync"}, s).status, kSystemctl);
 }

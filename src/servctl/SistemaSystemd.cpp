@@ -30,11 +30,10 @@ SistemaSystemd::SistemaSystemd(std::string local, std::vector<std::string> outra
 SistemaSystemd SistemaSystemd::DaMaquina() {
   const std::string systemctl =
       access("/usr/bin/systemctl", X_OK) == 0 ? "/usr/bin/systemctl" : "/bin/systemctl";
-  return SistemaSystemd(
-      "/etc/systemd/system",
-      {"/run/systemd/system", "/usr/local/lib/systemd/system", "/usr/lib/systemd/system",
-       "/lib/systemd/system"},
-      systemctl);
+  return SistemaSystemd("/etc/systemd/system",
+                        {"/run/systemd/system", "/usr/local/lib/systemd/system",
+                         "/usr/lib/systemd/system", "/lib/systemd/system"},
+                        systemctl);
 }
 
 int SistemaSystemd::Systemctl(const std::vector<std::string>& argumentos) {
