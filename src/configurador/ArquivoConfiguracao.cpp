@@ -260,8 +260,7 @@ bool TfmConfiguraEC::Grava() {
     Mensagem("Não foi possível gravar o arquivo " + QString::fromStdString(FArquivoINI));
     return false;
   }
-  FbAgenda = cbReinicia->isChecked();
-  FsHoraInicio = edtHoraReinicio->time().toString("HH:mm").toStdString();
+  SincronizaAgenda();
   Mensagem("Arquivo gravado");
   return true;
 }

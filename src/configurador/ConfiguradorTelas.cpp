@@ -2,6 +2,7 @@
 // demo's settings, and the first tab for two more platforms; saves each as a PNG in the
 // folder given (run under xvfb-run).
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QTabWidget>
@@ -10,7 +11,10 @@
 
 #include "ErpTeste.h"
 #include "configurador/TfmConfiguraEC.h"
+#include "rtl/DailyLog.h"
+#include "rtl/DateTime.h"
 #include "rtl/Files.h"
+#include "servico/FakeServiceBackend.h"
 
 namespace {
 
@@ -27,6 +31,32 @@ const char* const kDemo =
     "[Exporta]\r\nTabela=01\r\nDeposito=01\r\nCores/Tamanhos=S\r\n[Importa]\r\n"
     "DescontoSite=S\r\nPrecosSite=S\r\n[PADRAO_PEDIDO]\r\nCODREP=001\r\nTAB_PRE=01\r\n";
 
+// A day of the service's log, errors among the passes.
+void GravaLogDoDia(const std::string& programa) {
+  const struct {
+    int h, m, s;
+    const char* tipo;
+    const char* mensagem;
+  } kLinhas[] = {
+      {8, 0, 0, "I", "Início da passagem (Opcao 13)"},
+      {8, 0, 2, "I", "Exportados 12 produtos, 48 preços e 48 estoques"},
+      {8, 0, 4, "E",
+       "Falha ao enviar o produto 1001-01-M: HTTP 422 {\"message\":\"price invalid\"}"},
+      {8, 0, 6, "I", "Importados 3 pedidos e 2 clientes"},
+      {8, 0, 7, "I", "Fim da passagem"},
+      {8, 5, 0, "I", "Início da passagem (Opcao 13)"},
+      {8, 5, 30, "E", "Não foi possível conectar à base: connection refused (localhost:3050)"},
+      {8, 10, 0, "I", "Início da passagem (Opcao 13)"},
+      {8, 10, 3, "I", "Fim da passagem"},
+  };
+  std::string texto;
+  for (const auto& l : kLinhas)
+    texto += rtl::DailyLog::FormatLine(rtl::Date() + rtl::EncodeTime(l.h, l.m, l.s, 0), l.mensagem,
+                                       l.tipo);
+  rtl::ForceDirectories(programa + "Log/");
+  rtl::WriteFileAtomic(rtl::DailyLog(programa + "Log/").FileNameFor(rtl::Date()), texto, 0644);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,7 +68,19 @@ int main(int argc, char** argv) {
   base.GravaJovIni(home.Pasta());
   home.GravaConfiguracao(kDemo);
 
+  GravaLogDoDia(home.Programa());
+  // The service as systemd would show it, installed from this folder and running; no
+  // command reaches the machine.
+  auto mundo = std::make_shared<FakeServiceWorld>();
+  mundo->units.push_back(
+      MakeFakeUnit("jovsync.service", "JovServicoECommerce", "/usr/bin/jovsync", "active"));
+  configurador::FabricaPadrao() = [mundo] { return std::make_unique<FakeServiceBackend>(mundo); };
+  configurador::ExecutorPadrao() = [](const std::vector<std::string>&) {
+    return configurador::ResultadoAjudante{};
+  };
+
   TfmConfiguraEC janela;
+  janela.ProgramaServico = "/usr/bin/jovsync";
   janela.show();
   janela.FormCreate();
   const char* const kAbas[] = {"1-acesso", "2-padroes", "3-outras", "4-logs", "5-servico"};
@@ -46,6 +88,15 @@ int main(int argc, char** argv) {
     janela.PCConfigura->setCurrentIndex(i);
     Salva(&janela, pasta + "/" + kAbas[i] + ".png");
   }
+  // Errors only; then the service removed, with the restart box on.
+  janela.PCConfigura->setCurrentIndex(3);
+  janela.CBErros->click();
+  Salva(&janela, pasta + "/4-logs-erros.png");
+  mundo->units.clear();
+  janela.cbReinicia->setChecked(true);
+  janela.PCConfigura->setCurrentIndex(4);
+  janela.StatusServico();
+  Salva(&janela, pasta + "/5-servico-nao-instalado.png");
   janela.PCConfigura->setCurrentIndex(0);
   for (auto [indice, nome] : {std::pair{21, "nuvemshop"}, {9, "etray"}, {0, "flexy"}}) {
     janela.cbComunicacoes->setCurrentIndex(indice);

@@ -6,8 +6,10 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
+#include "configurador/ServicoControle.h"
 #include "net/HttpClient.h"
 #include "rtl/Files.h"
+#include "servico/FakeServiceBackend.h"
 
 namespace configurador::teste {
 
@@ -49,6 +51,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QStandardPaths::setTestModeEnabled(true);
   net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
+  // Windows never reach the machine's systemd or pkexec: an empty service manager, and a
+  // helper that does nothing and succeeds, unless a test sets its own.
+  configurador::FabricaPadrao() = [] {
+    return std::make_unique<FakeServiceBackend>(std::make_shared<FakeServiceWorld>());
+  };
+  configurador::ExecutorPadrao() = [](const std::vector<std::string>&) {
+    return configurador::ResultadoAjudante{};
+  };
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "configurador/CamposPlataforma.h"
 #include "integracao/ConsultaSQL.h"
 #include "integracao/TabelasERP.h"
+#include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
 #include "jovlib/db/JovTransaction.h"
@@ -29,6 +31,7 @@ TfmConfiguraEC::TfmConfiguraEC(QWidget* parent)
     : QDialog(parent),
       FConexaoJov(std::make_unique<db::TJovDatabase>()),
       FTransactionJov(std::make_unique<db::TJovTransaction>()) {
+  ProgramaServico = QCoreApplication::applicationDirPath().toStdString() + "/jovsync";
   MontaJanela();
   LigaSinais();
   AbreNavegador = [](const QString& endereco) { QDesktopServices::openUrl(QUrl(endereco)); };
@@ -68,6 +71,7 @@ void TfmConfiguraEC::LigaSinais() {
   connect(findChild<QPushButton*>("btnCampoEsquerda"), &QPushButton::clicked, this,
           [this] { MoveCampoEsquerda(); });
   connect(btnGravarPadrao, &QPushButton::clicked, this, [this] { GravaValorPadrao(); });
+  LigaSinaisServicoELog();
 }
 
 void TfmConfiguraEC::Protegido(const std::function<void()>& acao) {
@@ -85,6 +89,7 @@ void TfmConfiguraEC::Mensagem(const QString& texto, bool informacao) {
 }
 
 void TfmConfiguraEC::FormCreate() {
+  IniciaLog();
   Protegido([this] {
     CarregaCamposTabelas();
     CarregaEmpresas();
@@ -92,6 +97,8 @@ void TfmConfiguraEC::FormCreate() {
     CarregaConfiguracao();
     AjustaCamposPlataforma();
   });
+  // The service tab needs no ERP: it is set up also when the steps above failed.
+  IniciaServico();
 }
 
 void TfmConfiguraEC::Recarrega() {

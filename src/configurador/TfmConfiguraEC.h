@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "configurador/ServicoControle.h"
 #include "integracao/TDadosConexao.h"
 #include "integracao/TListaObjetos.h"
 #include "net/Json.h"
@@ -18,6 +19,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QTimer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -34,8 +37,12 @@ namespace db {
 class TJovDatabase;
 class TJovTransaction;
 }  // namespace db
+namespace data {
+class ClientDataSet;
+}
 namespace desktop {
 class TJovDateEdit;
+class TJovDBGrid;
 }
 namespace net {
 class HttpClient;
@@ -132,6 +139,37 @@ class TfmConfiguraEC : public QDialog {
   bool StatusRetorno(int codigo) const;
   void LiberaObjetosREST();
 
+  // --- service control and restart task (ServicoControle.cpp) ---
+  // Finds the service installed from this folder (and locks the name edits to it); true
+  // when a service of the typed name exists but runs another program.
+  bool LocalizaServico();
+  // Reads the state, shows it and enables the commands that fit it; answers the text.
+  std::string StatusServico();
+  void btnServInstalaClick();
+  void btnServDesinstalaClick();
+  void btnServIniciaClick() { AcaoServico(true); }
+  void btnServPararClick() { AcaoServico(false); }
+  void AcaoServico(bool iniciar);
+  // False (with a message) when the helper failed or the elevation was refused.
+  bool AgendaReinicio(configurador::OperacaoAgenda operacao);
+  // After a save: creates, deletes or moves the restart task as the service tab shows it.
+  void SincronizaAgenda();
+  void cbAgendaClick();
+  void edtHrReinicioExit();
+  // The privileged helper and the service manager (tests replace them).
+  configurador::ExecutorAjudante ExecutaAjudante = configurador::ExecutorPadrao();
+  configurador::FabricaGerenciador CriaGerenciador = configurador::FabricaPadrao();
+  // The service program beside this one.
+  std::string ProgramaServico;
+
+  // --- log viewer (LogViewer.cpp) ---
+  void CarregaLog();
+  void LeArquivoLog(const std::string& caminho);
+  std::string ArquivoLog() const;
+  static std::string CampoLog(const std::string& linha, int n);
+  void CBMonitoraClick();
+  bool LinhaDeErro(int linha) const;
+
   // Opens an address in the system browser (tests replace it).
   std::function<void(const QString&)> AbreNavegador;
   // Asks for the Varejo Online redirect address or code; nullopt when closed without one
@@ -208,6 +246,22 @@ class TfmConfiguraEC : public QDialog {
   QCheckBox* cbReinicia;
   QTimeEdit* edtHoraReinicio;
 
+  QLabel* LStatus;
+  QLineEdit* edtNomeExibicao;
+  QLineEdit* edtNomeServico;
+  QPushButton* btnServInstala;
+  QPushButton* btnServDesinstala;
+  QPushButton* btnServInicia;
+  QPushButton* btnServParar;
+
+  // --- controls: log tab ---
+  QDateEdit* DTPDtLog;
+  QCheckBox* CBMonitora;
+  QCheckBox* CBErros;
+  desktop::TJovDBGrid* DBGrid1;
+  std::unique_ptr<data::ClientDataSet> CDSLogs;
+  QTimer* Timer1;
+
   QPushButton* btnRecarregar;
   QPushButton* btnGravar;
   QPushButton* btnFechar;
@@ -233,6 +287,13 @@ class TfmConfiguraEC : public QDialog {
   QWidget* MontaAbaPadroes();
   QWidget* MontaAbaOutras();
   QWidget* MontaAbaServico();
+  QWidget* MontaAbaLogs();
+  void LigaSinaisServicoELog();
+  void IniciaServico();
+  std::string LeEstadoServico();
+  void IniciaLog();
+  void ConcluiComando(const configurador::ResultadoAjudante& r, const std::string& acao,
+                      CursorEspera& espera);
   void MontaGrupoAcesso(QWidget* pai);
   void MontaGrupoImporta(QWidget* pai);
   void MontaGrupoExporta(QWidget* pai);

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,9 +14,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include "configurador/CamposPlataforma.h"
 #include "configurador/TfmConfiguraEC.h"
+#include "jovlib/data/ClientDataSet.h"
+#include "jovlib/desktop/JovDBGrid.h"
 #include "jovlib/desktop/JovDateEdit.h"
 #include "rtl/Files.h"
 
@@ -82,10 +86,7 @@ void TfmConfiguraEC::MontaJanela() {
   PCConfigura->addTab(MontaAbaAcesso(), "Opções e Configurações de Acesso");
   PCConfigura->addTab(MontaAbaPadroes(), "Valores Padrões");
   PCConfigura->addTab(MontaAbaOutras(), "Outras Informações");
-  auto* logs = new QWidget;
-  auto* aviso = new QLabel("O log do serviço fica em Log/ na pasta do programa.", logs);
-  aviso->setGeometry(12, 12, 600, 22);
-  PCConfigura->addTab(logs, "Visualização dos Logs");
+  PCConfigura->addTab(MontaAbaLogs(), "Visualização dos Logs");
   PCConfigura->addTab(MontaAbaServico(), "Gerenciador do Serviço");
   PCConfigura->addTab(new QWidget, "Exportação Inicial");
   PCConfigura->addTab(new QWidget, "Importação");
@@ -300,19 +301,88 @@ QWidget* TfmConfiguraEC::MontaAbaOutras() {
 
 QWidget* TfmConfiguraEC::MontaAbaServico() {
   auto* aba = new QWidget;
-  auto* grupo = new QGroupBox("Execução", aba);
-  grupo->setGeometry(8, 8, 400, 120);
-  Legenda("Intervalo (minutos)", grupo, 4, 26, 150);
-  edtTempo = Edit(grupo, 158, 26, 60);
-  cbReinicia = Caixa("Reiniciar diariamente às", grupo, 12, 58, 180);
-  edtHoraReinicio = new QTimeEdit(grupo);
+  LStatus = new QLabel("LStatus", aba);
+  LStatus->setGeometry(12, 8, 700, 34);
+  QFont grande = LStatus->font();
+  grande.setPointSize(16);
+  grande.setBold(true);
+  LStatus->setFont(grande);
+
+  Legenda("Intervalo de Execução", aba, 8, 52, 150);
+  edtTempo = Edit(aba, 162, 52, 60);
+  (new QLabel("(minutos)", aba))->setGeometry(228, 52, 80, 22);
+
+  auto* propriedades = new QGroupBox("Propriedades", aba);
+  propriedades->setGeometry(8, 84, 430, 88);
+  Legenda("Nome de Exibição", propriedades, 4, 24, 130);
+  edtNomeExibicao = Edit(propriedades, 138, 24, 276);
+  Legenda("Nome do Serviço", propriedades, 4, 54, 130);
+  edtNomeServico = Edit(propriedades, 138, 54, 276);
+
+  // The restart box stands where the group's caption would.
+  cbReinicia = Caixa("Agenda de Tarefa de Reinício diário (systemd)", aba, 8, 180, 330);
+  auto* agenda = new QGroupBox(aba);
+  agenda->setGeometry(8, 202, 430, 46);
+  Legenda("Hora do reinício", agenda, 4, 12, 130);
+  edtHoraReinicio = new QTimeEdit(agenda);
   edtHoraReinicio->setDisplayFormat("HH:mm");
-  edtHoraReinicio->setGeometry(196, 57, 80, 22);
+  edtHoraReinicio->setGeometry(138, 12, 80, 22);
+
   auto* proxy = new QGroupBox("Proxy", aba);
-  proxy->setGeometry(8, 136, 400, 96);
-  Legenda("Endereço", proxy, 4, 26, 80);
-  edtProxyEndereco = Edit(proxy, 88, 26, 290);
-  Legenda("Porta", proxy, 4, 56, 80);
-  edtProxyPorta = Edit(proxy, 88, 56, 80);
+  proxy->setGeometry(8, 258, 430, 88);
+  Legenda("Endereço", proxy, 4, 24, 130);
+  edtProxyEndereco = Edit(proxy, 138, 24, 276);
+  Legenda("Porta", proxy, 4, 54, 130);
+  edtProxyPorta = Edit(proxy, 138, 54, 80);
+
+  auto* comandos = new QGroupBox("Serviço", aba);
+  comandos->setGeometry(452, 84, 160, 164);
+  int y = 24;
+  for (auto [botao, texto] :
+       {std::pair{&btnServInstala, "Instalar"}, std::pair{&btnServDesinstala, "Desinstalar"},
+        std::pair{&btnServInicia, "Iniciar"}, std::pair{&btnServParar, "Parar"}}) {
+    *botao = new QPushButton(texto, comandos);
+    (*botao)->setGeometry(14, y, 132, 28);
+    y += 34;
+  }
+  return aba;
+}
+
+QWidget* TfmConfiguraEC::MontaAbaLogs() {
+  auto* aba = new QWidget;
+  Legenda("Data do Arquivo do Log", aba, 8, 10, 150);
+  DTPDtLog = new QDateEdit(aba);
+  DTPDtLog->setCalendarPopup(true);
+  DTPDtLog->setDisplayFormat("dd/MM/yyyy");
+  DTPDtLog->setGeometry(162, 10, 110, 22);
+  CBMonitora = Caixa("Monitorar", aba, 292, 11, 100);
+  CBErros = Caixa("Somente os Erros", aba, 396, 11, 160);
+
+  CDSLogs = std::make_unique<data::ClientDataSet>("CDSLogs");
+  CDSLogs->FieldDefs() = {{"DsHrLog", data::FieldType::String, 8},
+                          {"DsTpLog", data::FieldType::String, 12},
+                          {"DsLog", data::FieldType::String, 255}};
+  CDSLogs->CreateDataSet();
+  DBGrid1 = new desktop::TJovDBGrid(aba);
+  DBGrid1->setGeometry(8, 40, kLarguraJanela - 26, kAlturaJanela - 46 - 76);
+  DBGrid1->SetZebrado(false);
+  DBGrid1->SetExporta(true);
+  DBGrid1->SetOrdenacao(false);
+  DBGrid1->SetDestacarLinha(false);
+  DBGrid1->SetTituloAutomatico(false);
+  DBGrid1->SetReadOnly(true);
+  DBGrid1->SetDataSet(CDSLogs.get());
+  // The message column fits the window's width, with room for a vertical scroll bar.
+  const std::pair<const char*, int> kColunas[] = {{"Hora", 70}, {"Tipo", 90}, {"Log", 640}};
+  for (int i = 0; i < 3; ++i) {
+    DBGrid1->SetTitulo(i, kColunas[i].first);
+    DBGrid1->setColumnWidth(i, kColunas[i].second);
+  }
+  DBGrid1->OnCorFonte = [this](int linha, int, QColor& fonte) {
+    if (LinhaDeErro(linha)) fonte = Qt::red;
+  };
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(60000);
   return aba;
 }

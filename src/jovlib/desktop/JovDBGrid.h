@@ -159,6 +159,10 @@ class TJovDBGrid : public QTableView {
       std::function<QString(QWidget* pai, bool salvar, const QString& extensaoPadrao)>;
   void SetEscolhaArquivo(EscolhaArquivo escolha) { escolhaArquivo_ = std::move(escolha); }
 
+  // Called for every cell before it is drawn (model row, field index); may set the text
+  // colour.
+  std::function<void(int linha, int coluna, QColor& fonte)> OnCorFonte;
+
   // The record under the mouse (model row), -1 when none.
   int LinhaSobMouse() const { return fMouseOverRow; }
   // The colour scale's brush for a cell, invalid when the column has none.

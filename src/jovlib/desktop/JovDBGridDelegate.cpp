@@ -79,6 +79,7 @@ void JovDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     opt.backgroundBrush = fundo;
     if (!fonte.isValid()) fonte = fundo.lightness() < 110 ? QColor(Qt::white) : QColor(Qt::black);
   }
+  if (grid_->OnCorFonte) grid_->OnCorFonte(index.row(), index.column(), fonte);
   if (fonte.isValid()) opt.palette.setColor(QPalette::Text, fonte);
 
   const TJovColumn& coluna = grid_->Coluna(index.column());
