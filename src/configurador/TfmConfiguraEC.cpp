@@ -16,6 +16,7 @@
 #include "configurador/CamposPlataforma.h"
 #include "integracao/ConsultaSQL.h"
 #include "integracao/TabelasERP.h"
+#include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
 #include "jovlib/db/JovTransaction.h"
@@ -68,6 +69,14 @@ void TfmConfiguraEC::LigaSinais() {
   connect(findChild<QPushButton*>("btnCampoEsquerda"), &QPushButton::clicked, this,
           [this] { MoveCampoEsquerda(); });
   connect(btnGravarPadrao, &QPushButton::clicked, this, [this] { GravaValorPadrao(); });
+  LigaSinaisFerramentas();
+  LigaSinaisExclusao();
+  // The request tester starts from the platform's address; the deletion tab connects.
+  connect(PCConfigura, &QTabWidget::currentChanged, this, [this](int) {
+    QWidget* aba = PCConfigura->currentWidget();
+    if (aba && aba->isAncestorOf(edtReqEndereco)) edtReqEndereco->setText(EdtEndereco->text());
+    if (aba && aba->isAncestorOf(edtDeposito)) Protegido([this] { MostraAbaExclusao(); });
+  });
 }
 
 void TfmConfiguraEC::Protegido(const std::function<void()>& acao) {
