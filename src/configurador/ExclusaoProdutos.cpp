@@ -121,11 +121,18 @@ void TfmConfiguraEC::btnConsultaDelecaoClick() {
   query.Close();
   CDSProdutosDel->First();
   DBGrid3->SetDataSet(CDSProdutosDel.get());
-  static const std::pair<const char*, const char*> kTitulos[] = {
-      {"CODIGO", "Produto"}, {"DESCRICAO", "Descrição"}, {"COR", "Cor"},
-      {"TAM", "Tam"},        {"PRODUCT_ID", "ID Banco"}, {"STATUS", "Status"}};
-  for (const auto& [campo, titulo] : kTitulos)
-    if (int c = DBGrid3->GetColumn(campo); c >= 0) DBGrid3->SetTitulo(c, QString::fromUtf8(titulo));
+  struct Coluna {
+    const char *campo, *titulo;
+    int largura;
+  };
+  static const Coluna kColunas[] = {
+      {"CODIGO", "Produto", 80}, {"DESCRICAO", "Descrição", 250}, {"COR", "Cor", 50},
+      {"TAM", "Tam", 50},        {"PRODUCT_ID", "ID Banco", 70},  {"STATUS", "Status", 300}};
+  for (const Coluna& k : kColunas)
+    if (int c = DBGrid3->GetColumn(k.campo); c >= 0) {
+      DBGrid3->SetTitulo(c, QString::fromUtf8(k.titulo));
+      DBGrid3->setColumnWidth(c, k.largura);
+    }
   if (int c = DBGrid3->GetColumn("DESCRICAO2"); c >= 0) DBGrid3->OcultarColuna(c);
   FbConferenciaDel = conferencia;
   espera.Termina();
