@@ -10,6 +10,7 @@
 
 #include "configurador/CamposPlataforma.h"
 #include "configurador/CursorEspera.h"
+#include "configurador/FerramentasOcultas.h"
 #include "configurador/MagentoDel.h"
 #include "configurador/TfmConfiguraEC.h"
 #include "integracao/ConsultaSQL.h"
@@ -20,17 +21,6 @@
 #include "jovlib/desktop/JovDBGrid.h"
 #include "jovlib/desktop/Mensagens.h"
 #include "rtl/Strings.h"
-
-namespace {
-
-std::vector<std::string> Lista(const std::string& codigos) {
-  std::vector<std::string> lista;
-  for (const std::string& c : rtl::Split(codigos, ','))
-    if (!rtl::Trim(c).empty()) lista.push_back(rtl::Trim(c));
-  return lista;
-}
-
-}  // namespace
 
 QWidget* TfmConfiguraEC::MontaAbaExclusao() {
   auto* aba = new QWidget;
@@ -84,7 +74,7 @@ void TfmConfiguraEC::btnConsultaDelecaoClick() {
   };
   const std::string deposito = rtl::Trim(edtDeposito->text().toStdString());
   const bool conferencia = cbConferencia->isChecked();
-  const std::vector<std::string> exportados = Lista(CodigosDepositos());
+  const std::vector<std::string> exportados = ferramentas::Codigos(CodigosDepositos());
   if (deposito.empty()) return recusa("Depósito inválido.", true);
   if (!conferencia)
     for (const std::string& d : exportados)
@@ -92,7 +82,7 @@ void TfmConfiguraEC::btnConsultaDelecaoClick() {
         return recusa("Depósito inválido. Depósito está selecionado para exportação.", false);
   if (!FConexaoJov->Connected() && !ConectaBase()) return;
   CursorEspera espera;
-  const std::vector<std::string> tabelas = Lista(CodigosTabelas());
+  const std::vector<std::string> tabelas = ferramentas::Codigos(CodigosTabelas());
   db::TJovQuery query;
   query.SetDatabase(FConexaoJov.get());
   integracao::DefineSQL(
@@ -147,6 +137,8 @@ void TfmConfiguraEC::btnExcluiProdClick() {
   if (!conferencia && !desktop::Pergunta(this, QString::fromUtf8(kTitulo),
                                          "Deseja realmente excluir os produtos do site?"))
     return;
+  // The store's deletions are followed by the ERP's: no run without the ERP.
+  if (!FConexaoJov->Connected() && !ConectaBase()) return;
   struct Fim {
     TfmConfiguraEC* j;
     ~Fim() {

@@ -78,6 +78,13 @@ std::string LinhaCliente(const std::string& nome, const std::string& email, cons
          rtl::Trim(cnpj) + ";" + (tipo == "2" ? "pj" : "fj") + ";Geral";
 }
 
+std::vector<std::string> Codigos(const std::string& lista) {
+  std::vector<std::string> codigos;
+  for (const std::string& c : rtl::Split(lista, ','))
+    if (!rtl::Trim(c).empty()) codigos.push_back(rtl::Trim(c));
+  return codigos;
+}
+
 std::string SenhaAleatoria() {
   std::string sal;
   for (char c : net::OAuth1Nonce(2))
@@ -131,13 +138,6 @@ std::unique_ptr<data::ClientDataSet> Tabela(
 
 std::string Campo(const data::DataSet& d, const char* nome) {
   return d.FieldByName(nome).AsString();
-}
-
-std::vector<std::string> Codigos(const std::string& lista) {
-  std::vector<std::string> codigos;
-  for (const std::string& c : rtl::Split(lista, ','))
-    if (!rtl::Trim(c).empty()) codigos.push_back(rtl::Trim(c));
-  return codigos;
 }
 
 }  // namespace
@@ -275,8 +275,9 @@ void TfmConfiguraEC::btnConsProdERPClick() {
   if (!ConectaBase()) return;
   CDSProdutosTray->EmptyDataSet();
   CDSProdutosAPI->EmptyDataSet();
-  const integracao::ProdutosExportaveis selecao(
-      Codigos(CodigosTabelas()), Codigos(CodigosDepositos()), Codigos(CodigosColecoes()));
+  const integracao::ProdutosExportaveis selecao(ferramentas::Codigos(CodigosTabelas()),
+                                                ferramentas::Codigos(CodigosDepositos()),
+                                                ferramentas::Codigos(CodigosColecoes()));
   db::TJovQuery query;
   query.SetDatabase(FConexaoJov.get());
   integracao::DefineSQL(
@@ -353,7 +354,7 @@ void TfmConfiguraEC::BitBtn1Click() {
                          "Deseja atualizar o ID_ECOM dos produtos no ERP?"))
     return;
   if (!FConexaoJov->Connected() && !ConectaBase()) return;
-  const std::vector<std::string> depositos = Codigos(CodigosDepositos());
+  const std::vector<std::string> depositos = ferramentas::Codigos(CodigosDepositos());
   db::TJovQuery query;
   query.SetDatabase(FConexaoJov.get());
   for (CDSProdutosAPI->First(); !CDSProdutosAPI->Eof(); CDSProdutosAPI->Next()) {

@@ -29,6 +29,9 @@ extern const char* const kCabecalhoClientes;
 std::string LinhaCliente(const std::string& nome, const std::string& email, const std::string& cnpj,
                          const std::string& tipo, const std::string& senha);
 
+// The codes of a comma list of the window's selections, trimmed, blanks left out.
+std::vector<std::string> Codigos(const std::string& lista);
+
 // A salted hash of a new random password, as the store's customer import reads it: 32
 // lower-case hex digits of MD5(salt + password), ":", a two-digit salt. A new one per call.
 std::string SenhaAleatoria();

@@ -289,3 +289,20 @@ TEST_P(ClientesBis2Bis, ActiveCustomersWithRecentInvoicesOwnPasswords) {
 
 INSTANTIATE_TEST_SUITE_P(Bases, ClientesBis2Bis, ::testing::ValuesIn(erpteste::Todas()),
                          [](const auto& i) { return erpteste::NomeTeste(i.param); });
+
+TEST(FerramentasOcultas, ToolTabsHiddenDeletionTabOnlyForMagento) {
+  TfmConfiguraEC j;
+  auto visivel = [&j](QWidget* controle) {
+    for (int i = 0; i < j.PCConfigura->count(); ++i)
+      if (j.PCConfigura->widget(i)->isAncestorOf(controle)) return j.PCConfigura->isTabVisible(i);
+    return false;
+  };
+  for (int plataforma : {0, 1, 9}) {
+    j.cbComunicacoes->setCurrentIndex(plataforma);
+    j.AjustaCamposPlataforma();
+    EXPECT_EQ(visivel(j.edtDeposito), plataforma == 1) << plataforma;
+    EXPECT_FALSE(visivel(j.edtReqBusca)) << plataforma;
+    EXPECT_FALSE(visivel(j.edtProdERP)) << plataforma;
+    EXPECT_FALSE(visivel(j.edtArqClientes)) << plataforma;
+  }
+}
