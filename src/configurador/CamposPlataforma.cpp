@@ -127,6 +127,8 @@ void TfmConfiguraEC::AjustaCamposPlataforma() {
   EdtUsuario->setEchoMode(QLineEdit::Normal);
 
   const int p = Plataforma();
+  // Product deletion serves the Magento (Bis2Bis) store only.
+  PCConfigura->setTabVisible(PCConfigura->indexOf(findChild<QWidget*>("tsExcluirItens")), p == 1);
   if (p >= 0 && p < 22) {
     const LayoutPlataforma& l = kPlataformas[p];
     if (l.senhaNaLinha2) {

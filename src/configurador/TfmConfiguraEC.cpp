@@ -72,6 +72,14 @@ void TfmConfiguraEC::LigaSinais() {
           [this] { MoveCampoEsquerda(); });
   connect(btnGravarPadrao, &QPushButton::clicked, this, [this] { GravaValorPadrao(); });
   LigaSinaisServicoELog();
+  LigaSinaisFerramentas();
+  LigaSinaisExclusao();
+  // The request tester starts from the platform's address; the deletion tab connects.
+  connect(PCConfigura, &QTabWidget::currentChanged, this, [this](int) {
+    QWidget* aba = PCConfigura->currentWidget();
+    if (aba && aba->isAncestorOf(edtReqEndereco)) edtReqEndereco->setText(EdtEndereco->text());
+    if (aba && aba->isAncestorOf(edtDeposito)) Protegido([this] { MostraAbaExclusao(); });
+  });
 }
 
 void TfmConfiguraEC::Protegido(const std::function<void()>& acao) {

@@ -20,16 +20,19 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QTimer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QButtonGroup;
 class QTabWidget;
 class QTableWidget;
 class QTimeEdit;
+class QTimer;
+class QToolButton;
 class QWidget;
 class CursorEspera;
 
@@ -43,7 +46,7 @@ class ClientDataSet;
 namespace desktop {
 class TJovDateEdit;
 class TJovDBGrid;
-}
+}  // namespace desktop
 namespace net {
 class HttpClient;
 class HttpRequest;
@@ -266,6 +269,49 @@ class TfmConfiguraEC : public QDialog {
   QPushButton* btnGravar;
   QPushButton* btnFechar;
 
+  // --- hidden tools: request tester, Tray products, customer file (FerramentasOcultas.cpp) ---
+  void btnReqEnviarClick();
+  void btnConsProdERPClick();
+  void btnConsProdAPIClick();
+  void BitBtn1Click();
+  void btnExportaClick();
+  void SBCliPastaClick();
+  QComboBox* cbReqMetodo;
+  QLineEdit* edtReqEndereco;
+  QLineEdit* edtReqBusca;
+  QPushButton* btnReqEnviar;
+  QPlainTextEdit* mReqParametros;
+  QPlainTextEdit* mReqCabecalho;
+  QPlainTextEdit* mReqBody;
+  QPlainTextEdit* mReqResponse;
+  QLineEdit* edtProdERP;
+  QPushButton* btnConsProdERP;
+  QPushButton* btnConsProdAPI;
+  QLineEdit* Edit1;
+  QPushButton* BitBtn1;
+  desktop::TJovDBGrid* grdProdutosTray;
+  desktop::TJovDBGrid* grdProdutosAPI;
+  std::unique_ptr<data::ClientDataSet> CDSProdutosTray, CDSProdutosAPI;
+  desktop::TJovDateEdit* DtInicial;
+  QLineEdit* edtArqClientes;
+  QToolButton* SBCliPasta;
+  QProgressBar* PBExportaClientes;
+  QPushButton* btnExporta;
+  // Asks for the customer file's name (tests replace it); empty when none was chosen.
+  std::function<QString(const QString& inicio)> EscolheArquivoClientes;
+
+  // --- Magento product deletion, tab "Excluir itens" (ExclusaoProdutos.cpp) ---
+  void btnConsultaDelecaoClick();
+  // Deletes (or, after a listing in check mode, only checks) the listed products.
+  void btnExcluiProdClick();
+  QLineEdit* edtDeposito;
+  QCheckBox* cbConferencia;
+  QPushButton* btnConsultaDelecao;
+  QPushButton* btnExcluiProd;
+  QPushButton* BtnConfere;
+  desktop::TJovDBGrid* DBGrid3;
+  std::unique_ptr<data::ClientDataSet> CDSProdutosDel;
+
   // State shown to the tests.
   std::string FEmpresa;
   std::string FTokenSegTray;
@@ -324,6 +370,18 @@ class TfmConfiguraEC : public QDialog {
                     const char* id, const char* nome, CursorEspera& espera, int* lidos);
   // Runs one request on a short-lived client (authorisation); the reply stays readable.
   net::HttpResponse RequisicaoAvulsa(const std::string& url, const net::Json& corpo);
+
+  // Hidden tools and product deletion: their tabs and signals.
+  QWidget* MontaAbaRequisicoes();
+  QWidget* MontaAbaProdutosTray();
+  QWidget* MontaAbaExportacaoInicial();
+  QWidget* MontaAbaExclusao();
+  void LigaSinaisFerramentas();
+  void LigaSinaisExclusao();
+  void MostraAbaExclusao();
+  void EnviaRequisicao();
+  // Whether the listed products were listed in check mode ("Conferência").
+  bool FbConferenciaDel = false;
 
   std::string FArquivoINI;
   TDadosConexao FDadosConexao;

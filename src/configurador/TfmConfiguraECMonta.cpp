@@ -88,11 +88,11 @@ void TfmConfiguraEC::MontaJanela() {
   PCConfigura->addTab(MontaAbaOutras(), "Outras Informações");
   PCConfigura->addTab(MontaAbaLogs(), "Visualização dos Logs");
   PCConfigura->addTab(MontaAbaServico(), "Gerenciador do Serviço");
-  PCConfigura->addTab(new QWidget, "Exportação Inicial");
+  PCConfigura->addTab(MontaAbaExportacaoInicial(), "Exportação Inicial");
   PCConfigura->addTab(new QWidget, "Importação");
-  PCConfigura->addTab(new QWidget, "Excluir itens");
-  PCConfigura->addTab(new QWidget, "Requisições");
-  PCConfigura->addTab(new QWidget, "Produtos Tray");
+  PCConfigura->addTab(MontaAbaExclusao(), "Excluir itens");
+  PCConfigura->addTab(MontaAbaRequisicoes(), "Requisições HTTP");
+  PCConfigura->addTab(MontaAbaProdutosTray(), "Produtos Tray");
   for (int oculta : {5, 6, 7, 8, 9}) PCConfigura->setTabVisible(oculta, false);
 
   const int y = kAlturaJanela - 36;

@@ -6,7 +6,9 @@
 // answers, so a test can change them between passes:
 //   {"apiKey": "...", "ops": {"<operation>": ANSWER}}
 // ANSWER is the value answered as it stands, or {"__fault": "message"} (a SOAP fault), or
-// {"__by": "<request member>", "cases": {"<value>": ANSWER}, "default": ANSWER}.
+// {"__by": "<request member>", "cases": {"<value>": ANSWER}, "default": ANSWER}; the member
+// may be a dotted path ("filters.filter.complexObjectArray.value"), a list taken at its first
+// entry.
 // An operation without an answer answers null.
 ini_set('soap.wsdl_cache_enabled', '0');
 
@@ -30,8 +32,14 @@ function resolve($answer, $p) {
         throw new SoapFault('1', $answer['__fault']);
     }
     if (is_array($answer) && array_key_exists('__by', $answer)) {
-        $member = $answer['__by'];
-        $key = isset($p->$member) ? (string)$p->$member : '';
+        $v = $p;
+        foreach (explode('.', $answer['__by']) as $part) {
+            if (is_array($v)) {
+                $v = $v[0] ?? null;
+            }
+            $v = is_object($v) && isset($v->$part) ? $v->$part : null;
+        }
+        $key = is_scalar($v) ? (string)$v : '';
         $cases = $answer['cases'] ?? [];
         return resolve(array_key_exists($key, $cases) ? $cases[$key] : ($answer['default'] ?? null), $p);
     }

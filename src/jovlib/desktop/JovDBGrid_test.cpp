@@ -204,6 +204,20 @@ TEST(JovDBGridTest, MenuHidesAndShowsColumns) {
   EXPECT_NE(Item(menu.get(), "Filtrar"), nullptr);
 }
 
+TEST(JovDBGridTest, TitlesOfHiddenColumnsLeaveTheWidthsAlone) {
+  teste::GaranteAplicacao();
+  auto cds = teste::Produtos();
+  TJovDBGrid grid;
+  grid.SetDataSet(cds.get());
+  grid.OcultarColuna(1);
+  grid.SetTitulo(1, "Um título bem mais longo do que a coluna que o mostraria");
+  grid.SetDataSet(cds.get());
+  EXPECT_TRUE(grid.isColumnHidden(1));
+  grid.ExibirColuna(1);
+  grid.SetTitulo(1, grid.Titulo(1));
+  EXPECT_GT(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(grid.Titulo(1)));
+}
+
 TEST(JovDBGridTest, ColourScaleGoesFromWhiteThroughYellowToRed) {
   teste::GaranteAplicacao();
   auto cds = teste::Produtos();
