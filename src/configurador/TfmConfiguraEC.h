@@ -29,6 +29,7 @@ class QTableWidget;
 class QTimeEdit;
 class QWidget;
 class CursorEspera;
+class AbaImportacao;
 
 namespace db {
 class TJovDatabase;
@@ -207,6 +208,9 @@ class TfmConfiguraEC : public QDialog {
   QLineEdit* edtProxyPorta;
   QCheckBox* cbReinicia;
   QTimeEdit* edtHoraReinicio;
+
+  // --- the receivables import (hidden tab) ---
+  AbaImportacao* FAbaImportacao = nullptr;
 
   QPushButton* btnRecarregar;
   QPushButton* btnGravar;

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 
+#include "configurador/AbaImportacao.h"
 #include "configurador/CamposPlataforma.h"
 #include "configurador/TfmConfiguraEC.h"
 #include "jovlib/desktop/JovDateEdit.h"
@@ -88,7 +89,7 @@ void TfmConfiguraEC::MontaJanela() {
   PCConfigura->addTab(logs, "Visualização dos Logs");
   PCConfigura->addTab(MontaAbaServico(), "Gerenciador do Serviço");
   PCConfigura->addTab(new QWidget, "Exportação Inicial");
-  PCConfigura->addTab(new QWidget, "Importação");
+  PCConfigura->addTab(FAbaImportacao = new AbaImportacao(*this), "Importação");
   PCConfigura->addTab(new QWidget, "Excluir itens");
   PCConfigura->addTab(new QWidget, "Requisições");
   PCConfigura->addTab(new QWidget, "Produtos Tray");

@@ -38,7 +38,8 @@ void JovDBGridHeader::AjustaLarguras() {
   QFontMetrics fm(font());
   for (int i = 0; i < count(); ++i) {
     QString titulo = grid_->Titulo(i);
-    if (titulo == QStringLiteral(" ")) continue;
+    // A hidden section keeps its size whatever is asked: widening it would never end.
+    if (titulo == QStringLiteral(" ") || isSectionHidden(i)) continue;
     int marcas = PosicaoOrdenacao(i, nullptr) >= 0 ? 30 : 15;
     if (grid_->Coluna(i).CheckBox && grid_->Coluna(i).CheckAll) marcas = 18;
     while (fm.horizontalAdvance(titulo) + 8 >= sectionSize(i) - marcas)
