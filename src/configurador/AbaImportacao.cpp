@@ -39,10 +39,12 @@ struct Coluna {
   const char* titulo;
   int largura;
 };
-constexpr Coluna kColunas[] = {{"TITULO", "Título", 90},         {"IDPEDIDO", "Id Próprio", 79},
-                               {"VLSALDO", "Saldo", 86},         {"VLLANC", "Valor Pago", 86},
-                               {"VLTAXA", "Taxa", 70},           {"DATACON", "Data", 78},
-                               {"DESCRICAO", "Observação", 409}, {"SITUACAO", "Situação", 200}};
+// Narrower than the sheet's own layout, so that the reason of a red row shows without
+// scrolling.
+constexpr Coluna kColunas[] = {{"TITULO", "Título", 80},         {"IDPEDIDO", "Id Próprio", 79},
+                               {"VLSALDO", "Saldo", 80},         {"VLLANC", "Valor Pago", 80},
+                               {"VLTAXA", "Taxa", 64},           {"DATACON", "Data", 84},
+                               {"DESCRICAO", "Observação", 142}, {"SITUACAO", "Situação", 190}};
 constexpr int kColunaSituacao = 7;
 
 QString Moeda(double valor) {

@@ -220,7 +220,7 @@ void ImportaReceber::CasaTitulos(CargaRecebimentos& carga, int layout, const Pro
       r.TITULO.clear();
       r.VLVALOR2 = r.VLSALDO = 0;
       r.CODCLI.clear(), r.CLASSE.clear(), r.BANCO.clear();
-      r.SITUACAO = rtl::IntToStr(achados) + " títulos em aberto para o pedido";
+      r.SITUACAO = rtl::IntToStr(achados) + " títulos em aberto";
       continue;
     }
     if (layout != lrYapay) {

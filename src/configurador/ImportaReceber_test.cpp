@@ -161,7 +161,7 @@ TEST_P(Postagens, MoIPCasaTitulosEGravaPagamentoTaxaBancoEContabil) {
     if (!r.TITULO.empty()) continue;
     ++semTitulo;
     if (r.IDPEDIDO == "M-1002")
-      EXPECT_EQ(r.SITUACAO, "2 títulos em aberto para o pedido");
+      EXPECT_EQ(r.SITUACAO, "2 títulos em aberto");
     else
       EXPECT_EQ(r.SITUACAO, "Sem título em aberto") << r.IDPEDIDO;
   }
