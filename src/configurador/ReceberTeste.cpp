@@ -84,6 +84,7 @@ Folha FolhaYapay() {
 }
 
 void PreparaTitulos(db::TJovDatabase& conexao) {
+  erpteste::Executa(conexao, "ALTER TABLE ENTIDADE_001 ADD CONTAC VARCHAR(20)");
   for (const char* sql :
        {"INSERT INTO PEDIDO_001 (NUMERO, CODCLI, PED_CLI) VALUES ('000100', '00001', 'M-1001')",
         "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, PED_CLI) VALUES ('000101', '00001', 'M-1002')",
