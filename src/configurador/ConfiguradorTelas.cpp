@@ -1,18 +1,24 @@
 // Draws every tab of the configurator over the sample ERP (Firebird embedded) with the
 // demo's settings, and the first tab for two more platforms; saves each as a PNG in the
 // folder given (run under xvfb-run).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <iostream>
 
 #include "ErpTeste.h"
+#include "configurador/AbaImportacao.h"
+#include "configurador/ReceberTeste.h"
 #include "configurador/TfmConfiguraEC.h"
 #include "rtl/DailyLog.h"
 #include "rtl/DateTime.h"
+#include "jovlib/desktop/JovEditGridPesquisa.h"
 #include "rtl/Files.h"
 #include "servico/FakeServiceBackend.h"
 
@@ -55,6 +61,28 @@ void GravaLogDoDia(const std::string& programa) {
                                        l.tipo);
   rtl::ForceDirectories(programa + "Log/");
   rtl::WriteFileAtomic(rtl::DailyLog(programa + "Log/").FileNameFor(rtl::Date()), texto, 0644);
+}
+
+// The hidden receivables tab, shown for the picture: the form filled in, then the titles
+// of a MoIP sheet matched against the sample ERP.
+void DesenhaImportacao(TfmConfiguraEC& janela, const erpteste::BaseErp& base,
+                       const QString& pasta) {
+  configurador::teste::PreparaTitulos(*base.Conecta());
+  configurador::teste::Pasta planilhas;
+  const std::string arquivo = planilhas.Arquivo("recebimentos-moip.xlsx");
+  configurador::teste::GravaXlsx(arquivo, configurador::teste::FolhaMoIP());
+  AbaImportacao& aba = *janela.FAbaImportacao;
+  janela.PCConfigura->setTabVisible(6, true);
+  janela.PCConfigura->setCurrentIndex(6);
+  aba.edtArqRecebimentos->setText(QString::fromStdString(arquivo));
+  aba.edtHistorico->setText("Recebimento E-Commerce");
+  aba.edtHistorico->FieldByName("HISTORICO").SetAsString("01");
+  aba.edtConta->setText("Conta E-Commerce");
+  aba.edtConta->FieldByName("CONTA").SetAsString("CX1");
+  aba.rgImpOpcaoRec->button(0)->setChecked(true);
+  Salva(&janela, pasta + "/7-importacao.png");
+  aba.btnValidarClick();
+  Salva(&janela, pasta + "/7-importacao-titulos.png");
 }
 
 }  // namespace
@@ -103,5 +131,6 @@ int main(int argc, char** argv) {
     janela.AjustaCamposPlataforma();
     Salva(&janela, pasta + "/1-acesso-" + nome + ".png");
   }
+  DesenhaImportacao(janela, base, pasta);
   return 0;
 }

@@ -35,6 +35,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class CursorEspera;
+class AbaImportacao;
 
 namespace db {
 class TJovDatabase;
@@ -264,6 +265,9 @@ class TfmConfiguraEC : public QDialog {
   desktop::TJovDBGrid* DBGrid1;
   std::unique_ptr<data::ClientDataSet> CDSLogs;
   QTimer* Timer1;
+
+  // --- the receivables import (hidden tab) ---
+  AbaImportacao* FAbaImportacao = nullptr;
 
   QPushButton* btnRecarregar;
   QPushButton* btnGravar;

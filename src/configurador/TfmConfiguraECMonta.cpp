@@ -16,6 +16,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include "configurador/AbaImportacao.h"
 #include "configurador/CamposPlataforma.h"
 #include "configurador/TfmConfiguraEC.h"
 #include "jovlib/data/ClientDataSet.h"
@@ -89,7 +90,7 @@ void TfmConfiguraEC::MontaJanela() {
   PCConfigura->addTab(MontaAbaLogs(), "Visualização dos Logs");
   PCConfigura->addTab(MontaAbaServico(), "Gerenciador do Serviço");
   PCConfigura->addTab(MontaAbaExportacaoInicial(), "Exportação Inicial");
-  PCConfigura->addTab(new QWidget, "Importação");
+  PCConfigura->addTab(FAbaImportacao = new AbaImportacao(*this), "Importação");
   PCConfigura->addTab(MontaAbaExclusao(), "Excluir itens");
   PCConfigura->addTab(MontaAbaRequisicoes(), "Requisições HTTP");
   PCConfigura->addTab(MontaAbaProdutosTray(), "Produtos Tray");

@@ -12,6 +12,8 @@
 #include <utility>
 #include <variant>
 
+#include "integracao/ProximoCodigo.h"
+
 #include "integracao/ConsultaSQL.h"
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/FieldConvert.h"
@@ -233,4 +235,19 @@ void TProcJovECommerce::DevolveCodigos() {
   for (auto& [chave, bloco] : FNumeracoes->blocos)
     Numeracao(*FConexaoCodigos, bloco.tabela, bloco.campo, DBLocal("CODIGOS"), bloco.contador)
         .Devolve(bloco);
+}
+
+std::string integracao::ProximoCodigoConexao(db::TJovDatabase& conexao, const std::string& Tabela,
+                                             const std::string& Campo, int Tamanho) {
+  ChecaIdentificador(Tabela);
+  ChecaIdentificador(Campo);
+  const std::string contador = "CODIGOS" + rtl::RightStr(Tabela, 4);
+  ChecaIdentificador(contador);
+  db::TJovDatabase propria;
+  propria.TxOptions().AutoCommit = true;
+  propria.GetDatabase(&conexao);
+  Numeracao numeracao(propria, Tabela, Campo, contador, contador);
+  Bloco bloco;
+  const int largura = numeracao.Largura(Tamanho);
+  return PreencheZeros(numeracao.BuscaProximo(bloco), largura);
 }

@@ -1,0 +1,67 @@
+#pragma once
+// The first worksheet of a spreadsheet file (.xlsx or .xls) as a grid of values: the used
+// range, rows and columns counted from 1 at its top-left cell.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rtl/FormatSettings.h"
+
+namespace planilha {
+
+class ErroPlanilha : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TipoCelula { Vazia, Texto, Numero, Data };
+
+struct Celula {
+  TipoCelula Tipo = TipoCelula::Vazia;
+  std::string Valor;  // Texto
+  double Numero = 0;  // Numero; Data as a day serial (days since 30/12/1899)
+
+  static Celula DeTexto(std::string texto) { return {TipoCelula::Texto, std::move(texto), 0}; }
+  static Celula DeNumero(double n) { return {TipoCelula::Numero, {}, n}; }
+  static Celula DeData(double serial) { return {TipoCelula::Data, {}, serial}; }
+
+  bool Vazia() const {
+    return Tipo == TipoCelula::Vazia || (Tipo == TipoCelula::Texto && Valor.empty());
+  }
+  // The value as text: numbers in `fs`'s format, dates as date (and time when it has one).
+  std::string Texto(const rtl::FormatSettings& fs = rtl::DefaultFormatSettings()) const;
+  // The value as a number: empty gives 0; text is read in `fs`'s format and raises
+  // rtl::EConvertError when it is no number.
+  double Real(const rtl::FormatSettings& fs = rtl::DefaultFormatSettings()) const;
+  // The value as a whole number (rounded); raises rtl::EConvertError like Real.
+  long long Inteiro(const rtl::FormatSettings& fs = rtl::DefaultFormatSettings()) const;
+};
+
+// A value at its 1-based sheet position (row 1 is the sheet's first row, column 1 "A").
+struct CelulaPosicionada {
+  int Linha = 0, Coluna = 0;
+  Celula Valor;
+};
+
+class Planilha {
+ public:
+  Planilha() = default;
+  // The used range is the smallest rectangle holding every non-empty cell.
+  explicit Planilha(const std::vector<CelulaPosicionada>& celulas);
+  int Linhas() const { return static_cast<int>(linhas_.size()); }
+  int Colunas() const { return colunas_; }
+  // The cell at a 1-based position of the used range; empty outside it.
+  const Celula& At(int linha, int coluna) const;
+
+ private:
+  std::vector<std::vector<Celula>> linhas_;
+  int colunas_ = 0;
+};
+
+// Reads the first worksheet; the kind is told by the file's first bytes (zip: .xlsx,
+// compound document: .xls). Raises ErroPlanilha.
+Planilha LePlanilha(const std::string& arquivo);
+Planilha LeXlsx(const std::string& arquivo);
+Planilha LeXls(const std::string& arquivo);
+
+}  // namespace planilha

@@ -1,0 +1,157 @@
+#include "jovlib/planilha/Planilha.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+
+namespace planilha {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PastaTemporaria {
+ public:
+  PastaTemporaria() {
+    std::string modelo = (fs::temp_directory_path() / "planilha_XXXXXX").string();
+    pasta_ = mkdtemp(modelo.data());
+  }
+  ~PastaTemporaria() { fs::remove_all(pasta_); }
+  std::string Arquivo(const std::string& nome) const { return (fs::path(pasta_) / nome).string(); }
+
+ private:
+  std::string pasta_;
+};
+
+// A zip of the given parts (name, text): a workbook as another program may write it.
+void GravaZip(const std::string& arquivo, const std::map<std::string, std::string>& partes) {
+  int erro = 0;
+  zip_t* z = zip_open(arquivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [nome, texto] : partes) {
+    zip_source_t* s = zip_source_buffer(z, texto.data(), texto.size(), 0);
+    ASSERT_GE(zip_file_add(z, nome.c_str(), s, ZIP_FL_ENC_UTF_8), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+const char* const kRels =
+    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId7" Type="x" Target="/xl/folhas/primeira.xml"/>)"
+    R"(<Relationship Id="rId8" Type="x" Target="folhas/segunda.xml"/></Relationships>)";
+
+TEST(Planilha, XlsxDeOutroProgramaTextosEmLinhaRichTextCelulasEsparsasE1904) {
+  PastaTemporaria pasta;
+  const std::string arquivo = pasta.Arquivo("esparsa.xlsx");
+  GravaZip(
+      arquivo,
+      {{"xl/workbook.xml",
+        R"(<x:workbook xmlns:x="m" xmlns:r="r"><x:workbookPr date1904="1"/><x:sheets>)"
+        R"(<x:sheet name="Um" sheetId="3" r:id="rId7"/><x:sheet name="Dois" sheetId="1" r:id="rId8"/>)"
+        R"(</x:sheets></x:workbook>)"},
+       {"xl/_rels/workbook.xml.rels", kRels},
+       {"xl/sharedStrings.xml",
+        R"(<sst><si><t>zero</t></si><si><r><t>ri</t></r><r><t>co</t></r><rPh><t>X</t></rPh></si></sst>)"},
+       {"xl/styles.xml",
+        R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="[Red]&quot;d&quot;0.00"/>)"
+        R"(<numFmt numFmtId="165" formatCode="dd/mm/yy\ hh:mm"/></numFmts>)"
+        R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs></styleSheet>)"},
+       {"xl/folhas/primeira.xml",
+        R"(<x:worksheet xmlns:x="m"><x:sheetData>)"
+        R"(<x:row r="2"><x:c r="C2" t="inlineStr"><x:is><x:t>em linha</x:t></x:is></x:c>)"
+        R"(<x:c r="E2" t="s"><x:v>1</x:v></x:c></x:row>)"
+        R"(<x:row r="4"><x:c r="B4" s="1"><x:v>0</x:v></x:c><x:c s="2"><x:v>2.5</x:v></x:c>)"
+        R"(<x:c r="D4" s="3"><x:v>1.5</x:v></x:c><x:c r="E4" t="str"><x:v>fórmula</x:v></x:c></x:row>)"
+        R"(<x:row r="6"><x:c r="F6"><x:v>7</x:v></x:c></x:row>)"
+        R"(</x:sheetData></x:worksheet>)"},
+       {"xl/folhas/segunda.xml", R"(<worksheet><sheetData/></worksheet>)"}});
+
+  Planilha p = LePlanilha(arquivo);
+  // Used range B2:F6: five rows, five columns, counted from its corner.
+  ASSERT_EQ(p.Linhas(), 5);
+  ASSERT_EQ(p.Colunas(), 5);
+  EXPECT_EQ(p.At(1, 2).Texto(), "em linha");
+  EXPECT_EQ(p.At(1, 4).Texto(), "rico");
+  EXPECT_TRUE(p.At(1, 1).Vazia());
+  EXPECT_TRUE(p.At(2, 3).Vazia());
+  // 1904 dates: serial 0 is 01/01/1904.
+  EXPECT_EQ(p.At(3, 1).Tipo, TipoCelula::Data);
+  EXPECT_EQ(p.At(3, 1).Texto(), "01/01/1904");
+  // A cell without a reference follows the previous one; a colour and a quoted "d"
+  // do not make a date format.
+  EXPECT_EQ(p.At(3, 2).Tipo, TipoCelula::Numero);
+  EXPECT_EQ(p.At(3, 2).Texto(), "2,5");
+  EXPECT_EQ(p.At(3, 3).Texto(), "02/01/1904 12:00:00");
+  EXPECT_EQ(p.At(3, 4).Texto(), "fórmula");
+  // The last row is part of the range.
+  EXPECT_EQ(p.At(5, 5).Real(), 7);
+  EXPECT_TRUE(p.At(6, 5).Vazia());
+}
+
+TEST(Planilha, XlsxDoLibxlsxwriterTextosCompartilhadosNumerosDatasEVazias) {
+  PastaTemporaria pasta;
+  const std::string arquivo = pasta.Arquivo("gerada.xlsx");
+  lxw_workbook* livro = workbook_new(arquivo.c_str());
+  lxw_worksheet* folha = workbook_add_worksheet(livro, nullptr);
+  lxw_format* data = workbook_add_format(livro);
+  format_set_num_format(data, "dd/mm/yyyy");
+  worksheet_write_string(folha, 0, 0, "Data", nullptr);
+  worksheet_write_string(folha, 0, 1, "Valor", nullptr);
+  worksheet_write_string(folha, 0, 2, "Texto", nullptr);
+  lxw_datetime dia = {2026, 12, 1, 0, 0, 0};
+  worksheet_write_datetime(folha, 1, 0, &dia, data);
+  worksheet_write_number(folha, 1, 1, 1234.5, nullptr);
+  worksheet_write_string(folha, 1, 2, "Única", nullptr);
+  // Row 3 has only its third column; row 4 (the last) only its first.
+  worksheet_write_string(folha, 2, 2, "Única", nullptr);
+  worksheet_write_string(folha, 3, 0, "12345", nullptr);
+  ASSERT_EQ(workbook_close(livro), LXW_NO_ERROR);
+
+  Planilha p = LeXlsx(arquivo);
+  ASSERT_EQ(p.Linhas(), 4);
+  ASSERT_EQ(p.Colunas(), 3);
+  EXPECT_EQ(p.At(1, 2).Texto(), "Valor");
+  EXPECT_EQ(p.At(2, 1).Tipo, TipoCelula::Data);
+  EXPECT_DOUBLE_EQ(p.At(2, 1).Numero, rtl::EncodeDate(2026, 12, 1));
+  EXPECT_EQ(p.At(2, 1).Texto(), "01/12/2026");
+  EXPECT_EQ(p.At(2, 2).Texto(), "1234,5");
+  EXPECT_EQ(p.At(3, 3).Texto(), "Única");
+  EXPECT_TRUE(p.At(3, 1).Vazia());
+  EXPECT_EQ(p.At(3, 1).Real(), 0);
+  EXPECT_EQ(p.At(4, 1).Inteiro(), 12345);
+  EXPECT_THROW(p.At(1, 1).Real(), rtl::EConvertError);
+}
+
+TEST(Planilha, ArquivosQueNaoSaoPlanilhaOuEstaoDanificados) {
+  PastaTemporaria pasta;
+  const std::string texto = pasta.Arquivo("texto.xlsx");
+  std::ofstream(texto) << "Data;Valor\n";
+  const std::string xlsFalso = pasta.Arquivo("falso.xls");
+  std::ofstream(xlsFalso, std::ios::binary)
+      << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(600, '\0');
+  const std::string semFolha = pasta.Arquivo("semfolha.xlsx");
+  GravaZip(semFolha, {{"xl/workbook.xml", "<workbook><sheets/></workbook>"}});
+  const std::string textoInexistente = pasta.Arquivo("indice.xlsx");
+  GravaZip(
+      textoInexistente,
+      {{"xl/workbook.xml", R"(<workbook><sheets><sheet r:id="rId8"/></sheets></workbook>)"},
+       {"xl/_rels/workbook.xml.rels", kRels},
+       {"xl/folhas/segunda.xml",
+        R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>3</v></c></row></sheetData></worksheet>)"}});
+  for (const std::string& arquivo :
+       {texto, xlsFalso, semFolha, textoInexistente, pasta.Arquivo("nao-existe.xlsx")}) {
+    SCOPED_TRACE(arquivo);
+    EXPECT_THROW(LePlanilha(arquivo), ErroPlanilha);
+  }
+}
+
+}  // namespace
+}  // namespace planilha
