@@ -10,6 +10,7 @@
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/bling/TBling.h"
 #include "plataformas/kit/ColecaoPadrao.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ExportaProdutos.h"
 #include "rtl/Strings.h"
 
@@ -58,38 +59,18 @@ double TBling::Estoque(const data::DataSet& linha) const {
 
 void TBling::MontaSQLEstoque(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const integracao::ProdutosExportaveis x = Exportaveis();
-  const bool porColecao = !colecaoPedido.empty();
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = x.Depositos(),
+      .porColecao = !colecaoPedido.empty(),
+      .colecao = colecaoPedido};
   auto& s = query.SQL();
   s.Clear();
   s.Add(
       "SELECT DISTINCT TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.MD5, PAITEN.DEPOSITO, "
       "PAITEN.ID_ECOM, ");
   s.Add("PAITEN.COR, PAITEN.TAM, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM");
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + x.Depositos() + ")),0) AS QUANTIDADE,");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PED_ITEN.COR = PAITEN.COR");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM");
-  s.Add("AND PED_ITEN.QTDE > 0");
-  if (porColecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND,");
-  s.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE) AS QTDE ");
-  s.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ");
-  s.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO) ");
-  s.Add("INNER JOIN " + DBLocal("ENTIDADE") + " E ON (PEDIDO.CODCLI = E.CODCLI)");
-  s.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO ");
-  s.Add("AND PEDIDO3.COR = PAITEN.COR ");
-  s.Add("AND PEDIDO3.TAM = PAITEN.TAM ");
-  if (porColecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_EXPEDICAO");
-  s.Add("AND PEDIDO3.QTDE > 0");
-  s.Add("),0) AS QTDE_EXPEDICAO");
+  estoque.Adiciona(s);
   s.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
   s.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
   s.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
@@ -98,10 +79,7 @@ void TBling::MontaSQLEstoque(db::TJovQuery& query, const std::string& colecaoPed
   s.Add("PAITEN.MD5, PAITEN.DEPOSITO, PAITEN.ID_ECOM ");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, PAITEN.TAM");
   x.Liga(query);
-  if (porColecao) {
-    query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
-    query.ParamByName("COLECAO_EXPEDICAO").SetAsString(colecaoPedido);
-  }
+  estoque.Liga(query);
 }
 
 bool TBling::EnviaProdutos() {

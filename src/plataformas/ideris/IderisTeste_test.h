@@ -9,6 +9,7 @@
 
 #include "ConectorTeste.h"
 #include "ErpTeste.h"
+#include "PassosConector.h"
 #include "fakes/FakePlatformServer.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "net/Json.h"
@@ -19,19 +20,7 @@
 namespace ideristeste {
 
 // The connector with the steps of a pass at hand.
-class Conector : public TIderis {
- public:
-  bool Prepara() {
-    return BuscaDadosINI() && MontaClientDataSets() && VerificaCampos() && ConectaEndereco();
-  }
-  bool Importa() { return BuscaDados() && CarregaCDS(); }
-  bool Exporta() { return EnviaProdutos(); }
-  bool Retorna() { return GravaRetorno(); }
-  data::ClientDataSet& Clientes() { return *FCDSClientes; }
-  data::ClientDataSet& Pedidos() { return *FCDSPedidos; }
-  data::ClientDataSet& Itens() { return *FCDSPedItens; }
-  data::ClientDataSet& CEPs() { return *FCDSCEPs; }
-};
+using Conector = conectorteste::Passos<TIderis>;
 
 const char* const kApi = "/api";
 const char* const kToken = "tk-9f8e7d6c";

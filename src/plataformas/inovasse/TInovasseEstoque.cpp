@@ -7,6 +7,7 @@
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/inovasse/TInovasse.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ExportaProdutos.h"
 #include "rtl/Strings.h"
 
@@ -32,28 +33,9 @@ void TInovasse::MontaSQLEstoque(db::TJovQuery& query) const {
   sql.Clear();
   sql.Add(
       "SELECT DISTINCT TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.COR, PAITEN.TAM, PAITEN.MD5,");
-  sql.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  sql.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  sql.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  sql.Add("AND PA_ITEN.COR = PAITEN.COR");
-  sql.Add("AND PA_ITEN.TAM = PAITEN.TAM");
-  sql.Add("AND PA_ITEN.DEPOSITO IN (" + x.Depositos() + ")),0) AS QUANTIDADE,");
-  sql.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  sql.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  sql.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  sql.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO");
-  sql.Add("AND PED_ITEN.COR = PAITEN.COR");
-  sql.Add("AND PED_ITEN.TAM = PAITEN.TAM");
-  sql.Add("AND PED_ITEN.QTDE > 0");
-  sql.Add("),0) AS QTDE_PEND,");
-  sql.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE) AS QTDE ");
-  sql.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ");
-  sql.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO) ");
-  sql.Add("INNER JOIN " + DBLocal("ENTIDADE") + " E ON (PEDIDO.CODCLI = E.CODCLI)");
-  sql.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO ");
-  sql.Add("AND PEDIDO3.COR = PAITEN.COR ");
-  sql.Add("AND PEDIDO3.TAM = PAITEN.TAM ");
-  sql.Add("AND PEDIDO3.QTDE > 0),0) AS QTDE_EXPEDICAO");
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); }, .depositos = x.Depositos()};
+  estoque.Adiciona(sql);
   sql.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
   sql.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
   sql.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");

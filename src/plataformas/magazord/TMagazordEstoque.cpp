@@ -7,6 +7,7 @@
 #include "integracao/RegistroMD5.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ColecaoPadrao.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ExportaProdutos.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/magazord/TMagazord.h"
@@ -189,36 +190,17 @@ void TMagazord::EnviaPreco(SessaoRest& sessao, db::TJovQuery& q, const std::stri
 // region's store id. Its column list and order fix the row MD5.
 void TMagazord::MontaSQLEstoque(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  const bool colecao = !rtl::Trim(colecaoPedido).empty();
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = exportaveis.Depositos(),
+      .porColecao = !rtl::Trim(colecaoPedido).empty(),
+      .colecao = colecaoPedido};
   const bool preco = FbExpTabPrecos;
   auto& s = query.SQL();
   s.Clear();
   s.Add("SELECT DISTINCT TABPRECO.CODIGO, PAITEN.MD5, PAITEN.ID_ECOM, PAITEN.COR, PAITEN.TAM, ");
   if (preco) s.Add("TABPRECO.PRECO_00 AS PRECO, REGIAO.ID_ECOM AS ID_ECOM_REGIAO, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM");
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + exportaveis.Depositos() + ")),0) AS QUANTIDADE, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PED_ITEN.COR = PAITEN.COR");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM");
-  s.Add("AND PED_ITEN.QTDE > 0");
-  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND, ");
-  s.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE)");
-  s.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ");
-  s.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO)");
-  s.Add("INNER JOIN " + DBLocal("ENTIDADE") + " E ON (PEDIDO.CODCLI = E.CODCLI)");
-  s.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PEDIDO3.COR = PAITEN.COR");
-  s.Add("AND PEDIDO3.TAM = PAITEN.TAM");
-  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("AND PEDIDO3.QTDE > 0),0) AS QTDE_EXPEDICAO ");
+  estoque.Adiciona(s);
   s.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
   s.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO) ");
   s.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO) ");
@@ -229,5 +211,5 @@ void TMagazord::MontaSQLEstoque(db::TJovQuery& query, const std::string& colecao
   if (preco) s.Add(", TABPRECO.PRECO_00, REGIAO.ID_ECOM");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, PAITEN.TAM");
   exportaveis.Liga(query);
-  if (colecao) query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
+  estoque.Liga(query);
 }

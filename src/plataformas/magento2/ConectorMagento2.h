@@ -4,6 +4,7 @@
 // their order imports and returns, and the colour and size options, simple products and
 // configurable products of their catalogue exports.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +13,16 @@
 #include "integracao/RegistroMD5.h"
 #include "plataformas/kit/ConectorRest.h"
 
+namespace data {
+class DataSet;
+}
 namespace db {
 class TJovQuery;
 }
 
 namespace plataformas {
+
+class ExportaProdutos;
 
 // The street lines of a Magento address.
 struct EnderecoMagento {
@@ -102,7 +108,53 @@ class ConectorMagento2 : public ConectorRest {
                    const TextosOpcao& textos);
   ListaOpcoes FLstCores, FLstTamanhos;
 
+  // ---- Steps both connectors run alike ----
+  // The orders BuscaDados read (FPedidosLidos), those `Novos` keeps imported each whole;
+  // then the count of orders examined (FPedidosContados) logged and the list emptied.
+  bool CarregaCDS() override;
+  // Of the orders read, those to import; the others are handled here. All by default.
+  virtual std::vector<ItemLido> Novos(const std::vector<ItemLido>& lidos) { return lidos; }
+  std::vector<ItemLido> FPedidosLidos;
+  int FPedidosContados = 0;  // orders examined, also those not imported
+
+  // Options read from the ERP: `sql` (aliases TP for the price row and PA for the item
+  // row), the exportable rows' condition, `extra` lines; `opcao` of each row.
+  struct OpcoesERP {
+    std::vector<std::string> sql{}, extra{};
+    std::function<OpcaoNova(const data::DataSet&)> opcao{};
+    std::string erro{};  // the log text before the exception when the query fails
+  };
+  // Creates the options `consulta` reads that the store lacks (EnviaOpcoes); false
+  // (logged) when the query fails.
+  bool EnviaOpcoesERP(const OpcoesERP& consulta, int atributo, ListaOpcoes& lista,
+                      const TextosOpcao& textos);
+  // The colours `consulta` reads, as colour options.
+  bool EnviaCoresERP(const OpcoesERP& consulta);
+  // The sizes of the exportable item rows as size options.
+  bool EnviaTamanhos() override;
+
   // ---- Products ----
+  // Builds (`monta`) and opens the catalogue query and logs its row count; false (logged
+  // with the step's end) when it could not.
+  bool AbreProdutos(db::TJovQuery& query, const std::function<void()>& monta);
+  // One export row's simple product: its SKU, store id (empty: new), digest, colour label.
+  struct LinhaSimples {
+    std::string codigo{}, cor{}, tam{}, sku{}, id{}, md5{}, rotuloCor{};
+  };
+  // Reads `linha` from the row; a row the store already holds joins `grupo` at once, and
+  // false when it is unchanged (nothing to send).
+  static bool PreparaSimples(const data::DataSet& q, GrupoMagento& grupo,
+                             const ExportaProdutos& exporta, const std::string& colunaId,
+                             LinhaSimples& linha);
+  // A simple product's body: SKU, the row's PRECO and PESO, `atributos`.
+  static net::Json Simples(const data::DataSet& q, const std::string& sku, net::Json atributos);
+  // Sends `produto` of `linha` (EnviaSimples); once the store took it, a new one joins
+  // `grupo` and keeps its id at once (so the next pass updates it whatever happens to its
+  // configurable product), and its digest waits for the configurable product. False when
+  // the store did not take it.
+  bool EnviaFilho(SessaoRest& sessao, GrupoMagento& grupo, const LinhaSimples& linha,
+                  const net::Json& produto, const std::string& detalhe,
+                  const std::string& colunaId);
   // The simple product `sku`: updated (PUT) when `id` is given, else created (POST).
   // Answers the store's id (the given one on update) or none when it was not taken.
   std::optional<std::string> EnviaSimples(SessaoRest& sessao, const std::string& sku,

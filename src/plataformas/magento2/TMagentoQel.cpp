@@ -59,40 +59,25 @@ bool TMagentoQel::BuscaDados() {
   return resultado;
 }
 
-bool TMagentoQel::CarregaCDS() {
-  RegistraLog("Inicio da importação dos dados da API", "I");
-  bool resultado = true;
-  try {
-    AbreDatasetsPedidos();
-    FPedidosContados = 0;
-    std::vector<plataformas::ItemLido> novos;
-    for (const plataformas::ItemLido& item : FPedidosLidos) {
-      std::string id;
-      try {
-        if (!item.no.IsObject()) throw std::runtime_error("o pedido não é um objeto JSON");
-        id = IdPedido(item.no);
-        const std::string numero = rtl::Trim(BuscaNumeroPedido("EC" + id));
-        const std::string status = integracao::LeCampoJSON(item.no, "status", true);
-        if (!numero.empty() || status.find("CANCELADO") != std::string::npos)
-          RegrasStatus(numero, id, status);
-        else
-          novos.push_back(item);
-      } catch (const std::exception& e) {
-        RegistraLog("Não foi possível importar o pedido " + id + " da API. Exceção " + e.what(),
-                    "E");
-      }
+std::vector<plataformas::ItemLido> TMagentoQel::Novos(
+    const std::vector<plataformas::ItemLido>& lidos) {
+  std::vector<plataformas::ItemLido> novos;
+  for (const plataformas::ItemLido& item : lidos) {
+    std::string id;
+    try {
+      if (!item.no.IsObject()) throw std::runtime_error("o pedido não é um objeto JSON");
+      id = IdPedido(item.no);
+      const std::string numero = rtl::Trim(BuscaNumeroPedido("EC" + id));
+      const std::string status = integracao::LeCampoJSON(item.no, "status", true);
+      if (!numero.empty() || status.find("CANCELADO") != std::string::npos)
+        RegrasStatus(numero, id, status);
+      else
+        novos.push_back(item);
+    } catch (const std::exception& e) {
+      RegistraLog("Não foi possível importar o pedido " + id + " da API. Exceção " + e.what(), "E");
     }
-    resultado = ImportaPedidos(novos);
-    RegistraLog("Total de pedidos lidos " + std::to_string(FPedidosContados), "I");
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível fazer a importação dos dados da API. Exceção ") + e.what(),
-        "E");
-    resultado = false;
   }
-  FPedidosLidos.clear();
-  RegistraLog("Fim da importação dos dados da API", "I");
-  return resultado;
+  return novos;
 }
 
 std::string TMagentoQel::IdPedido(const JsonNode& pedido) const {

@@ -24,10 +24,8 @@ class TMagentoQel : public plataformas::ConectorMagento2 {
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;
-  bool CarregaCDS() override;
   bool GravaRetorno() override;
   bool EnviaCores() override;
-  bool EnviaTamanhos() override;
   bool EnviaProdutos() override;
   std::string TokenPortador() const override { return FUsuario; }
   // The catalogue rows to export with their open-order and dispatch quantities over every
@@ -40,6 +38,9 @@ class TMagentoQel : public plataformas::ConectorMagento2 {
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+  // Orders the ERP holds, and cancelled ones, only have their status applied.
+  std::vector<plataformas::ItemLido> Novos(
+      const std::vector<plataformas::ItemLido>& lidos) override;
 
   // The store's status of an order already imported, applied to its ERP row.
   void RegrasStatus(const std::string& numero, const std::string& id, const std::string& status);
@@ -76,7 +77,4 @@ class TMagentoQel : public plataformas::ConectorMagento2 {
   void NovoGrupo(const db::TJovQuery& q, Exportacao& e);
   void EnviaReferencias(plataformas::SessaoRest& sessao, const std::string& codigo);
   std::string TabelaEmpresa(const std::string& tabela, const std::string& sufixo) const;
-
-  std::vector<plataformas::ItemLido> FPedidosLidos;
-  int FPedidosContados = 0;
 };

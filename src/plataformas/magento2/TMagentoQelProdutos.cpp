@@ -71,60 +71,16 @@ struct TMagentoQel::Exportacao {
 };
 
 bool TMagentoQel::EnviaCores() {
-  RegistraLog("Inicio do envio de cores novas para API", "I");
-  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  std::vector<OpcaoNova> cores;
-  try {
-    auto query = NovaQuery();
-    integracao::DefineSQL(*query,
-                          {"SELECT DISTINCT CADCOR.DESCRICAO, CADCOR.PANTONE ",
-                           "FROM " + DBLocal("TABPRECO") + " TP ",
-                           "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)",
-                           "LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PA.COR = CADCOR.COR)"});
-    exportaveis.Condicao(query->SQL(), {"TP", "PA", ""}, false);
-    exportaveis.Liga(*query);
-    for (query->Open(); !query->Eof(); query->Next())
-      cores.push_back({Campo(*query, "DESCRICAO"), Campo(*query, "PANTONE")});
-  } catch (const std::exception& e) {
-    RegistraLog(std::string("Não foi possível fazer abertura da exportação das cores ") + e.what(),
-                "E");
-    return false;
-  }
-  EnviaOpcoes(cores, FCorAtributo, FLstCores,
-              {"cor", "cores novas", "Envio de Cor", "Nao foi possivel enviar o atributo cor.",
-               "EnvioCor_", " cores novas enviadas com sucesso para API"});
-  RegistraLog("Fim do envio de cores novas para API", "I");
-  return true;
-}
-
-bool TMagentoQel::EnviaTamanhos() {
-  RegistraLog("Inicio do envio de tamanhos novos para API", "I");
-  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  std::vector<OpcaoNova> tamanhos;
-  try {
-    auto query = NovaQuery();
-    integracao::DefineSQL(*query,
-                          {"SELECT DISTINCT PA.TAM", "FROM " + DBLocal("TABPRECO") + " TP ",
-                           "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)"});
-    exportaveis.Condicao(query->SQL(), {"TP", "PA", ""}, false);
-    exportaveis.Liga(*query);
-    for (query->Open(); !query->Eof(); query->Next()) {
-      const std::string t = Campo(*query, "TAM");
-      tamanhos.push_back({t, t});
-    }
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível fazer abertura da exportação dos tamanhos. Exceção ") +
-            e.what(),
-        "E");
-    return false;
-  }
-  EnviaOpcoes(tamanhos, FTamAtributo, FLstTamanhos,
-              {"tamanho", "tamanhos novos", "Envio de Tamanhos",
-               "Nao foi possivel enviar o atributo tamanho para API.", "EnvioTamanhos_",
-               " tamanhos novos enviados com sucesso para API."});
-  RegistraLog("Fim do envio de tamanhos novos para API", "I");
-  return true;
+  return EnviaCoresERP(
+      {.sql = {"SELECT DISTINCT CADCOR.DESCRICAO, CADCOR.PANTONE ",
+               "FROM " + DBLocal("TABPRECO") + " TP ",
+               "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)",
+               "LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PA.COR = CADCOR.COR)"},
+       .opcao =
+           [](const data::DataSet& q) {
+             return OpcaoNova{Campo(q, "DESCRICAO"), Campo(q, "PANTONE")};
+           },
+       .erro = "Não foi possível fazer abertura da exportação das cores "});
 }
 
 std::vector<std::string> TMagentoQel::SufixosEmpresas() {
@@ -237,18 +193,7 @@ bool TMagentoQel::EnviaProdutos() {
     return true;
   }
   auto query = NovaQuery();
-  try {
-    MontaSQLProdutos(*query, sufixos);
-    query->Open();
-    RegistraLog("Quantidade de registros encontrados " + rtl::IntToStr(query->RecordCount()), "I");
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível fazer abertura da exportação dos produtos. Exceção ") +
-            e.what(),
-        "E");
-    RegistraLog("Fim do envio dos produtos para API", "I");
-    return false;
-  }
+  if (!AbreProdutos(*query, [&] { MontaSQLProdutos(*query, sufixos); })) return false;
   Exportacao e(*this);
   for (query->First(); !query->Eof(); query->Next()) {
     const std::string codigo = Campo(*query, "CODIGO");
@@ -281,22 +226,18 @@ void TMagentoQel::FechaGrupo(SessaoRest& sessao, Exportacao& e) {
 }
 
 void TMagentoQel::EnviaLinha(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e) {
-  const std::string codigo = Campo(q, "CODIGO"), cor = Campo(q, "COR"), tam = Campo(q, "TAM");
-  const std::string sku = codigo + "-" + cor + "-" + tam;
+  LinhaSimples l{.codigo = Campo(q, "CODIGO"), .cor = Campo(q, "COR"), .tam = Campo(q, "TAM")};
+  const std::string& tam = l.tam;
+  const std::string sku = l.sku = l.codigo + "-" + l.cor + "-" + tam;
   try {
     const double estoque = q.FieldByName("QUANTIDADE").AsFloat() +
                            q.FieldByName("QTDE_EXPEDICAO").AsFloat() -
                            q.FieldByName("QTDE_PEND").AsFloat();
     if (estoque > 0) e.grupo.emEstoque = true;
-    const std::string descor = Campo(q, "DESCOR"), titulo = Campo(q, "TITULO");
+    const std::string descor = l.rotuloCor = Campo(q, "DESCOR"), titulo = Campo(q, "TITULO");
     const std::string idCor = FLstCores.Busca(descor), idTam = FLstTamanhos.Busca(tam);
     if (rtl::Trim(idCor).empty() || rtl::Trim(idTam).empty()) return;
-    const std::string md5 = e.exporta.MD5(q);
-    const std::string id = rtl::Trim(Campo(q, kColunaId));
-    if (!id.empty()) {
-      e.grupo.Filho(sku, descor, tam);
-      if (e.exporta.Inalterada(q, md5)) return;
-    }
+    if (!PreparaSimples(q, e.grupo, e.exporta, kColunaId, l)) return;
     const double promo = q.FieldByName("PRECO_PROMO").AsFloat();
     net::Json atributos =
         net::Json::array({Atributo("cor", idCor),
@@ -311,30 +252,13 @@ void TMagentoQel::EnviaLinha(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
           "special_to_date",
           ConverteData(data.IsNull() ? "" : rtl::FormatDateTime("dd/mm/yyyy", data.AsDateTime()))));
     }
-    net::Json produto = {{"sku", sku},
-                         {"attribute_set_id", 4},
-                         {"price", NumeroJson(q.FieldByName("PRECO").AsFloat())},
-                         {"status", 1},
-                         {"visibility", 1},
-                         {"type_id", "simple"},
-                         {"weight", NumeroJson(q.FieldByName("PESO").AsFloat())},
-                         {"custom_attributes", atributos}};
-    if (id.empty() || FbExpDescProdutos) produto["name"] = descor + "-" + titulo;
+    net::Json produto = Simples(q, sku, std::move(atributos));
+    if (l.id.empty() || FbExpDescProdutos) produto["name"] = descor + "-" + titulo;
     produto["extension_attributes"] = {{"stock_item", ItemEstoque(estoque)}};
     const std::string detalhe = " -  Preço R$ " + Campo(q, "PRECO") + " -  Estoque " +
                                 rtl::FloatToStr(std::max(0.0, estoque)) + " -  Peso " +
                                 Campo(q, "PESO");
-    const auto enviado =
-        EnviaSimples(sessao, sku, id.empty() ? std::nullopt : std::optional(id), produto, detalhe);
-    if (!enviado) return;
-    if (id.empty()) {
-      e.grupo.Filho(sku, descor, tam);
-      // The new id is kept at once; the digest waits for the configurable product.
-      CarimbaItem({codigo, cor, tam, *enviado, ""}, kColunaId);
-    }
-    e.grupo.carimbos.push_back({codigo, cor, tam, std::nullopt, md5});
-    e.grupo.enviado = true;
-    e.produtoEnviado = true;
+    if (EnviaFilho(sessao, e.grupo, l, produto, detalhe, kColunaId)) e.produtoEnviado = true;
   } catch (const std::exception& ex) {
     FalhaExcecao(sessao,
                  {.chave = sku,

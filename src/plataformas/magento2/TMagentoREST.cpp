@@ -73,25 +73,6 @@ bool TMagentoREST::BuscaDados() {
   return resultado;
 }
 
-bool TMagentoREST::CarregaCDS() {
-  RegistraLog("Inicio da importação dos dados da API", "I");
-  bool resultado = true;
-  try {
-    AbreDatasetsPedidos();
-    FPedidosContados = 0;
-    resultado = ImportaPedidos(FPedidosLidos);
-    RegistraLog("Total de pedidos lidos " + std::to_string(FPedidosContados), "I");
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível fazer a importação dos dados da API. Exceção ") + e.what(),
-        "E");
-    resultado = false;
-  }
-  FPedidosLidos.clear();
-  RegistraLog("Fim da importação dos dados da API", "I");
-  return resultado;
-}
-
 std::string TMagentoREST::ChavePedido(const JsonNode& pedido) const {
   return integracao::LeCampoJSON(pedido, "increment_id", true);
 }

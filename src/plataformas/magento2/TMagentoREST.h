@@ -25,10 +25,8 @@ class TMagentoREST : public plataformas::ConectorMagento2 {
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;
-  bool CarregaCDS() override;
   bool GravaRetorno() override;
   bool EnviaCores() override;
-  bool EnviaTamanhos() override;
   bool EnviaProdutos() override;
   std::string TokenPortador() const override { return FToken; }
   // The catalogue rows to export, grouped by code, then colour, then size position.
@@ -75,7 +73,5 @@ class TMagentoREST : public plataformas::ConectorMagento2 {
 
   // The administrator token of this pass (the settings' Token is the base's FToken).
   std::string FToken;
-  std::vector<plataformas::ItemLido> FPedidosLidos;
-  int FPedidosContados = 0;    // orders examined, also those without a customer
   bool jaRegistrado_ = false;  // the order's failure was logged where it happened
 };

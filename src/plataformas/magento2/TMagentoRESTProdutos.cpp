@@ -76,65 +76,20 @@ net::Json Configuravel(const data::DataSet& q) {
 }  // namespace
 
 bool TMagentoREST::EnviaCores() {
-  RegistraLog("Inicio do envio de cores novas para API", "I");
-  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  std::vector<OpcaoNova> cores;
-  try {
-    auto query = NovaQuery();
-    integracao::DefineSQL(
-        *query,
-        {"SELECT DISTINCT", "CADCOR.CORBASE, ", "(SELECT CB.DESCRICAO ",
-         "FROM " + DBLocal("CADCOR") + " CB ", "WHERE CB.COR = CADCOR.CORBASE) AS DESCCOR_BASE",
-         "FROM " + DBLocal("TABPRECO") + " TP ",
-         "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)",
-         "LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PA.COR = CADCOR.COR)"});
-    exportaveis.Condicao(query->SQL(), {"TP", "PA", ""}, false);
-    query->SQL().Add("AND ((CADCOR.CORBASE <> '') OR (CADCOR.CORBASE IS NOT NULL))");
-    exportaveis.Liga(*query);
-    for (query->Open(); !query->Eof(); query->Next()) {
-      const std::string d = Campo(*query, "DESCCOR_BASE");
-      cores.push_back({d, d});
-    }
-  } catch (const std::exception& e) {
-    RegistraLog(std::string("Não foi possível fazer abertura da exportação das cores ") + e.what(),
-                "E");
-    return false;
-  }
-  EnviaOpcoes(cores, FCorAtributo, FLstCores,
-              {"cor", "cores novas", "Envio de Cor", "Nao foi possivel enviar o atributo cor.",
-               "EnvioCor_", " cores novas enviadas com sucesso para API"});
-  RegistraLog("Fim do envio de cores novas para API", "I");
-  return true;
-}
-
-bool TMagentoREST::EnviaTamanhos() {
-  RegistraLog("Inicio do envio de tamanhos novos para API", "I");
-  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  std::vector<OpcaoNova> tamanhos;
-  try {
-    auto query = NovaQuery();
-    integracao::DefineSQL(*query,
-                          {"SELECT DISTINCT PA.TAM", "FROM " + DBLocal("TABPRECO") + " TP ",
-                           "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)"});
-    exportaveis.Condicao(query->SQL(), {"TP", "PA", ""}, false);
-    exportaveis.Liga(*query);
-    for (query->Open(); !query->Eof(); query->Next()) {
-      const std::string t = Campo(*query, "TAM");
-      tamanhos.push_back({t, t});
-    }
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível fazer abertura da exportação dos tamanhos. Exceção ") +
-            e.what(),
-        "E");
-    return false;
-  }
-  EnviaOpcoes(tamanhos, FTamAtributo, FLstTamanhos,
-              {"tamanho", "tamanhos novos", "Envio de Tamanhos",
-               "Nao foi possivel enviar o atributo tamanho para API.", "EnvioTamanhos_",
-               " tamanhos novos enviados com sucesso para API."});
-  RegistraLog("Fim do envio de tamanhos novos para API", "I");
-  return true;
+  return EnviaCoresERP(
+      {.sql = {"SELECT DISTINCT", "CADCOR.CORBASE, ", "(SELECT CB.DESCRICAO ",
+               "FROM " + DBLocal("CADCOR") + " CB ",
+               "WHERE CB.COR = CADCOR.CORBASE) AS DESCCOR_BASE",
+               "FROM " + DBLocal("TABPRECO") + " TP ",
+               "INNER JOIN " + DBLocal("PA_ITEN") + " PA ON (TP.CODIGO = PA.CODIGO)",
+               "LEFT JOIN " + DBLocal("CADCOR") + " CADCOR ON (PA.COR = CADCOR.COR)"},
+       .extra = {"AND ((CADCOR.CORBASE <> '') OR (CADCOR.CORBASE IS NOT NULL))"},
+       .opcao =
+           [](const data::DataSet& q) {
+             const std::string d = Campo(q, "DESCCOR_BASE");
+             return OpcaoNova{d, d};
+           },
+       .erro = "Não foi possível fazer abertura da exportação das cores "});
 }
 
 void TMagentoREST::MontaSQLProdutos(db::TJovQuery& query) const {
@@ -214,18 +169,7 @@ bool TMagentoREST::EnviaProdutos() {
   RegistraLog("Inicia o envio de produtos para API", "I");
   SessaoRest sessao(Rest());
   auto query = NovaQuery();
-  try {
-    MontaSQLProdutos(*query);
-    query->Open();
-    RegistraLog("Quantidade de registros encontrados " + rtl::IntToStr(query->RecordCount()), "I");
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível fazer abertura da exportação dos produtos. Exceção ") +
-            e.what(),
-        "E");
-    RegistraLog("Fim do envio dos produtos para API", "I");
-    return false;
-  }
+  if (!AbreProdutos(*query, [&] { MontaSQLProdutos(*query); })) return false;
   const plataformas::ExportaProdutos exporta(*this, RegrasMagento());
   GrupoMagento grupo;
   for (query->First(); !query->Eof(); query->Next()) {
@@ -251,52 +195,31 @@ void TMagentoREST::FechaGrupo(SessaoRest& sessao, GrupoMagento& grupo) {
 
 void TMagentoREST::EnviaLinha(SessaoRest& sessao, db::TJovQuery& q, GrupoMagento& grupo,
                               const plataformas::ExportaProdutos& exporta) {
-  const std::string codigo = Campo(q, "CODIGO"), cor = Campo(q, "COR"), tam = Campo(q, "TAM");
-  const std::string sku = codigo + "-" + cor + "-" + tam;
+  LinhaSimples l{.codigo = Campo(q, "CODIGO"), .cor = Campo(q, "COR"), .tam = Campo(q, "TAM")};
+  const std::string sku = l.sku = l.codigo + "-" + l.cor + "-" + l.tam;
   try {
     const double estoque =
         q.FieldByName("QUANTIDADE").AsFloat() - q.FieldByName("QTDE_PEND").AsFloat();
     if (estoque > 0) grupo.emEstoque = true;
-    const std::string base = Campo(q, "DESCCOR_BASE");
-    const std::string idCor = FLstCores.Busca(base), idTam = FLstTamanhos.Busca(tam);
+    const std::string base = l.rotuloCor = Campo(q, "DESCCOR_BASE");
+    const std::string idCor = FLstCores.Busca(base), idTam = FLstTamanhos.Busca(l.tam);
     if (rtl::Trim(idCor).empty() || rtl::Trim(idTam).empty()) {
       RegistraLog("Não foi possível integrar o produto SKU " + sku + " Cor/Tam sem chave ", "E");
       return;
     }
-    const std::string md5 = exporta.MD5(q);
-    const std::string id = rtl::Trim(Campo(q, kColunaId));
-    if (!id.empty()) {
-      grupo.Filho(sku, base, tam);
-      if (exporta.Inalterada(q, md5)) return;
-    }
-    net::Json produto = {
-        {"sku", sku},
-        {"attribute_set_id", 4},
-        {"price", NumeroJson(q.FieldByName("PRECO").AsFloat())},
-        {"status", 1},
-        {"visibility", 1},
-        {"type_id", "simple"},
-        {"weight", NumeroJson(q.FieldByName("PESO").AsFloat())},
-        {"custom_attributes", net::Json::array({Atributo("cor", idCor), Atributo("tamanho", idTam),
-                                                Atributo("ean", Campo(q, "BARRA"))})}};
-    if (id.empty() || FbExpDescProdutos) produto["name"] = Campo(q, "DESCRICAO") + " " + base;
+    if (!PreparaSimples(q, grupo, exporta, kColunaId, l)) return;
+    net::Json produto =
+        Simples(q, sku,
+                net::Json::array({Atributo("cor", idCor), Atributo("tamanho", idTam),
+                                  Atributo("ean", Campo(q, "BARRA"))}));
+    if (l.id.empty() || FbExpDescProdutos) produto["name"] = Campo(q, "DESCRICAO") + " " + base;
     net::Json extensao = {{"stock_item", ItemEstoque(estoque)}};
-    if (id.empty()) extensao["website_ids"] = net::Json::array({FPlataforma == "1" ? "1" : "2"});
+    if (l.id.empty()) extensao["website_ids"] = net::Json::array({FPlataforma == "1" ? "1" : "2"});
     produto["extension_attributes"] = extensao;
     const std::string detalhe = " -  Preço R$" + Campo(q, "PRECO") + " -  Estoque " +
                                 rtl::FloatToStr(std::max(0.0, estoque)) + " -  Peso " +
                                 Campo(q, "PESO");
-    const auto enviado =
-        EnviaSimples(sessao, sku, id.empty() ? std::nullopt : std::optional(id), produto, detalhe);
-    if (!enviado) return;
-    if (id.empty()) {
-      grupo.Filho(sku, base, tam);
-      // The new id is kept at once, so the next pass updates the product whatever happens
-      // to its configurable product; the digest waits for that.
-      CarimbaItem({codigo, cor, tam, *enviado, ""}, kColunaId);
-    }
-    grupo.carimbos.push_back({codigo, cor, tam, std::nullopt, md5});
-    grupo.enviado = true;
+    EnviaFilho(sessao, grupo, l, produto, detalhe, kColunaId);
   } catch (const std::exception& e) {
     FalhaExcecao(sessao,
                  {.chave = sku,

@@ -67,6 +67,29 @@ void ConectorMagentoSoap::FalhaSoap(const std::string& prefixo, const std::excep
                              resposta_.empty() ? mensagem : resposta_);
 }
 
+bool ConectorMagentoSoap::ImportaPedidosSoap(
+    const std::vector<std::string>& ids, const TextosImportacao& textos,
+    const std::function<void(const std::string& id, const std::string& chave)>& importa) {
+  RegistraLog(textos.inicio, "I");
+  AbreDatasetsPedidos();
+  bool resposta = true;
+  for (const std::string& id : ids) {
+    const std::string chave = magentosoap::Normaliza(id);
+    try {
+      if (ExistePedidoCliente(chave)) continue;
+      importa(id, chave);
+    } catch (const PedidoIgnorado& e) {
+      RegistraLog(e.what(), "E");
+    } catch (const std::exception& e) {
+      FalhaSoap(textos.falha, e);
+      resposta = false;
+      break;
+    }
+  }
+  RegistraLog(textos.fim, "I");
+  return resposta;
+}
+
 void ConectorMagentoSoap::EncerraSessao(const std::function<void()>& fim) {
   if (FSessionID.empty()) return;
   try {

@@ -75,6 +75,17 @@ class ConectorMagentoSoap : public ConectorRest {
   void FalhaSoap(const std::string& prefixo, const std::exception& e,
                  const std::string& dump = "MagentoSoap");
 
+  // The log texts of an order import.
+  struct TextosImportacao {
+    std::string inicio, falha, fim;  // falha: before the failure's message
+  };
+  // Imports the store's orders `ids` (increment ids) into the client datasets: one whose
+  // key the ERP holds is skipped; `importa` reads and appends one; a PedidoIgnorado is
+  // logged and the next goes on; any other failure is reported and ends the step, false.
+  bool ImportaPedidosSoap(
+      const std::vector<std::string>& ids, const TextosImportacao& textos,
+      const std::function<void(const std::string& id, const std::string& chave)>& importa);
+
   // Sends endSession through `fim` when a session was opened; a failure is only logged.
   void EncerraSessao(const std::function<void()>& fim);
 

@@ -34,6 +34,14 @@ inline net::Json Por(const std::string& membro, net::Json casos, net::Json padra
   return {{"__by", membro}, {"cases", std::move(casos)}, {"default", std::move(padrao)}};
 }
 
+// The store's order operations: `pedidos` (increment id → order) listed and each answered
+// by its id.
+inline net::Json OperacoesPedidos(const net::Json& pedidos) {
+  net::Json lista = net::Json::array();
+  for (const auto& [id, pedido] : pedidos.items()) lista.push_back({{"increment_id", id}});
+  return {{"salesOrderList", lista}, {"salesOrderInfo", Por("orderIncrementId", pedidos)}};
+}
+
 // A store product as the product list answers it (every member the description requires).
 inline net::Json Produto(const std::string& id, const std::string& sku, const std::string& tipo) {
   return {{"product_id", id},
@@ -91,11 +99,20 @@ class Cenario : public conectorteste::Cenario {
         "\r\nData=" + rtl::DateToStr(rtl::Date()) + "\r\n" + mais);
   }
 
-  // The requests the store decoded, of operation `op` (every one when empty).
-  std::vector<net::Json> Pedidos(const std::string& op = "") const {
+  // The parameters of the requests the store decoded, of operation `op` (every one when
+  // empty), from the `desde`-th request on.
+  std::vector<net::Json> Pedidos(const std::string& op = "", std::size_t desde = 0) const {
     std::vector<net::Json> r;
-    for (net::Json& j : loja_->Requests())
-      if (op.empty() || j["op"] == op) r.push_back(j["params"]);
+    const std::vector<net::Json> todos = loja_->Requests();
+    for (std::size_t i = desde; i < todos.size(); ++i)
+      if (op.empty() || todos[i]["op"] == op) r.push_back(todos[i]["params"]);
+    return r;
+  }
+  // Member `membro` of each of those, as JSON text.
+  std::vector<std::string> Membro(const std::string& op, const std::string& membro,
+                                  std::size_t desde = 0) const {
+    std::vector<std::string> r;
+    for (const net::Json& p : Pedidos(op, desde)) r.push_back(p[membro].dump());
     return r;
   }
 

@@ -70,34 +70,24 @@ bool TMagento::BuscaDados() {
 }
 
 bool TMagento::CarregaCDS() {
-  RegistraLog("Inicio da importação dos dados da API", "I");
-  AbreDatasetsPedidos();
-  bool resposta = true;
-  if (FLstPedidos) {
-    for (const T::salesOrderListEntity* entrada : FLstPedidos->result()) {
-      const std::string id = entrada->increment_id();
-      const std::string chave = Normaliza(id);
-      try {
-        if (ExistePedidoCliente(chave)) continue;
-        T::salesOrderInfoRequestParam info;
-        info.sessionId() = FSessionID;
-        info.orderIncrementId() = id;
-        auto resultado = FServer->salesOrderInfo(info);
-        const T::salesOrderEntity* pedido = resultado->result().get();
-        if (!pedido) continue;
-        RegistraLog("Lendo pedido da API " + id, "I");
-        AnexaPedido(MapeiaPedido(*pedido, chave));
-      } catch (const PedidoIgnorado& e) {
-        RegistraLog(e.what(), "E");
-      } catch (const std::exception& e) {
-        FalhaSoap("Não foi possível importar os dados da API. Exceção ", e);
-        resposta = false;
-        break;
-      }
-    }
-  }
-  RegistraLog("Término da importação dos dados da API", "I");
-  return resposta;
+  std::vector<std::string> ids;
+  if (FLstPedidos)
+    for (const T::salesOrderListEntity* entrada : FLstPedidos->result())
+      ids.push_back(entrada->increment_id());
+  return ImportaPedidosSoap(ids,
+                            {"Inicio da importação dos dados da API",
+                             "Não foi possível importar os dados da API. Exceção ",
+                             "Término da importação dos dados da API"},
+                            [this](const std::string& id, const std::string& chave) {
+                              T::salesOrderInfoRequestParam info;
+                              info.sessionId() = FSessionID;
+                              info.orderIncrementId() = id;
+                              auto resultado = FServer->salesOrderInfo(info);
+                              const T::salesOrderEntity* pedido = resultado->result().get();
+                              if (!pedido) return;
+                              RegistraLog("Lendo pedido da API " + id, "I");
+                              AnexaPedido(MapeiaPedido(*pedido, chave));
+                            });
 }
 
 void TMagento::LeCliente(const T::salesOrderEntity& pedido, PedidoMapeado& p) {

@@ -135,28 +135,18 @@ bool TMagentoDravi::BuscaDados() {
 }
 
 bool TMagentoDravi::CarregaCDS() {
-  RegistraLog("Inicio da importacao dos dados do site", "I");
-  AbreDatasetsPedidos();
-  bool resposta = true;
-  for (const D::salesOrderListEntity* entrada : FLstPedidos) {
-    const std::string id = entrada->increment_id();
-    const std::string chave = Normaliza(id);
-    try {
-      if (ExistePedidoCliente(chave)) continue;
-      const std::unique_ptr<D::salesOrderEntity> pedido = FServer->salesOrderInfo(FSessionID, id);
-      if (!pedido) continue;
-      RegistraLog("Inicio da leitura do pedido: " + id + " no site  ", "I");
-      AnexaPedido(MapeiaPedido(*pedido, chave));
-    } catch (const PedidoIgnorado& e) {
-      RegistraLog(e.what(), "E");
-    } catch (const std::exception& e) {
-      FalhaSoap("Erro na importacao dos dados do site: ", e);
-      resposta = false;
-      break;
-    }
-  }
-  RegistraLog("Fim da importacao dos dados do site", "I");
-  return resposta;
+  std::vector<std::string> ids;
+  for (const D::salesOrderListEntity* entrada : FLstPedidos) ids.push_back(entrada->increment_id());
+  return ImportaPedidosSoap(
+      ids,
+      {"Inicio da importacao dos dados do site",
+       "Erro na importacao dos dados do site: ", "Fim da importacao dos dados do site"},
+      [this](const std::string& id, const std::string& chave) {
+        const std::unique_ptr<D::salesOrderEntity> pedido = FServer->salesOrderInfo(FSessionID, id);
+        if (!pedido) return;
+        RegistraLog("Inicio da leitura do pedido: " + id + " no site  ", "I");
+        AnexaPedido(MapeiaPedido(*pedido, chave));
+      });
 }
 
 void TMagentoDravi::LeCliente(const D::salesOrderEntity& pedido, const std::string& chave,

@@ -66,11 +66,7 @@ Json Loja() {
                           {"customer_id", "12"},
                           {"shipping_amount", "0"},
                           {"items", Json::array({Item("simple", "1001", "1", "49.9", "0")})}};
-  Json lista = Json::array();
-  for (const auto& [id, pedido] : pedidos.items()) lista.push_back({{"increment_id", id}});
-  Json ops;
-  ops["salesOrderList"] = lista;
-  ops["salesOrderInfo"] = Por("orderIncrementId", pedidos);
+  Json ops = magentosoapteste::OperacoesPedidos(pedidos);
   ops["customerCustomerList"] = Json::array({{{"customer_id", 12},
                                               {"email", "ana@example.com"},
                                               {"firstname", "Ana"},
@@ -124,13 +120,6 @@ class Dravi : public magentosoapteste::Cenario {
   void Configura(const std::string& exporta, const std::string& mais = "") {
     Cenario::Configura(8, "[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + exporta +
                               "\r\nCores/Tamanhos=" + exporta + "\r\nSalvarExcecao=S\r\n" + mais);
-  }
-  std::vector<Json> Desde(const std::string& op, std::size_t desde) {
-    std::vector<Json> r;
-    const auto todos = loja_->Requests();
-    for (std::size_t i = desde; i < todos.size(); ++i)
-      if (todos[i]["op"] == op) r.push_back(todos[i]["params"]);
-    return r;
   }
 };
 
@@ -214,15 +203,15 @@ TEST_P(DraviPassagem, ImportsOrdersAndReportsTheirLife) {
     EXPECT_TRUE(c.Executa());
   }
   std::map<std::string, std::string> status;
-  for (const Json& c : Desde("salesOrderAddComment", antes))
+  for (const Json& c : Pedidos("salesOrderAddComment", antes))
     status[c["orderIncrementId"]] = c["status"];
   EXPECT_EQ(status,
             (std::map<std::string, std::string>{
                 {"100000051", "faturado"}, {"100000062", "complete"}, {"100000063", "entregue"}}));
-  const auto remessas = Desde("salesOrderShipmentCreate", antes);
+  const auto remessas = Pedidos("salesOrderShipmentCreate", antes);
   ASSERT_EQ(remessas.size(), 1u);
   EXPECT_EQ(remessas[0]["orderIncrementId"], "100000062");
-  const auto rastreios = Desde("salesOrderShipmentAddTrack", antes);
+  const auto rastreios = Pedidos("salesOrderShipmentAddTrack", antes);
   ASSERT_EQ(rastreios.size(), 1u);
   EXPECT_EQ(rastreios[0]["carrier"], "tablerate");
   EXPECT_EQ(rastreios[0]["trackNumber"], "BR123");

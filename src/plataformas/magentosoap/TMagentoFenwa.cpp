@@ -67,34 +67,24 @@ bool TMagentoFenwa::BuscaDados() {
 }
 
 bool TMagentoFenwa::CarregaCDS() {
-  RegistraLog("Inicio da Importação dos Dados do Site", "I");
-  AbreDatasetsPedidos();
-  bool resposta = true;
-  if (FLstPedidos) {
-    for (const F::salesOrderListEntity* entrada : FLstPedidos->result()) {
-      const std::string id = entrada->increment_id();
-      const std::string chave = Normaliza(id);
-      try {
-        if (ExistePedidoCliente(chave)) continue;
+  std::vector<std::string> ids;
+  if (FLstPedidos)
+    for (const F::salesOrderListEntity* entrada : FLstPedidos->result())
+      ids.push_back(entrada->increment_id());
+  return ImportaPedidosSoap(
+      ids,
+      {"Inicio da Importação dos Dados do Site",
+       "Erro na Importação dos Dados do Site: ", "Termino da Importação dos Dados do Site"},
+      [this](const std::string& id, const std::string& chave) {
         F::salesOrderInfoRequestParam info;
         info.sessionId() = FSessionID;
         info.orderIncrementId() = id;
         auto resultado = FServer->salesOrderInfo(info);
         const F::salesOrderEntity* pedido = resultado->result().get();
-        if (!pedido) continue;
+        if (!pedido) return;
         RegistraLog("Lendo pedido do site:  " + id, "I");
         AnexaPedido(MapeiaPedido(*pedido, chave));
-      } catch (const PedidoIgnorado& e) {
-        RegistraLog(e.what(), "E");
-      } catch (const std::exception& e) {
-        FalhaSoap("Erro na Importação dos Dados do Site: ", e);
-        resposta = false;
-        break;
-      }
-    }
-  }
-  RegistraLog("Termino da Importação dos Dados do Site", "I");
-  return resposta;
+      });
 }
 
 PedidoMapeado TMagentoFenwa::MapeiaPedido(const F::salesOrderEntity& pedido,

@@ -71,11 +71,7 @@ Json Loja() {
                             {"customer_id", "12"},
                             {"shipping_amount", "0"},
                             {"items", Json::array({Item("simple", "40002", "1.0000", "39.9000")})}};
-  Json lista = Json::array();
-  for (const auto& [id, pedido] : pedidos.items()) lista.push_back({{"increment_id", id}});
-  Json ops;
-  ops["salesOrderList"] = lista;
-  ops["salesOrderInfo"] = Por("orderIncrementId", pedidos);
+  Json ops = magentosoapteste::OperacoesPedidos(pedidos);
   ops["customerCustomerInfo"] = Por("customerId",
                                     {{"12",
                                       {{"customer_id", 12},

@@ -70,11 +70,7 @@ Json Loja() {
       {"increment_id", "100000044"},
       {"customer_id", "77"},
       {"items", Json::array({Item("simple", "1001-001-M", "1", "1", "1", "0")})}};
-  Json lista = Json::array();
-  for (const auto& [id, pedido] : pedidos.items()) lista.push_back({{"increment_id", id}});
-  Json ops;
-  ops["salesOrderList"] = lista;
-  ops["salesOrderInfo"] = Por("orderIncrementId", pedidos);
+  Json ops = magentosoapteste::OperacoesPedidos(pedidos);
   ops["customerCustomerInfo"] = Por("customerId",
                                     {{"12",
                                       {{"customer_id", 12},
@@ -123,14 +119,6 @@ class Magento : public magentosoapteste::Cenario {
                        "Produtos=" +
                            exporta + "\r\nCores/Tamanhos=" + exporta + "\r\nClientes=" + exporta +
                            "\r\nRastreamento=S\r\nSalvarExcecao=S\r\n" + mais);
-  }
-  std::vector<std::string> Membro(const std::string& op, const std::string& membro,
-                                  std::size_t desde = 0) {
-    std::vector<std::string> r;
-    const auto todos = loja_->Requests();
-    for (std::size_t i = desde; i < todos.size(); ++i)
-      if (todos[i]["op"] == op) r.push_back(todos[i]["params"][membro].dump());
-    return r;
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "ConectorTeste.h"
 #include "ErpTeste.h"
+#include "PassosConector.h"
 #include "fakes/FakePlatformServer.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "net/Json.h"
@@ -19,19 +20,7 @@
 namespace neomodeteste {
 
 // The connector with the steps of a pass at hand.
-class Conector : public TNeomode {
- public:
-  bool Prepara() {
-    return BuscaDadosINI() && MontaClientDataSets() && VerificaCampos() && ConectaEndereco();
-  }
-  bool Importa() { return BuscaDados() && CarregaCDS(); }
-  bool Exporta() { return EnviaProdutos(); }
-  bool Retorna() { return GravaRetorno(); }
-  data::ClientDataSet& Clientes() { return *FCDSClientes; }
-  data::ClientDataSet& Pedidos() { return *FCDSPedidos; }
-  data::ClientDataSet& Itens() { return *FCDSPedItens; }
-  data::ClientDataSet& CEPs() { return *FCDSCEPs; }
-};
+using Conector = conectorteste::Passos<TNeomode>;
 
 const char* const kApi = "/api";
 const char* const kToken = "at-neo-5c1d";

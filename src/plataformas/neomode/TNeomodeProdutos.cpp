@@ -6,6 +6,7 @@
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ColecaoPadrao.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ExportaProdutos.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/neomode/TNeomode.h"
@@ -203,9 +204,12 @@ void TNeomode::AtualizaEstoque(SessaoRest& sessao, const Produto& p) {
 // in code, colour and size-range order. The item rows of several deposits share one stored
 // digest only while they agree, so rows that disagree count as changed.
 void TNeomode::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao) const {
-  const bool porColecao = !rtl::Trim(colecao).empty();
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  const std::string depositos = exportaveis.Depositos();
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = exportaveis.Depositos(),
+      .porColecao = !rtl::Trim(colecao).empty(),
+      .colecao = colecao};
   const std::string descricao =
       "CAST(SUBSTRING(PROD_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000))";
   auto& s = query.SQL();
@@ -218,26 +222,7 @@ void TNeomode::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
   s.Add("PRODUTO.LARGURA, PRODUTO.COMPRI, PRODUTO.ESPESSURA, MAX(PAITEN.BARRA) AS BARRA, ");
   s.Add("PRODUTO.DATA_CAD, FAIXA_ITEN.POSICAO, CADCOR.DESCRICAO AS DESCOR, ");
   s.Add(descricao + " AS DESC_DETALHADA, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM AND PA_ITEN.DEPOSITO IN (" + depositos +
-        ")),0) AS QUANTIDADE,");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO AND PED_ITEN.COR = PAITEN.COR");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM AND PED_ITEN.QTDE > 0");
-  if (porColecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND,");
-  s.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE)");
-  s.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ");
-  s.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO) ");
-  s.Add("INNER JOIN " + DBLocal("ENTIDADE") + " E ON (PEDIDO.CODCLI = E.CODCLI)");
-  s.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO AND PEDIDO3.COR = PAITEN.COR");
-  s.Add("AND PEDIDO3.TAM = PAITEN.TAM AND PEDIDO3.QTDE > 0");
-  if (porColecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_EXPEDICAO");
-  s.Add("),0) AS QTDE_EXPEDICAO");
+  estoque.Adiciona(s);
   s.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
   s.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
   s.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
@@ -253,8 +238,5 @@ void TNeomode::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
   s.Add("CADCOR.DESCRICAO, " + descricao);
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO");
   exportaveis.Liga(query);
-  if (porColecao) {
-    query.ParamByName("COLECAO_PEDIDO").SetAsString(colecao);
-    query.ParamByName("COLECAO_EXPEDICAO").SetAsString(colecao);
-  }
+  estoque.Liga(query);
 }

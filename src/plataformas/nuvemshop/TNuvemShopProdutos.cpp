@@ -10,6 +10,7 @@
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ColecaoPadrao.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ExportaProdutos.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/nuvemshop/TNuvemShop.h"
@@ -311,8 +312,12 @@ void TNuvemShop::ExcluiVariacao(const std::string& produto, const std::string& v
 // its item rows keep (the digest only while every deposit's row holds the same one).
 void TNuvemShop::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  const std::string depositos = exportaveis.Depositos();
-  const bool colecao = !colecaoPedido.empty();
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = exportaveis.Depositos(),
+      .porColecao = !colecaoPedido.empty(),
+      .colecao = colecaoPedido,
+      .expedicaoComCliente = false};
   const std::string descricao =
       "CAST(SUBSTRING(PROD_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000))";
   auto& s = query.SQL();
@@ -327,30 +332,8 @@ void TNuvemShop::MontaSQLProdutos(db::TJovQuery& query, const std::string& colec
   s.Add("CADCOR.DESCRICAO AS DESCOR, MAX(PAITEN.BARRA) AS BARRA, ");
   s.Add("PRODUTO.LARGURA, PRODUTO.ESPESSURA, PRODUTO.COMPRI, ");
   s.Add("TABLIN.DESCRICAO AS DESC_LINHA, FAMILIA.DESCRICAO AS DESC_FAMILIA, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + depositos + ")),0) AS QUANTIDADE, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO ");
-  s.Add("AND PED_ITEN.COR = PAITEN.COR ");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PED_ITEN.QTDE > 0");
-  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND, ");
-  s.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE)");
-  s.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ");
-  s.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO) ");
-  s.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO ");
-  s.Add("AND PEDIDO3.COR = PAITEN.COR ");
-  s.Add("AND PEDIDO3.TAM = PAITEN.TAM ");
-  s.Add("AND PEDIDO3.QTDE > 0");
-  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_EXPEDICAO");
-  s.Add("),0) AS QTDE_EXPEDICAO, ");
+  estoque.Adiciona(s);
+  s.Add(", ");
   s.Add("(SELECT MAX(IDPA_ITEN.ID_ECOM)");
   s.Add("FROM " + DBLocal("PA_ITEN") + " IDPA_ITEN ");
   s.Add("WHERE IDPA_ITEN.CODIGO = TABPRECO.CODIGO");
@@ -379,8 +362,5 @@ void TNuvemShop::MontaSQLProdutos(db::TJovQuery& query, const std::string& colec
   s.Add("PROD_ECOM.TITULO, PROD_ECOM.MODELAGEM, " + descricao + ", PRODUTO.ORIGEM ");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, PAITEN.TAM");
   exportaveis.Liga(query);
-  if (colecao) {
-    query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
-    query.ParamByName("COLECAO_EXPEDICAO").SetAsString(colecaoPedido);
-  }
+  estoque.Liga(query);
 }
