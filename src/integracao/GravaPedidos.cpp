@@ -9,10 +9,12 @@
 // key is looked up under the customer's lock, so no order is written twice). The customer
 // rows a group locks are held until its commit, which is why groups are kept short.
 #include <exception>
+#include <utility>
 
 #include "integracao/Gravacao.h"
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/ClientDataSet.h"
+#include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/SavepointGuard.h"
 #include "rtl/Strings.h"
@@ -227,6 +229,8 @@ void TProcJovECommerce::EscrevePedido(Gravacao& g) {
 }
 
 TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravacao& g) {
+  g.lote.Clear();  // what an order before this one queued and never sent
+  g.falhasLote.clear();
   if (!LeClientePedido(g)) return ResultadoPedido::Falhou;
   // Looked up under the customer's lock: a pass running at the same time, or one that
   // wrote this order before a crash, has then either committed it (found here) or must
@@ -246,7 +250,21 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravaca
   if (!GravaItens(g)) return ResultadoPedido::Falhou;
   if (regras.reservas && !GravaReservas(g)) return ResultadoPedido::Falhou;
   if (!GravaLogPedido(g)) return ResultadoPedido::Falhou;
+  if (!EnviaLote(g)) return ResultadoPedido::Falhou;
   return ResultadoPedido::Gravado;
+}
+
+// The rows the order queued, sent together; the row that failed reports its failure.
+bool TProcJovECommerce::EnviaLote(Gravacao& g) {
+  auto falhas = std::move(g.falhasLote);
+  g.falhasLote.clear();
+  try {
+    g.lote.Run(*FConexaoJov);
+    return true;
+  } catch (const db::BatchError& e) {
+    falhas.at(e.Index())(e);
+    return false;
+  }
 }
 
 TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& g) {
@@ -271,14 +289,19 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& 
 // The order's LOG_INTEGRACAO row, on the pass's connection inside the order's savepoint:
 // the order and its row are committed together or not at all.
 bool TProcJovECommerce::GravaLogPedido(Gravacao& g) {
-  try {
-    if (ExisteLogIntegracao())
-      InsereLogIntegracao(g.logPedido, g.numero, NomePlataforma(), kEvento,
-                          "Gravado o Pedido. Pedido API: " + g.chaveMsg, 0);
-    return true;
-  } catch (const std::exception& e) {
+  auto falha = [this](const std::exception& e) {
     RegistraLog(std::string("Não foi possível gravar o Log do E-Commerce. Exceção ") + e.what(),
                 "E");
+  };
+  try {
+    if (ExisteLogIntegracao()) {
+      PreencheLogIntegracao(g.logPedido, g.numero, NomePlataforma(), kEvento,
+                            "Gravado o Pedido. Pedido API: " + g.chaveMsg, 0);
+      g.Enfileira(g.logPedido, falha);
+    }
+    return true;
+  } catch (const std::exception& e) {
+    falha(e);
     return false;
   }
 }
@@ -335,6 +358,11 @@ bool TProcJovECommerce::GravaPedido4(Gravacao& g) {
 bool TProcJovECommerce::GravaReservas(Gravacao& g) {
   data::ClientDataSet& reservas = *FCDSPedReserva;
   if (!reservas.Active()) return true;
+  auto falha = [this, &g](const std::exception& e) {
+    RegistraLog("Erro na Gravação dos dados da Ped Reserva: " + g.numero +
+                    " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
+                "E");
+  };
   for (reservas.First(); !reservas.Eof(); reservas.Next()) {
     try {
       db::TJovQuery& q = g.reserva;
@@ -346,11 +374,9 @@ bool TProcJovECommerce::GravaReservas(Gravacao& g) {
         q.ParamByName(nome).SetAsString(reservas.FieldByName(nome).AsString());
       q.ParamByName("RESERVA").SetAsInteger(reservas.FieldByName("RESERVA").AsInteger());
       q.ParamByName("QTDE").SetAsFloat(reservas.FieldByName("QTDE").AsFloat());
-      q.ExecSQL();
+      g.Enfileira(q, falha);
     } catch (const std::exception& e) {
-      RegistraLog("Erro na Gravação dos dados da Ped Reserva: " + g.numero +
-                      " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
-                  "E");
+      falha(e);
       return false;
     }
   }
