@@ -8,6 +8,11 @@
 // loses at most the group not yet committed, which the next pass imports again (the order
 // key is looked up under the customer's lock, so no order is written twice). The customer
 // rows a group locks are held until its commit, which is why groups are kept short.
+//
+// An order's rows (header, commission, PEDIDO4, items, reservations, its LOG_INTEGRACAO
+// row) are queued as they are made and sent together once the order is complete: in one
+// round trip on PostgreSQL (a pipeline), one after the other elsewhere. The row that fails
+// is the one reported; the rows after it never run.
 #include <exception>
 #include <utility>
 
@@ -267,21 +272,24 @@ bool TProcJovECommerce::EnviaLote(Gravacao& g) {
   }
 }
 
+// Queued with the order's other rows: its failure is reported when the batch runs.
 TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& g) {
-  try {
-    g.pedido.ExecSQL();
-    return ResultadoPedido::Gravado;
-  } catch (const std::exception& e) {
+  const std::string descricao =
+      Regras().chaveArtCli ? "Nao foi possivel gravar o pedido " + g.numero + " Pedido API " +
+                                 g.pedido.ParamByName("RIS").AsString() + " Excecao: "
+                           : "Nao foi possivel gravar o pedido. Pedido API " +
+                                 g.pedido.ParamByName("PED_CLI").AsString() + " Excecao: ";
+  auto falha = [this, &g, descricao](const std::exception& e) {
     RegistraLog("Erro na Gravação do Pedido (Capa): " + g.numero + " Pedido site: " + g.chaveMsg +
                     " Erro : " + e.what(),
                 "E");
-    const std::string descricao =
-        Regras().chaveArtCli
-            ? "Nao foi possivel gravar o pedido " + g.numero + " Pedido API " +
-                  g.pedido.ParamByName("RIS").AsString() + " Excecao: " + e.what()
-            : "Nao foi possivel gravar o pedido. Pedido API " +
-                  g.pedido.ParamByName("PED_CLI").AsString() + " Excecao: " + e.what();
-    GravaLogIntegracao(g.numero, NomePlataforma(), kEvento, descricao, 1);
+    GravaLogIntegracao(g.numero, NomePlataforma(), kEvento, descricao + e.what(), 1);
+  };
+  try {
+    g.Enfileira(g.pedido, falha);
+    return ResultadoPedido::Gravado;
+  } catch (const std::exception& e) {
+    falha(e);
     return ResultadoPedido::Falhou;
   }
 }
@@ -307,6 +315,11 @@ bool TProcJovECommerce::GravaLogPedido(Gravacao& g) {
 }
 
 bool TProcJovECommerce::GravaComissaoPedido(Gravacao& g) {
+  auto falha = [this, &g](const std::exception& e) {
+    RegistraLog("Erro na Gravação da Commissão do Pedido: " + g.numero +
+                    " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
+                "E");
+  };
   try {
     auto q = NovaQuery();
     q->SQL().Add("INSERT INTO " + DBLocal("PED_COM") + " ( ");
@@ -316,18 +329,24 @@ bool TProcJovECommerce::GravaComissaoPedido(Gravacao& g) {
     for (const char* nome : {"NUMERO", "CODREP", "COM1"})
       q->ParamByName(nome).SetValue(g.pedido.ParamByName(nome).Value());
     q->ParamByName("COM2").SetAsFloat(0);
-    q->ExecSQL();
+    g.Enfileira(*q, falha);
     return true;
   } catch (const std::exception& e) {
-    RegistraLog("Erro na Gravação da Commissão do Pedido: " + g.numero +
-                    " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
-                "E");
+    falha(e);
     return false;
   }
 }
 
 bool TProcJovECommerce::GravaPedido4(Gravacao& g) {
   bool atualiza = false;
+  auto falha = [this, &g](bool atualizacao) {
+    return [this, &g, atualizacao](const std::exception& e) {
+      RegistraLog(std::string(atualizacao ? "Erro na Atualização da Observação da Pedido4: "
+                                          : "Erro na Gravação da Observação da Pedido4: ") +
+                      g.numero + " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
+                  "E");
+    };
+  };
   try {
     atualiza = ExistePedido4(g.numero);
     auto q = NovaQuery();
@@ -344,13 +363,10 @@ bool TProcJovECommerce::GravaPedido4(Gravacao& g) {
     q->ParamByName("NUMERO").SetAsString(g.numero);
     if (!FCDSPedido4->IsEmpty())
       q->ParamByName("OBSERVACAO2").SetAsMemo(FCDSPedido4->FieldByName("OBSERVACAO2").AsString());
-    q->ExecSQL();
+    g.Enfileira(*q, falha(atualiza));
     return true;
   } catch (const std::exception& e) {
-    RegistraLog(std::string(atualiza ? "Erro na Atualização da Observação da Pedido4: "
-                                     : "Erro na Gravação da Observação da Pedido4: ") +
-                    g.numero + " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
-                "E");
+    falha(atualiza)(e);
     return false;
   }
 }
