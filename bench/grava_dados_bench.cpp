@@ -5,8 +5,9 @@
 // GravaDados alone is taken (settings and datasets are loaded before). The same PEDIDO and
 // PED_ITEN rows are then read back, deleted and inserted again by a bare loop: one
 // statement prepared per table (libpq PQprepare, fbclient isc_dsql_prepare) executed per
-// row, one commit at the end. Each figure is the best of `rounds` runs (default 3). The
-// PostgreSQL line says whether the server runs with fsync.
+// row, one commit at the end. Each figure is the best of `rounds` runs (default 3), with
+// the processor time the client itself spent in that GravaDados (the rest is waiting for
+// the database). The PostgreSQL line says whether the server runs with fsync.
 //
 //   source tools/test-servers.sh && test_servers_start
 //   build/bench/grava_dados_bench [orders [rounds [kind...]]]
@@ -14,6 +15,7 @@
 // bench/grava-dados.sh runs it on every kind, and again on a PostgreSQL with fsync on.
 #include <ibase.h>
 #include <libpq-fe.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +42,14 @@ double Segundos(const std::function<void()>& f) {
   auto inicio = Clock::now();
   f();
   return std::chrono::duration<double>(Clock::now() - inicio).count();
+}
+
+// The processor time this process spent so far (user and system), in seconds.
+double Processador() {
+  rusage uso{};
+  getrusage(RUSAGE_SELF, &uso);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(uso.ru_utime) + s(uso.ru_stime);
 }
 
 Importacao Pedidos(int n) {
@@ -167,6 +177,7 @@ void LacoFirebird(const erpteste::BaseErp& base, const Linhas& pedidos, const Li
 
 struct Tempos {
   double grava = 1e9, laco = 1e9;
+  double processador = 0;  // the client's own processor time in the best GravaDados
   int escritos = 0;
   bool ok = true;
   std::string rotulo;
@@ -181,7 +192,10 @@ void MedeUmaVez(erpteste::Tipo tipo, int n, int rodada, Tempos& t) {
   gravateste::ConectorTeste conector(Pedidos(n));
   if (!conector.Monta()) throw std::runtime_error("settings or datasets failed");
   bool ok = false;
-  t.grava = std::min(t.grava, Segundos([&] { ok = conector.Grava(); }));
+  const double antes = Processador();
+  const double grava = Segundos([&] { ok = conector.Grava(); });
+  if (grava < t.grava) t.processador = Processador() - antes;
+  t.grava = std::min(t.grava, grava);
   t.ok = t.ok && ok;
   t.escritos = c.Conta("PEDIDO_001");
   t.rotulo = erpteste::Nome(tipo);
@@ -204,9 +218,10 @@ void Mede(erpteste::Tipo tipo, int n, int rodadas) {
   Tempos t;
   for (int r = 0; r < rodadas; ++r) MedeUmaVez(tipo, n, r, t);
   std::printf(
-      "%-24s GravaDados %s %d orders %.3f s (%.2f ms/order); bare loop %.3f s; ratio %.2f\n",
-      t.rotulo.c_str(), t.ok ? "ok" : "FAILED", t.escritos, t.grava, t.grava * 1000 / n, t.laco,
-      t.grava / t.laco);
+      "%-24s GravaDados %s %d orders %.3f s (%.2f ms/order, client CPU %.3f s); bare loop %.3f s; "
+      "ratio %.2f\n",
+      t.rotulo.c_str(), t.ok ? "ok" : "FAILED", t.escritos, t.grava, t.grava * 1000 / n,
+      t.processador, t.laco, t.grava / t.laco);
 }
 
 }  // namespace

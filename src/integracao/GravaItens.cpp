@@ -35,19 +35,23 @@ bool TProcJovECommerce::GravaItens(Gravacao& g) {
     }
     try {
       PreencheItem(g, ordem);
-      g.item.ExecSQL();
+      g.Enfileira(g.item, [this, &g, codigo](const std::exception& e) { FalhaItem(g, codigo, e); });
     } catch (const std::exception& e) {
-      RegistraLog("Erro na Gravação do Item do Pedido: " + g.numero +
-                      " Pedido site: " + g.chaveMsg + " Item: " + codigo + " Erro : " + e.what(),
-                  "E");
-      GravaLogIntegracao(g.numero, NomePlataforma(), "Importando Pedido",
-                         "Nao foi possivel gravar o item do pedido. Pedido API " + g.chaveMsg +
-                             " Item " + codigo + " Excecao: " + e.what(),
-                         1);
+      FalhaItem(g, codigo, e);
       return false;
     }
   }
   return true;
+}
+
+void TProcJovECommerce::FalhaItem(Gravacao& g, const std::string& codigo, const std::exception& e) {
+  RegistraLog("Erro na Gravação do Item do Pedido: " + g.numero + " Pedido site: " + g.chaveMsg +
+                  " Item: " + codigo + " Erro : " + e.what(),
+              "E");
+  GravaLogIntegracao(g.numero, NomePlataforma(), "Importando Pedido",
+                     "Nao foi possivel gravar o item do pedido. Pedido API " + g.chaveMsg +
+                         " Item " + codigo + " Excecao: " + e.what(),
+                     1);
 }
 
 void TProcJovECommerce::PreencheItem(Gravacao& g, int ordem) {
@@ -78,8 +82,7 @@ void TProcJovECommerce::PreencheItem(Gravacao& g, int ordem) {
   AplicaDadosPadrao(FDadosPadraoItem, q, "");
 }
 
-// A failed price lookup fails the item: on PostgreSQL the failed statement has already
-// undone the order's earlier rows.
+// A failed price lookup fails the item (and so the order).
 void TProcJovECommerce::AplicaPrecoItem(Gravacao& g) {
   if (FbPrecosSite) return;
   db::TJovQuery& q = g.item;

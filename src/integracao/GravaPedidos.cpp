@@ -8,11 +8,18 @@
 // loses at most the group not yet committed, which the next pass imports again (the order
 // key is looked up under the customer's lock, so no order is written twice). The customer
 // rows a group locks are held until its commit, which is why groups are kept short.
+//
+// An order's rows (header, commission, PEDIDO4, items, reservations, its LOG_INTEGRACAO
+// row) are queued as they are made and sent together once the order is complete: in one
+// round trip on PostgreSQL (a pipeline), one after the other elsewhere. The row that fails
+// is the one reported; the rows after it never run.
 #include <exception>
+#include <utility>
 
 #include "integracao/Gravacao.h"
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/ClientDataSet.h"
+#include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/SavepointGuard.h"
 #include "rtl/Strings.h"
@@ -227,6 +234,8 @@ void TProcJovECommerce::EscrevePedido(Gravacao& g) {
 }
 
 TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravacao& g) {
+  g.lote.Clear();  // what an order before this one queued and never sent
+  g.falhasLote.clear();
   if (!LeClientePedido(g)) return ResultadoPedido::Falhou;
   // Looked up under the customer's lock: a pass running at the same time, or one that
   // wrote this order before a crash, has then either committed it (found here) or must
@@ -246,24 +255,41 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravaca
   if (!GravaItens(g)) return ResultadoPedido::Falhou;
   if (regras.reservas && !GravaReservas(g)) return ResultadoPedido::Falhou;
   if (!GravaLogPedido(g)) return ResultadoPedido::Falhou;
+  if (!EnviaLote(g)) return ResultadoPedido::Falhou;
   return ResultadoPedido::Gravado;
 }
 
-TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& g) {
+// The rows the order queued, sent together; the row that failed reports its failure.
+bool TProcJovECommerce::EnviaLote(Gravacao& g) {
+  auto falhas = std::move(g.falhasLote);
+  g.falhasLote.clear();
   try {
-    g.pedido.ExecSQL();
-    return ResultadoPedido::Gravado;
-  } catch (const std::exception& e) {
+    g.lote.Run(*FConexaoJov);
+    return true;
+  } catch (const db::BatchError& e) {
+    falhas.at(e.Index())(e);
+    return false;
+  }
+}
+
+// Queued with the order's other rows: its failure is reported when the batch runs.
+TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& g) {
+  const std::string descricao =
+      Regras().chaveArtCli ? "Nao foi possivel gravar o pedido " + g.numero + " Pedido API " +
+                                 g.pedido.ParamByName("RIS").AsString() + " Excecao: "
+                           : "Nao foi possivel gravar o pedido. Pedido API " +
+                                 g.pedido.ParamByName("PED_CLI").AsString() + " Excecao: ";
+  auto falha = [this, &g, descricao](const std::exception& e) {
     RegistraLog("Erro na Gravação do Pedido (Capa): " + g.numero + " Pedido site: " + g.chaveMsg +
                     " Erro : " + e.what(),
                 "E");
-    const std::string descricao =
-        Regras().chaveArtCli
-            ? "Nao foi possivel gravar o pedido " + g.numero + " Pedido API " +
-                  g.pedido.ParamByName("RIS").AsString() + " Excecao: " + e.what()
-            : "Nao foi possivel gravar o pedido. Pedido API " +
-                  g.pedido.ParamByName("PED_CLI").AsString() + " Excecao: " + e.what();
-    GravaLogIntegracao(g.numero, NomePlataforma(), kEvento, descricao, 1);
+    GravaLogIntegracao(g.numero, NomePlataforma(), kEvento, descricao + e.what(), 1);
+  };
+  try {
+    g.Enfileira(g.pedido, falha);
+    return ResultadoPedido::Gravado;
+  } catch (const std::exception& e) {
+    falha(e);
     return ResultadoPedido::Falhou;
   }
 }
@@ -271,19 +297,29 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaCapaPedido(Gravacao& 
 // The order's LOG_INTEGRACAO row, on the pass's connection inside the order's savepoint:
 // the order and its row are committed together or not at all.
 bool TProcJovECommerce::GravaLogPedido(Gravacao& g) {
-  try {
-    if (ExisteLogIntegracao())
-      InsereLogIntegracao(g.logPedido, g.numero, NomePlataforma(), kEvento,
-                          "Gravado o Pedido. Pedido API: " + g.chaveMsg, 0);
-    return true;
-  } catch (const std::exception& e) {
+  auto falha = [this](const std::exception& e) {
     RegistraLog(std::string("Não foi possível gravar o Log do E-Commerce. Exceção ") + e.what(),
                 "E");
+  };
+  try {
+    if (ExisteLogIntegracao()) {
+      PreencheLogIntegracao(g.logPedido, g.numero, NomePlataforma(), kEvento,
+                            "Gravado o Pedido. Pedido API: " + g.chaveMsg, 0);
+      g.Enfileira(g.logPedido, falha);
+    }
+    return true;
+  } catch (const std::exception& e) {
+    falha(e);
     return false;
   }
 }
 
 bool TProcJovECommerce::GravaComissaoPedido(Gravacao& g) {
+  auto falha = [this, &g](const std::exception& e) {
+    RegistraLog("Erro na Gravação da Commissão do Pedido: " + g.numero +
+                    " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
+                "E");
+  };
   try {
     auto q = NovaQuery();
     q->SQL().Add("INSERT INTO " + DBLocal("PED_COM") + " ( ");
@@ -293,18 +329,24 @@ bool TProcJovECommerce::GravaComissaoPedido(Gravacao& g) {
     for (const char* nome : {"NUMERO", "CODREP", "COM1"})
       q->ParamByName(nome).SetValue(g.pedido.ParamByName(nome).Value());
     q->ParamByName("COM2").SetAsFloat(0);
-    q->ExecSQL();
+    g.Enfileira(*q, falha);
     return true;
   } catch (const std::exception& e) {
-    RegistraLog("Erro na Gravação da Commissão do Pedido: " + g.numero +
-                    " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
-                "E");
+    falha(e);
     return false;
   }
 }
 
 bool TProcJovECommerce::GravaPedido4(Gravacao& g) {
   bool atualiza = false;
+  auto falha = [this, &g](bool atualizacao) {
+    return [this, &g, atualizacao](const std::exception& e) {
+      RegistraLog(std::string(atualizacao ? "Erro na Atualização da Observação da Pedido4: "
+                                          : "Erro na Gravação da Observação da Pedido4: ") +
+                      g.numero + " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
+                  "E");
+    };
+  };
   try {
     atualiza = ExistePedido4(g.numero);
     auto q = NovaQuery();
@@ -321,13 +363,10 @@ bool TProcJovECommerce::GravaPedido4(Gravacao& g) {
     q->ParamByName("NUMERO").SetAsString(g.numero);
     if (!FCDSPedido4->IsEmpty())
       q->ParamByName("OBSERVACAO2").SetAsMemo(FCDSPedido4->FieldByName("OBSERVACAO2").AsString());
-    q->ExecSQL();
+    g.Enfileira(*q, falha(atualiza));
     return true;
   } catch (const std::exception& e) {
-    RegistraLog(std::string(atualiza ? "Erro na Atualização da Observação da Pedido4: "
-                                     : "Erro na Gravação da Observação da Pedido4: ") +
-                    g.numero + " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
-                "E");
+    falha(atualiza)(e);
     return false;
   }
 }
@@ -335,6 +374,11 @@ bool TProcJovECommerce::GravaPedido4(Gravacao& g) {
 bool TProcJovECommerce::GravaReservas(Gravacao& g) {
   data::ClientDataSet& reservas = *FCDSPedReserva;
   if (!reservas.Active()) return true;
+  auto falha = [this, &g](const std::exception& e) {
+    RegistraLog("Erro na Gravação dos dados da Ped Reserva: " + g.numero +
+                    " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
+                "E");
+  };
   for (reservas.First(); !reservas.Eof(); reservas.Next()) {
     try {
       db::TJovQuery& q = g.reserva;
@@ -346,11 +390,9 @@ bool TProcJovECommerce::GravaReservas(Gravacao& g) {
         q.ParamByName(nome).SetAsString(reservas.FieldByName(nome).AsString());
       q.ParamByName("RESERVA").SetAsInteger(reservas.FieldByName("RESERVA").AsInteger());
       q.ParamByName("QTDE").SetAsFloat(reservas.FieldByName("QTDE").AsFloat());
-      q.ExecSQL();
+      g.Enfileira(q, falha);
     } catch (const std::exception& e) {
-      RegistraLog("Erro na Gravação dos dados da Ped Reserva: " + g.numero +
-                      " Pedido site: " + g.chaveMsg + " Erro : " + e.what(),
-                  "E");
+      falha(e);
       return false;
     }
   }

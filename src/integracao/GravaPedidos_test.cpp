@@ -69,6 +69,58 @@ TEST_P(Pedidos, FailingItemLeavesNoTraceAndTheNextPassImportsTheOrder) {
                     {"EC_Z", "1", "2001"}}));
 }
 
+// The rows after an order's header go to the database together; whichever of them fails
+// (an item amid the others, the order's own LOG_INTEGRACAO row), the order leaves
+// nothing, that row alone is reported, and the group's other orders are written whole.
+TEST_P(Pedidos, FailingRowOfAnOrderSentTogetherUndoesThatOrderAlone) {
+  const struct {
+    const char* nome;
+    const char* restricao;
+    const char* relato;  // the daily log line naming the failing row
+    int falhasRegistradas;
+  } casos[] = {
+      {"item", "ALTER TABLE PED_ITEN_001 ADD CONSTRAINT CK_GRAVA_TESTE CHECK (CODIGO <> 'FALHA')",
+       "Erro na Gravação do Item do Pedido: ", 1},
+      {"log",
+       "ALTER TABLE LOG_INTEGRACAO ADD CONSTRAINT CK_GRAVA_TESTE "
+       "CHECK (DESCRICAO <> 'Gravado o Pedido. Pedido API: EC_B')",
+       "Não foi possível gravar o Log do E-Commerce", 0},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Cenario c(GetParam(), std::string("lote") + caso.nome);
+    c.Executa(caso.restricao);
+    std::vector<Linha> itens;
+    for (const char* pedido : {"a", "b", "z"})
+      for (const char* codigo : {"1001", "2001", "FALHA", "3001", "4001"})
+        itens.push_back(Item(pedido, std::string(pedido) == "b" || std::string(codigo) != "FALHA"
+                                         ? codigo
+                                         : "5001"));
+    EXPECT_FALSE(
+        c.Passo(UmCliente({Pedido("a", "EC_A"), Pedido("b", "EC_B"), Pedido("z", "EC_Z")}, itens)));
+    EXPECT_EQ(c.Linhas("SELECT P.PED_CLI, COUNT(*) FROM PEDIDO_001 P JOIN PED_ITEN_001 I "
+                       "ON I.NUMERO = P.NUMERO GROUP BY P.PED_CLI ORDER BY P.PED_CLI"),
+              (Tabela{{"EC_A", "5"}, {"EC_Z", "5"}}));
+    EXPECT_EQ(c.Conta("PED_ITEN_001"), 10);
+    EXPECT_EQ(
+        c.Linhas("SELECT DESCRICAO FROM LOG_INTEGRACAO WHERE EVENTO = 'Importando Pedido' AND "
+                 "STATUS = '1' ORDER BY 1"),
+        (Tabela{{"Gravado o Pedido. Pedido API: EC_A"}, {"Gravado o Pedido. Pedido API: EC_Z"}}));
+    // Only the failing row is reported; the rows after it never ran.
+    EXPECT_EQ(c.Conta("LOG_INTEGRACAO WHERE STATUS = '2'"), caso.falhasRegistradas);
+    EXPECT_EQ(c.Conta("LOG_INTEGRACAO WHERE STATUS = '2' AND DESCRICAO LIKE '%Item FALHA%'"),
+              caso.falhasRegistradas);
+    const std::string log = c.Home().LeLogDoDia();
+    const size_t relato = log.find(caso.relato);
+    ASSERT_NE(relato, std::string::npos) << log;
+    EXPECT_EQ(log.find(caso.relato, relato + 1), std::string::npos) << log;
+    if (caso.falhasRegistradas) {
+      const std::string linha = log.substr(relato, log.find('\n', relato) - relato);
+      EXPECT_NE(linha.find("Pedido site: EC_B Item: FALHA "), std::string::npos) << linha;
+    }
+  }
+}
+
 // Codes are taken in one block for the pass's orders; what the block did not hand out goes
 // back to the counter.
 TEST_P(Pedidos, OrderNumbersComeFromOneBlockAndTheUnusedAreGivenBack) {

@@ -2,14 +2,18 @@
 // The state of one GravaDados run: the statements prepared on the ERP connection, the
 // column types of the tables written, and what the whole run shares (default price
 // region, company parameters, the answer).
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/data/FieldDef.h"
 #include "jovlib/db/JovQuery.h"
+#include "jovlib/db/StatementBatch.h"
 
 struct TProcJovECommerce::Gravacao {
   db::TJovQuery leCliente;      // the ENTIDADE row of one code
@@ -40,6 +44,17 @@ struct TProcJovECommerce::Gravacao {
 
   // The CDSPedItens rows (record numbers) of each order, grouped once per pass.
   std::map<std::string, std::vector<int>> itensPorPedido;
+
+  // The order's rows sent together once it is complete (items, reservations, its
+  // LOG_INTEGRACAO row): in one round trip on PostgreSQL. Each row's failure is reported
+  // by its entry in falhasLote.
+  db::StatementBatch lote;
+  std::vector<std::function<void(const std::exception&)>> falhasLote;
+  // Queues the statement of `q` with its values now.
+  void Enfileira(db::TJovQuery& q, std::function<void(const std::exception&)> falha) {
+    lote.Add(q);
+    falhasLote.push_back(std::move(falha));
+  }
 
   // The order being written.
   std::string numero;                       // its ERP number

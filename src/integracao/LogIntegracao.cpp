@@ -37,6 +37,14 @@ void TProcJovECommerce::InsereLogIntegracao(db::TJovQuery& query, const std::str
                                             const std::string& integracao,
                                             const std::string& evento, const std::string& descricao,
                                             int status) {
+  PreencheLogIntegracao(query, chave, integracao, evento, descricao, status);
+  query.ExecSQL();
+}
+
+void TProcJovECommerce::PreencheLogIntegracao(db::TJovQuery& query, const std::string& chave,
+                                              const std::string& integracao,
+                                              const std::string& evento,
+                                              const std::string& descricao, int status) {
   if (query.SQL().Count() == 0) {
     query.SQL().Add("INSERT INTO LOG_INTEGRACAO");
     query.SQL().Add(
@@ -54,5 +62,4 @@ void TProcJovECommerce::InsereLogIntegracao(db::TJovQuery& query, const std::str
   query.ParamByName("STATUS").SetAsString(status == 0 ? "1" : "2");
   query.ParamByName("DESCRICAO").SetAsString(rtl::Copy(descricao, 1, 250));
   query.ParamByName("EMPRESA").SetAsString(DBLocal(""));
-  query.ExecSQL();
 }

@@ -229,6 +229,10 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   void InsereLogIntegracao(db::TJovQuery& query, const std::string& chave,
                            const std::string& integracao, const std::string& evento,
                            const std::string& descricao, int status);
+  // The LOG_INTEGRACAO insert with its values in `query`, not run yet.
+  void PreencheLogIntegracao(db::TJovQuery& query, const std::string& chave,
+                             const std::string& integracao, const std::string& evento,
+                             const std::string& descricao, int status);
 
   // Helpers of GravaDados (GravaDados.cpp, GravaClientes.cpp, GravaPedidos.cpp,
   // GravaItens.cpp); Gravacao (Gravacao.h) holds the statements and state of one run.
@@ -261,6 +265,8 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   bool GravaPedido4(Gravacao& g);
   bool GravaItens(Gravacao& g);
   void PreencheItem(Gravacao& g, int ordem);
+  void FalhaItem(Gravacao& g, const std::string& codigo, const std::exception& e);
+  bool EnviaLote(Gravacao& g);
   void AplicaPrecoItem(Gravacao& g);
   double LePreco(const std::string& Regiao, const std::string& Codigo);
   bool GravaReservas(Gravacao& g);

@@ -3,6 +3,7 @@
 // code (SQLSTATE on PostgreSQL, the GDS code on Firebird) when there is one, and the kind
 // of failure as the driver classified it, so that callers decide on the kind, never on
 // the wording of a message.
+#include <cstddef>
 #include <string>
 
 #include "rtl/Exceptions.h"
@@ -37,6 +38,18 @@ class DatabaseError : public rtl::Exception {
  private:
   std::string code_;
   ErrorCategory category_;
+};
+
+// A statement of a batch failed: those before it ran, those after it did not. Index
+// counts from 0 in the order the statements were given.
+class BatchError : public DatabaseError {
+ public:
+  BatchError(size_t index, const DatabaseError& cause)
+      : DatabaseError(cause.what(), cause.Code(), cause.Category()), index_(index) {}
+  size_t Index() const { return index_; }
+
+ private:
+  size_t index_;
 };
 
 }  // namespace db

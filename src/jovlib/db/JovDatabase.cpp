@@ -140,14 +140,13 @@ const TransactionOptions& TJovCustomDatabase::ActiveOptions() const {
   return transaction_ ? transaction_->Options() : txOptions_;
 }
 
-drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
-                                            const std::vector<drivers::BindParam>& params,
-                                            int timeoutMs) {
+template <class Work>
+auto TJovCustomDatabase::Run(Work work) -> decltype(work(std::declval<drivers::Connection&>())) {
   drivers::Connection& driver = Driver();
-  if (!ActiveOptions().AutoCommit) return driver.Execute(sql, params, timeoutMs);
+  if (!ActiveOptions().AutoCommit) return work(driver);
   savepoints_.clear();
   try {
-    drivers::Result result = driver.Execute(sql, params, timeoutMs);
+    auto result = work(driver);
     driver.Commit();
     return result;
   } catch (...) {
@@ -158,6 +157,17 @@ drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
     }
     throw;
   }
+}
+
+drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
+                                            const std::vector<drivers::BindParam>& params,
+                                            int timeoutMs) {
+  return Run([&](drivers::Connection& driver) { return driver.Execute(sql, params, timeoutMs); });
+}
+
+std::vector<int64_t> TJovCustomDatabase::ExecuteBatch(
+    const std::vector<drivers::BatchStatement>& batch, int timeoutMs) {
+  return Run([&](drivers::Connection& driver) { return driver.ExecuteBatch(batch, timeoutMs); });
 }
 
 void TJovCustomDatabase::SetStatementCache(bool on) {

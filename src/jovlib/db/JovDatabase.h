@@ -2,8 +2,10 @@
 // The ERP connection. A handful of plain properties (driver, "host:path" database name,
 // user, password, port) become the driver's parameter list and the data-type mapping
 // rules of the driver each time the connection opens.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jovlib/db/MapRules.h"
@@ -103,6 +105,11 @@ class TJovCustomDatabase {
   drivers::Result Execute(const std::string& sql, const std::vector<drivers::BindParam>& params,
                           int timeoutMs);
 
+  // Runs statements that return no rows in as few round trips as the driver allows
+  // (drivers::Connection::ExecuteBatch); a failure raises BatchError.
+  std::vector<int64_t> ExecuteBatch(const std::vector<drivers::BatchStatement>& batch,
+                                    int timeoutMs);
+
   // Statements prepared once and reused while on (see drivers::Connection); off frees them.
   void SetStatementCache(bool on);
   bool StatementCache() const { return statementCache_; }
@@ -127,6 +134,9 @@ class TJovCustomDatabase {
   void InstallMapRules();
   drivers::Connection& Driver();
   const TransactionOptions& ActiveOptions() const;
+  // Runs `work` on the driver; with AutoCommit it is committed, or rolled back, at once.
+  template <class Work>
+  auto Run(Work work) -> decltype(work(std::declval<drivers::Connection&>()));
 
   std::string driverName_;
   std::string databaseName_;

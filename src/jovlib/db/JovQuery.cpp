@@ -69,7 +69,26 @@ std::vector<std::string> OracleColumns(TJovCustomDatabase& db, const std::string
   return names;
 }
 
+void LogSqlFailure(const TJovCustomDatabase& db, const std::string& message) {
+  try {
+    sql::GravaLogSQL(sql::NomeComputador(), sql::IPLocal(), db.NmUsuario(), message);
+  } catch (const std::exception&) {
+    // A log that cannot be written must not hide the statement's own error.
+  }
+}
+
 }  // namespace
+
+DatabaseError ExecSQLFailure(TJovCustomDatabase& db, const std::exception& e,
+                             const std::string& sql) {
+  if (IsPostgres(db)) RollbackRetainingAfterError(db);
+  std::string message = e.what();
+  LogSqlFailure(db, "ExecSQL (" + message + "): " + sql);
+  if (CategoryOf(e) == ErrorCategory::Timeout) {
+    message = "ERRO PROVÁVEL DE DEADLOCK :\r\r" + sql;
+  }
+  return Rewrapped(e, message);
+}
 
 TJovCustomQuery::~TJovCustomQuery() {
   if (Active()) Close();
@@ -115,14 +134,13 @@ void TJovQuery::ExecSQL() {
   try {
     SetRowsAffected(Run(sql, CommandTimeout()).RowsAffected);
   } catch (const std::exception& e) {
-    if (IsPostgres(db)) RollbackRetainingAfterError(db);
-    std::string message = e.what();
-    LogFailure("ExecSQL (" + message + "): " + sql);
-    if (CategoryOf(e) == ErrorCategory::Timeout) {
-      message = "ERRO PROVÁVEL DE DEADLOCK :\r\r" + sql;
-    }
-    throw Rewrapped(e, message);
+    throw ExecSQLFailure(db, e, sql);
   }
+}
+
+drivers::BatchStatement TJovQuery::ForBatch() {
+  drivers::BatchStatement statement{TranslateOrFail("ExecSQL"), Params().Bind()};
+  return statement;
 }
 
 void TJovQuery::TryExecSQL() {
@@ -211,11 +229,7 @@ void TJovQuery::LoadResult(drivers::Result result) {
 }
 
 void TJovQuery::LogFailure(const std::string& message) const {
-  try {
-    sql::GravaLogSQL(sql::NomeComputador(), sql::IPLocal(), RequireDatabase().NmUsuario(), message);
-  } catch (const std::exception&) {
-    // A log that cannot be written must not hide the statement's own error.
-  }
+  LogSqlFailure(RequireDatabase(), message);
 }
 
 }  // namespace db

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "jovlib/data/DataSet.h"
+#include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/Params.h"
 #include "jovlib/db/SqlText.h"
@@ -77,6 +78,9 @@ class TJovQuery : public TJovCustomQuery {
   // ExecSQL that retries up to three times, a second apart, on a time-out, deadlock or
   // lock conflict.
   void TryExecSQL();
+  // The statement as ExecSQL would run it now, translated and with the current values,
+  // for a StatementBatch.
+  drivers::BatchStatement ForBatch();
 
   // The translation cache: the last statement translated, as written and as translated.
   const std::string& SQLOriginal() const { return traducao_.SQLOriginal(); }
@@ -101,5 +105,11 @@ class TJovQuery : public TJovCustomQuery {
   sql::TraducaoSQL traducao_;
   bool carregado_ = false;
 };
+
+// What ExecSQL does when `sql` failed with `e`: on PostgreSQL outside a savepoint the
+// transaction is rolled back (it refuses statements after an error), the failure goes to
+// the SQL log, and the answer is the error to raise (a time-out told as a likely deadlock).
+DatabaseError ExecSQLFailure(TJovCustomDatabase& db, const std::exception& e,
+                             const std::string& sql);
 
 }  // namespace db

@@ -19,6 +19,20 @@ const std::string& CheckedSavepoint(const std::string& name) {
 
 }  // namespace
 
+std::vector<int64_t> Connection::ExecuteBatch(const std::vector<BatchStatement>& batch,
+                                              int timeoutMs) {
+  std::vector<int64_t> changed;
+  changed.reserve(batch.size());
+  for (size_t i = 0; i < batch.size(); ++i) {
+    try {
+      changed.push_back(Execute(batch[i].Sql, batch[i].Params, timeoutMs).RowsAffected);
+    } catch (const DatabaseError& e) {
+      throw BatchError(i, e);
+    }
+  }
+  return changed;
+}
+
 void Connection::SetStatementCache(bool on) {
   if (!on) ClearStatementCache();
   statementCache_ = on;

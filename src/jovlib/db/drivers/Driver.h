@@ -47,6 +47,12 @@ struct Result {
   int64_t RowsAffected = -1;
 };
 
+// One statement of a batch: a statement that returns no rows, with its values.
+struct BatchStatement {
+  std::string Sql;
+  std::vector<BindParam> Params;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -59,6 +65,12 @@ class Connection {
   // are bound by name (case-insensitive). timeoutMs 0 means no time-out.
   virtual Result Execute(const std::string& sql, const std::vector<BindParam>& params,
                          int timeoutMs) = 0;
+  // Runs statements that return no rows, in order, in as few round trips as the driver
+  // allows (PostgreSQL: one pipeline; others: one statement at a time, each with the
+  // time-out). Answers the rows each one changed. A failure raises BatchError naming the
+  // statement; the transaction is then as after that statement failing alone.
+  virtual std::vector<int64_t> ExecuteBatch(const std::vector<BatchStatement>& batch,
+                                            int timeoutMs);
   // Cancels the running statement; callable from any thread.
   virtual void Cancel() = 0;
 

@@ -277,6 +277,50 @@ TEST_P(DriverTest, RowsAffectedOfDataChangingStatements) {
   EXPECT_EQ(r.RowsAffected, 2);
 }
 
+// A duplicate key at each place of a batch, with and without prepared statements: the
+// error names it, the statements before it are undone with the savepoint, none after it
+// ran, and the connection goes on with single statements and batches.
+TEST_P(DriverTest, BatchNamesTheFailingStatementAndLeavesTheConnectionUsable) {
+  CreateTable("ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(20)");
+  Run("INSERT INTO " + table_ + " (ID, V) VALUES (1, 'kept')");
+  conn_->Commit();
+  const std::string insert = "INSERT INTO " + table_ + " (ID, V) VALUES (:ID, :V)";
+  auto row = [&insert](int64_t id) {
+    return BatchStatement{insert,
+                          {{"ID", id, {}}, {"V", std::string("v") + std::to_string(id), {}}}};
+  };
+  int64_t next = 10;
+  for (bool cache : {false, true}) {
+    conn_->SetStatementCache(cache);
+    for (size_t failing : {size_t{0}, size_t{2}, size_t{3}}) {
+      SCOPED_TRACE("cache " + std::to_string(cache) + ", failing " + std::to_string(failing));
+      std::vector<BatchStatement> batch;
+      for (size_t i = 0; i < 4; ++i) batch.push_back(row(i == failing ? 1 : next++));
+      conn_->Savepoint("BATCH");
+      try {
+        conn_->ExecuteBatch(batch, 0);
+        ADD_FAILURE() << "no error";
+      } catch (const BatchError& e) {
+        EXPECT_EQ(e.Index(), failing);
+        EXPECT_EQ(e.Category(), ErrorCategory::Constraint) << e.what();
+      }
+      conn_->RollbackToSavepoint("BATCH");
+      EXPECT_EQ(Count(*conn_), 1);
+      const std::vector<int64_t> changed = conn_->ExecuteBatch({row(next), row(next + 1)}, 0);
+      EXPECT_EQ(changed, (std::vector<int64_t>{1, 1}));
+      conn_->ReleaseSavepoint("BATCH");
+      auto r = Run("SELECT V FROM " + table_ + " WHERE ID >= :ID ORDER BY ID", {{"ID", next, {}}});
+      ASSERT_EQ(r.Rows.size(), 2u);
+      EXPECT_EQ(std::get<std::string>(r.Rows[1][0]), "v" + std::to_string(next + 1));
+      Run("DELETE FROM " + table_ + " WHERE ID <> 1");
+      next += 2;
+    }
+  }
+  conn_->SetStatementCache(false);
+  conn_->Commit();
+  EXPECT_EQ(Count(*conn_), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(All, DriverTest, ::testing::ValuesIn(testing::kAllTargets),
                          [](const auto& info) { return testing::TargetName(info.param); });
 

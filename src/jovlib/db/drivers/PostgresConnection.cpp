@@ -169,7 +169,16 @@ const std::string& PostgresConnection::Prepared(const std::string& key, const St
   return prepared_.emplace(key, std::move(name)).first->second;
 }
 
-std::string PostgresConnection::Send(const std::string& sql, const Statement& s, int timeoutMs) {
+std::string PostgresConnection::CacheKey(const std::string& sql, const Statement& s) const {
+  if (!StatementCache()) return {};
+  // The types are part of the key: the same text bound with other types is another
+  // statement for the server.
+  std::string key = sql;
+  for (Oid t : s.types) key += "\x1f" + std::to_string(t);
+  return key;
+}
+
+void PostgresConnection::Send(const std::string& key, const Statement& s, int timeoutMs) {
   std::vector<const char*> texts;
   std::vector<int> lengths, formats;
   for (const auto& v : s.values) {
@@ -178,29 +187,21 @@ std::string PostgresConnection::Send(const std::string& sql, const Statement& s,
     formats.push_back(v.Binary ? 1 : 0);
   }
   const int n = static_cast<int>(s.values.size());
-  int sent;
-  std::string key;
-  if (StatementCache()) {
-    // The types are part of the key: the same text bound with other types is another
-    // statement for the server.
-    key = sql;
-    for (Oid t : s.types) key += "\x1f" + std::to_string(t);
-    const std::string& name = Prepared(key, s, timeoutMs);
-    sent = PQsendQueryPrepared(Conn(), name.c_str(), n, texts.data(), lengths.data(),
-                               formats.data(), 0);
-  } else {
-    sent = PQsendQueryParams(Conn(), s.text.c_str(), n, s.types.data(), texts.data(),
-                             lengths.data(), formats.data(), 0);
-  }
+  const int sent = key.empty()
+                       ? PQsendQueryParams(Conn(), s.text.c_str(), n, s.types.data(), texts.data(),
+                                           lengths.data(), formats.data(), 0)
+                       : PQsendQueryPrepared(Conn(), Prepared(key, s, timeoutMs).c_str(), n,
+                                             texts.data(), lengths.data(), formats.data(), 0);
   if (!sent) Fail(nullptr, timeoutMs);
-  return key;
 }
 
 Result PostgresConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
                                    int timeoutMs) {
   EnsureTransaction();
   WatchdogScope watch(watchdog_, timeoutMs);
-  const std::string cached = Send(sql, Bind(sql, params), timeoutMs);
+  const Statement statement = Bind(sql, params);
+  const std::string cached = CacheKey(sql, statement);
+  Send(cached, statement, timeoutMs);
   // Row by row: the rows are converted as they arrive, and libpq never holds them all.
   PQsetSingleRowMode(conn_);
   Result result;
@@ -226,6 +227,79 @@ Result PostgresConnection::Execute(const std::string& sql, const std::vector<Bin
     Fail(failure.get(), timeoutMs);
   }
   return result;
+}
+
+// Inside the transaction a sync ends the pipeline without committing. After a failure the
+// server skips the statements that follow (PGRES_PIPELINE_ABORTED) up to the sync, and
+// the transaction is failed as after a failing Execute.
+std::vector<int64_t> PostgresConnection::ExecuteBatch(const std::vector<BatchStatement>& batch,
+                                                      int timeoutMs) {
+  if (batch.size() < 2) return Connection::ExecuteBatch(batch, timeoutMs);
+  EnsureTransaction();
+  std::vector<Statement> statements;
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    try {
+      statements.push_back(Bind(batch[i].Sql, batch[i].Params));
+      keys.push_back(CacheKey(batch[i].Sql, statements.back()));
+      if (!keys.back().empty()) Prepared(keys.back(), statements.back(), timeoutMs);
+    } catch (const DatabaseError& e) {
+      throw BatchError(i, e);
+    }
+  }
+  WatchdogScope watch(watchdog_, timeoutMs);
+  size_t sent = 0;
+  bool synced = false;
+  try {
+    if (!PQenterPipelineMode(conn_)) Fail(nullptr, timeoutMs);
+    for (; sent < statements.size(); ++sent) Send(keys[sent], statements[sent], timeoutMs);
+    synced = PQpipelineSync(conn_) == 1;
+    if (!synced) Fail(nullptr, timeoutMs);
+  } catch (const DatabaseError& e) {
+    LeavePipeline(sent, synced);
+    throw BatchError(std::min(sent, statements.size() - 1), e);
+  }
+  std::vector<int64_t> changed(statements.size(), -1);
+  ResultPtr failure(nullptr, &PQclear);
+  size_t failed = 0;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    while (PGresult* next = PQgetResult(conn_)) {
+      ResultPtr res(next, &PQclear);
+      switch (PQresultStatus(next)) {
+        case PGRES_COMMAND_OK:
+        case PGRES_TUPLES_OK:
+          changed[i] = rtl::StrToInt64Def(PQcmdTuples(next), -1);
+          break;
+        case PGRES_PIPELINE_ABORTED:
+          break;
+        default:
+          if (!failure) {
+            failure = std::move(res);
+            failed = i;
+          }
+      }
+    }
+  }
+  LeavePipeline(0, true);
+  if (!failure) return changed;
+  if (!keys[failed].empty()) prepared_.erase(keys[failed]);
+  try {
+    Fail(failure.get(), timeoutMs);
+  } catch (const DatabaseError& e) {
+    throw BatchError(failed, e);
+  }
+}
+
+void PostgresConnection::LeavePipeline(size_t pending, bool synced) {
+  if (!synced) PQpipelineSync(conn_);
+  for (size_t i = 0; i < pending; ++i)
+    while (PGresult* next = PQgetResult(conn_)) PQclear(next);
+  while (PGresult* next = PQgetResult(conn_)) {
+    const bool sync = PQresultStatus(next) == PGRES_PIPELINE_SYNC;
+    PQclear(next);
+    if (sync) break;
+  }
+  PQexitPipelineMode(conn_);
 }
 
 void PostgresConnection::Cancel() {

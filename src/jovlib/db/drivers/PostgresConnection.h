@@ -30,6 +30,9 @@ class PostgresConnection : public Connection {
 
   Result Execute(const std::string& sql, const std::vector<BindParam>& params,
                  int timeoutMs) override;
+  // In pipeline mode: every statement sent, then one sync, then the answers read.
+  std::vector<int64_t> ExecuteBatch(const std::vector<BatchStatement>& batch,
+                                    int timeoutMs) override;
   void Cancel() override;
 
   bool InTransaction() const override;
@@ -53,11 +56,15 @@ class PostgresConnection : public Connection {
     std::vector<PostgresParam> values;
   };
   Statement Bind(const std::string& sql, const std::vector<BindParam>& params) const;
-  // Sends the statement, as a named prepared statement while the cache is on (answers
-  // its cache key then, else empty).
-  std::string Send(const std::string& sql, const Statement& s, int timeoutMs);
-  // The cached statement's name, preparing it on first use.
+  // The statement's key in the cache while the cache is on, else empty.
+  std::string CacheKey(const std::string& sql, const Statement& s) const;
+  // Sends the statement, as the named prepared statement of `key` when there is one.
+  void Send(const std::string& key, const Statement& s, int timeoutMs);
+  // The cached statement's name, preparing it on first use (never inside a pipeline).
   const std::string& Prepared(const std::string& key, const Statement& s, int timeoutMs);
+  // Reads what `pending` statements and the sync (sent when not yet) still have to say
+  // and leaves pipeline mode.
+  void LeavePipeline(size_t pending, bool synced);
 
   PGconn* Conn() const;
   ResultPtr Command(const std::string& sql);

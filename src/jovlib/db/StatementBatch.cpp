@@ -1,0 +1,21 @@
+#include "jovlib/db/StatementBatch.h"
+
+#include <utility>
+
+namespace db {
+
+void StatementBatch::Run(TJovCustomDatabase& database) {
+  std::vector<drivers::BatchStatement> batch = std::move(statements_);
+  statements_.clear();
+  if (batch.empty()) return;
+  try {
+    database.ExecuteBatch(batch, database.ExecTimeoutMs());
+  } catch (const BatchError& e) {
+    throw BatchError(e.Index(), ExecSQLFailure(database, e, batch[e.Index()].Sql));
+  } catch (const DatabaseError& e) {
+    // The connection could not run the batch at all (it failed to open or to begin).
+    throw BatchError(0, ExecSQLFailure(database, e, batch.front().Sql));
+  }
+}
+
+}  // namespace db
