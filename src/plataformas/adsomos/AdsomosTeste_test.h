@@ -102,13 +102,14 @@ class Cenario : public conectorteste::Cenario {
 
   void Configura(const std::string& status, const std::string& rastreamento = "N",
                  const std::string& categorias = "N", const std::string& produtos = "N",
-                 const std::string& tabela = "01") {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=18\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
-                      "\r\nUsuario=" + kUsuario + "\r\nSenha=" + kSegredo + "\r\nStatusPedido=" +
-                      status + "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=" + tabela +
-                      "\r\nDeposito=01\r\nProdutos=" + produtos + "\r\nCategorias=" + categorias +
-                      "\r\nSalvarExcecao=S\r\nRastreamento=" + rastreamento +
-                      "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
+                 const std::string& tabela = "01", const std::string& deposito = "01") {
+    GravaConfiguracao(
+        "[OPCAO]\r\nOpcao=18\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
+        "\r\nUsuario=" + kUsuario + "\r\nSenha=" + kSegredo + "\r\nStatusPedido=" + status +
+        "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=" + tabela + "\r\nDeposito=" + deposito +
+        "\r\nProdutos=" + produtos + "\r\nCategorias=" + categorias +
+        "\r\nSalvarExcecao=S\r\nRastreamento=" + rastreamento +
+        "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
   }
 
   std::vector<std::string> Eventos() { return conectorteste::Cenario::Eventos("Adsomos"); }

@@ -1,6 +1,7 @@
 // The catalogue export: one platform product per code and colour, its batches as option
 // values with their stock, wholesale prices, and digests stored only after success.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,37 @@ TEST_F(Produtos, ARefusalFailsThePassAndTheProductIsSentAgain) {
     if (e.find("Nao foi possivel enviar o produto") != std::string::npos) recusas.push_back(e);
   EXPECT_EQ(recusas, (std::vector<std::string>{"Envio de Produto|2|1001|Nao foi possivel enviar o "
                                                "produto para API. Retorno: recusado"}));
+}
+
+// A batch kept in two deposits is one option value with the stock of both; two batches of
+// one size are two values, each stamped on its own rows.
+TEST_F(Produtos, BatchesAcrossDepositsAreOneValueEach) {
+  Configura("", "N", "N", "S", "01", "01,02");
+  Executa(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE, LOTE, ID_ECOM) "
+      "VALUES ('1001', '001', 'P', '02', 'S', 3, 'L701', '701')");
+  Executa(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE, LOTE) "
+      "VALUES ('1001', '001', 'M', '02', 'S', 4, 'L999')");
+  servidor_.OnSequence("POST", "/options/133/values",
+                       {{201, R"({"option_value_id":801})"}, {201, R"({"option_value_id":802})"}});
+  ASSERT_TRUE(Envia());
+  const std::string l702 = Valor("SELECT ID_ECOM FROM PA_ITEN_001 WHERE LOTE = 'L702'");
+  const std::string l999 = Valor("SELECT ID_ECOM FROM PA_ITEN_001 WHERE LOTE = 'L999'");
+  EXPECT_EQ(std::set<std::string>({l702, l999}), (std::set<std::string>{"801", "802"}));
+  const auto alterados = Requisicoes("PUT", "/products/55");
+  ASSERT_EQ(alterados.size(), 1u);
+  const net::Json p = Corpo(alterados[0]);
+  EXPECT_EQ(p["quantity"], 19);
+  std::map<std::string, double> estoques;
+  for (const auto& v : p["options"][0]["values"])
+    estoques[v["option_value_id"].dump()] = v["quantity"].get<double>();
+  EXPECT_EQ(estoques, (std::map<std::string, double>{{"701", 10}, {l702, 5}, {l999, 4}}));
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE COALESCE(MD5, '') = ''"), "0");
+
+  servidor_.ClearRequests();
+  ASSERT_TRUE(Envia());
+  EXPECT_EQ(Requisicoes("PUT").size() + Requisicoes("POST").size(), 0u);
 }
 
 // VEN 190 "N": the highest price of the selected tables, one row per batch, no wholesale.
