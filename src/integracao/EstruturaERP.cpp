@@ -67,6 +67,8 @@ bool TProcJovECommerce::VerificaCampos() {
        "RASTREIO_ECOM", 3},
       {p == 4, "PEDIDO", "RASTREIO_ECOM", 3},  // QCommerce marks the invoices it sent
       {FbExpCategorias && em({15, 18}), "ETQ_PROD", "ID_ECOM", 15},
+      // Adsomos reads each product's category id in its export.
+      {FbExpProdutos && p == 18, "ETQ_PROD", "ID_ECOM", 15},
       {FbExpCategorias && p == 3, "GRUPO_PA", "ID_ECOM", 15},
       {FbExpCondPag && p == 3, "CONDICAO", "ID_ECOM", 15},
       {FbExpFormaPag && p == 3, "TABSIT", "ID_ECOM", 15},

@@ -94,6 +94,7 @@ void TProcJovECommerce::GravaIDMD5Item(const integracao::VinculoProduto& v,
   sql.Add("WHERE CODIGO = :CODIGO");
   if (v.cor) sql.Add("AND COR = :COR");
   if (v.tam) sql.Add("AND TAM = :TAM");
+  if (v.lote) sql.Add("AND LOTE = :LOTE");
   sql.Add("AND " + exportaveis.CondicaoItem(""));
   exportaveis.Liga(*query);
   if (v.id) query->ParamByName("ID_ECOM").SetAsString(*v.id);
@@ -101,6 +102,7 @@ void TProcJovECommerce::GravaIDMD5Item(const integracao::VinculoProduto& v,
   query->ParamByName("CODIGO").SetAsString(v.codigo);
   if (v.cor) query->ParamByName("COR").SetAsString(*v.cor);
   if (v.tam) query->ParamByName("TAM").SetAsString(*v.tam);
+  if (v.lote) query->ParamByName("LOTE").SetAsString(*v.lote);
   query->ExecSQL();
   FTransaction->CommitRetaining();
 }

@@ -36,6 +36,7 @@ struct VinculoProduto {
   std::optional<std::string> cor, tam;
   std::optional<std::string> id;  // ID_ECOM; none: left as stored
   std::string md5;
+  std::optional<std::string> lote = std::nullopt;  // narrows to one batch (PA_ITEN.LOTE) when given
   // "code-colour-size" with the parts given, for log lines.
   std::string Nome() const { return codigo + (cor ? "-" + *cor : "") + (tam ? "-" + *tam : ""); }
 };

@@ -22,6 +22,7 @@ class Conector : public TADSomos {
   bool Importa() { return BuscaDados() && CarregaCDS(); }
   bool Retorna() { return VerificaCampos() && GravaRetorno(); }
   bool Categorias() { return VerificaCampos() && EnviaCategorias(); }
+  bool Produtos() { return VerificaCampos() && EnviaProdutos(); }
   data::ClientDataSet& Clientes() { return *FCDSClientes; }
   data::ClientDataSet& Pedidos() { return *FCDSPedidos; }
   data::ClientDataSet& Itens() { return *FCDSPedItens; }
@@ -81,6 +82,14 @@ class Cenario : public conectorteste::Cenario {
     // The item rows carry batches; the platform knows them by option value ids 701..705.
     for (const char* c : {"ID_ECOM VARCHAR(15)", "MD5 VARCHAR(50)", "LOTE VARCHAR(30)"})
       Executa(std::string("ALTER TABLE PA_ITEN_001 ADD ") + c);
+    // The catalogue texts the export reads.
+    for (const char* c : {"TITULO VARCHAR(100)", "DESCRICAO VARCHAR(200)", "DETALHE VARCHAR(200)",
+                          "PALAVRA_CHAVE VARCHAR(200)", "MODELAGEM VARCHAR(20)"})
+      Executa(std::string("ALTER TABLE PRODUTO_ECOM_001 ADD ") + c);
+    Executa("ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE");
+    Executa(
+        "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta', DESCRICAO = 'Camiseta basica', "
+        "DETALHE = 'Gola redonda' WHERE CODIGO = '1001'");
     const char* lotes[][4] = {{"1001", "001", "P", "701"},
                               {"1001", "001", "M", "702"},
                               {"1001", "002", "M", "703"},
@@ -92,14 +101,15 @@ class Cenario : public conectorteste::Cenario {
   }
 
   void Configura(const std::string& status, const std::string& rastreamento = "N",
-                 const std::string& categorias = "N") {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=18\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
-                      "\r\nUsuario=" + kUsuario + "\r\nSenha=" + kSegredo +
-                      "\r\nStatusPedido=" + status +
-                      "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n"
-                      "Categorias=" +
-                      categorias + "\r\nSalvarExcecao=S\r\nRastreamento=" + rastreamento +
-                      "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
+                 const std::string& categorias = "N", const std::string& produtos = "N",
+                 const std::string& tabela = "01", const std::string& deposito = "01") {
+    GravaConfiguracao(
+        "[OPCAO]\r\nOpcao=18\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
+        "\r\nUsuario=" + kUsuario + "\r\nSenha=" + kSegredo + "\r\nStatusPedido=" + status +
+        "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=" + tabela + "\r\nDeposito=" + deposito +
+        "\r\nProdutos=" + produtos + "\r\nCategorias=" + categorias +
+        "\r\nSalvarExcecao=S\r\nRastreamento=" + rastreamento +
+        "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
   }
 
   std::vector<std::string> Eventos() { return conectorteste::Cenario::Eventos("Adsomos"); }

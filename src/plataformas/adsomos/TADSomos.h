@@ -3,6 +3,7 @@
 // customer fetched from the platform, into the ERP with one stock reservation per item (the
 // ERP batch and deposit the platform's option value stands for). Both credentials travel
 // in headers of every request; events go to LOG_INTEGRACAO only.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class TADSomos : public plataformas::ConectorRest {
   bool CarregaCDS() override;
   bool GravaRetorno() override;
   bool EnviaCategorias() override;
+  bool EnviaProdutos() override;
   RegrasGravacao Regras() const override;
 
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
@@ -54,6 +56,27 @@ class TADSomos : public plataformas::ConectorRest {
   bool EnviaStatusEnviado(plataformas::SessaoRest& sessao, int status);
   // The platform's orders of `rastreio` ("": invoiced, not yet reported; "FAT": reported).
   void AbreSQLPedidos(db::TJovQuery& query, const std::string& rastreio);
+
+  // The catalogue: one platform product per code and colour, its batches the values of
+  // one option.
+  struct Produto;
+  void MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const;
+  void LeLinha(plataformas::SessaoRest& sessao, db::TJovQuery& query, Produto& p);
+  net::Json CorpoProduto(const db::TJovQuery& query) const;
+  std::string EnviaLote(plataformas::SessaoRest& sessao, const db::TJovQuery& linha);
+  void EnviaProduto(plataformas::SessaoRest& sessao, Produto& p);
+  bool BuscaProdutoPrincipal(plataformas::SessaoRest& sessao, const std::string& idLote,
+                             std::string& idProduto);
+  bool PrecosAtacado(plataformas::SessaoRest& sessao, const Produto& p, const std::string& id,
+                     bool novo);
+  bool BuscaIDsPrecoAtacado(plataformas::SessaoRest& sessao, const std::string& id,
+                            std::map<std::string, std::string>& precos);
+  bool EnviaPrecoAtacado(plataformas::SessaoRest& sessao, const std::string& id,
+                         const net::Json& corpo);
+  bool AtualizaPrecoAtacado(plataformas::SessaoRest& sessao, const Produto& p,
+                            const std::string& id);
+  // Something in the export failed: the step answers false.
+  bool FFalhaExportacao = false;
 
   std::vector<plataformas::ItemLido> FPedidosLidos;
   std::unique_ptr<plataformas::SessaoRest> FSessaoPedidos;

@@ -1,5 +1,6 @@
 // Whole passes of the service against each kind of ERP database.
 #include "AdsomosTeste_test.h"
+#include "net/Json.h"
 
 using adsomosteste::Lista;
 using adsomosteste::Pedido;
@@ -61,6 +62,43 @@ TEST_P(Passagem, AFailedOrderListFailsThePass) {
   servidor_.On("GET", "/orders", {503, "indisponivel"});
   adsomosteste::Conector c;
   EXPECT_FALSE(c.Executa());
+}
+
+// The catalogue: a new batch created and its new product sent, the known ones updated, every
+// row stamped; the next pass sends nothing.
+TEST_P(Passagem, ExportsTheCatalogueOnce) {
+  Configura("", "N", "N", "S");
+  Executa("UPDATE EMP_PARAM SET VALOR = 'S' WHERE CODIGO = 190 AND TIPO = 'VEN'");
+  Executa("UPDATE TABPRECO_001 SET PRECO_07 = 39.9 WHERE CODIGO = '1001'");
+  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE ID_ECOM = '703'");
+  servidor_.On("POST", "/options/133/values", {201, R"({"option_value_id":"801"})"});
+  servidor_.On("GET", "/options/{id}/products", {200, "[]"});
+  servidor_.On("GET", "/options/702/products", {200, R"([{"product_id":55}])"});
+  servidor_.On("GET", "/options/705/products", {200, R"([{"product_id":57}])"});
+  servidor_.On("PUT", "/products/{id}", {200, "{}"});
+  servidor_.On("POST", "/products", {201, R"({"product_id":56})"});
+  servidor_.On("GET", "/products/{id}/price/differentiated", {200, "[]"});
+  servidor_.On("POST", "/products/{id}/price/differentiated", {201, "{}"});
+  {
+    adsomosteste::Conector c;
+    EXPECT_TRUE(c.Executa());
+  }
+  const auto alterado = Requisicoes("PUT", "/products/55");
+  ASSERT_EQ(alterado.size(), 1u);
+  EXPECT_EQ(net::Json::parse(alterado[0].body)["quantity"], 15);
+  const auto novo = Requisicoes("POST", "/products/56/price/differentiated");
+  ASSERT_EQ(novo.size(), 1u);
+  EXPECT_EQ(net::Json::parse(novo[0].body)["differentiated_prices"][0]["option_value_id"], 801);
+  EXPECT_EQ(Valor("SELECT ID_ECOM FROM PA_ITEN_001 WHERE LOTE = 'L703'"), "801");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE COALESCE(MD5, '') = ''"), "0");
+
+  servidor_.ClearRequests();
+  {
+    adsomosteste::Conector c;
+    EXPECT_TRUE(c.Executa());
+  }
+  EXPECT_EQ(Requisicoes("PUT").size() + Requisicoes("POST").size(), 0u);
+  SemSegredo();
 }
 
 CONECTOR_EM_TODAS_AS_BASES(Passagem);
