@@ -7,7 +7,6 @@ namespace db::drivers {
 
 namespace {
 
-constexpr int kCharsetOctets = 1;
 constexpr int kCharsetUnicodeFss = 3;
 constexpr int kCharsetUtf8 = 4;
 constexpr ISC_DATE kDaysTo1899 = 15018;  // 1858-11-17 to 1899-12-30
