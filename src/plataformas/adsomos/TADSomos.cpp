@@ -68,20 +68,7 @@ bool TADSomos::BuscaDados() {
 }
 
 bool TADSomos::CarregaCDS() {
-  if (FPedidosLidos.empty()) return true;
-  bool resposta = false;
-  try {
-    AbreDatasetsPedidos();
-    plataformas::SessaoNoEscopo escopo(FSessaoPedidos, Rest());
-    resposta = ImportaPedidos(FPedidosLidos);
-  } catch (const std::exception& e) {
-    GravaLogIntegracao(
-        "", Plataforma(), "Importacao de Pedidos",
-        std::string("Nao foi possivel fazer a importacao dos pedidos da API. Excecao: ") + e.what(),
-        1);
-  }
-  FPedidosLidos.clear();
-  return resposta;
+  return ImportaPedidosLidos(FPedidosLidos, FSessaoPedidos, Rest());
 }
 
 std::string TADSomos::ChavePedido(const JsonNode& pedido) const {

@@ -149,6 +149,11 @@ class ConectorRest : public TProcJovECommerce {
   // Every listed order the ERP does not hold yet, mapped and appended whole; an order that
   // fails is reported and left out, the others go on. False when a reply could not be read.
   bool ImportaPedidos(const std::vector<ItemLido>& pedidos);
+  // The orders read by the list step, imported with `sessao` open (on `rest`) for the
+  // mapping's own requests, then forgotten; a failure is logged as a failed
+  // "Importacao de Pedidos".
+  bool ImportaPedidosLidos(std::vector<ItemLido>& pedidos, std::unique_ptr<SessaoRest>& sessao,
+                           const ConfiguracaoRest& rest);
   void IgnoraPedido(const std::string& chave, const std::string& motivo);
   // Appends one mapped order to the client datasets: its customer (found by CNPJ, else a
   // new row), header, items, PEDIDO4 rows and postal codes; all of it, or nothing.

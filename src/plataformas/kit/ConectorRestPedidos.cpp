@@ -121,6 +121,25 @@ void ConectorRest::AbreDatasetsPedidos() {
   }
 }
 
+bool ConectorRest::ImportaPedidosLidos(std::vector<ItemLido>& pedidos,
+                                       std::unique_ptr<SessaoRest>& sessao,
+                                       const ConfiguracaoRest& rest) {
+  if (pedidos.empty()) return true;
+  bool resposta = false;
+  try {
+    AbreDatasetsPedidos();
+    SessaoNoEscopo escopo(sessao, rest);
+    resposta = ImportaPedidos(pedidos);
+  } catch (const std::exception& e) {
+    GravaLogIntegracao(
+        "", Plataforma(), "Importacao de Pedidos",
+        std::string("Nao foi possivel fazer a importacao dos pedidos da API. Excecao: ") + e.what(),
+        1);
+  }
+  pedidos.clear();
+  return resposta;
+}
+
 bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
   // A list read again from a cursor may repeat orders of an earlier page: each key once.
   std::set<std::string> vistos;
