@@ -30,7 +30,6 @@ const data::FieldDef* Coluna(const data::FieldDefs& defs, const std::string& nom
 bool TProcJovECommerce::GravaDados() {
   bool resposta = true;
   bool interrompida = false;
-  FDataFalha = 0;
   if (!FCDSPedidos->IsEmpty() || !FCDSClientes->IsEmpty()) {
     if (!ConectaBase()) return false;
     RegistraLog("Inicia a Gravação na Base de Dados", "I");

@@ -9,6 +9,7 @@
 void TProcJovECommerce::GravaLogIntegracao(const std::string& chave, const std::string& integracao,
                                            const std::string& evento, const std::string& descricao,
                                            int status) {
+  if (status == 1) FResultado.Problema();
   try {
     if (!ExisteLogIntegracao()) return;
     // Events go through a connection of their own that commits each row at once, so that

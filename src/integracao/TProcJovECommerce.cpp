@@ -75,6 +75,8 @@ bool TProcJovECommerce::Executa() {
   }
   FbProdAlter = false;
   FOutraExecucao = false;
+  FResultado.Comeca();
+  FDataFalha = 0;
   bool sucesso = false;
   // Held until the pass ends: no other pass of this folder, or of this platform on this
   // ERP, runs meanwhile.
@@ -88,7 +90,7 @@ bool TProcJovECommerce::Executa() {
               PassoExecutado(&TProcJovECommerce::BuscaDados) &&
               PassoExecutado(&TProcJovECommerce::CarregaCDS) &&
               PassoExecutado(&TProcJovECommerce::BuscaClientes) &&
-              PassoExecutado(&TProcJovECommerce::GravaDados);
+              PassoExecutado(&TProcJovECommerce::GravaDados) && !HouveProblemas();
     if (sucesso) RegistraLog("Termino da Execução com Sucesso", "I");
     if (FbProdAlter) GravaIDMD5();
   }
@@ -185,6 +187,7 @@ std::string TProcJovECommerce::NomePlataforma() const {
 
 void TProcJovECommerce::RegistraLog(const std::string& mensagem, const std::string& tipo) {
   integracao::LogServico(mensagem, tipo);
+  if (tipo == "E") FResultado.Problema();
   if (tipo != "E" || FArqStream.empty()) return;
   std::string pasta = rtl::ProgramFolder() + "Arquivos/";
   if (rtl::ForceDirectories(pasta)) {

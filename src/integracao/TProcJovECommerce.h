@@ -13,6 +13,7 @@
 #include "integracao/ConsultasERP.h"
 #include "integracao/ProdutosExportaveis.h"
 #include "integracao/RegistroMD5.h"
+#include "integracao/ResultadoPassagem.h"
 #include "integracao/TComunicacao.h"
 #include "integracao/TDadosConexao.h"
 #include "integracao/TListaObjetos.h"
@@ -169,6 +170,9 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   // Something dated `data` failed and must be read again: the start date written back
   // for the next pass does not move past it.
   void MantemNaJanela(rtl::TDateTime data);
+  // Every "E" line and failed event counts as a problem of the pass: the pass then ends
+  // "com Problemas" even when each step could run.
+  bool HouveProblemas() const { return FResultado.HouveProblemas(); }
 
   // The product rows the settings select for export.
   integracao::ProdutosExportaveis Exportaveis() const { return {FTabela, FDeposito, FColecao}; }
@@ -214,6 +218,7 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   std::unique_ptr<db::TJovDatabase> FConexaoCodigos;
   std::optional<bool> FExisteLogIntegracao;
   rtl::TDateTime FDataFalha = 0;  // the oldest date held back in this pass (0: none)
+  integracao::ResultadoPassagem FResultado;
   bool UltimoEventoFalhou(const std::string& chave, const std::string& integracao,
                           const std::string& evento);
 

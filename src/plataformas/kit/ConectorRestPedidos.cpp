@@ -151,14 +151,23 @@ bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
       if (!vistos.insert(chave).second) continue;
       // Orders keyed by ART_CLI are recognised by the order writing (key and customer).
       if (!Regras().chaveArtCli && ExistePedidoCliente(chave)) continue;
-      AnexaPedido(MapeiaPedido(item.no));
+      // A reply this order's mapping could not read holds this order, not the pass.
+      respostaIlegivel_ = false;
+      PedidoMapeado mapeado = MapeiaPedido(item.no);
+      if (respostaIlegivel_) {
+        MantemNaJanela(0);
+        continue;
+      }
+      AnexaPedido(mapeado);
     } catch (const PedidoIgnorado& e) {
+      MantemNaJanela(0);
       IgnoraPedido(chave, e.what());
     } catch (const std::exception& e) {
+      MantemNaJanela(0);
       FalhaPedido(item, chave, e.what());
     }
   }
-  return !respostaIlegivel_;
+  return true;
 }
 
 void ConectorRest::AnexaPedido(const PedidoMapeado& p) {
