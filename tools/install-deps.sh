@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 ccache
       libcurl4-openssl-dev nlohmann-json3-dev libssl-dev zlib1g-dev libpugixml-dev
       libpq-dev postgresql firebird-dev firebird3.0-server firebird3.0-utils
       libcpp-httplib-dev libgtest-dev googletest libsystemd-dev
-      qt6-base-dev libxlsxwriter-dev xvfb xauth fonts-dejavu-core
+      qt6-base-dev qt6-translations-l10n libxlsxwriter-dev xvfb xauth fonts-dejavu-core
       php-cli php-soap libxml2-utils ca-certificates
       clang-14 libclang-rt-14-dev libzip-dev libfreexl-dev)
 missing=()

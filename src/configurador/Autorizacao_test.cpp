@@ -141,16 +141,26 @@ TEST(Autorizacao, NuvemShopBrowserFirstThenToken) {
   EXPECT_EQ(t.j.edtToken->text(), "nv-tok");
 }
 
-TEST(StatusPedido, FixedListsAndEmptyCombo) {
+// The look-up fills the list; the status chosen stays until the person picks another.
+TEST(StatusPedido, FixedListsKeepTheChosenStatus) {
   Janela t(7);
   t.j.btnBuscarStatusClick();
   EXPECT_EQ(t.Entradas().size(), 9);
   EXPECT_EQ(t.Entradas()[7], "failed ");
+  EXPECT_EQ(t.j.edtStatusPed->currentText(), "");
+  Janela s(13);
+  s.j.edtStatusPed->setEditText("paid");
+  s.j.btnBuscarStatusClick();
+  EXPECT_EQ(s.Entradas().size(), 9);
+  EXPECT_EQ(s.j.edtStatusPed->currentText(), "paid");
+  s.j.edtStatusPed->setEditText("typed-by-hand");
+  s.j.btnBuscarStatusClick();
+  EXPECT_EQ(s.j.edtStatusPed->currentText(), "typed-by-hand");
   Janela m(19);
   m.j.edtStatusPed->setEditText("antigo");
   m.j.btnBuscarStatusClick();
   EXPECT_EQ(m.j.edtStatusPed->count(), 0);
-  EXPECT_TRUE(m.j.edtStatusPed->currentText().isEmpty());
+  EXPECT_EQ(m.j.edtStatusPed->currentText(), "antigo");
   EXPECT_EQ(m.loja.RequestCount(), 0u);
 }
 
@@ -197,8 +207,10 @@ TEST(StatusPedido, LojaIntegradaOffsetsAndBlingIds) {
   b.loja.On("GET", "/v2/situacao/Vendas/json/",
             CannedReply(
                 200, R"({"retorno":{"situacoes":[{"situacao":{"id":"6","nome":"Em aberto"}}]}})"));
+  b.j.edtStatusPed->setEditText("6");  // the id as the settings file keeps it
   b.j.btnBuscarStatusClick();
   EXPECT_EQ(b.Entradas(), QStringList{"6 - Em aberto"});
+  EXPECT_EQ(b.j.edtStatusPed->currentText(), "6 - Em aberto");
   EXPECT_EQ(b.loja.LastRequest().Query("apikey"), "bk");
 
   Janela tc(15);

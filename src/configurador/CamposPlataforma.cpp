@@ -191,7 +191,16 @@ void TfmConfiguraEC::AjustaCamposPlataforma() {
     }
   }
 
-  // The import group's right-hand column: captions right-aligned before the controls.
+  ColocaColunaImporta(esquerda);
+
+  const bool larga = p == 0 || p == 7 || (p >= 9 && p <= 11) || (p >= 13 && p <= 16);
+  edtStatusPed->view()->setMinimumWidth(larga ? 170 : 0);
+  PCConfigura->setTabVisible(7, p == 1);
+  gbAcesso->update();
+}
+
+// Captions right-aligned before the controls.
+void TfmConfiguraEC::ColocaColunaImporta(bool esquerda) {
   const int x = kColunaImportaX + (esquerda ? 0 : kDeslocamentoImporta);
   const int w = kLarguraGrupos - x - 12;
   auto coloca = [&](QLabel* legenda, QWidget* campo, int y, int largura) {
@@ -203,9 +212,4 @@ void TfmConfiguraEC::AjustaCamposPlataforma() {
   coloca(lblStatusPed, edtStatusPed, 86, w - 30);
   btnBuscarStatus->setGeometry(x + w - 26, 85, 26, 24);
   coloca(lblVencBoleto, edtVencBoleto, 116, 60);
-
-  const bool larga = p == 0 || p == 7 || (p >= 9 && p <= 11) || (p >= 13 && p <= 16);
-  edtStatusPed->view()->setMinimumWidth(larga ? 170 : 0);
-  PCConfigura->setTabVisible(7, p == 1);
-  gbAcesso->update();
 }

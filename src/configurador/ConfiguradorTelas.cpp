@@ -3,11 +3,14 @@
 // folder given (run under xvfb-run).
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <iostream>
@@ -16,9 +19,11 @@
 #include "configurador/AbaImportacao.h"
 #include "configurador/ReceberTeste.h"
 #include "configurador/TfmConfiguraEC.h"
+#include "configurador/Traducoes.h"
+#include "jovlib/desktop/JovEditGridPesquisa.h"
+#include "jovlib/desktop/Mensagens.h"
 #include "rtl/DailyLog.h"
 #include "rtl/DateTime.h"
-#include "jovlib/desktop/JovEditGridPesquisa.h"
 #include "rtl/Files.h"
 #include "servico/FakeServiceBackend.h"
 
@@ -85,12 +90,128 @@ void DesenhaImportacao(TfmConfiguraEC& janela, const erpteste::BaseErp& base,
   Salva(&janela, pasta + "/7-importacao-titulos.png");
 }
 
+// Every message box the window shows is drawn to "<prefix>-mensagem-<n>.png" instead of
+// waiting for a click; questions are answered yes.
+QString gPrefixoMensagem;
+int gMensagens = 0;
+QString gPasta;
+
+void DesenhaMensagens() {
+  desktop::SetExibidorMensagens([](QWidget* pai, const desktop::Mensagem& m, bool pergunta) {
+    QMessageBox caixa(m.Icone, m.Titulo, m.Texto,
+                      pergunta ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, pai);
+    caixa.show();
+    Salva(&caixa,
+          gPasta + "/" + gPrefixoMensagem + "-mensagem-" + QString::number(++gMensagens) + ".png");
+    caixa.close();
+    return true;
+  });
+}
+
+// The whole screen around the window, so that pop-ups (an open list) show too.
+void SalvaTela(QWidget* janela, const QString& arquivo) {
+  QTest::qWait(200);
+  const QRect area = janela->frameGeometry().adjusted(0, 0, 0, 120);
+  QPixmap foto = janela->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  if (!foto.save(arquivo)) std::cerr << "could not save " << arquivo.toStdString() << "\n";
+  std::cout << arquivo.toStdString() << " " << foto.width() << "x" << foto.height() << "\n";
+}
+
+// A fresh install: no "Jov.INI" and no settings file.
+void DesenhaSemJovIni(const QString& pasta) {
+  erpteste::Home home("configurador_telas_sem_jovini");
+  gPrefixoMensagem = "8-sem-jovini";
+  gMensagens = 0;
+  TfmConfiguraEC janela;
+  janela.show();
+  janela.FormCreate();
+  Salva(&janela, pasta + "/8-sem-jovini.png");
+}
+
+// An ERP without EMPRESA, DEPOSITO_001 and COLECAO_001, with the demo's settings.
+void DesenhaSemListas(const QString& pasta) {
+  erpteste::Home home("configurador_telas_sem_listas");
+  erpteste::BaseErp base =
+      erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, "configurador_telas_sem_listas");
+  {
+    auto conexao = base.Conecta();
+    for (const char* tabela : {"EMPRESA", "DEPOSITO_001", "COLECAO_001"})
+      erpteste::Executa(*conexao, std::string("DROP TABLE ") + tabela);
+  }
+  base.GravaJovIni(home.Pasta());
+  home.GravaConfiguracao(kDemo);
+  gPrefixoMensagem = "9-sem-listas";
+  gMensagens = 0;
+  TfmConfiguraEC janela;
+  janela.show();
+  janela.FormCreate();
+  Salva(&janela, pasta + "/9-sem-listas-acesso.png");
+  janela.PCConfigura->setCurrentIndex(2);
+  Salva(&janela, pasta + "/9-sem-listas-outras.png");
+  janela.Recarrega();
+  janela.PCConfigura->setCurrentIndex(0);
+  Salva(&janela, pasta + "/9-sem-listas-recarregado.png");
+
+  // The status look-up keeps the chosen status; its list opens for a pick.
+  janela.edtStatusPed->setEditText("paid");
+  janela.btnBuscarStatusClick();
+  janela.edtStatusPed->showPopup();
+  SalvaTela(&janela, pasta + "/10-status-lista.png");
+  janela.edtStatusPed->hidePopup();
+  Salva(&janela, pasta + "/10-status-mantido.png");
+
+  // Magento (Bis2Bis): every tab title whole; the deletion tab on an ERP the service never
+  // sent products from.
+  gPrefixoMensagem = "11-excluir";
+  gMensagens = 0;
+  janela.cbComunicacoes->setCurrentIndex(1);
+  janela.AjustaCamposPlataforma();
+  janela.PCConfigura->setCurrentIndex(7);
+  Salva(&janela, pasta + "/11-excluir-antes.png");
+  janela.edtDeposito->setText("03");
+  janela.btnConsultaDelecaoClick();
+}
+
+// Qt's own dialogs, in Portuguese.
+void DesenhaDialogosQt(const QString& pasta) {
+  QMessageBox pergunta(QMessageBox::Question, QString::fromUtf8("Configurador E-Commerce"),
+                       QString::fromUtf8("Deseja realmente excluir os produtos do site?"),
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  pergunta.show();
+  Salva(&pergunta, pasta + "/12-pergunta.png");
+  pergunta.close();
+  QFileDialog salvar(nullptr, QString(), QDir::tempPath());
+  salvar.setOption(QFileDialog::DontUseNativeDialog);
+  salvar.setAcceptMode(QFileDialog::AcceptSave);
+  salvar.setNameFilter(QString::fromUtf8("Planilha (*.xlsx)"));
+  salvar.show();
+  Salva(&salvar, pasta + "/12-salvar-como.png");
+  salvar.close();
+}
+
+// The service tab where no systemd answers.
+void DesenhaSemSystemd(TfmConfiguraEC& janela, const QString& pasta) {
+  auto mundo = std::make_shared<FakeServiceWorld>();
+  mundo->reachable = false;
+  janela.CriaGerenciador = [mundo] { return std::make_unique<FakeServiceBackend>(mundo); };
+  gPrefixoMensagem = "13-sem-systemd";
+  gMensagens = 0;
+  janela.PCConfigura->setCurrentIndex(0);
+  janela.PCConfigura->setCurrentIndex(4);
+  Salva(&janela, pasta + "/13-sem-systemd.png");
+  janela.PCConfigura->setCurrentIndex(3);
+  janela.PCConfigura->setCurrentIndex(4);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  configurador::InstalaTraducoes(app);
   const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("telas");
   QDir().mkpath(pasta);
+  gPasta = pasta;
+  DesenhaMensagens();
   erpteste::Home home("configurador_telas");
   erpteste::BaseErp base = erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, "configurador_telas");
   base.GravaJovIni(home.Pasta());
@@ -132,5 +253,10 @@ int main(int argc, char** argv) {
     Salva(&janela, pasta + "/1-acesso-" + nome + ".png");
   }
   DesenhaImportacao(janela, base, pasta);
+  janela.PCConfigura->setTabVisible(6, false);
+  DesenhaSemSystemd(janela, pasta);
+  DesenhaDialogosQt(pasta);
+  DesenhaSemJovIni(pasta);
+  DesenhaSemListas(pasta);
   return 0;
 }

@@ -25,10 +25,9 @@ Mensagens::~Mensagens() {
   desktop::SetExibidorMensagens({});
 }
 
-Ambiente::Ambiente(const std::string& nome, bool comErp) : home(nome) {
+Ambiente::Ambiente(const std::string& nome, bool comErp, erpteste::Tipo tipo) : home(nome) {
   if (comErp) {
-    erp = std::make_unique<erpteste::BaseErp>(
-        erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, nome));
+    erp = std::make_unique<erpteste::BaseErp>(erpteste::Cria(tipo, nome));
     erp->GravaJovIni(home.Pasta());
   }
 }

@@ -22,9 +22,10 @@ class Mensagens {
 };
 
 // A temp home ("prog/" the program's folder, Jov.INI above it) over a fresh sample ERP
-// (Firebird embedded), with a window not yet started.
+// (Firebird embedded unless told), with a window not yet started.
 struct Ambiente {
-  explicit Ambiente(const std::string& nome, bool comErp = true);
+  explicit Ambiente(const std::string& nome, bool comErp = true,
+                    erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado);
   erpteste::Home home;
   std::unique_ptr<erpteste::BaseErp> erp;
   Mensagens mensagens;

@@ -2,6 +2,7 @@
 // (Bis2Bis) store knows (ID_ECOM filled) and deletes them from the store, or only checks
 // them ("Conferência").
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "configurador/TfmConfiguraEC.h"
 #include "integracao/ConsultaSQL.h"
 #include "integracao/ProdutosExportaveis.h"
+#include "integracao/TabelasERP.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
@@ -36,14 +38,40 @@ QWidget* TfmConfiguraEC::MontaAbaExclusao() {
   DBGrid3 = new desktop::TJovDBGrid(aba);
   DBGrid3->setGeometry(8, 40, 840, 334);
   DBGrid3->SetReadOnly(true);
+  DBGrid3->horizontalHeader()->setStretchLastSection(true);
   btnExcluiProd = new QPushButton("Excluir", aba);
   btnExcluiProd->setGeometry(642, 382, 100, 28);
   BtnConfere = new QPushButton("Conferência", aba);
   BtnConfere->setGeometry(748, 382, 100, 28);
   btnExcluiProd->setEnabled(false);
   BtnConfere->setEnabled(false);
+  // Empty until the first listing, its columns already titled.
   CDSProdutosDel = std::make_unique<data::ClientDataSet>();
+  CDSProdutosDel->FieldDefs() = {
+      {"CODIGO", data::FieldType::String, 20},     {"DESCRICAO", data::FieldType::String, 60},
+      {"DESCRICAO2", data::FieldType::String, 60}, {"COR", data::FieldType::String, 10},
+      {"TAM", data::FieldType::String, 10},        {"PRODUCT_ID", data::FieldType::Integer, 0},
+      {"STATUS", data::FieldType::String, 80}};
+  CDSProdutosDel->CreateDataSet();
+  MostraProdutosDel();
   return aba;
+}
+
+void TfmConfiguraEC::MostraProdutosDel() {
+  DBGrid3->SetDataSet(CDSProdutosDel.get());
+  struct Coluna {
+    const char *campo, *titulo;
+    int largura;
+  };
+  static const Coluna kColunas[] = {
+      {"CODIGO", "Produto", 80}, {"DESCRICAO", "Descrição", 250}, {"COR", "Cor", 50},
+      {"TAM", "Tam", 50},        {"PRODUCT_ID", "ID Banco", 70},  {"STATUS", "Status", 300}};
+  for (const Coluna& k : kColunas)
+    if (int c = DBGrid3->GetColumn(k.campo); c >= 0) {
+      DBGrid3->SetTitulo(c, QString::fromUtf8(k.titulo));
+      DBGrid3->setColumnWidth(c, k.largura);
+    }
+  if (int c = DBGrid3->GetColumn("DESCRICAO2"); c >= 0) DBGrid3->OcultarColuna(c);
 }
 
 void TfmConfiguraEC::LigaSinaisExclusao() {
@@ -81,6 +109,12 @@ void TfmConfiguraEC::btnConsultaDelecaoClick() {
       if (d == deposito)
         return recusa("Depósito inválido. Depósito está selecionado para exportação.", false);
   if (!FConexaoJov->Connected() && !ConectaBase()) return;
+  // The service adds ID_ECOM when it first sends the products: without it none was sent.
+  if (!integracao::ExisteCampo(*FConexaoJov, "PA_ITEN_001", "ID_ECOM"))
+    return recusa(
+        "Os produtos nunca foram enviados à loja: a tabela PA_ITEN_001 não tem a coluna "
+        "ID_ECOM, que o serviço cria ao exportar os produtos. Não há produtos a excluir.",
+        true);
   CursorEspera espera;
   const std::vector<std::string> tabelas = ferramentas::Codigos(CodigosTabelas());
   db::TJovQuery query;
@@ -110,20 +144,7 @@ void TfmConfiguraEC::btnConsultaDelecaoClick() {
   CDSProdutosDel->CopyFrom(query);
   query.Close();
   CDSProdutosDel->First();
-  DBGrid3->SetDataSet(CDSProdutosDel.get());
-  struct Coluna {
-    const char *campo, *titulo;
-    int largura;
-  };
-  static const Coluna kColunas[] = {
-      {"CODIGO", "Produto", 80}, {"DESCRICAO", "Descrição", 250}, {"COR", "Cor", 50},
-      {"TAM", "Tam", 50},        {"PRODUCT_ID", "ID Banco", 70},  {"STATUS", "Status", 300}};
-  for (const Coluna& k : kColunas)
-    if (int c = DBGrid3->GetColumn(k.campo); c >= 0) {
-      DBGrid3->SetTitulo(c, QString::fromUtf8(k.titulo));
-      DBGrid3->setColumnWidth(c, k.largura);
-    }
-  if (int c = DBGrid3->GetColumn("DESCRICAO2"); c >= 0) DBGrid3->OcultarColuna(c);
+  MostraProdutosDel();
   FbConferenciaDel = conferencia;
   espera.Termina();
   if (CDSProdutosDel->IsEmpty()) return recusa("Não há produtos neste Depósito.", true);

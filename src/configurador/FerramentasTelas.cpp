@@ -25,7 +25,10 @@
 
 namespace {
 
+// Shows one hidden tool tab at a time, as a person would only ever see one.
 void Salva(TfmConfiguraEC& j, QWidget* aba, const QString& arquivo) {
+  for (int oculta : {5, 6, 8, 9})
+    j.PCConfigura->setTabVisible(oculta, j.PCConfigura->widget(oculta) == aba);
   j.PCConfigura->setTabVisible(j.PCConfigura->indexOf(aba), true);
   j.PCConfigura->setCurrentWidget(aba);
   QTest::qWait(200);

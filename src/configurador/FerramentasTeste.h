@@ -22,7 +22,8 @@ class JanelaErp : public ::testing::TestWithParam<erpteste::Tipo> {
  protected:
   // `configuracao`: the settings file's text.
   // `prefixo`: the test's own; the database is named after it and the kind.
-  void Abre(const std::string& prefixo, const std::string& configuracao) {
+  // `comIdEcom`: with the column the service adds to PA_ITEN when it first sends products.
+  void Abre(const std::string& prefixo, const std::string& configuracao, bool comIdEcom = true) {
     std::string nome = prefixo + "_" + erpteste::NomeTeste(GetParam());
     std::transform(nome.begin(), nome.end(), nome.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -34,7 +35,7 @@ class JanelaErp : public ::testing::TestWithParam<erpteste::Tipo> {
     erp = std::make_unique<erpteste::BaseErp>(erpteste::Cria(GetParam(), nome));
     erp->GravaJovIni(home->Pasta());
     conexao = erp->Conecta();
-    Executa("ALTER TABLE PA_ITEN_001 ADD ID_ECOM VARCHAR(15)");
+    if (comIdEcom) Executa("ALTER TABLE PA_ITEN_001 ADD ID_ECOM VARCHAR(15)");
     home->GravaConfiguracao(configuracao);
     janela = std::make_unique<TfmConfiguraEC>();
     janela->FormCreate();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "configurador/FerramentasTeste.h"
 #include "jovlib/data/ClientDataSet.h"
+#include "jovlib/desktop/JovDBGrid.h"
 #include "magento/PhpSoapStore.h"
 #include "net/Json.h"
 
@@ -219,4 +221,32 @@ TEST_P(ExclusaoMagento, FailedLoginDeletesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, ExclusaoMagento, ::testing::ValuesIn(erpteste::Todas()),
+                         [](const auto& i) { return erpteste::NomeTeste(i.param); });
+
+namespace {
+class ExclusaoSemEnvio : public JanelaErp {};
+}  // namespace
+
+// An ERP whose products the service never sent has no PA_ITEN.ID_ECOM: the tab says so,
+// and its grid shows its columns before any listing.
+TEST_P(ExclusaoSemEnvio, ListingSaysTheProductsWereNeverSent) {
+  Abre("del_sem_envio", kMagento, false);
+  if (IsSkipped()) return;
+  auto& j = *janela;
+  QStringList titulos;
+  for (int c = 0; c < j.DBGrid3->model()->columnCount(); ++c)
+    if (!j.DBGrid3->isColumnHidden(c)) titulos << j.DBGrid3->Titulo(c);
+  EXPECT_EQ(titulos, (QStringList{"Produto", "Descrição", "Cor", "Tam", "ID Banco", "Status"}));
+  j.edtDeposito->setText("03");
+  const size_t antes = mensagens.Lista.size();
+  j.btnConsultaDelecao->click();
+  ASSERT_EQ(mensagens.Lista.size(), antes + 1);
+  EXPECT_TRUE(mensagens.Ultima().startsWith("Os produtos nunca foram enviados à loja"))
+      << mensagens.Ultima().toStdString();
+  EXPECT_TRUE(mensagens.Ultima().contains("ID_ECOM"));
+  EXPECT_FALSE(j.btnExcluiProd->isEnabled());
+  EXPECT_FALSE(j.BtnConfere->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, ExclusaoSemEnvio, ::testing::ValuesIn(erpteste::Todas()),
                          [](const auto& i) { return erpteste::NomeTeste(i.param); });

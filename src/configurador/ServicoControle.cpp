@@ -75,6 +75,7 @@ namespace {
 constexpr const char* kNaoInstalado = "Serviço não Instalado";
 constexpr const char* kJaInstalado = "Serviço já está instalado";
 constexpr const char* kParado = "Serviço Parado";
+constexpr const char* kSemSystemd = "Controle do serviço indisponível (sem systemd)";
 
 std::string Texto(const QLineEdit* e) {
   return rtl::Trim(e->text().toStdString());
@@ -141,6 +142,10 @@ bool TfmConfiguraEC::LocalizaServico() {
 std::string TfmConfiguraEC::StatusServico() {
   for (QPushButton* b : {btnServInstala, btnServDesinstala, btnServInicia, btnServParar})
     b->setEnabled(false);
+  if (!GerenciadorDisponivel()) {
+    LStatus->setText(kSemSystemd);
+    return kSemSystemd;
+  }
   std::string resposta = "Problema ao ler status do Serviço";
   try {
     resposta = LeEstadoServico();
@@ -150,6 +155,26 @@ std::string TfmConfiguraEC::StatusServico() {
   }
   LStatus->setText(QString::fromStdString(resposta));
   return resposta;
+}
+
+bool TfmConfiguraEC::GerenciadorDisponivel() {
+  try {
+    TServiceManager gerenciador(CriaGerenciador());
+    gerenciador.SetActive(true);
+    return true;
+  } catch (const std::exception& e) {
+    // Told once: the tab is visited again and again.
+    if (!FAvisouSemSystemd)
+      Mensagem(QString::fromStdString(
+                   "O controle do serviço precisa do systemd, e o gerenciador de serviços do "
+                   "systemd não respondeu nesta máquina (" +
+                   std::string(e.what()) +
+                   "). Instalar, Desinstalar, Iniciar e Parar ficam desabilitados; o serviço "
+                   "pode ser controlado com systemctl onde o systemd estiver em execução."),
+               true);
+    FAvisouSemSystemd = true;
+    return false;
+  }
 }
 
 std::string TfmConfiguraEC::LeEstadoServico() {

@@ -158,10 +158,21 @@ TEST_F(ServicoTeste, StateDecidesTextAndCommands) {
     EXPECT_EQ(Janela().LStatus->text().toStdString(), c.texto);
     EXPECT_EQ(Habilitados(), c.habilitados) << c.texto;
   }
+  // Without systemd: said once, in Portuguese, and every command disabled.
   systemd_.mundo->reachable = false;
-  EXPECT_THROW(Janela().StatusServico(), std::exception);
-  EXPECT_EQ(Janela().LStatus->text().toStdString(), "Problema ao ler status do Serviço");
-  EXPECT_EQ(Habilitados(), "0000");
+  const size_t antes = ambiente_.mensagens.Lista.size();
+  for (int visita = 0; visita < 3; ++visita) {
+    Janela().PCConfigura->setCurrentIndex(0);
+    Janela().PCConfigura->setCurrentIndex(4);
+    EXPECT_EQ(Janela().LStatus->text(), "Controle do serviço indisponível (sem systemd)");
+    EXPECT_EQ(Habilitados(), "0000");
+  }
+  ASSERT_EQ(ambiente_.mensagens.Lista.size(), antes + 1);
+  EXPECT_TRUE(Mensagem().startsWith("O controle do serviço precisa do systemd"))
+      << Mensagem().toStdString();
+  systemd_.mundo->reachable = true;
+  EXPECT_EQ(Janela().StatusServico(), "Serviço não Instalado");
+  EXPECT_EQ(Habilitados(), "1000");
 }
 
 TEST_F(ServicoTeste, FindsTheServiceOfThisFolderUnderItsOwnName) {

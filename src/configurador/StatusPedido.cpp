@@ -114,10 +114,30 @@ void TfmConfiguraEC::LiberaObjetosREST() {
   FRESTClient.reset();
 }
 
+// The list is filled anew; the status chosen stays until the person picks another, as it
+// decides which orders the service imports.
 void TfmConfiguraEC::btnBuscarStatusClick() {
+  const QString escolhido = edtStatusPed->currentText();
+  struct Mantem {
+    QComboBox* combo;
+    QString texto;
+    ~Mantem() { MantemStatus(combo, texto); }
+  } mantem{edtStatusPed, escolhido};
+  BuscaStatus();
+}
+
+void TfmConfiguraEC::MantemStatus(QComboBox* combo, const QString& texto) {
+  // An id saved alone ("6") is the entry that starts with it ("6 - Em aberto").
+  int i = combo->findText(texto);
+  if (i < 0 && !texto.trimmed().isEmpty())
+    i = combo->findText(texto.trimmed() + " - ", Qt::MatchStartsWith);
+  combo->setCurrentIndex(i);
+  if (i < 0) combo->setEditText(texto);
+}
+
+void TfmConfiguraEC::BuscaStatus() {
   CursorEspera espera;
   edtStatusPed->clear();
-  edtStatusPed->setEditText("");
   const int p = Plataforma();
   if (auto fixos = kStatusFixos.find(p); fixos != kStatusFixos.end()) {
     for (const char* s : fixos->second) edtStatusPed->addItem(s);

@@ -86,49 +86,114 @@ void TfmConfiguraEC::Protegido(const std::function<void()>& acao) {
   try {
     acao();
   } catch (const std::exception& e) {
-    desktop::MostraMensagem(this, QMessageBox::Critical, QString::fromUtf8(kTitulo),
-                            QString::fromStdString(e.what()));
+    Avisa(QMessageBox::Critical, QString::fromStdString(e.what()));
   }
 }
 
 void TfmConfiguraEC::Mensagem(const QString& texto, bool informacao) {
-  desktop::MostraMensagem(this, informacao ? QMessageBox::Information : QMessageBox::NoIcon,
-                          QString::fromUtf8(kTitulo), texto);
+  Avisa(informacao ? QMessageBox::Information : QMessageBox::NoIcon, texto);
+}
+
+void TfmConfiguraEC::Avisa(QMessageBox::Icon icone, const QString& texto) {
+  if (FAgrupando == 0) {
+    desktop::MostraMensagem(this, icone, QString::fromUtf8(kTitulo), texto);
+    return;
+  }
+  for (const desktop::Mensagem& m : FPendentes)
+    if (m.Texto == texto) return;
+  FPendentes.push_back({icone, QString::fromUtf8(kTitulo), texto});
+}
+
+namespace {
+int Gravidade(QMessageBox::Icon icone) {
+  switch (icone) {
+    case QMessageBox::Critical:
+      return 3;
+    case QMessageBox::Warning:
+      return 2;
+    case QMessageBox::Information:
+      return 1;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+void TfmConfiguraEC::Agrupado(const std::function<void()>& acao) {
+  ++FAgrupando;
+  Protegido(acao);
+  --FAgrupando;
+  if (FAgrupando > 0 || FPendentes.empty()) return;
+  std::vector<desktop::Mensagem> pendentes;
+  pendentes.swap(FPendentes);
+  desktop::Mensagem junta = pendentes.front();
+  for (size_t i = 1; i < pendentes.size(); ++i) {
+    junta.Texto += "\n\n" + pendentes[i].Texto;
+    if (Gravidade(pendentes[i].Icone) > Gravidade(junta.Icone)) junta.Icone = pendentes[i].Icone;
+  }
+  desktop::MostraMensagem(this, junta.Icone, junta.Titulo, junta.Texto);
+}
+
+bool TfmConfiguraEC::TabelaDaLista(const std::string& tabela, const char* lista) {
+  if (integracao::ExisteTabela(*FConexaoJov, tabela)) return true;
+  if (FTabelasAusentes.insert(rtl::UpperCase(tabela)).second)
+    Avisa(QMessageBox::Warning, QString::fromStdString("A base do ERP não tem a tabela " + tabela +
+                                                       ": " + lista + " fica vazia."));
+  return false;
 }
 
 void TfmConfiguraEC::FormCreate() {
   IniciaLog();
-  Protegido([this] {
-    CarregaCamposTabelas();
-    CarregaEmpresas();
-    CarregaArqLocal();
-    CarregaConfiguracao();
-    AjustaCamposPlataforma();
+  Agrupado([this] {
+    Protegido([this] {
+      if (!CarregaCamposTabelas()) return;
+      CarregaEmpresas();
+      CarregaArqLocal();
+    });
+    // The settings load also without the ERP: what needs the ERP keeps what the file has.
+    Protegido([this] {
+      CarregaConfiguracao();
+      AjustaCamposPlataforma();
+    });
   });
   // The service tab needs no ERP: it is set up also when the steps above failed.
   IniciaServico();
 }
 
 void TfmConfiguraEC::Recarrega() {
-  rgTabelas->button(0)->setChecked(true);
-  LimpaValoresPadrao(FLstPedido);
-  LimpaValoresPadrao(FLstPedItem);
-  LimpaValoresPadrao(FLstEntidade);
-  ValoresIniciais();
-  CarregaConfiguracao();
-  AjustaCamposPlataforma();
+  Agrupado([this] {
+    rgTabelas->button(0)->setChecked(true);
+    LimpaValoresPadrao(FLstPedido);
+    LimpaValoresPadrao(FLstPedItem);
+    LimpaValoresPadrao(FLstEntidade);
+    ValoresIniciais();
+    CarregaConfiguracao();
+    AjustaCamposPlataforma();
+  });
 }
 
 // --- the ERP connection ---
 
 bool TfmConfiguraEC::BuscaDadosConexao() {
   std::string arquivo = rtl::ProgramFolder() + "Jov.INI";
-  if (!rtl::FileExists(arquivo)) arquivo = rtl::ParentFolder(rtl::ProgramFolder()) + "Jov.INI";
+  FLocaisJovIni = {arquivo};
+  if (!rtl::FileExists(arquivo)) {
+    arquivo = rtl::ParentFolder(rtl::ProgramFolder()) + "Jov.INI";
+    FLocaisJovIni.push_back(arquivo);
+  }
   return LeDadosConexao(arquivo, FDadosConexao);
 }
 
 bool TfmConfiguraEC::ConectaBase() {
-  BuscaDadosConexao();
+  if (!BuscaDadosConexao()) {
+    QString locais;
+    for (const std::string& l : FLocaisJovIni) locais += "\n" + QString::fromStdString(l);
+    Mensagem(
+        "Não encontrou o arquivo Jov.INI, que diz qual é a base do ERP e como conectar "
+        "a ela. Procurado em:" +
+        locais);
+    return false;
+  }
   if (FDadosConexao.iPorta == -1) return false;
   try {
     if (FConexaoJov->Connected()) FConexaoJov->Close();
@@ -149,10 +214,16 @@ std::string TfmConfiguraEC::DBLocal(const std::string& tabela) const {
 }
 
 void TfmConfiguraEC::CarregaArqLocal() {
+  // Without ARQLOCAL every table has its plain company name.
+  if (!integracao::ExisteTabela(*FConexaoJov, "ARQLOCAL")) {
+    FLstArqLocal.Clear();
+    return;
+  }
   integracao::CarregaArqLocal(*FConexaoJov, FLstArqLocal);
 }
 
 void TfmConfiguraEC::CarregaEmpresas() {
+  if (!TabelaDaLista("EMPRESA", "a lista das empresas")) return;
   db::TJovQuery query;
   query.SetDatabase(FConexaoJov.get());
   integracao::DefineSQL(query, {"SELECT EMP_NOME, EMP_PAT ", "FROM EMPRESA", "ORDER BY EMP_PAT"});

@@ -8,12 +8,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "configurador/ServicoControle.h"
 #include "integracao/TDadosConexao.h"
 #include "integracao/TListaObjetos.h"
+#include "jovlib/desktop/Mensagens.h"
 #include "net/Json.h"
 #include "rtl/IniFile.h"
 
@@ -100,6 +102,7 @@ class TfmConfiguraEC : public QDialog {
   const std::string& ArquivoINI() const { return FArquivoINI; }
 
   // --- ERP connection ---
+  // Reads "Jov.INI"; false when it is found in none of the places looked at.
   bool BuscaDadosConexao();
   bool ConectaBase();
   std::string DBLocal(const std::string& tabela) const;
@@ -112,7 +115,8 @@ class TfmConfiguraEC : public QDialog {
   int Plataforma() const;
 
   // --- default values ---
-  void CarregaCamposTabelas();
+  // False when the ERP could not be reached.
+  bool CarregaCamposTabelas();
   void AdicionaDadoPadrao(TListaDadosPadrao& lista, const std::string& linha);
   void CarregaGradesCampos(int tabela);
   void MostraValorPadrao(const QString& campo, int tabela);
@@ -131,10 +135,14 @@ class TfmConfiguraEC : public QDialog {
   std::string CodigosColecoes() const;
   void MoveLinhaGrade(QTableWidget* origem, QTableWidget* destino);
   void cbEmpresaClick();
+  void TrocaEmpresa();
 
   // --- authorisation and status look-ups ---
   void btnSolAutClick();
   void btnBuscarStatusClick();
+  void BuscaStatus();
+  // Shows `texto` again in the status combo after its list changed, as its entry if it has one.
+  static void MantemStatus(QComboBox* combo, const QString& texto);
   // The Varejo Online form's answer: the code found after "code=" in what was pasted.
   static std::string CodigoDaResposta(const std::string& resposta);
   void CriaObjetosREST();
@@ -341,6 +349,9 @@ class TfmConfiguraEC : public QDialog {
   void LigaSinaisServicoELog();
   void IniciaServico();
   std::string LeEstadoServico();
+  // Whether the service manager answers; without it (no systemd) says so once.
+  bool GerenciadorDisponivel();
+  bool FAvisouSemSystemd = false;
   void IniciaLog();
   void ConcluiComando(const configurador::ResultadoAjudante& r, const std::string& acao,
                       CursorEspera& espera);
@@ -355,6 +366,14 @@ class TfmConfiguraEC : public QDialog {
   // Runs a handler; a failure it does not catch is reported in an error box.
   void Protegido(const std::function<void()>& acao);
   void Mensagem(const QString& texto, bool informacao = false);
+  // Runs a handler of several loads: what they tell (and a failure it does not catch) is
+  // shown once, in one box, at its end.
+  void Agrupado(const std::function<void()>& acao);
+  void Avisa(QMessageBox::Icon icone, const QString& texto);
+  // Whether the ERP has the table of a list; a missing one is told once per window.
+  bool TabelaDaLista(const std::string& tabela, const char* lista);
+  // The import group's right-hand column, at its design place or 22 pixels right of it.
+  void ColocaColunaImporta(bool esquerda);
 
   void CarregaValores(const rtl::IniFile& ini);
   void LeDadosPadrao(const std::vector<std::string>& linhas);
@@ -363,7 +382,7 @@ class TfmConfiguraEC : public QDialog {
                           const TListaDadosPadrao& lista, const std::string& tabela) const;
   std::vector<rtl::IniFile::Change> MudancasGravacao() const;
   bool CarregaSelecao(QTableWidget* grade, QTableWidget* selecionadas, const std::string& campo,
-                      const std::string& tabela, const std::string& codigos);
+                      const std::string& tabela, const char* lista, const std::string& codigos);
 
   void AutorizaVarejoOnline();
   void GeraTokenETray();
@@ -383,12 +402,20 @@ class TfmConfiguraEC : public QDialog {
   void LigaSinaisFerramentas();
   void LigaSinaisExclusao();
   void MostraAbaExclusao();
+  // Binds the listed products to the grid, with the columns' titles and widths.
+  void MostraProdutosDel();
   void EnviaRequisicao();
   // Whether the listed products were listed in check mode ("Conferência").
   bool FbConferenciaDel = false;
 
   std::string FArquivoINI;
   TDadosConexao FDadosConexao;
+  // Where "Jov.INI" was looked for, in order.
+  std::vector<std::string> FLocaisJovIni;
+  // Messages held while a grouped step runs, and tables already told missing.
+  int FAgrupando = 0;
+  std::vector<desktop::Mensagem> FPendentes;
+  std::set<std::string> FTabelasAusentes;
   std::unique_ptr<db::TJovDatabase> FConexaoJov;
   std::unique_ptr<db::TJovTransaction> FTransactionJov;
   std::unique_ptr<net::HttpClient> FRESTClient;

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "configurador/AbaImportacao.h"
+#include "configurador/AbasCompactas.h"
 #include "configurador/CamposPlataforma.h"
 #include "configurador/TfmConfiguraEC.h"
 #include "jovlib/data/ClientDataSet.h"
@@ -82,7 +83,7 @@ void TfmConfiguraEC::MontaJanela() {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(kLarguraJanela, kAlturaJanela);
 
-  PCConfigura = new QTabWidget(this);
+  PCConfigura = new AbasCompactas(this);
   PCConfigura->setGeometry(4, 4, kLarguraJanela - 8, kAlturaJanela - 46);
   PCConfigura->addTab(MontaAbaAcesso(), "Opções e Configurações de Acesso");
   PCConfigura->addTab(MontaAbaPadroes(), "Valores Padrões");
@@ -166,6 +167,7 @@ void TfmConfiguraEC::MontaGrupoImporta(QWidget* pai) {
   edtVencBoleto = new QLineEdit(gbImporta);
   for (QLabel* l : {lblDataInicial, lblIdPlataforma, lblStatusPed, lblVencBoleto})
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ColocaColunaImporta(false);
 }
 
 void TfmConfiguraEC::MontaGrupoExporta(QWidget* pai) {
@@ -216,16 +218,18 @@ QWidget* TfmConfiguraEC::MontaAbaPadroes() {
     rgTabelas->addButton(r, i);
   }
   rgTabelas->button(0)->setChecked(true);
+  // The two field grids share the width right of the edits, up to the tab's edge.
+  constexpr int kGradeW = (kLarguraJanela - 8 - 14 - 200 - 52) / 2;
   sgCampos = GradeCampos("Campos da Tabela", aba);
-  sgCampos->setGeometry(200, 8, 250, 392);
+  sgCampos->setGeometry(200, 8, kGradeW, 392);
   auto* direita = new QPushButton(">", aba);
   direita->setObjectName("btnCampoDireita");
-  direita->setGeometry(458, 160, 36, 28);
+  direita->setGeometry(200 + kGradeW + 8, 160, 36, 28);
   auto* esquerda = new QPushButton("<", aba);
   esquerda->setObjectName("btnCampoEsquerda");
-  esquerda->setGeometry(458, 196, 36, 28);
+  esquerda->setGeometry(200 + kGradeW + 8, 196, 36, 28);
   sgSelecionados = GradeCampos("Campos Selecionados", aba);
-  sgSelecionados->setGeometry(502, 8, 250, 392);
+  sgSelecionados->setGeometry(200 + kGradeW + 52, 8, kGradeW, 392);
   auto* lbl = new QLabel("Campo Selecionado", aba);
   lbl->setGeometry(8, 130, 180, 20);
   edtCampoSelecionado = Edit(aba, 8, 152, 180);
@@ -280,13 +284,15 @@ QWidget* TfmConfiguraEC::MontaAbaOutras() {
                    "Coleções");
   auto* pastas = new QGroupBox("Pastas da Imagens", aba);
   pastas->setGeometry(4, 310, kLarguraJanela - 20, 92);
+  // Edits up to their buttons, the buttons at the group's right edge.
+  const int botaoX = pastas->width() - 12 - 32;
   Legenda("Pasta dos Produtos", pastas, 4, 24, 130);
-  edtPastaProdutos = Edit(pastas, 138, 24, 600);
+  edtPastaProdutos = Edit(pastas, 138, 24, botaoX - 6 - 138);
   Legenda("Pasta das Cores", pastas, 4, 54, 130);
-  edtPastaCores = Edit(pastas, 138, 54, 600);
+  edtPastaCores = Edit(pastas, 138, 54, botaoX - 6 - 138);
   for (QLineEdit* edit : {edtPastaProdutos, edtPastaCores}) {
     auto* botao = new QPushButton("...", pastas);
-    botao->setGeometry(744, edit->y() - 1, 32, 24);
+    botao->setGeometry(botaoX, edit->y() - 1, 32, 24);
     connect(botao, &QPushButton::clicked, this, [this, edit] {
       QString inicio = edit->text().trimmed().isEmpty()
                            ? QString::fromStdString(rtl::ProgramFolder())
@@ -373,12 +379,13 @@ QWidget* TfmConfiguraEC::MontaAbaLogs() {
   DBGrid1->SetTituloAutomatico(false);
   DBGrid1->SetReadOnly(true);
   DBGrid1->SetDataSet(CDSLogs.get());
-  // The message column fits the window's width, with room for a vertical scroll bar.
+  // The message column takes the rest of the grid's width.
   const std::pair<const char*, int> kColunas[] = {{"Hora", 70}, {"Tipo", 90}, {"Log", 640}};
   for (int i = 0; i < 3; ++i) {
     DBGrid1->SetTitulo(i, kColunas[i].first);
     DBGrid1->setColumnWidth(i, kColunas[i].second);
   }
+  DBGrid1->horizontalHeader()->setStretchLastSection(true);
   DBGrid1->OnCorFonte = [this](int linha, int, QColor& fonte) {
     if (LinhaDeErro(linha)) fonte = Qt::red;
   };

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
+#include <cctype>
 
 #include "configurador/ConfiguradorTeste.h"
+#include "configurador/Traducoes.h"
 #include "jovlib/db/JovDatabase.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
@@ -160,19 +168,27 @@ TEST(Configurador, OutOfRangePlatformSavesMinusOne) {
   EXPECT_EQ(rtl::IniFile(a.ArquivoINI()).ReadString("OPCAO", "Opcao", ""), "-1");
 }
 
-TEST(Configurador, WithoutTheErpTheFileIsNotOverwritten) {
+// Without "Jov.INI" the window says once which file is missing and where it looked, and
+// still loads the settings; what needs the ERP keeps what the file has.
+TEST(Configurador, WithoutJovIniTheSettingsLoadAndKeepWhatNeedsTheErp) {
   Ambiente a("cfg_sem_erp", false);
   a.GravaINI(kWindows);
   a.janela->FormCreate();
-  EXPECT_FALSE(a.janela->FCarregado);
-  EXPECT_TRUE(a.mensagens.Lista.front().Texto.startsWith("Erro ao Conectar a Base \r"));
-  EXPECT_FALSE(a.janela->Grava());
-  EXPECT_EQ(a.LeINI(), kWindows);
-
-  // "Recarregar" reads the file; the selections it could not show stay as they were.
-  a.janela->Recarrega();
+  ASSERT_EQ(a.mensagens.Lista.size(), 1u);
+  const QString texto = a.mensagens.Ultima();
+  EXPECT_TRUE(texto.startsWith("Não encontrou o arquivo Jov.INI")) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QString::fromStdString(a.home.Programa() + "Jov.INI")));
+  EXPECT_TRUE(texto.contains(QString::fromStdString(a.home.Pasta() + "/Jov.INI")) ||
+              texto.contains(QString::fromStdString(a.home.Pasta() + "Jov.INI")))
+      << texto.toStdString();
   ASSERT_TRUE(a.janela->FCarregado);
   EXPECT_EQ(a.janela->cbComunicacoes->currentText(), "Shopify");
+  // The import group's right-hand column stands at its place, not in the group's corner.
+  EXPECT_GT(a.janela->edtStatusPed->x(), 300);
+  EXPECT_GT(a.janela->edtStatusPed->y(), 60);
+
+  a.janela->Recarrega();
+  EXPECT_EQ(a.mensagens.Lista.size(), 2u);
   ASSERT_TRUE(a.janela->Grava());
   rtl::IniFile ini(a.ArquivoINI());
   EXPECT_EQ(ini.ReadString("Exporta", "Deposito", ""), "01,03");
@@ -304,4 +320,96 @@ TEST(Configurador, DefaultValues) {
   EXPECT_EQ(j.FLstPedido.Find("CIF")->Value, "");
   EXPECT_EQ(j.FLstPedido.Find("COLECAO")->Value, "07");
   EXPECT_EQ(j.FLstPedido.Find("CODREP")->Value, "");
+}
+
+namespace {
+class ErpSemListas : public ::testing::TestWithParam<erpteste::Tipo> {};
+}  // namespace
+
+// An ERP without the tables of some lists: one message names them, those lists stay empty,
+// the platform and every other field load, and saving keeps the codes of the empty lists.
+TEST_P(ErpSemListas, MissingListTablesAreToldOnceAndTheFileStillSaves) {
+  if (!erpteste::Disponivel(GetParam())) GTEST_SKIP() << "no test server";
+  std::string nome = "cfg_sem_listas_" + erpteste::NomeTeste(GetParam());
+  std::transform(nome.begin(), nome.end(), nome.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  Ambiente a(nome, true, GetParam());
+  {
+    auto conexao = a.erp->Conecta();
+    for (const char* tabela : {"EMPRESA", "DEPOSITO_001", "COLECAO_001"})
+      erpteste::Executa(*conexao, std::string("DROP TABLE ") + tabela);
+  }
+  a.GravaINI(kWindows);
+  a.janela->FormCreate();
+  auto& j = *a.janela;
+  ASSERT_EQ(a.mensagens.Lista.size(), 1u);
+  const QString texto = a.mensagens.Ultima();
+  for (const char* tabela : {"EMPRESA", "DEPOSITO_001", "COLECAO_001"})
+    EXPECT_TRUE(texto.contains(QString("a tabela ") + tabela)) << texto.toStdString();
+  EXPECT_FALSE(texto.contains("Dynamic SQL")) << texto.toStdString();
+  ASSERT_TRUE(j.FCarregado);
+  EXPECT_EQ(j.cbComunicacoes->currentText(), "Shopify");
+  EXPECT_EQ(j.EdtSenha->text(), "segredo");
+  EXPECT_EQ(j.cbEmpresa->count(), 0);
+  EXPECT_EQ(j.CodigosDepositos(), "");
+  EXPECT_EQ(j.CodigosTabelas(), "01");  // REGIAO_001 is there
+  EXPECT_EQ(j.FLstPedido.Find("CODREP")->Value, "001");
+  EXPECT_GT(j.edtStatusPed->x(), 300);
+
+  // Reloading tells nothing new; saving keeps the selections it could not show.
+  j.Recarrega();
+  EXPECT_EQ(a.mensagens.Lista.size(), 1u);
+  j.EdtEndereco->setText("https://outra.loja.test");
+  ASSERT_TRUE(j.Grava());
+  rtl::IniFile ini(a.ArquivoINI());
+  EXPECT_EQ(ini.ReadString("Site", "Endereco", ""), "https://outra.loja.test");
+  EXPECT_EQ(ini.ReadString("Exporta", "Deposito", ""), "01,03");
+  EXPECT_EQ(ini.ReadString("Exporta", "Colecao", ""), "02");
+  EXPECT_EQ(ini.ReadString("Exporta", "Tabela", ""), "01");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, ErpSemListas, ::testing::ValuesIn(erpteste::Todas()),
+                         [](const auto& i) { return erpteste::NomeTeste(i.param); });
+
+// Every tab title stays whole at the window's size: the Magento tab, or one hidden tool
+// tab shown, beside the five tabs always there.
+TEST(Configurador, TabTitlesFitTheWindow) {
+  configurador::teste::Mensagens mensagens;  // the import tab asks for the ERP when shown
+  TfmConfiguraEC j;
+  j.show();
+  QTabBar* barra = j.PCConfigura->tabBar();
+  auto confere = [&](const std::string& caso) {
+    QApplication::processEvents();
+    int direita = 0;
+    for (int i = 0; i < barra->count(); ++i) {
+      if (!j.PCConfigura->isTabVisible(i)) continue;
+      const QRect r = barra->tabRect(i);
+      EXPECT_GE(r.width(), barra->fontMetrics().horizontalAdvance(barra->tabText(i)))
+          << caso << ": " << barra->tabText(i).toStdString();
+      direita = std::max(direita, r.right());
+    }
+    EXPECT_LE(direita, barra->width()) << caso;
+    EXPECT_LE(barra->width(), j.PCConfigura->width()) << caso;
+  };
+  j.cbComunicacoes->setCurrentIndex(1);
+  j.AjustaCamposPlataforma();
+  confere("Magento");
+  j.cbComunicacoes->setCurrentIndex(13);
+  j.AjustaCamposPlataforma();
+  for (int oculta : {5, 6, 8, 9}) {
+    j.PCConfigura->setTabVisible(oculta, true);
+    j.PCConfigura->setCurrentIndex(oculta);
+    confere(j.PCConfigura->tabText(oculta).toStdString());
+    j.PCConfigura->setTabVisible(oculta, false);
+  }
+}
+
+// Qt's own dialog texts come in Portuguese.
+TEST(Configurador, QtDialogsSpeakPortuguese) {
+  ASSERT_EQ(configurador::InstalaTraducoes(*qApp), QString());
+  QMessageBox caixa;
+  caixa.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(caixa.button(QMessageBox::Yes)->text().remove('&'), "Sim");
+  EXPECT_EQ(caixa.button(QMessageBox::No)->text().remove('&'), "Não");
+  EXPECT_EQ(caixa.button(QMessageBox::Cancel)->text().remove('&'), "Cancelar");
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <exception>
+#include <tuple>
 
 #include "configurador/CamposPlataforma.h"
 #include "configurador/TfmConfiguraEC.h"
@@ -81,12 +82,15 @@ TListaDadosPadrao* TfmConfiguraEC::ListaPadrao(int tabela) {
   }
 }
 
-void TfmConfiguraEC::CarregaCamposTabelas() {
-  if (!ConectaBase()) return;
-  const std::pair<const char*, TListaDadosPadrao*> tabelas[] = {
-      {"ENTIDADE_001", &FLstEntidade}, {"PEDIDO_001", &FLstPedido}, {"PED_ITEN_001", &FLstPedItem}};
+bool TfmConfiguraEC::CarregaCamposTabelas() {
+  if (!ConectaBase()) return false;
+  const std::tuple<const char*, TListaDadosPadrao*, const char*> tabelas[] = {
+      {"ENTIDADE_001", &FLstEntidade, "a lista de campos de \"Entidade\""},
+      {"PEDIDO_001", &FLstPedido, "a lista de campos de \"Pedidos\""},
+      {"PED_ITEN_001", &FLstPedItem, "a lista de campos de \"Itens de Pedidos\""}};
   try {
-    for (const auto& [tabela, lista] : tabelas) {
+    for (const auto& [tabela, lista, nome] : tabelas) {
+      if (!TabelaDaLista(tabela, nome)) continue;
       db::TJovQuery query;
       query.SetDatabase(&Conexao());
       integracao::DefineSQL(query, {std::string("SELECT * FROM ") + tabela + " WHERE 1 = 2"});
@@ -99,6 +103,7 @@ void TfmConfiguraEC::CarregaCamposTabelas() {
     throw;
   }
   Conexao().Close();
+  return true;
 }
 
 void TfmConfiguraEC::AdicionaDadoPadrao(TListaDadosPadrao& lista, const std::string& linha) {
@@ -189,10 +194,12 @@ void TfmConfiguraEC::GravaValorPadrao() {
 
 bool TfmConfiguraEC::CarregaSelecao(QTableWidget* grade, QTableWidget* selecionadas,
                                     const std::string& campo, const std::string& tabela,
-                                    const std::string& codigos) {
+                                    const char* lista, const std::string& codigos) {
   if (!ConectaBase()) return false;
   EsvaziaGrade(grade);
   EsvaziaGrade(selecionadas);
+  // Without its table a list stays empty, and saving keeps the codes the file has.
+  if (!TabelaDaLista(DBLocal(tabela), lista)) return false;
   std::vector<std::string> escolhidos = integracao::ListaValores(codigos);
   db::TJovQuery query;
   query.SetDatabase(&Conexao());
@@ -211,22 +218,26 @@ bool TfmConfiguraEC::CarregaSelecao(QTableWidget* grade, QTableWidget* seleciona
 }
 
 void TfmConfiguraEC::CarregaDepositos(const std::string& codigos) {
-  if (CarregaSelecao(sgDepositos, sgDepositosSel, "CODIGO", "DEPOSITO", codigos))
+  if (CarregaSelecao(sgDepositos, sgDepositosSel, "CODIGO", "DEPOSITO", "a lista dos depósitos",
+                     codigos))
     FGradeCarregada[0] = true;
 }
 
 void TfmConfiguraEC::CarregaTabelasPreco(const std::string& codigos) {
-  if (CarregaSelecao(sgTabelas, sgTabelasSel, "REGIAO", "REGIAO", codigos))
+  if (CarregaSelecao(sgTabelas, sgTabelasSel, "REGIAO", "REGIAO", "a lista das tabelas de preço",
+                     codigos))
     FGradeCarregada[1] = true;
 }
 
 void TfmConfiguraEC::CarregaColecoes(const std::string& codigos) {
-  if (CarregaSelecao(sgColecoes, sgColecoesSel, "CODIGO", "COLECAO", codigos))
+  if (CarregaSelecao(sgColecoes, sgColecoesSel, "CODIGO", "COLECAO", "a lista das coleções",
+                     codigos))
     FGradeCarregada[2] = true;
 }
 
 void TfmConfiguraEC::CarregaGruposMaterial(const std::string& codigos) {
-  if (CarregaSelecao(sgColecoes, sgColecoesSel, "CODIGO", "GRUPO_MA", codigos))
+  if (CarregaSelecao(sgColecoes, sgColecoesSel, "CODIGO", "GRUPO_MA",
+                     "a lista dos grupos de material", codigos))
     FGradeCarregada[2] = true;
 }
 
@@ -261,6 +272,10 @@ void TfmConfiguraEC::MoveLinhaGrade(QTableWidget* origem, QTableWidget* destino)
 
 // A new company keeps the selections that it also has.
 void TfmConfiguraEC::cbEmpresaClick() {
+  Agrupado([this] { TrocaEmpresa(); });
+}
+
+void TfmConfiguraEC::TrocaEmpresa() {
   const std::string depositos = CodigosDepositos(), tabelas = CodigosTabelas(),
                     colecoes = CodigosColecoes();
   FEmpresa = cbEmpresa->currentText().section('|', 0, 0).toStdString();

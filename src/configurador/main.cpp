@@ -4,11 +4,18 @@
 #include <QFileInfo>
 
 #include "configurador/TfmConfiguraEC.h"
+#include "configurador/Traducoes.h"
 #include "rtl/Files.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("jovsetup");
+  const QString semTraducao = configurador::InstalaTraducoes(app);
+  if (!semTraducao.isEmpty())
+    fprintf(stderr,
+            "jovsetup: %s not found (package qt6-translations-l10n): Qt's dialogs stay in "
+            "English\n",
+            qPrintable(semTraducao));
   QCommandLineParser opcoes;
   opcoes.setApplicationDescription(
       "Configurador E-Commerce: edits jovsync's settings file JovECommerce.INI.");

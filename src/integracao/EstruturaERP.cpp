@@ -110,21 +110,5 @@ bool TProcJovECommerce::CriaCampo(const std::string& tabela, const std::string& 
 }
 
 bool TProcJovECommerce::ExisteTabela(const std::string& tabela) {
-  auto query = NovaQuery();
-  const std::string& driver = FConexaoJov->DriverName();
-  if (driver == "Ora") {
-    query->SQL().Add("SELECT * FROM ALL_TABLES");
-    query->SQL().Add("WHERE TABLE_NAME = :TABELA");
-  } else if (driver == "PG") {
-    // Unquoted names are stored in lower case.
-    query->SQL().Add("SELECT 1 FROM PG_TABLES");
-    query->SQL().Add("WHERE UPPER(TABLENAME) = UPPER(:TABELA)");
-  } else {
-    query->SQL().Add("SELECT 1 ");
-    query->SQL().Add("FROM RDB$RELATIONS ");
-    query->SQL().Add("WHERE RDB$RELATION_NAME = :TABELA");
-  }
-  query->ParamByName("TABELA").SetAsString(rtl::UpperCase(tabela));
-  query->Open();
-  return !query->Eof();
+  return integracao::ExisteTabela(*FConexaoJov, tabela);
 }

@@ -43,4 +43,30 @@ void CarregaArqLocal(db::TJovDatabase& conexao, TListaArqLocal& lista) {
   }
 }
 
+bool ExisteTabela(db::TJovDatabase& conexao, const std::string& tabela) {
+  db::TJovQuery query;
+  query.SetDatabase(&conexao);
+  const std::string& driver = conexao.DriverName();
+  if (driver == "Ora") {
+    DefineSQL(query, {"SELECT * FROM ALL_TABLES", "WHERE TABLE_NAME = :TABELA"});
+  } else if (driver == "PG") {
+    // Unquoted names are stored in lower case.
+    DefineSQL(query, {"SELECT 1 FROM PG_TABLES", "WHERE UPPER(TABLENAME) = UPPER(:TABELA)"});
+  } else {
+    DefineSQL(query, {"SELECT 1 ", "FROM RDB$RELATIONS ", "WHERE RDB$RELATION_NAME = :TABELA"});
+  }
+  query.ParamByName("TABELA").SetAsString(rtl::UpperCase(tabela));
+  query.Open();
+  return !query.Eof();
+}
+
+bool ExisteCampo(db::TJovDatabase& conexao, const std::string& tabela, const std::string& campo) {
+  if (!ExisteTabela(conexao, tabela)) return false;
+  db::TJovQuery query;
+  query.SetDatabase(&conexao);
+  DefineSQL(query, {"SELECT * FROM " + ChecaIdentificador(tabela), "WHERE 2 = 1"});
+  query.Open();
+  return query.FindField(campo) != nullptr;
+}
+
 }  // namespace integracao

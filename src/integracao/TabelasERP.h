@@ -25,4 +25,9 @@ std::string NomeTabelaLocal(const std::string& tabela, const std::string& empres
 // Fills `lista` from ARQLOCAL: key the name without company suffix in upper case.
 void CarregaArqLocal(db::TJovDatabase& conexao, TListaArqLocal& lista);
 
+// Whether the ERP has the table, or the table has the column (names without regard to
+// case). Asked before a statement, as PostgreSQL refuses everything after a failed one.
+bool ExisteTabela(db::TJovDatabase& conexao, const std::string& tabela);
+bool ExisteCampo(db::TJovDatabase& conexao, const std::string& tabela, const std::string& campo);
+
 }  // namespace integracao

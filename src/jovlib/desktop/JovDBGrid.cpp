@@ -50,6 +50,8 @@ TJovDBGrid::TJovDBGrid(QWidget* parent)
   header_->setSectionsClickable(true);
   header_->setHighlightSections(false);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  // Below the last row the row-number column is as blank as the cells beside it.
+  verticalHeader()->viewport()->setBackgroundRole(QPalette::Base);
   QPalette p = palette();
   p.setColor(QPalette::Highlight, kAzulCeu);
   p.setColor(QPalette::HighlightedText, Qt::black);
