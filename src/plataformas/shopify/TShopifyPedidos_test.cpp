@@ -271,8 +271,13 @@ TEST_F(ImportaPedidos, UnreadableRepliesFailTheStep) {
     shopifyteste::Conector conector;
     const bool preparado = conector.Prepara();
     EXPECT_EQ(preparado, c.preparado) << c.caso;
+    // A reply read during one order's mapping holds that order only: the step goes on, and
+    // the "E" line makes the pass end with problems.
     if (preparado) {
-      EXPECT_FALSE(conector.Importa()) << c.caso;
+      EXPECT_TRUE(conector.Importa()) << c.caso;
+      EXPECT_EQ(conector.Pedidos().Locate("PED_CLI", data::Value(std::string("5001000001"))),
+                false)
+          << c.caso;
     }
     EXPECT_GE(ComecaCom(c.linha), 1) << c.caso;
   }
