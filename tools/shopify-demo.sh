@@ -83,7 +83,12 @@ before=$(stat -c %s "$log" 2>/dev/null || echo 0)
 echo "== Running one pass: jovsync --once --home $demo/prog (its log lines follow)"
 rc=0
 "$build/src/servico/jovsync" --once --home "$demo/prog" || rc=$?
-echo "   exit code $rc"
+case $rc in
+  0) echo "   exit code 0: the pass ended without problems" ;;
+  1) echo "   exit code 1: the pass ended with problems (an order held, a request refused...;" \
+          "the error lines below say which)" ;;
+  *) echo "   exit code $rc: jovsync did not run a pass" ;;
+esac
 
 echo "== Orders and customers in the ERP"
 isql <<'SQL'
@@ -92,15 +97,14 @@ SELECT P.NUMERO, P.PED_CLI, P.RIS, CAST(P.DT_EMISSAO AS DATE) AS EMISSAO, P.FRET
 FROM PEDIDO_001 P JOIN ENTIDADE_001 E ON E.CODCLI = P.CODCLI ORDER BY P.NUMERO;
 SELECT I.NUMERO, I.CODIGO, I.COR, I.TAM, I.QTDE, I.PRECO FROM PED_ITEN_001 I ORDER BY I.NUMERO, I.ORDEM;
 SQL
-echo "== What this run imported and skipped"
+echo "== What this run imported, and its errors as the log says them"
 tail -c +"$((before + 1))" "$log" 2>/dev/null | tr -d '\r' | awk -F'|' '
   $3 ~ /^Gravado o Pedido: / {
     split($3, p, " "); n++; print "   order " p[7] " imported as ERP order " p[4] }
   $3 ~ /^Gravado o Cliente: / { split($3, c, " "); print "   customer " c[4] " written" }
-  $2 == "E" && $3 ~ /^Não foi possível importar o pedido / {
-    split($3, p, " "); motivo = $3; sub(/.*Exceção /, "", motivo)
-    print "   order " p[7] " skipped: " motivo }
+  $2 == "E" { print "   error: " $3 }
   END { if (!n) print "   no new order imported (orders already in the ERP are not read again)" }'
 echo "== Log: $log"
 echo "   Run it again: nothing new is imported. Start over: rm -rf $demo"
-exit "$rc"
+# A pass that ran is the demo's result, with or without problems.
+[ "$rc" -le 1 ] || exit "$rc"

@@ -1,5 +1,6 @@
 // Reading the settings file "JovECommerce.INI" and the connection file "Jov.INI".
 #include "integracao/LeituraINI.h"
+#include "integracao/PadroesINI.h"
 #include "integracao/TProcJovECommerce.h"
 #include "integracao/UntFuncoes.h"
 #include "rtl/Files.h"
@@ -36,16 +37,19 @@ void LeDadosPadrao(const std::vector<std::string>& linhas, integracao::Configura
 
 integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
   Configuracao c;
-  auto texto = [&](const char* secao, const char* chave, const char* padrao = "") {
-    return ini.ReadString(secao, chave, padrao);
+  // Every default comes from the one table the configurator reads too.
+  auto texto = [&](const char* secao, const char* chave) {
+    return ini.ReadString(secao, chave, integracao::PadraoINIDe(secao, chave));
   };
-  auto inteiro = [&](const char* secao, const char* chave, int padrao) {
+  auto inteiro = [&](const char* secao, const char* chave) {
+    const int padrao = rtl::StrToIntDef(integracao::PadraoINIDe(secao, chave), 0);
     return integracao::LeInteiroINI(ini, secao, chave, padrao).value_or(padrao);
   };
-  auto sim = [&](const char* secao, const char* chave, const char* padrao) {
-    return ini.ReadSN(secao, chave, padrao);
+  auto sim = [&](const char* secao, const char* chave) {
+    return ini.ReadSN(secao, chave, integracao::PadraoINIDe(secao, chave));
   };
-  int opcao = inteiro("OPCAO", "Opcao", static_cast<int>(TComunicacao::cNenhum));
+  const int nenhum = static_cast<int>(TComunicacao::cNenhum);
+  int opcao = integracao::LeInteiroINI(ini, "OPCAO", "Opcao", nenhum).value_or(nenhum);
   c.FComunicacao =
       IsConnectorNumber(opcao) ? static_cast<TComunicacao>(opcao) : TComunicacao::cNenhum;
 
@@ -59,9 +63,9 @@ integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
   c.FUsuarioNuvem = texto("Site", "UsuarioNuvem");
   c.FCode = texto("Site", "Code");
   c.FLoja = texto("Site", "Loja");
-  c.FCertSSL = sim("Site", "CertSSL", "N");
+  c.FCertSSL = sim("Site", "CertSSL");
   rtl::TDateTime ontem = rtl::Date() - 1;
-  c.FDataInicial = rtl::StrToDateDef(texto("Site", "Data", ""), ontem);
+  c.FDataInicial = rtl::StrToDateDef(texto("Site", "Data"), ontem);
   c.FStatusPed = texto("Site", "StatusPedido");
   c.FTipoCliente = texto("Site", "TipoCliente");
   c.FEmailDestErro = texto("Outros", "Email");
@@ -69,36 +73,36 @@ integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
   c.FTabela = integracao::ListaValores(texto("Exporta", "Tabela"));
   c.FDeposito = integracao::ListaValores(texto("Exporta", "Deposito"));
   c.FColecao = integracao::ListaValores(texto("Exporta", "Colecao"));
-  c.FCorAtributo = inteiro("Atributo", "Cor", 80);
-  c.FTamAtributo = inteiro("Atributo", "Tamanho", 133);
+  c.FCorAtributo = inteiro("Atributo", "Cor");
+  c.FTamAtributo = inteiro("Atributo", "Tamanho");
   c.FPastaImagens = texto("Site", "Imagens");
   c.FPastaImagensCores = texto("Site", "ImagensCores");
 
-  c.FbExpProdutos = sim("Exporta", "Produtos", "N");
-  c.FbExpMateriais = sim("Exporta", "Materiais", "N");
-  c.FbExpCoresTamanhos = sim("Exporta", "Cores/Tamanhos", "N");
-  c.FbExpClientes = sim("Exporta", "Clientes", "N");
-  c.FbExpDescProdutos = sim("Exporta", "AlteraDescricaoProdutos", "N");
-  c.FbExpRastreamento = sim("Exporta", "Rastreamento", "N");
-  c.FbExpTabPrecos = sim("Exporta", "TabelasPrecos", "N");
-  c.FbExpOBSProduto = sim("Exporta", "OBSProduto", "N");
-  c.FbExpCategorias = sim("Exporta", "Categorias", "N");
-  c.FbExpMVA = sim("Exporta", "MVA", "N");
-  c.FbExpMarcaProduto = sim("Exporta", "MarcaProduto", "N");
-  c.FbSalvarExcecao = sim("Exporta", "SalvarExcecao", "N");
-  c.FbExpCondPag = sim("Exporta", "CondicaoPag", "N");
-  c.FbExpFormaPag = sim("Exporta", "FormaPag", "N");
-  c.FGrpCliente = inteiro("Atributo", "GrupoCliente", 0);
+  c.FbExpProdutos = sim("Exporta", "Produtos");
+  c.FbExpMateriais = sim("Exporta", "Materiais");
+  c.FbExpCoresTamanhos = sim("Exporta", "Cores/Tamanhos");
+  c.FbExpClientes = sim("Exporta", "Clientes");
+  c.FbExpDescProdutos = sim("Exporta", "AlteraDescricaoProdutos");
+  c.FbExpRastreamento = sim("Exporta", "Rastreamento");
+  c.FbExpTabPrecos = sim("Exporta", "TabelasPrecos");
+  c.FbExpOBSProduto = sim("Exporta", "OBSProduto");
+  c.FbExpCategorias = sim("Exporta", "Categorias");
+  c.FbExpMVA = sim("Exporta", "MVA");
+  c.FbExpMarcaProduto = sim("Exporta", "MarcaProduto");
+  c.FbSalvarExcecao = sim("Exporta", "SalvarExcecao");
+  c.FbExpCondPag = sim("Exporta", "CondicaoPag");
+  c.FbExpFormaPag = sim("Exporta", "FormaPag");
+  c.FGrpCliente = inteiro("Atributo", "GrupoCliente");
 
-  c.FbPrecosSite = sim("Importa", "PrecosSite", "S");
-  c.FbDescontoSite = sim("Importa", "DescontoSite", "S");
-  c.FbAlteraClientes = sim("Importa", "AlteraClientes", "S");
+  c.FbPrecosSite = sim("Importa", "PrecosSite");
+  c.FbDescontoSite = sim("Importa", "DescontoSite");
+  c.FbAlteraClientes = sim("Importa", "AlteraClientes");
   c.FEmpresa = texto("Importa", "Empresa");
   c.FVencBoleto = texto("Importa", "VencBoleto");
   c.FPlataforma = texto("Importa", "Plataforma");
 
   c.FEnderecoProxy = texto("Proxy", "Endereco");
-  c.FPortaProxy = inteiro("Proxy", "Porta", 0);
+  c.FPortaProxy = inteiro("Proxy", "Porta");
 
   LeDadosPadrao(ini.Lines(), c);
   return c;

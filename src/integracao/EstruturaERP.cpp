@@ -32,56 +32,61 @@ void TProcJovECommerce::CarregaArqLocal() {
   integracao::CarregaArqLocal(*FConexaoJov, FLstArqLocal);
 }
 
-bool TProcJovECommerce::VerificaCampos() {
-  RegistraLog("Inicio da verificacao dos campos do E-Commerce", "I");
+std::vector<TProcJovECommerce::CampoNecessario> TProcJovECommerce::CamposNecessarios() const {
   const int p = static_cast<int>(FComunicacao);
   auto em = [p](std::initializer_list<int> lista) {
     for (int v : lista)
       if (v == p) return true;
     return false;
   };
-  struct Campo {
-    bool condicao;
-    const char* tabela;
-    const char* campo;
-    int tamanho;
-  };
-  const Campo campos[] = {
-      {FbExpMateriais && p == 7, "MAT_ITEN", "ID_ECOM", 15},
-      {FbExpMateriais && p == 7, "MAT_ITEN", "MD5", 50},
+  const char* const produtos = "[Exporta] Produtos=S";
+  const char* const precos = "[Exporta] TabelasPrecos=S";
+  const char* const rastreio = "[Exporta] Rastreamento=S";
+  const char* const categorias = "[Exporta] Categorias=S";
+  // The order import of these platforms finds each item by the store's id.
+  const char* const pedidos = "a importação de pedidos desta plataforma ([Opcao] Opcao)";
+  const CampoNecessario campos[] = {
+      {FbExpMateriais && p == 7, "MAT_ITEN", "ID_ECOM", 15, "[Exporta] Materiais=S"},
+      {FbExpMateriais && p == 7, "MAT_ITEN", "MD5", 50, "[Exporta] Materiais=S"},
       {FbExpProdutos && (em({1, 2, 3, 4, 6, 7, 9, 10, 11}) || (p >= 13 && p <= 19)), "PA_ITEN",
-       "ID_ECOM", 15},
-      {FbExpProdutos && p < 20, "PA_ITEN", "MD5", 50},
-      {FbExpProdutos && em({8, 12}), "PA_ITEN", "ID_ECOM_MAGENTO", 15},
-      {FbExpProdutos && p == 9, "PRODUTO", "ID_ECOM", 15},
-      {p == 20, "PA_ITEN", "ID_ECOM", 15},  // its order import finds items by the store's id
-      // Nuvemshop: the order import finds items by the store's variant id, the export
-      // stamps the variant id and the row digest.
-      {p == 21, "PA_ITEN", "ID_ECOM", 15},
-      {FbExpProdutos && em({20, 21}), "PA_ITEN", "MD5", 50},
-      {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15},
-      {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15},
-      {FbExpTabPrecos && p == 3, "TABPRECO", "MD5", 50},
-      {FbExpTabPrecos && p == 19, "REGIAO", "ID_ECOM", 15},
+       "ID_ECOM", 15, produtos},
+      {em({2, 6, 7, 9, 10, 11, 13, 14, 15, 18, 20, 21}), "PA_ITEN", "ID_ECOM", 15, pedidos},
+      {FbExpProdutos && p < 20, "PA_ITEN", "MD5", 50, produtos},
+      {FbExpProdutos && em({8, 12}), "PA_ITEN", "ID_ECOM_MAGENTO", 15, produtos},
+      {FbExpProdutos && p == 9, "PRODUTO", "ID_ECOM", 15, produtos},
+      {FbExpProdutos && em({20, 21}), "PA_ITEN", "MD5", 50, produtos},
+      {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15, precos},
+      {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15, precos},
+      {FbExpTabPrecos && p == 3, "TABPRECO", "MD5", 50, precos},
+      {FbExpTabPrecos && p == 19, "REGIAO", "ID_ECOM", 15, precos},
       {FbExpRastreamento && (em({0, 3, 7, 9, 12}) || (p >= 13 && p <= 20)), "PEDIDO",
-       "RASTREIO_ECOM", 3},
-      {p == 4, "PEDIDO", "RASTREIO_ECOM", 3},  // QCommerce marks the invoices it sent
-      {FbExpCategorias && em({15, 18}), "ETQ_PROD", "ID_ECOM", 15},
+       "RASTREIO_ECOM", 3, rastreio},
+      // QCommerce marks the invoices it sent.
+      {p == 4, "PEDIDO", "RASTREIO_ECOM", 3, "a importação de pedidos desta plataforma ([Opcao] Opcao)"},
+      {FbExpCategorias && em({15, 18}), "ETQ_PROD", "ID_ECOM", 15, categorias},
       // Adsomos reads each product's category id in its export.
-      {FbExpProdutos && p == 18, "ETQ_PROD", "ID_ECOM", 15},
-      {FbExpCategorias && p == 3, "GRUPO_PA", "ID_ECOM", 15},
-      {FbExpCondPag && p == 3, "CONDICAO", "ID_ECOM", 15},
-      {FbExpFormaPag && p == 3, "TABSIT", "ID_ECOM", 15},
-      {FbExpClientes && p == 3, "ENTIDADE", "ID_ECOM", 15},
+      {FbExpProdutos && p == 18, "ETQ_PROD", "ID_ECOM", 15, produtos},
+      {FbExpCategorias && p == 3, "GRUPO_PA", "ID_ECOM", 15, categorias},
+      {FbExpCondPag && p == 3, "CONDICAO", "ID_ECOM", 15, "[Exporta] CondicaoPag=S"},
+      {FbExpFormaPag && p == 3, "TABSIT", "ID_ECOM", 15, "[Exporta] FormaPag=S"},
+      {FbExpClientes && p == 3, "ENTIDADE", "ID_ECOM", 15, "[Exporta] Clientes=S"},
   };
-  for (const Campo& c : campos)
-    if (c.condicao && !CriaCampo(c.tabela, c.campo, c.tamanho)) return false;
+  std::vector<CampoNecessario> necessarios;
+  for (const CampoNecessario& c : campos)
+    if (c.condicao) necessarios.push_back(c);
+  return necessarios;
+}
+
+bool TProcJovECommerce::VerificaCampos() {
+  RegistraLog("Inicio da verificacao dos campos do E-Commerce", "I");
+  for (const CampoNecessario& c : CamposNecessarios())
+    if (!CriaCampo(c.tabela, c.campo, c.tamanho, c.ajuste)) return false;
   RegistraLog("Fim da verificacao dos campos do E-Commerce", "I");
   return true;
 }
 
 bool TProcJovECommerce::CriaCampo(const std::string& tabela, const std::string& campo,
-                                  int tamanho) {
+                                  int tamanho, const std::string& ajuste) {
   try {
     std::string fisica = DBLocal(tabela);
     integracao::ChecaIdentificador(campo);
@@ -102,8 +107,8 @@ bool TProcJovECommerce::CriaCampo(const std::string& tabela, const std::string& 
         "I");
     return true;
   } catch (const std::exception& e) {
-    RegistraLog("Nao foi possivel criar o campo " + campo + " na tabela " + tabela + ". Excecao " +
-                    e.what(),
+    RegistraLog("Nao foi possivel criar o campo " + campo + " na tabela " + tabela +
+                    (ajuste.empty() ? "" : ", que " + ajuste + " usa") + ". Excecao " + e.what(),
                 "E");
     return false;
   }

@@ -129,8 +129,9 @@ bool TProcJovECommerce::TravaObtida(integracao::LockResult resultado, const std:
 
 bool TProcJovECommerce::ExportaDados() {
   bool resposta = true;
+  // Also without an export: the order import of some platforms needs its columns.
   if (FbExpMateriais || FbExpProdutos || FbExpTabPrecos || FbExpRastreamento || FbExpCategorias ||
-      FbExpCondPag || FbExpFormaPag || FbExpClientes)
+      FbExpCondPag || FbExpFormaPag || FbExpClientes || !CamposNecessarios().empty())
     resposta = VerificaCampos();
   struct Exportacao {
     bool ligada;

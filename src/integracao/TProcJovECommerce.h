@@ -114,8 +114,20 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   // Schema of the ERP and the client datasets built from it.
   bool MontaClientDataSets();
   void DadosClientes(data::ClientDataSet& dataSet);
+  // An integration column the settings need, and the setting (or step) that needs it.
+  struct CampoNecessario {
+    bool condicao;
+    const char* tabela;
+    const char* campo;
+    int tamanho;
+    const char* ajuste;
+  };
+  std::vector<CampoNecessario> CamposNecessarios() const;
+  // Adds the columns the settings need that the ERP lacks; a column it cannot add is one
+  // "E" line naming table, column and the setting that needs it.
   bool VerificaCampos();
-  bool CriaCampo(const std::string& tabela, const std::string& campo, int tamanho);
+  bool CriaCampo(const std::string& tabela, const std::string& campo, int tamanho,
+                 const std::string& ajuste = "");
   bool ExisteTabela(const std::string& tabela);
   std::string NomePlataforma() const;
 

@@ -18,6 +18,7 @@ class ConectorTeste : public TProcJovECommerce {
   std::vector<std::string> passos;
   std::string falhaEm;
 
+  using TProcJovECommerce::CamposNecessarios;
   using TProcJovECommerce::CriaCampo;
   using TProcJovECommerce::ExisteTabela;
   using TProcJovECommerce::GravaLogIntegracao;
@@ -194,6 +195,26 @@ TEST_P(BaseTeste, VerificaCamposAddsMissingColumnsOnce) {
   EXPECT_TRUE(conector_.ExisteTabela("pa_iten_001"));
   EXPECT_FALSE(conector_.ExisteTabela("NAO_EXISTE_001"));
   EXPECT_FALSE(conector_.CriaCampo("NAO_EXISTE", "X", 5));
+}
+
+// The order import of some platforms finds items by the store's id: its column is needed
+// without any export, and a column that cannot be added names the setting that needs it.
+TEST_P(BaseTeste, ColumnsTheOrderImportNeedsAreAddedWithoutAnExport) {
+  Prepara("campos_pedidos");
+  const auto necessarios = conector_.CamposNecessarios();
+  ASSERT_EQ(necessarios.size(), 1u);
+  EXPECT_EQ(std::string(necessarios[0].tabela) + "." + necessarios[0].campo, "PA_ITEN.ID_ECOM");
+  ASSERT_TRUE(conector_.VerificaCampos());
+  auto pa = Colunas("PA_ITEN_001");
+  EXPECT_EQ(std::count(pa.begin(), pa.end(), "ID_ECOM"), 1);
+  conector_.FComunicacao = TComunicacao::cInovasse;  // finds items by code, colour and size
+  EXPECT_TRUE(conector_.CamposNecessarios().empty());
+
+  EXPECT_FALSE(conector_.CriaCampo("NAO_EXISTE", "X", 5, "[Exporta] Produtos=S"));
+  EXPECT_NE(home_.LeLogDoDia().find(
+                "|E|Nao foi possivel criar o campo X na tabela NAO_EXISTE, que [Exporta] "
+                "Produtos=S usa. Excecao "),
+            std::string::npos);
 }
 
 TEST_P(BaseTeste, GravaLogIntegracaoStoresTheEventExactly) {

@@ -7,6 +7,7 @@
 
 #include "net/HttpError.h"
 #include "net/RequestAbort.h"
+#include "net/SlowRequestNotice.h"
 #include "rtl/Strings.h"
 
 namespace net {
@@ -61,7 +62,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 // Non-zero ends the transfer (CURLE_ABORTED_BY_CALLBACK).
-int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  static_cast<SlowRequestWatch*>(user)->Check();
   return RequestAborted() ? 1 : 0;
 }
 
@@ -176,7 +178,9 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
   s.Set(CURLOPT_WRITEDATA, &body);
   s.Set(CURLOPT_HEADERFUNCTION, OnHeader);
   s.Set(CURLOPT_HEADERDATA, &response);
+  SlowRequestWatch watch(MethodName(request.method), url);
   s.Set(CURLOPT_XFERINFOFUNCTION, OnProgress);
+  s.Set(CURLOPT_XFERINFODATA, &watch);
   s.Set(CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode rc = curl_easy_perform(s.handle);

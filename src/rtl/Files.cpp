@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -71,7 +72,11 @@ bool DeleteFile(const std::string& path) {
 bool ForceDirectories(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  return fs::is_directory(dir, ec);
+  std::error_code ignorado;
+  if (fs::is_directory(dir, ignorado)) return true;
+  // The cause of the failure, not that of the check after it.
+  errno = ec ? ec.value() : ENOTDIR;
+  return false;
 }
 
 bool ReadFileText(const std::string& path, std::string& out) {

@@ -15,6 +15,7 @@ std::string ExtractFileName(std::string_view path);
 std::string ExtractFilePath(std::string_view path);  // with trailing '/'
 bool FileExists(const std::string& path);
 bool DeleteFile(const std::string& path);
+// On failure errno holds the cause (EACCES, ENOTDIR…).
 bool ForceDirectories(const std::string& dir);
 bool ReadFileText(const std::string& path, std::string& out);
 // Writes a temporary file beside `path`, sets `mode`, renames it over `path`.

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "ErpTeste.h"
+#include "integracao/PadroesINI.h"
 #include "integracao/TDadosConexao.h"
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/shopify/TShopify.h"
@@ -86,4 +87,15 @@ TEST(ChavesConfiguracao, TheReadmeListsExactlyTheKeysTheServiceReads) {
   for (const Chave& c : documentadas)
     EXPECT_TRUE(lidas.count(c)) << "in the README, never read: " << std::get<0>(c) << " ["
                                 << std::get<1>(c) << "] " << std::get<2>(c);
+}
+
+// The table of defaults both programs read holds exactly the settings file's keys.
+TEST(ChavesConfiguracao, TheTableOfDefaultsHoldsEveryKeyOfTheSettingsFile) {
+  std::set<Chave> documentadas;
+  for (const Chave& c : ChavesDocumentadas())
+    if (std::get<0>(c) == "JovECommerce.INI") documentadas.insert(c);
+  std::set<Chave> tabela;
+  for (const integracao::PadraoINI& p : integracao::PadroesINI())
+    tabela.insert({"JovECommerce.INI", rtl::LowerCase(p.secao), rtl::LowerCase(p.chave)});
+  EXPECT_EQ(tabela, documentadas);
 }

@@ -44,6 +44,7 @@ bool TJovServECommerce::StartThread() {
   try {
     LogServico("Criando Thread do E-Commerce", "I");
     worker_ = std::make_unique<TTECommerce>(setup_.conectores, setup_.timing);
+    worker_->SetAoFalharConfiguracao(setup_.aoFalharConfiguracao);
     return worker_->Resume();
   } catch (const std::exception& e) {
     LogServico(std::string(" StartThread(1) ") + e.what(), "E");

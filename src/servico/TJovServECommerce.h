@@ -19,6 +19,8 @@ struct ServiceSetup {
   std::function<std::unique_ptr<ServiceManagerBackend>()> serviceManager = MakeSystemdBackend;
   // The program's path as its service registration names it; empty: this executable.
   std::string executablePath;
+  // Called by the worker when the settings it read at start allow no pass.
+  std::function<void()> aoFalharConfiguracao;
 };
 
 class TJovServECommerce {

@@ -32,16 +32,30 @@ void TTECommerce::WaitFor() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
+namespace {
+
+constexpr const char* kOpcoesValidas =
+    "use de 0 a 21 (uma plataforma), 22 (nenhuma plataforma) ou -1 (nenhuma passagem)";
+
+}  // namespace
+
 void TTECommerce::LeConfiguracao() {
   FiMinuto = kMinutoMinimo;
   FOpcao = 0;
-  opcaoValida_ = true;
+  erroConfiguracao_.clear();
   rtl::IniFile ini(rtl::ProgramFolder() + "JovECommerce.INI");
-  if (!ini.Exists()) return;
+  if (!ini.Exists()) {
+    erroConfiguracao_ = "Não encontrou o arquivo INI " + ini.FileName();
+    return;
+  }
   // A platform number that is no number runs no platform at all, rather than platform 0.
-  std::optional<int> opcao = integracao::LeInteiroINI(ini, "Opcao", "Opcao", 0);
-  opcaoValida_ = opcao.has_value();
-  FOpcao = opcao.value_or(static_cast<int>(TComunicacao::cNenhum));
+  const std::string opcao = rtl::Trim(ini.ReadString("Opcao", "Opcao", ""));
+  if (!opcao.empty() && (!rtl::TryStrToInt(opcao, FOpcao) || FOpcao < -1 ||
+                         FOpcao > static_cast<int>(TComunicacao::cNenhum))) {
+    FOpcao = static_cast<int>(TComunicacao::cNenhum);
+    erroConfiguracao_ = "Nenhuma passagem: [Opcao] Opcao=\"" + opcao + "\" inválido no arquivo " +
+                        ini.FileName() + ": " + kOpcoesValidas;
+  }
   std::optional<int> tempo = integracao::LeInteiroINI(ini, "Site", "Tempo", kMinutoMinimo);
   if (tempo && *tempo >= kMinutoMinimo) {
     FiMinuto = *tempo;
@@ -59,6 +73,12 @@ void TTECommerce::Execute() {
   net::RequestAbortScope abort([this] { return gate_.Terminated(); });
   if (gate_.Sleep(timing_.startDelay)) {
     LeConfiguracao();
+    if (!erroConfiguracao_.empty()) {
+      // Settings that allow no pass: said once, and the service ends rather than idle.
+      LogServico(erroConfiguracao_, "E");
+      gate_.Terminate();
+      if (aoFalharConfiguracao_) aoFalharConfiguracao_();
+    }
     if (FOpcao == -1) gate_.Terminate();
     while (!gate_.Terminated()) {
       rtl::TDateTime deadline = rtl::Now() + static_cast<double>(FiMinuto * 60LL) / 86400.0;
@@ -93,8 +113,8 @@ CycleResult TTECommerce::RunCycle() {
 // The connector lives for this pass only; an exception that escapes it is logged and the
 // worker goes on with its next cycle.
 CycleResult TTECommerce::RunConnector() {
-  if (!opcaoValida_) {
-    LogServico("Nenhuma passagem: o número da plataforma em [Opcao] Opcao não é um número", "E");
+  if (!erroConfiguracao_.empty()) {
+    LogServico(erroConfiguracao_, "E");
     return CycleResult::Failed;
   }
   try {

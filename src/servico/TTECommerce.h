@@ -6,6 +6,8 @@
 // so the pass ends failed without writing what it had not written yet.
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "rtl/DateTime.h"
@@ -41,11 +43,16 @@ class TTECommerce {
   // The shortest interval between pass starts, in minutes.
   static constexpr int kMinutoMinimo = 1;
 
-  // Platform number and interval from the settings file, with their defaults. A platform
-  // number that is no number is logged and runs no pass; an interval below the minimum
-  // (or no number) is logged and the minimum is used.
+  // Platform number and interval from the settings file, with their defaults. A missing
+  // settings file or a platform number that is no number or out of range is a settings
+  // error: no pass runs. An interval below the minimum (or no number) is logged and the
+  // minimum is used.
   void LeConfiguracao();
   int Opcao() const { return FOpcao; }
+  // The settings error LeConfiguracao found (empty: none), naming the file or key at fault.
+  const std::string& ErroConfiguracao() const { return erroConfiguracao_; }
+  // Called once by the worker thread when the settings it read at start allow no pass.
+  void SetAoFalharConfiguracao(std::function<void()> f) { aoFalharConfiguracao_ = std::move(f); }
   int Minuto() const { return FiMinuto; }
   // One cycle for the platform read by LeConfiguracao.
   CycleResult RunCycle();
@@ -65,5 +72,6 @@ class TTECommerce {
   std::atomic<bool> finished_{false};
   int FiMinuto = kMinutoMinimo;
   int FOpcao = 0;
-  bool opcaoValida_ = true;
+  std::string erroConfiguracao_;
+  std::function<void()> aoFalharConfiguracao_;
 };

@@ -104,10 +104,7 @@ TEST_F(WorkerTest, ReadsPlatformAndIntervalWithTheirDefaults) {
   for (const Case& c :
        {Case{nullptr, 0, 1, {}}, Case{"[Opcao]\nOpcao=13\n[Site]\nTempo=5\n", 13, 5, {}},
         Case{"[Opcao]\nOpcao=\n[Site]\nTempo=\n", 0, 1, {}},
-        Case{"[OPCAO]\nopcao=thirteen\n[Site]\nTempo=2\n",
-             22,
-             2,
-             {"E|Valor não numérico no arquivo INI, seção [Opcao], chave Opcao: \"thirteen\""}},
+        Case{"[OPCAO]\nopcao=thirteen\n[Site]\nTempo=2\n", 22, 2, {}},
         Case{"[Site]\nTempo=x\n",
              0,
              1,
@@ -160,14 +157,53 @@ TEST_F(WorkerTest, IntervalBelowOneMinuteRunsOneCyclePerMinuteAndIsLoggedOnce) {
   }
 }
 
-// A platform number that is no number runs no platform (not platform 0) and says why.
-TEST_F(WorkerTest, PlatformNumberThatIsNoNumberRunsNothing) {
-  Start(Settings("thirteen", "1"));
-  ASSERT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 1; }));
-  EXPECT_EQ(probe.asked, -100);
-  EXPECT_EQ(Count("E|Nenhuma passagem: o número da plataforma em [Opcao] Opcao não é um número"),
-            1);
-  EXPECT_EQ(worker->RunCycle(), CycleResult::Failed);
+// Settings that allow no pass (no file, a platform number that is no number or out of
+// range) name the file or key at fault, run no platform (not platform 0) and end the worker
+// once instead of leaving it idle.
+TEST_F(WorkerTest, SettingsThatAllowNoPassAreOneErrorAndEndTheWorker) {
+  const std::string ini = home.Path() + "/JovECommerce.INI";
+  const std::string faixa =
+      ": use de 0 a 21 (uma plataforma), 22 (nenhuma plataforma) ou -1 (nenhuma passagem)";
+  struct Case {
+    const char* opcao;  // nullptr: no settings file
+    std::string erro;
+  };
+  for (const Case& c :
+       {Case{nullptr, "Não encontrou o arquivo INI " + ini},
+        Case{"99", "Nenhuma passagem: [Opcao] Opcao=\"99\" inválido no arquivo " + ini + faixa},
+        Case{"-2", "Nenhuma passagem: [Opcao] Opcao=\"-2\" inválido no arquivo " + ini + faixa},
+        Case{"thirteen",
+             "Nenhuma passagem: [Opcao] Opcao=\"thirteen\" inválido no arquivo " + ini + faixa},
+        Case{"22", ""}, Case{"-1", ""}, Case{"0", ""}}) {
+    const std::string what = c.opcao ? c.opcao : "no file";
+    worker.reset();
+    std::filesystem::remove(ini);
+    std::filesystem::remove_all(home.Path() + "/Log");
+    if (c.opcao) home.WriteSettings(Settings(c.opcao, "1"));
+    TTECommerce w;
+    w.LeConfiguracao();
+    EXPECT_EQ(w.ErroConfiguracao(), c.erro) << what;
+    if (c.erro.empty()) continue;
+    EXPECT_EQ(w.RunCycle(), CycleResult::Failed) << what;
+
+    std::atomic<int> avisos{0};
+    worker = std::make_unique<TTECommerce>(
+        [this](int opcao) {
+          probe.asked = opcao;
+          return std::make_unique<ProbeConnector>(probe);
+        },
+        WorkerTiming{0ms, 5ms});
+    worker->SetAoFalharConfiguracao([&] { ++avisos; });
+    std::filesystem::remove_all(home.Path() + "/Log");
+    worker->Resume();
+    EXPECT_TRUE(WaitUntil([&] { return worker->Finished(); })) << what;
+    EXPECT_EQ(avisos, 1) << what;
+    ASSERT_FALSE(home.LogMessages().empty()) << what;
+    EXPECT_EQ(home.LogMessages().front(), "E|" + c.erro) << what;
+    EXPECT_EQ(Count("E|" + c.erro), 1) << what;
+    EXPECT_EQ(Count("I|Inicia Processo"), 0) << what;
+  }
+  EXPECT_EQ(probe.asked, -100);  // the factory was never asked
 }
 
 TEST_F(WorkerTest, CycleLogsItsLinesInOrderThenWaitsAndStopsDuringTheWait) {
@@ -195,15 +231,11 @@ TEST_F(WorkerTest, CycleLogsItsLinesInOrderThenWaitsAndStopsDuringTheWait) {
   EXPECT_EQ(probe.created, 0);  // 22 has no connector
 }
 
-TEST_F(WorkerTest, NumbersWithoutConnectorOnlyLog) {
-  for (const char* opcao : {"22", "99", "-2"}) {
-    Start(Settings(opcao, "1"));
-    EXPECT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 1; })) << opcao;
-    Advance(60s);
-    EXPECT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 2; })) << opcao;
-    worker.reset();
-    std::filesystem::remove_all(home.Path() + "/Log");
-  }
+TEST_F(WorkerTest, NoPlatformOnlyLogs) {
+  Start(Settings("22", "1"));
+  EXPECT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 1; }));
+  Advance(60s);
+  EXPECT_TRUE(WaitUntil([&] { return Count("I|Fim do Processo") >= 2; }));
   EXPECT_EQ(probe.asked, -100);  // the factory was never asked
 }
 

@@ -153,3 +153,27 @@ TEST(Jovsync, WrongArgumentsAndHelp) {
   rtl::ReadFileText(errors, text);
   EXPECT_EQ(text, "jovsync: --home: the folder " + missing + " does not exist\n");
 }
+
+// Settings that allow no pass: the first line names the file or key at fault, no platform,
+// and the program fails (the service too, after its start delay, rather than idle).
+TEST(Jovsync, SettingsThatAllowNoPassFailNamingTheFileOrKey) {
+  ServiceTestHome home;
+  const std::string ini = home.Path() + "/JovECommerce.INI";
+  const std::string errors = home.Path() + "/stderr.txt";
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, errors), 10s), 1);
+  EXPECT_EQ(home.LogMessages(), std::vector<std::string>{"E|Não encontrou o arquivo INI " + ini});
+
+  home.WriteSettings("[Opcao]\r\nOpcao=99\r\n");
+  const std::string erro = "E|Nenhuma passagem: [Opcao] Opcao=\"99\" inválido no arquivo " + ini +
+                           ": use de 0 a 21 (uma plataforma), 22 (nenhuma plataforma) ou -1 "
+                           "(nenhuma passagem)";
+  std::filesystem::remove_all(home.Path() + "/Log");
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, errors), 10s), 1);
+  EXPECT_EQ(home.LogMessages(), std::vector<std::string>{erro});
+
+  std::filesystem::remove_all(home.Path() + "/Log");
+  EXPECT_EQ(WaitExit(Spawn({"--home", home.Path()}, errors), 45s), 1);
+  auto m = home.LogMessages();
+  EXPECT_EQ(std::count(m.begin(), m.end(), erro), 1);
+  EXPECT_FALSE(HasMessage(home, "I|Inicia Processo"));
+}

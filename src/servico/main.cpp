@@ -1,10 +1,16 @@
 // jovsync: the integration service, run in the foreground by systemd.
 #include <systemd/sd-daemon.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 
+#include "integracao/LogServico.h"
 #include "magento/MagentoBindings.h"
+#include "net/SlowRequestNotice.h"
 #include "rtl/Files.h"
 #include "rtl/MemoryStatus.h"
 #include "servico/CommandLine.h"
@@ -16,6 +22,10 @@ namespace {
 int RunOnce() {
   TTECommerce worker;
   worker.LeConfiguracao();
+  if (!worker.ErroConfiguracao().empty()) {
+    integracao::LogServico(worker.ErroConfiguracao(), "E");
+    return 1;
+  }
   if (worker.Opcao() == -1) return 0;
   switch (worker.RunCycle()) {
     case CycleResult::Failed:
@@ -47,7 +57,15 @@ void NotifyManager(ServiceControl control) {
 
 int RunService() {
   ControlSignals signals;
-  TJovServECommerce service;
+  // Settings that allow no pass end the service with a failure (systemd restarts it later
+  // and it reads them again) instead of leaving it running idle.
+  static std::atomic<bool> configuracaoInvalida{false};
+  ServiceSetup setup;
+  setup.aoFalharConfiguracao = [] {
+    configuracaoInvalida = true;
+    kill(getpid(), SIGTERM);
+  };
+  TJovServECommerce service(std::move(setup));
   service.ServiceCreate();
   if (!service.ServiceStart()) return 1;
   sd_notify(0, "READY=1\nSTATUS=Running");
@@ -56,7 +74,7 @@ int RunService() {
     NotifyManager(control);
     return control;
   });
-  return 0;
+  return configuracaoInvalida ? 1 : 0;
 }
 
 }  // namespace
@@ -64,6 +82,9 @@ int RunService() {
 int main(int argc, char** argv) {
   magento::RegisterMagentoBindings();  // before any work or thread of the program's own
   rtl::KeepFreedMemoryUntilTrim();     // each pass ends with a trim
+  // A store that accepts and does not answer: the log says what the pass waits on.
+  net::SetSlowRequestNotice(std::chrono::seconds(5),
+                            [](const std::string& m) { integracao::LogServico(m, "I"); });
   CommandLine cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!cl.error.empty()) {
     std::cerr << "jovsync: " << cl.error << "\n" << UsageText();

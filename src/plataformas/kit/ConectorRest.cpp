@@ -5,6 +5,7 @@
 
 #include "integracao/LogServico.h"
 #include "net/SecretMask.h"
+#include "net/SlowRequestNotice.h"
 #include "rtl/DateTime.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
@@ -53,6 +54,20 @@ void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
       sessao, falha, falha.log + " Retorno " + conteudo,
       falha.descricao + " Retorno: " + (falha.retornoBruto ? conteudo : MensagemRetorno(sessao)),
       conteudo);
+  AcessoRecusado(sessao);
+}
+
+// Credentials the platform refused: said once a pass, with the status and the keys to check.
+void ConectorRest::AcessoRecusado(const SessaoRest& sessao) {
+  const int status = sessao.Resposta().StatusCode();
+  if ((status != 401 && status != 403) || acessoRecusadoInformado_) return;
+  acessoRecusadoInformado_ = true;
+  RegistraLog("A plataforma recusou o acesso (HTTP " + std::to_string(status) + ") em " +
+                  net::MethodName(sessao.Metodo()) + " " + net::AddressOnly(sessao.Url()) +
+                  ": confira [Site] Usuario e [Site] Senha (ou [Site] Token, conforme a "
+                  "plataforma) no arquivo " +
+                  ArquivoINI(),
+              "E");
 }
 
 std::string ConectorRest::MensagemRetorno(const SessaoRest& sessao) {

@@ -207,10 +207,12 @@ class ConectorRest : public TProcJovECommerce {
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
 
   void DesfazPedido(const std::string& numero, const std::string& codCliNovo);
+  void AcessoRecusado(const SessaoRest& sessao);
 
   std::string plataforma_;
   bool dumpPorDia_ = false;
   bool respostaIlegivel_ = false;
+  bool acessoRecusadoInformado_ = false;
   std::shared_ptr<net::RetryBudget> repeticoes_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -199,4 +200,39 @@ TEST_F(ConectorRestTeste, SettingsKeyWrittenBackOnlyToAnExistingFile) {
   rtl::IniFile ini(home_.Programa() + "JovECommerce.INI");
   EXPECT_EQ(ini.ReadString("Exporta", "MVA", ""), "N");
   EXPECT_EQ(ini.ReadString("Exporta", "Produtos", ""), "S");
+}
+
+// Refused credentials name the status and the settings keys to check, once a pass; another
+// refusal says nothing more.
+TEST_F(ConectorRestTeste, RefusedCredentialsNameStatusAndKeysOnce) {
+  servidor_.On("GET", "/orders.json", {401, R"({"error":"unauthorized"})"});
+  servidor_.On("GET", "/outro.json", {422, "{}"});
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  plataformas::Recurso pedidos("/orders.json");
+  pedidos.Consulta("access_token", "tok-9");
+  for (int vez = 0; vez < 2; ++vez)
+    EXPECT_FALSE(conector_.Requisita(sessao, net::HttpMethod::Get, pedidos, nullptr, {200}, falha_));
+  EXPECT_FALSE(conector_.Requisita(sessao, net::HttpMethod::Get, "/outro.json", nullptr, {200},
+                                   falha_));
+  const std::string aviso = "E A plataforma recusou o acesso (HTTP 401) em GET " +
+                            servidor_.BaseUrl() +
+                            "/orders.json: confira [Site] Usuario e [Site] Senha (ou [Site] "
+                            "Token, conforme a plataforma) no arquivo " +
+                            home_.Programa() + "JovECommerce.INI";
+  ASSERT_EQ(linhas_.size(), 4u);
+  EXPECT_EQ(linhas_[1], aviso);
+  EXPECT_EQ(std::count(linhas_.begin(), linhas_.end(), aviso), 1);
+}
+
+// An empty address is named before any request goes out.
+TEST_F(ConectorRestTeste, EmptyAddressIsNamedAndNothingIsSent) {
+  conector_.FEnderECommerce = " ";
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  EXPECT_FALSE(
+      conector_.Requisita(sessao, net::HttpMethod::Get, "/orders.json", nullptr, {200}, falha_));
+  ASSERT_EQ(linhas_.size(), 1u);
+  EXPECT_EQ(linhas_[0], "E Não foi possível enviar K1 para API. Exceção [Site] Endereco está vazio "
+                        "no arquivo " +
+                            home_.Programa() + "JovECommerce.INI: nenhuma requisição enviada");
+  EXPECT_EQ(servidor_.RequestCount(), 0u);
 }

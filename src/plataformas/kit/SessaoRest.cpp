@@ -1,7 +1,9 @@
 #include "plataformas/kit/SessaoRest.h"
 
+#include "net/HttpError.h"
 #include "net/SecretMask.h"
 #include "net/UrlEncoding.h"
+#include "rtl/Files.h"
 #include "rtl/Strings.h"
 
 namespace plataformas {
@@ -68,6 +70,8 @@ const net::HttpResponse& SessaoRest::Pede(net::HttpMethod metodo, const Recurso&
                                           const net::Json* corpo,
                                           const net::NameValueList* campos) {
   documento_.reset();
+  if (rtl::Trim(endereco_).empty() && !recurso.Caminho().starts_with("http"))
+    throw net::HttpError(MensagemEnderecoVazio());
   request_.SetMethod(metodo);
   request_.ClearParameters();
   request_.SetResource(recurso.Caminho());
@@ -87,6 +91,11 @@ const net::HttpResponse& SessaoRest::Pede(net::HttpMethod metodo, const Recurso&
     documento_.reset();  // not JSON: the caller reads the text
   }
   return resposta;
+}
+
+std::string MensagemEnderecoVazio() {
+  return "[Site] Endereco está vazio no arquivo " + rtl::ProgramFolder() +
+         "JovECommerce.INI: nenhuma requisição enviada";
 }
 
 std::string Mascara(std::string_view texto, const std::string& segredo) {

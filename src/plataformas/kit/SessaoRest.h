@@ -49,6 +49,9 @@ struct ConfiguracaoRest {
 // appears, also percent-encoded.
 std::string Mascara(std::string_view texto, const std::string& segredo);
 
+// The failure of a request made without the platform's address ([Site] Endereco).
+std::string MensagemEnderecoVazio();
+
 class SessaoRest {
  public:
   explicit SessaoRest(const ConfiguracaoRest& configuracao);

@@ -3,6 +3,7 @@
 #include "integracao/LogServico.h"
 #include "integracao/UntFuncoes.h"
 #include "net/HttpClient.h"
+#include "net/HttpError.h"
 #include "net/soap/HttpSoapTransport.h"
 #include "net/soap/MessageMask.h"
 #include "net/soap/RemoteInterface.h"
@@ -27,6 +28,7 @@ ConectorMagentoSoap::ConectorMagentoSoap() : ConectorRest("Magento") {}
 ConectorMagentoSoap::~ConectorMagentoSoap() = default;
 
 soap::RemoteInterface& ConectorMagentoSoap::Vincula(const std::string& porta) {
+  if (rtl::Trim(FEnderECommerce).empty()) throw net::HttpError(plataformas::MensagemEnderecoVazio());
   net::HttpClient cliente;
   if (!rtl::Trim(FEnderecoProxy).empty() && FPortaProxy > 0)
     cliente.SetProxy(FEnderecoProxy, FPortaProxy);

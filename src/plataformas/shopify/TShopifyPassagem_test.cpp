@@ -30,8 +30,9 @@ class Passagem : public shopifyteste::Cenario,
 
 TEST_P(Passagem, ImportsEveryPageOnceAndWritesTheErp) {
   {
+    // The order without a customer is held: the pass ends with problems.
     shopifyteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, P.RIS, P.FRETE, P.TAB_TRANS, P.ID_TRANSACAO, E.NOME, E.CNPJ, "
@@ -63,7 +64,7 @@ TEST_P(Passagem, ImportsEveryPageOnceAndWritesTheErp) {
   servidor_.ClearRequests();
   {
     shopifyteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // the held order is said again
   }
   EXPECT_EQ(Linhas("SELECT COUNT(*) FROM PEDIDO_001")[0][0], "3");
   EXPECT_EQ(Linhas("SELECT COUNT(*) FROM ENTIDADE_001")[0][0], "4");

@@ -107,6 +107,23 @@ TEST_F(ImportaPedidos, WithoutColoursAndSizesItemsGoByProductAndWithoutDiscountB
   EXPECT_EQ(itens.RecordCount(), 2);  // product 30002 is no item row's id
 }
 
+// Without colours and sizes the items go by the store's product id: an order none of whose
+// products the ERP holds in PA_ITEN.ID_ECOM is held and says which ids were looked for.
+TEST_F(ImportaPedidos, AnOrderOfNoKnownItemIsHeldNamingTheIdsAndTheSetting) {
+  shopifyteste::Opcoes o;
+  o.grade = "N";
+  Configura(o);
+  shopifyteste::Conector c;
+  ASSERT_TRUE(Le(c));
+  EXPECT_EQ(c.Pedidos().RecordCount(), 0);
+  EXPECT_EQ(c.Clientes().RecordCount(), 0);
+  EXPECT_TRUE(NoLog("E Pedido 5001000001 não importado: nenhum item no ERP: PA_ITEN.ID_ECOM sem "
+                    "o product_id 30001, 30002, 39999 ([Exporta] Cores/Tamanhos=N procura o "
+                    "product_id)"));
+  EXPECT_TRUE(NoLog("E Pedido 5001000002 não importado: nenhum item no ERP: PA_ITEN.ID_ECOM sem "
+                    "o product_id 30001 ([Exporta] Cores/Tamanhos=N procura o product_id)"));
+}
+
 TEST_F(ImportaPedidos, EveryPageOfTheListIsRead) {
   servidor_.OnSequence(
       "GET", Api("/orders.json"),
@@ -254,8 +271,13 @@ TEST_F(ImportaPedidos, UnreadableRepliesFailTheStep) {
     shopifyteste::Conector conector;
     const bool preparado = conector.Prepara();
     EXPECT_EQ(preparado, c.preparado) << c.caso;
+    // A reply read during one order's mapping holds that order only: the step goes on, and
+    // the "E" line makes the pass end with problems.
     if (preparado) {
-      EXPECT_FALSE(conector.Importa()) << c.caso;
+      EXPECT_TRUE(conector.Importa()) << c.caso;
+      EXPECT_EQ(conector.Pedidos().Locate("PED_CLI", data::Value(std::string("5001000001"))),
+                false)
+          << c.caso;
     }
     EXPECT_GE(ComecaCom(c.linha), 1) << c.caso;
   }

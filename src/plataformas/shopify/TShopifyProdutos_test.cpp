@@ -35,10 +35,11 @@ class Produtos : public shopifyteste::Cenario {
     Configura(o);
   }
   // A whole pass; the export's requests (orders, location and payments left out).
-  std::vector<std::string> Passo() {
+  // `semProblemas`: whether the pass is to end without problems.
+  std::vector<std::string> Passo(bool semProblemas = true) {
     servidor_.ClearRequests();
     shopifyteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_EQ(c.Executa(), semProblemas);
     std::vector<std::string> r;
     for (const auto& req : servidor_.Requests()) {
       if (req.path.find("/orders") != std::string::npos ||
@@ -126,7 +127,7 @@ TEST_F(Produtos, AFailedStockUpdateIsSentAgainAtTheNextPass) {
   Executa("UPDATE PA_ITEN_001 SET QUANTIDADE = -3 WHERE CODIGO = '2001' AND TAM = '40'");
   servidor_.On("POST", Api("/inventory_levels/set.json"),
                {422, R"({"errors":["Inventory item does not have inventory tracking enabled"]})"});
-  Passo();
+  Passo(false);
   for (const auto& c : Carimbos()) {
     EXPECT_FALSE(c[3].empty());  // the variant exists: its id is kept
     EXPECT_EQ(c[4], "");         // but the row still counts as changed
@@ -160,7 +161,7 @@ TEST_F(Produtos, FailedVariantLeavesTheRowUnstampedAndDumped) {
       "POST", Api("/products/{id}/variants.json"),
       {fakes::CannedReply(422, R"({"errors":{"sku":["has already been taken"]}})"),
        fakes::CannedReply(201, R"({"variant":{"id":40007,"inventory_item_id":50007}})")});
-  Passo();
+  Passo(false);
   const auto carimbos = Carimbos();
   EXPECT_EQ(carimbos[1][3] + carimbos[1][4], "");  // 1001/001/P failed
   EXPECT_TRUE(
