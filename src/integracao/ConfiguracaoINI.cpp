@@ -2,6 +2,7 @@
 #include "integracao/LeituraINI.h"
 #include "integracao/TProcJovECommerce.h"
 #include "integracao/UntFuncoes.h"
+#include "net/SecretMask.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
@@ -101,6 +102,9 @@ integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
   c.FPortaProxy = inteiro("Proxy", "Porta", 0);
 
   LeDadosPadrao(ini.Lines(), c);
+  // The store's credentials: no log line, event or dump shows them from now on.
+  for (const std::string* segredo : {&c.FSenha, &c.FToken, &c.FTokenSeg, &c.FCode, &c.FCodAut})
+    net::RegisterSecretValue(*segredo);
   return c;
 }
 

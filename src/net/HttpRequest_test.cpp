@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -375,10 +378,32 @@ TEST_F(HttpRequestTest, RedirectsStayOnTheSameSchemeHostAndPort) {
   EXPECT_EQ(server.LastRequest().Header("X-VTEX-API-AppToken"), "app-token-1");
 }
 
+// `size` zero bytes gzip-compressed, fast.
+std::string GzipZeros(size_t size) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  const std::string chunk(1 << 20, '\0');
+  std::string out(deflateBound(&zs, size), '\0');
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  for (size_t left = size; left > 0;) {
+    const size_t n = std::min(left, chunk.size());
+    left -= n;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    zs.avail_in = static_cast<uInt>(n);
+    deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+  }
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
 TEST_F(HttpRequestTest, RepliesPastTheCapFailNamingAddressAndLimit) {
-  const std::string big(MaxReplyBytes + 1, '0');
-  server.On("GET", "/plain", CannedReply(200, big, "text/plain"));
-  server.On("GET", "/bomb", CannedReply(200, big, "text/plain").Gzip());
+  client.SetTimeout(milliseconds(120000));
+  const char* binary = "application/octet-stream";  // the fake server compresses no binary
+  server.On("GET", "/plain", CannedReply(200, std::string(MaxReplyBytes + 1, '0'), binary));
+  server.On("GET", "/bomb", CannedReply(200, GzipZeros(MaxReplyBytes + 1), binary)
+                                .WithHeader("Content-Encoding", "gzip"));
   for (const char* path : {"/plain", "/bomb"}) {
     try {
       Get(path);
