@@ -52,6 +52,7 @@ TEST(JovsyncUnit, RunsAsItsUserWithItsFolderTheOnlyOneWritten) {
       {"RestrictAddressFamilies", "AF_INET AF_INET6 AF_UNIX"},
       {"SystemCallFilter", "@system-service"},
       {"CapabilityBoundingSet", ""},
+      {"MemoryMax", "1G"},
   };
   for (const auto& [key, value] : expected) {
     ASSERT_TRUE(keys.count(key)) << key;

@@ -3,6 +3,7 @@
 #include "integracao/PadroesINI.h"
 #include "integracao/TProcJovECommerce.h"
 #include "integracao/UntFuncoes.h"
+#include "net/SecretMask.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
@@ -105,6 +106,9 @@ integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
   c.FPortaProxy = inteiro("Proxy", "Porta");
 
   LeDadosPadrao(ini.Lines(), c);
+  // The store's credentials: no log line, event or dump shows them from now on.
+  for (const std::string* segredo : {&c.FSenha, &c.FToken, &c.FTokenSeg, &c.FCode, &c.FCodAut})
+    net::RegisterSecretValue(*segredo);
   return c;
 }
 

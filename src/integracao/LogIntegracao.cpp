@@ -4,6 +4,7 @@
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
+#include "net/SecretMask.h"
 #include "rtl/Strings.h"
 
 void TProcJovECommerce::GravaLogIntegracao(const std::string& chave, const std::string& integracao,
@@ -61,6 +62,7 @@ void TProcJovECommerce::PreencheLogIntegracao(db::TJovQuery& query, const std::s
   query.ParamByName("INTEGRACAO").SetAsString(integracao);
   query.ParamByName("EVENTO").SetAsString(evento);
   query.ParamByName("STATUS").SetAsString(status == 0 ? "1" : "2");
-  query.ParamByName("DESCRICAO").SetAsString(rtl::Copy(descricao, 1, 250));
+  // A description may quote a store's reply: no credential reaches the table.
+  query.ParamByName("DESCRICAO").SetAsString(rtl::Copy(net::MaskSecrets(descricao), 1, 250));
   query.ParamByName("EMPRESA").SetAsString(DBLocal(""));
 }

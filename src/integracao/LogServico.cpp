@@ -60,7 +60,10 @@ void SetServiceLogWriter(ServiceLogWriter writer) {
   installedWriter = std::move(writer);
 }
 
-void LogServico(const std::string& Mensagem, const std::string& Tipo) {
+void LogServico(const std::string& Texto, const std::string& Tipo) {
+  // Whatever a caller or a store's reply put in the line, no credential leaves in clear:
+  // secrets are masked before the line goes anywhere, the installed writer included.
+  const std::string Mensagem = net::MaskSecrets(Texto);
   ServiceLogWriter writer;
   {
     std::lock_guard lock(writerMutex);

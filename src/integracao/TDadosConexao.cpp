@@ -1,5 +1,6 @@
 #include "integracao/TDadosConexao.h"
 
+#include "net/SecretMask.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
@@ -22,6 +23,7 @@ bool LeDadosConexao(const std::string& arquivo, TDadosConexao& dados) {
   dados.sDataBaseName = servidor + base;
   dados.sUser = ini.ReadString("Banco", "usuario", "");
   dados.sPassword = ini.ReadString("Banco", "senha", "");
+  net::RegisterSecretValue(dados.sPassword);
   dados.sDriveName =
       NomeDriver(ini.ReadString("Banco", "banco", ""), ini.ReadString("Banco", "versao", ""));
   dados.iPorta = 0;

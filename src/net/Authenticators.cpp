@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "net/SecretMask.h"
+
 namespace net {
 
 namespace {
@@ -23,31 +25,43 @@ std::string Base64Encode(std::string_view data) {
   return std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(n));
 }
 
+// Every kind registers its credentials as secret values: no log line or dump shows them.
 BasicAuthenticator::BasicAuthenticator(std::string user, std::string password)
-    : user_(std::move(user)), password_(std::move(password)) {}
+    : user_(std::move(user)), password_(std::move(password)) {
+  RegisterSecretValue(password_);
+  if (!password_.empty()) RegisterSecretValue(Base64Encode(user_ + ":" + password_));
+}
 
 void BasicAuthenticator::Authenticate(PreparedRequest& request) const {
   SetHeader(request, "Authorization", "Basic " + Base64Encode(user_ + ":" + password_));
 }
 
-BearerAuthenticator::BearerAuthenticator(std::string token) : token_(std::move(token)) {}
+BearerAuthenticator::BearerAuthenticator(std::string token) : token_(std::move(token)) {
+  RegisterSecretValue(token_);
+}
 
 void BearerAuthenticator::Authenticate(PreparedRequest& request) const {
   SetHeader(request, "Authorization", "Bearer " + token_);
 }
 
 HeaderTokenAuthenticator::HeaderTokenAuthenticator(std::string name, std::string value)
-    : headers_{{std::move(name), std::move(value)}} {}
+    : HeaderTokenAuthenticator(NameValueList{{std::move(name), std::move(value)}}) {}
 
 HeaderTokenAuthenticator::HeaderTokenAuthenticator(NameValueList headers)
-    : headers_(std::move(headers)) {}
+    : headers_(std::move(headers)) {
+  for (const auto& [name, value] : headers_) {
+    if (IsSecretName(name)) RegisterSecretValue(value);
+  }
+}
 
 void HeaderTokenAuthenticator::Authenticate(PreparedRequest& request) const {
   for (const auto& [name, value] : headers_) SetHeader(request, name, value);
 }
 
 QueryTokenAuthenticator::QueryTokenAuthenticator(std::string name, std::string value)
-    : name_(std::move(name)), value_(std::move(value)) {}
+    : name_(std::move(name)), value_(std::move(value)) {
+  RegisterSecretValue(value_);
+}
 
 void QueryTokenAuthenticator::Authenticate(PreparedRequest& request) const {
   request.query.emplace_back(name_, value_);

@@ -2,11 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "net/HttpError.h"
 #include "net/RequestAbort.h"
+#include "net/SecretMask.h"
 #include "net/SlowRequestNotice.h"
 #include "rtl/Strings.h"
 
@@ -35,9 +37,56 @@ void Append(SList& list, const std::string& line) {
   list.reset(grown);
 }
 
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+std::string UrlPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return "";
+  std::string value = text;
+  curl_free(text);
+  return part == CURLUPART_URL ? value : rtl::LowerCase(value);
+}
+
+// What one exchange collects while it runs, redirects included.
+struct Transfer {
+  CURL* handle = nullptr;
+  HttpResponse* response = nullptr;
+  std::string body;
+  int status = 0;  // of the reply being received
+  bool tooLarge = false;
+  std::string refusedRedirect;  // the target of a redirect not followed
+};
+
+// A redirect is followed only to the same scheme, host and port: the request's
+// credentials and body never go to another party, and https never becomes http.
+bool SameOrigin(const std::string& from, const std::string& location, std::string& target) {
+  Url base(curl_url());
+  if (!base || curl_url_set(base.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK) return false;
+  Url next(curl_url_dup(base.get()));
+  if (!next || curl_url_set(next.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
+    target = location;
+    return false;
+  }
+  target = UrlPart(next.get(), CURLUPART_URL);
+  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    if (UrlPart(base.get(), part) != UrlPart(next.get(), part)) return false;
+  }
+  return true;
+}
+
+// Each reply of a redirect chain has its own body; only the last one is kept.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (transfer.body.size() + n > MaxReplyBytes) {
+    transfer.tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  transfer.body.append(data, n);
+  return n;
 }
 
 // "HTTP/1.1 404 Not Found" -> "Not Found"
@@ -48,15 +97,38 @@ std::string ReasonPhrase(const std::string& statusLine) {
   return textStart == std::string::npos ? "" : rtl::Trim(statusLine.substr(textStart + 1));
 }
 
+int StatusCode(const std::string& statusLine) {
+  const size_t codeStart = statusLine.find(' ');
+  if (codeStart == std::string::npos) return 0;
+  return std::atoi(statusLine.c_str() + codeStart + 1);
+}
+
+// Where a redirect reply points, refused (0 ends the transfer) unless it is the same origin.
+bool AcceptsLocation(Transfer& transfer, const std::string& location) {
+  if (transfer.status < 300 || transfer.status > 399 || location.empty()) return true;
+  char* current = nullptr;
+  curl_easy_getinfo(transfer.handle, CURLINFO_EFFECTIVE_URL, &current);
+  std::string target;
+  if (current != nullptr && SameOrigin(current, location, target)) return true;
+  transfer.refusedRedirect = target;
+  return false;
+}
+
 // Each reply of a redirect chain starts over with its status line.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto& response = *static_cast<HttpResponse*>(user);
+  auto& transfer = *static_cast<Transfer*>(user);
+  HttpResponse& response = *transfer.response;
   const std::string line = rtl::TrimRight(std::string(data, size * count));
   if (line.rfind("HTTP/", 0) == 0) {
     response.ClearHeaders();
     response.SetStatus(0, ReasonPhrase(line));
+    transfer.status = StatusCode(line);
+    transfer.body.clear();
   } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
-    response.AddHeader(rtl::Trim(line.substr(0, colon)), rtl::Trim(line.substr(colon + 1)));
+    const std::string name = rtl::Trim(line.substr(0, colon));
+    const std::string value = rtl::Trim(line.substr(colon + 1));
+    if (SameName(name, "Location") && !AcceptsLocation(transfer, value)) return 0;
+    response.AddHeader(name, value);
   }
   return size * count;
 }
@@ -142,7 +214,8 @@ void CurlEasy::Impl::SetTransport(const HttpClient& client) {
   Set(CURLOPT_MAXREDIRS, 10L);
   Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   Set(CURLOPT_PROTOCOLS_STR, "http,https");
-  Set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl decodes
+  Set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxReplyBytes));
   Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   Set(CURLOPT_NOSIGNAL, 1L);
   Set(CURLOPT_USERAGENT, "jovsync");
@@ -166,7 +239,9 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
   response.Clear();
   const std::string url = request.FullUrl();
   const std::string payload = request.Payload();
-  std::string body;
+  Transfer transfer;
+  transfer.handle = s.handle;
+  transfer.response = &response;
   s.errorBuffer[0] = '\0';
   s.Set(CURLOPT_ERRORBUFFER, s.errorBuffer);
   s.Set(CURLOPT_URL, url.c_str());
@@ -175,9 +250,9 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
   SList headers = s.BuildHeaders(request);
   s.Set(CURLOPT_HTTPHEADER, headers.get());
   s.Set(CURLOPT_WRITEFUNCTION, OnBody);
-  s.Set(CURLOPT_WRITEDATA, &body);
+  s.Set(CURLOPT_WRITEDATA, &transfer);
   s.Set(CURLOPT_HEADERFUNCTION, OnHeader);
-  s.Set(CURLOPT_HEADERDATA, &response);
+  s.Set(CURLOPT_HEADERDATA, &transfer);
   SlowRequestWatch watch(MethodName(request.method), url);
   s.Set(CURLOPT_XFERINFOFUNCTION, OnProgress);
   s.Set(CURLOPT_XFERINFODATA, &watch);
@@ -185,6 +260,16 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
 
   const CURLcode rc = curl_easy_perform(s.handle);
   if (rc == CURLE_ABORTED_BY_CALLBACK) throw HttpError(RequestAbortedMessage, rc);
+  if (!transfer.refusedRedirect.empty()) {
+    throw HttpError("Redirect from " + MaskUrl(url) + " to " + MaskUrl(transfer.refusedRedirect) +
+                        " refused: only the same scheme, host and port are followed",
+                    rc);
+  }
+  if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    throw HttpError("The reply from " + MaskUrl(url) + " exceeds the limit of " +
+                        std::to_string(MaxReplyBytes / (1024 * 1024)) + " MiB",
+                    rc);
+  }
   if (rc != CURLE_OK) {
     const std::string detail = s.errorBuffer[0] ? s.errorBuffer : curl_easy_strerror(rc);
     throw HttpError("Error sending data: (" + std::to_string(rc) + ") " + detail, rc);
@@ -192,8 +277,8 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
   long status = 0;
   curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &status);
   response.SetStatusCode(static_cast<int>(status));
-  response.SetContent(IsLatin1Charset(response.ContentType()) ? rtl::Cp1252ToUtf8(body)
-                                                              : std::move(body));
+  response.SetContent(IsLatin1Charset(response.ContentType()) ? rtl::Cp1252ToUtf8(transfer.body)
+                                                              : std::move(transfer.body));
 }
 
 }  // namespace net

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 
 #include "net/HttpClient.h"
@@ -6,6 +7,10 @@
 #include "net/PreparedRequest.h"
 
 namespace net {
+
+// The largest reply body taken, counted decoded: a page of orders or products is a few
+// megabytes at most. A larger reply fails its request.
+inline constexpr std::size_t MaxReplyBytes = 64 * 1024 * 1024;
 
 // One libcurl easy handle; kept across requests so connections are reused.
 class CurlEasy {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "fakes/FakePlatformServer.h"
+#include "net/CurlEasy.h"
 #include "fakes/SelfSignedTlsServer.h"
 #include "fakes/SilentServer.h"
 #include "net/HttpError.h"
@@ -340,6 +344,76 @@ TEST_F(HttpRequestTest, Latin1RepliesBecomeUtf8) {
   server.On("GET", "/legacy",
             {200, "{\"nome\":\"Jo\xE3o\"}", "application/json; charset=ISO-8859-1"});
   EXPECT_EQ(Get("/legacy").Content(), "{\"nome\":\"João\"}");
+}
+
+TEST_F(HttpRequestTest, RedirectsStayOnTheSameSchemeHostAndPort) {
+  fakes::FakePlatformServer other;
+  other.On("*", "*", {200, "{}"});
+  const std::string elsewhere = other.BaseUrl() + "/steal?x=1";
+  const std::string sameHostHttps = "https://127.0.0.1:" + std::to_string(server.Port()) + "/tls";
+  const std::pair<int, std::string> refused[] = {
+      {307, elsewhere}, {308, elsewhere}, {302, elsewhere}, {301, sameHostHttps},
+      {302, "http://localhost:" + std::to_string(server.Port()) + "/x"}};
+  for (const auto& [status, target] : refused) {
+    server.On("POST", "/login", CannedReply(status, "").WithHeader("Location", target));
+    request.ClearParameters();
+    request.SetMethod(HttpMethod::Post);
+    request.SetResource("/login");
+    request.AddHeader("X-VTEX-API-AppToken", "app-token-1");
+    request.SetBody(R"({"login_token":"secret-1"})", "application/json");
+    try {
+      request.Execute();
+      ADD_FAILURE() << "redirect to " << target << " followed";
+    } catch (const HttpError& e) {
+      EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(other.RequestCount(), 0u);
+
+  server.On("GET", "/old", CannedReply(301, "").WithHeader("Location", "/new"));
+  server.On("GET", "/new", {200, R"({"ok":1})"});
+  request.ClearBody();
+  EXPECT_EQ(Get("/old").Content(), R"({"ok":1})");
+  EXPECT_EQ(server.LastRequest().path, "/new");
+  EXPECT_EQ(server.LastRequest().Header("X-VTEX-API-AppToken"), "app-token-1");
+}
+
+// `size` zero bytes gzip-compressed, fast.
+std::string GzipZeros(size_t size) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  const std::string chunk(1 << 20, '\0');
+  std::string out(deflateBound(&zs, size), '\0');
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  for (size_t left = size; left > 0;) {
+    const size_t n = std::min(left, chunk.size());
+    left -= n;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    zs.avail_in = static_cast<uInt>(n);
+    deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+  }
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST_F(HttpRequestTest, RepliesPastTheCapFailNamingAddressAndLimit) {
+  client.SetTimeout(milliseconds(120000));
+  const char* binary = "application/octet-stream";  // the fake server compresses no binary
+  server.On("GET", "/plain", CannedReply(200, std::string(MaxReplyBytes + 1, '0'), binary));
+  server.On("GET", "/bomb", CannedReply(200, GzipZeros(MaxReplyBytes + 1), binary)
+                                .WithHeader("Content-Encoding", "gzip"));
+  for (const char* path : {"/plain", "/bomb"}) {
+    try {
+      Get(path);
+      ADD_FAILURE() << path << " accepted";
+    } catch (const HttpError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(server.BaseUrl() + path), std::string::npos) << message;
+      EXPECT_NE(message.find("64 MiB"), std::string::npos) << message;
+    }
+  }
 }
 
 TEST_F(HttpRequestTest, PauseFollowsEveryRequestUnlessOverridden) {

@@ -1,9 +1,13 @@
 #include "net/SecretMask.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <mutex>
+#include <vector>
 
 #include "net/UrlEncoding.h"
+#include "rtl/Strings.h"
 
 namespace net {
 
@@ -15,8 +19,40 @@ constexpr std::array<std::string_view, 16> kSecretParts = {
     "password", "passwd",      "senha",      "secret",      "token",     "apikey",
     "appkey",   "accesskey",   "privatekey", "consumerkey", "sessionid", "signature",
     "authoriz", "authenticat", "cookie",     "credential"};
-constexpr std::array<std::string_view, 7> kSecretNames = {"pwd", "pass",    "key", "chave",
-                                                          "sid", "session", "auth"};
+constexpr std::array<std::string_view, 11> kSecretNames = {
+    "pwd",  "pass",    "key",  "chave",    "chaveapi", "chaveaplicacao",
+    "code", "hash",    "sid",  "session",  "auth"};
+constexpr size_t kShortestSecretValue = 4;
+
+// The registered values in every written form, longest first (a value inside another is
+// replaced after it).
+struct SecretValues {
+  std::mutex mutex;
+  std::vector<std::string> forms;
+};
+
+SecretValues& Registered() {
+  static SecretValues values;
+  return values;
+}
+
+std::string JsonEscaped(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string MaskRegisteredValues(std::string text) {
+  SecretValues& values = Registered();
+  std::lock_guard lock(values.mutex);
+  for (const std::string& form : values.forms) {
+    if (text.find(form) != std::string::npos) text = rtl::StringReplace(text, form, kMask, true);
+  }
+  return text;
+}
 
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
@@ -128,6 +164,7 @@ std::string MaskNameValuePairs(std::string_view text) {
 std::string MaskXmlElements(std::string_view text) {
   std::string out;
   size_t i = 0;
+  size_t nextClose = 0;
   while (i < text.size()) {
     const size_t open = text.find('<', i);
     if (open == std::string_view::npos) break;
@@ -135,13 +172,17 @@ std::string MaskXmlElements(std::string_view text) {
     while (nameEnd < text.size() && (IsNameChar(text[nameEnd]) || text[nameEnd] == ':')) {
       ++nameEnd;
     }
-    const size_t close = text.find('>', nameEnd);
     std::string_view name = text.substr(open + 1, nameEnd - open - 1);
     if (const size_t colon = name.rfind(':'); colon != std::string_view::npos) {
       name = name.substr(colon + 1);
     }
-    if (close == std::string_view::npos || name.empty() || text[close - 1] == '/' ||
-        !IsSecretName(name)) {
+    // Searched only for a secret's tag, and never twice over the same stretch.
+    const bool secret = !name.empty() && IsSecretName(name);
+    if (secret && nextClose != std::string_view::npos && nextClose < nameEnd) {
+      nextClose = text.find('>', nameEnd);
+    }
+    const size_t close = secret ? nextClose : std::string_view::npos;
+    if (close == std::string_view::npos || text[close - 1] == '/') {
       out.append(text.substr(i, open + 1 - i));
       i = open + 1;
       continue;
@@ -267,7 +308,25 @@ std::string MaskSecrets(std::string_view text) {
   masked = MaskJsonMembers(masked);
   masked = MaskXmlElements(masked);
   masked = MaskNameValuePairs(masked);
-  return MaskSchemeCredentials(masked);
+  return MaskRegisteredValues(MaskSchemeCredentials(masked));
+}
+
+void RegisterSecretValue(std::string_view value) {
+  if (value.size() < kShortestSecretValue) return;
+  SecretValues& values = Registered();
+  std::lock_guard lock(values.mutex);
+  for (const std::string& form : {std::string(value), PercentEncode(value), JsonEscaped(value)}) {
+    if (std::find(values.forms.begin(), values.forms.end(), form) == values.forms.end())
+      values.forms.push_back(form);
+  }
+  std::stable_sort(values.forms.begin(), values.forms.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+void ClearSecretValues() {
+  SecretValues& values = Registered();
+  std::lock_guard lock(values.mutex);
+  values.forms.clear();
 }
 
 }  // namespace net

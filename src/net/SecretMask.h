@@ -24,7 +24,16 @@ NameValueList MaskHeaders(const NameValueList& headers);
 
 // Any text (JSON, XML, form or query, header lines, free text): values of secret
 // JSON members, XML elements and name=value pairs, header lines of secret
-// headers, and Basic/Bearer credentials are masked; the rest is kept as written.
+// headers, Basic/Bearer credentials and every registered secret value are masked;
+// the rest is kept as written.
 std::string MaskSecrets(std::string_view text);
+
+// A credential of this process (a password, key or token read from the settings, the
+// value of a Basic header): MaskSecrets hides it wherever it appears, as written,
+// percent-encoded or JSON-escaped. Values of fewer than 4 characters are not taken (they
+// would hide ordinary text); a value registered again changes nothing.
+void RegisterSecretValue(std::string_view value);
+// Forgets every registered value (tests).
+void ClearSecretValues();
 
 }  // namespace net

@@ -27,11 +27,15 @@ TEST(SecretMask, SecretNames) {
                            "oauth_signature",
                            "Authentication",
                            "refresh_token",
-                           "key"}) {
+                           "key",
+                           "chave_api",
+                           "chave_aplicacao",
+                           "code",
+                           "hash"}) {
     EXPECT_TRUE(IsSecretName(name)) << name;
   }
   for (const char* name : {"status", "limit", "Content-Type", "id", "name", "chave_nfe", "",
-                           "keyword", "monkey", "user", "email"}) {
+                           "keyword", "monkey", "user", "email", "codigo", "barcode"}) {
     EXPECT_FALSE(IsSecretName(name)) << name;
   }
 }
@@ -91,6 +95,24 @@ TEST(SecretMask, Bodies) {
       {R"({"password":"unterminated)", R"({"password":"***")"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
+}
+
+// Credentials registered once are masked in any text, in every written form; values too
+// short to be told from ordinary text are not taken.
+TEST(SecretMask, RegisteredValues) {
+  ClearSecretValues();
+  for (const char* value : {"p@ss w\"rd", "tok3n-abc", "abc"}) RegisterSecretValue(value);
+  RegisterSecretValue("tok3n-abc");
+  const std::pair<const char*, const char*> cases[] = {
+      {"Erro 401: tok3n-abc invalido", "Erro 401: *** invalido"},
+      {"GET /x?q=p%40ss%20w%22rd&y=1", "GET /x?q=***&y=1"},
+      {R"({"msg":"bad p@ss w\"rd"})", R"({"msg":"bad ***"})"},
+      {"p@ss w\"rd", "***"},
+      {"abc abcd", "abc abcd"},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
+  ClearSecretValues();
+  EXPECT_EQ(MaskSecrets("tok3n-abc"), "tok3n-abc");
 }
 
 }  // namespace

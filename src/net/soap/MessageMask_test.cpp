@@ -23,5 +23,32 @@ TEST(MessageMask, HidesSessionIdsAndKeys) {
   EXPECT_NE(r.find("<result>true</result>"), std::string::npos);
 }
 
+TEST(MessageMask, SessionResultOfEveryLoginReplyShape) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<startSessionResponse><startSessionReturn xsi:type=\"xsd:string\">abc</startSessionReturn>",
+       "<startSessionResponse><startSessionReturn xsi:type=\"xsd:string\">***</startSessionReturn>"},
+      {"<ns1:loginResponse a=\"1\">\r\n\t<ns1:loginReturn>abc", "<ns1:loginResponse a=\"1\">\r\n\t<ns1:loginReturn>***"},
+      {"<loginResponse><result></result>", "<loginResponse><result>***</result>"},
+      {"<loginResponseX><result>v</result>", "<loginResponseX><result>v</result>"},
+      {"<loginResponse><other/><result>v</result>", "<loginResponse><other/><result>v</result>"},
+      {"<loginResponse><resultado>v</resultado>", "<loginResponse><resultado>v</resultado>"},
+      {"<loginResponse>v</loginResponse>", "<loginResponse>v</loginResponse>"},
+      {"<loginResponse <result>v", "<loginResponse <result>v"},
+      {"<a><loginResponse><result>1</result></loginResponse><loginResponse><result>2</result>",
+       "<a><loginResponse><result>***</result></loginResponse><loginResponse><result>***</result>"},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
+}
+
+TEST(MessageMask, HugeRepliesAreMaskedInOnePass) {
+  const std::string id(4 << 20, 'x');
+  EXPECT_EQ(MaskSecrets("<loginResponse><result>" + id + "</result></loginResponse>"),
+            "<loginResponse><result>***</result></loginResponse>");
+  // Unclosed tags over and over: each stretch is searched once, not once per tag.
+  std::string tags;
+  for (int i = 0; i < 200000; ++i) tags += "<loginResponse <x ";
+  EXPECT_EQ(MaskSecrets(tags + ">"), tags + ">");
+}
+
 }  // namespace
 }  // namespace soap

@@ -4,6 +4,7 @@
 
 #include "net/soap/SoapError.h"
 #include "net/soap/XmlNames.h"
+#include "rtl/Strings.h"
 
 namespace soap {
 
@@ -46,8 +47,11 @@ std::string SoapEnvelope::ToString() const {
 }
 
 SoapReply::SoapReply(std::string_view xml) {
-  pugi::xml_parse_result ok =
-      doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
+  // The HTTP layer already turned a reply it knew to be Latin-1 into UTF-8: valid UTF-8 is
+  // read as such whatever its declaration says, so "São" is not decoded twice.
+  const bool utf8 = rtl::IsValidUtf8(xml) && xml.find('\0') == std::string_view::npos;
+  pugi::xml_parse_result ok = doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default,
+                                               utf8 ? pugi::encoding_utf8 : pugi::encoding_auto);
   if (!ok) throw SoapError(std::string("Unreadable reply: ") + ok.description());
   envelope_ = doc_.document_element();
   pugi::xml_node body = ChildByLocalName(envelope_, "Body");

@@ -5,6 +5,8 @@
 
 #include "SoapRpcTestBinding.h"
 #include "SoapTestBinding.h"
+#include "fakes/FakePlatformServer.h"
+#include "net/soap/HttpSoapTransport.h"
 #include "net/soap/FakeSoapTransport.h"
 #include "net/soap/RemoteInterface.h"
 #include "net/soap/SoapEnvelope.h"
@@ -77,6 +79,52 @@ TEST_F(SoapRuntime, OptionalMembersAreWrittenOnlyOnceAssigned) {
     T::sample s;
     c.set(s);
     EXPECT_EQ(Write(s), "<out>" + c.body + "</out>") << c.what;
+  }
+}
+
+// A store's XML parser refuses the whole call for one byte that is not UTF-8 or one
+// character XML 1.0 forbids: every text leaves valid.
+TEST_F(SoapRuntime, TextLeavesAsValidXml10Utf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Caf\xE9 \x80 5", "Café € 5"},                   // Windows-1252 bytes
+      {"a\x0C" "b\x01\x1F\x7F" "c", "ab\x7F" "c"},         // control characters
+      {"tab\tline\n", "tab\tline\n"},                      // allowed ones
+      {"a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c", "abc"},          // U+FFFE, U+FFFF
+      {"ação \xF0\x9F\x98\x80", "ação \xF0\x9F\x98\x80"},  // valid UTF-8 kept
+      {"fim\xC3", "fimÃ"},                               // a sequence cut short
+      {"\xC0\xAF", "À¯"},                                // an overlong form
+  };
+  for (const auto& [text, sent] : cases) {
+    T::sample s;
+    s.text() = text;
+    const std::string xml = Write(s);
+    EXPECT_EQ(xml.substr(0, xml.find("</text>")), "<out><text>" + sent) << text;
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str())) << text;
+  }
+  T::sample s;
+  s.Setany(Variant::Map{{"n\xE3o\x0C", std::string("\x0Bv\xE1lido")}});
+  const std::string xml = Write(s);
+  EXPECT_NE(xml.find(">não</key>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(">válido</value>"), std::string::npos) << xml;
+}
+
+// A reply declared ISO-8859-1 is decoded once, whether the HTTP layer converted it (the
+// Content-Type says so) or the XML reader does (only the declaration says so).
+TEST(SoapHttp, Latin1RepliesAreDecodedOnce) {
+  T::Register();
+  fakes::FakePlatformServer store;
+  const std::string envelope =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+      ReplyEnvelope("<ns1:loginResponseParam><result>S\xE3o</result></ns1:loginResponseParam>")
+          .substr(std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").size());
+  for (const char* type : {"text/xml; charset=ISO-8859-1", "text/xml"}) {
+    store.On("POST", "/soap", {200, envelope, type});
+    RemoteInterface rio(std::make_unique<HttpSoapTransport>());
+    rio.SetURL(store.BaseUrl() + "/soap");
+    T::loginParam p;
+    p.username() = "api";
+    EXPECT_EQ(rio.As<T::TestPortType>()->login(p)->result(), "São") << type;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "net/soap/SoapError.h"
 #include "net/soap/XmlNames.h"
+#include "net/soap/XmlText.h"
 #include "net/soap/XsdLexical.h"
 
 namespace soap {
@@ -40,7 +41,7 @@ std::string Lexical(MemberKind kind, const void* value) {
     case MemberKind::Boolean:
       return xsd::FormatBoolean(*static_cast<const bool*>(value));
     default:
-      return *static_cast<const std::string*>(value);
+      return XmlText(*static_cast<const std::string*>(value));
   }
 }
 
@@ -196,7 +197,7 @@ void SoapWriter::WriteVariant(pugi::xml_node el, const Variant& v) {
       Scalar(fits ? "int" : "long", std::to_string(i));
     }
     void operator()(double d) { Scalar("double", xsd::FormatDouble(d)); }
-    void operator()(const std::string& s) { Scalar("string", s); }
+    void operator()(const std::string& s) { Scalar("string", XmlText(s)); }
     void operator()(const Variant::List& list) {
       w.SetType(el, w.Qualify(kEncodingNs, "Array"));
       const std::string at = w.Qualify(kXsdNs, "anyType") + "[" + std::to_string(list.size()) + "]";

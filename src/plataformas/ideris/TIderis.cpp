@@ -46,6 +46,7 @@ plataformas::ConfiguracaoRest TIderis::Rest() const {
       FToken.empty() ? nullptr
                      : std::make_shared<net::HeaderTokenAuthenticator>("Authorization", FToken));
   c.pausa = kPausa;
+  c.segredos = {FUsuario};  // the login token
   return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/SecretMask.h"
 #include "rtl/Strings.h"
 
 namespace plataformas {
@@ -16,6 +17,7 @@ std::optional<std::string> RenovacaoToken::Tenta() {
 
 void RenovacaoToken::Guarda(const std::string& segredo) {
   if (rtl::Trim(segredo).empty()) return;
+  net::RegisterSecretValue(segredo);
   if (std::find(segredos_.begin(), segredos_.end(), segredo) == segredos_.end())
     segredos_.push_back(segredo);
 }

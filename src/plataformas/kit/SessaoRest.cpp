@@ -25,6 +25,10 @@ SessaoRest::SessaoRest(const ConfiguracaoRest& configuracao)
       tokensExtras_(configuracao.tokensExtras),
       segredos_(configuracao.segredos),
       request_(client_) {
+  // The connector's credentials: no log line, event or dump shows them.
+  net::RegisterSecretValue(tokenValor_);
+  for (const auto& token : tokensExtras_) net::RegisterSecretValue(token.second);
+  for (const std::string& segredo : segredos_) net::RegisterSecretValue(segredo);
   client_.SetAuthenticator(configuracao.autenticador);
   client_.SetProxy(configuracao.proxyHost, configuracao.proxyPorta);
   client_.SetPause(configuracao.pausa);

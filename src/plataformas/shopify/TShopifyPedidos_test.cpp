@@ -1,5 +1,8 @@
 // Reading the store's orders into the client datasets.
+#include <fcntl.h>
+
 #include "ShopifyTeste_test.h"
+#include "net/Authenticators.h"
 
 using shopifyteste::Arquivo;
 using shopifyteste::kApi;
@@ -280,5 +283,40 @@ TEST_F(ImportaPedidos, UnreadableRepliesFailTheStep) {
           << c.caso;
     }
     EXPECT_GE(ComecaCom(c.linha), 1) << c.caso;
+  }
+}
+
+// A store repeating the credentials in its refusal: neither the daily log, standard error nor
+// the LOG_INTEGRACAO event shows the password or the Basic header's value.
+TEST_F(ImportaPedidos, CredentialsInARefusalReachNoLogNorEvent) {
+  const std::string basic = net::Base64Encode("loja:s3nh4-secreta");
+  servidor_.On("GET", "*",
+               {401, "{\"errors\":\"Invalid API key or access token: s3nh4-secreta " + basic +
+                         "\",\"raw\":\"s3nh4-secreta\"}"});
+  integracao::SetServiceLogWriter(nullptr);  // the daily log and standard error themselves
+  const std::string erros = home_->Programa() + "stderr.txt";
+  const int salvo = dup(STDERR_FILENO);
+  const int arquivo = open(erros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(arquivo, 0);
+  dup2(arquivo, STDERR_FILENO);
+  close(arquivo);
+  {
+    shopifyteste::Conector c;
+    c.Executa();
+  }
+  dup2(salvo, STDERR_FILENO);
+  close(salvo);
+  std::string journal;
+  rtl::ReadFileText(erros, journal);
+  const std::string log = home_->LeLogDoDia();
+  std::string eventos;
+  for (const auto& l : Linhas("SELECT DESCRICAO FROM LOG_INTEGRACAO")) eventos += l[0] + "\n";
+  EXPECT_NE(log.find("Invalid API key"), std::string::npos) << log;
+  EXPECT_NE(journal.find("Invalid API key"), std::string::npos) << journal;
+  EXPECT_NE(eventos.find("Invalid API key"), std::string::npos) << eventos;
+  for (const std::string& segredo : {std::string("s3nh4-secreta"), basic}) {
+    EXPECT_EQ(log.find(segredo), std::string::npos) << log;
+    EXPECT_EQ(journal.find(segredo), std::string::npos) << journal;
+    EXPECT_EQ(eventos.find(segredo), std::string::npos) << eventos;
   }
 }
