@@ -11,11 +11,13 @@
 struct FakeUnit {
   UnitEntry entry;
   UnitConfig config;
+  std::vector<std::string> dependents;
 };
 
 struct FakeServiceWorld {
   std::vector<FakeUnit> units;
   bool reachable = true;
+  bool refuseChanges = false;
   std::vector<std::string> calls;  // "Start x.service", ...
 
   FakeUnit& Unit(const std::string& name) {
@@ -44,6 +46,20 @@ class FakeServiceBackend : public ServiceManagerBackend {
   void Stop(const std::string& unit) override { Set(unit, "Stop", "inactive", "running"); }
   void Freeze(const std::string& unit) override { Set(unit, "Freeze", "active", "frozen"); }
   void Thaw(const std::string& unit) override { Set(unit, "Thaw", "active", "running"); }
+  std::vector<std::string> Dependents(const std::string& unit) override {
+    world_->calls.push_back("Dependents " + unit);
+    return world_->Unit(unit).dependents;
+  }
+  void ChangeUnitFile(const std::string& unit, UnitFileChange change) override {
+    const char* state = change == UnitFileChange::Enable    ? "enabled"
+                        : change == UnitFileChange::Disable ? "disabled"
+                                                            : "masked";
+    world_->calls.push_back(std::string("UnitFile ") + unit + " " + state);
+    if (world_->refuseChanges) throw rtl::Exception("Access denied");
+    world_->Unit(unit).config.unitFileState = state;
+  }
+  void Lock() override { world_->calls.push_back("Lock"); }
+  void Unlock() override { world_->calls.push_back("Unlock"); }
 
  private:
   void Set(const std::string& unit, const char* call, const char* active, const char* freezer) {
