@@ -75,6 +75,6 @@ inline FakeUnit MakeFakeUnit(const std::string& name, const std::string& descrip
                              const std::string& program, const std::string& activeState) {
   FakeUnit u;
   u.entry = {name, description, {activeState, "", "running", true, true}};
-  u.config = {program, "enabled"};
+  u.config = {program, "enabled", "null"};
   return u;
 }
