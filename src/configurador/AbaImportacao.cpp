@@ -119,6 +119,7 @@ AbaImportacao::AbaImportacao(TfmConfiguraEC& janela) : janela_(janela) {
           [this] { Protegido([this] { btnValidarClick(); }); });
   connect(btnImportar, &QPushButton::clicked, this,
           [this] { Protegido([this] { btnImportarClick(); }); });
+  connect(PageControl2, &QTabWidget::currentChanged, this, [this](int) { PageControl2Change(); });
   // The window's page changes: entering opens the connection, leaving closes it.
   connect(janela_.PCConfigura, &QTabWidget::currentChanged, this, [this](int) {
     const bool aqui = janela_.PCConfigura->currentWidget() == this;
@@ -281,6 +282,14 @@ void AbaImportacao::btnValidarClick() {
   if (carga_.Linhas.empty()) return Mensagem("Não há dados do Receber na planilha.", true);
   DtContabil->SetDate(carga_.DataProposta);
   PageControl2->setCurrentIndex(1);
+  PageControl2Change();
+}
+
+void AbaImportacao::PageControl2Change() {
+  if (PageControl2->currentIndex() != 1) return;
+  if (btnImportar->isEnabled() && btnImportar->isVisible() &&
+      btnImportar->focusPolicy() != Qt::NoFocus)
+    btnImportar->setFocus();
 }
 
 void AbaImportacao::PreencheCDSPlanilha() {

@@ -35,6 +35,8 @@ class AbaImportacao : public QWidget {
   void SCPastaRecClick();
   void btnValidarClick();
   void btnImportarClick();
+  // On the page of the file's titles, "Importar" takes the focus when it can.
+  void PageControl2Change();
 
   // The load shown on the second page; the import books its rows.
   const configurador::CargaRecebimentos& Carga() const { return carga_; }

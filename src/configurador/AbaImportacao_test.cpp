@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "configurador/ConfiguradorTeste.h"
 #include "configurador/ReceberTeste.h"
@@ -74,10 +75,20 @@ TEST(Importacao, AbaCarregaAPlanilhaMostraOsTitulosEImporta) {
   EXPECT_EQ(aba.CDSPlanilha.RecordCount(), 0);
 
   aba.edtArqRecebimentos->setText(QString::fromStdString(pasta.Arquivo("moip.xlsx")));
+  a.janela->show();
+  a.janela->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(a.janela.get()));
+  aba.btnValidar->setFocus();
   aba.btnValidar->click();
   EXPECT_EQ(aba.CDSPlanilha.RecordCount(), 4);
   EXPECT_EQ(aba.PageControl2->currentIndex(), 1);
   EXPECT_TRUE(aba.btnImportar->isEnabled());
+  // The titles page gives "Importar" the focus, also when shown again.
+  EXPECT_TRUE(aba.btnImportar->hasFocus());
+  aba.PageControl2->setCurrentIndex(0);
+  aba.edtArqRecebimentos->setFocus();
+  aba.PageControl2->setCurrentIndex(1);
+  EXPECT_TRUE(aba.btnImportar->hasFocus());
   EXPECT_EQ(aba.EdtValorPago->text(), "R$ 233,50");
   EXPECT_EQ(aba.edtSaldo->text(), "R$ 180,00");
   EXPECT_EQ(aba.DtContabil->Date(), rtl::EncodeDate(2026, 12, 6));

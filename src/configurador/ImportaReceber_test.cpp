@@ -74,6 +74,31 @@ TEST(LeituraRecebimentos, CadaLayoutLeAteAUltimaLinhaEPropoeADataContabil) {
   EXPECT_EQ(yapay.Linhas[2].IDPEDIDO, "EC202");
 }
 
+// The same MoIP sheet as a real .xls (tests/fixtures/planilha/gera_recebimentos_xls.py)
+// loads as the .xlsx does.
+TEST(LeituraRecebimentos, XlsCarregaComoXlsx) {
+  Pasta pasta;
+  GravaXlsx(pasta.Arquivo("m.xlsx"), FolhaMoIP());
+  CargaRecebimentos xlsx = LeRecebimentos(planilha::LePlanilha(pasta.Arquivo("m.xlsx")), lrMoIP);
+  CargaRecebimentos xls = LeRecebimentos(
+      planilha::LePlanilha(std::string(JOV_FIXTURES) + "/planilha/recebimentos_moip.xls"),
+      lrMoIP);
+  ASSERT_EQ(xls.Linhas.size(), 4u);
+  ASSERT_EQ(xls.Linhas.size(), xlsx.Linhas.size());
+  for (size_t i = 0; i < xls.Linhas.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(xls.Linhas[i].ID, xlsx.Linhas[i].ID);
+    EXPECT_EQ(xls.Linhas[i].IDPEDIDO, xlsx.Linhas[i].IDPEDIDO);
+    EXPECT_EQ(xls.Linhas[i].DATA, xlsx.Linhas[i].DATA);
+    EXPECT_EQ(xls.Linhas[i].DATACON, xlsx.Linhas[i].DATACON);
+    EXPECT_DOUBLE_EQ(xls.Linhas[i].VLLANC, xlsx.Linhas[i].VLLANC);
+    EXPECT_DOUBLE_EQ(xls.Linhas[i].VLTAXA, xlsx.Linhas[i].VLTAXA);
+    EXPECT_EQ(xls.Linhas[i].DESCRICAO, xlsx.Linhas[i].DESCRICAO);
+  }
+  EXPECT_EQ(xls.DataProposta, rtl::EncodeDate(2026, 12, 6));
+  EXPECT_DOUBLE_EQ(xls.TotalPago, xlsx.TotalPago);
+}
+
 TEST(LeituraRecebimentos, LinhaIlegivelNaoCarregaNada) {
   Pasta pasta;
   Folha folha = FolhaMoIP();

@@ -11,11 +11,13 @@
 struct FakeUnit {
   UnitEntry entry;
   UnitConfig config;
+  std::vector<std::string> dependents;
 };
 
 struct FakeServiceWorld {
   std::vector<FakeUnit> units;
   bool reachable = true;
+  bool refuseChanges = false;
   std::vector<std::string> calls;  // "Start x.service", ...
 
   FakeUnit& Unit(const std::string& name) {
@@ -44,6 +46,20 @@ class FakeServiceBackend : public ServiceManagerBackend {
   void Stop(const std::string& unit) override { Set(unit, "Stop", "inactive", "running"); }
   void Freeze(const std::string& unit) override { Set(unit, "Freeze", "active", "frozen"); }
   void Thaw(const std::string& unit) override { Set(unit, "Thaw", "active", "running"); }
+  std::vector<std::string> Dependents(const std::string& unit) override {
+    world_->calls.push_back("Dependents " + unit);
+    return world_->Unit(unit).dependents;
+  }
+  void ChangeUnitFile(const std::string& unit, UnitFileChange change) override {
+    const char* state = change == UnitFileChange::Enable    ? "enabled"
+                        : change == UnitFileChange::Disable ? "disabled"
+                                                            : "masked";
+    world_->calls.push_back(std::string("UnitFile ") + unit + " " + state);
+    if (world_->refuseChanges) throw rtl::Exception("Access denied");
+    world_->Unit(unit).config.unitFileState = state;
+  }
+  void Lock() override { world_->calls.push_back("Lock"); }
+  void Unlock() override { world_->calls.push_back("Unlock"); }
 
  private:
   void Set(const std::string& unit, const char* call, const char* active, const char* freezer) {
@@ -59,6 +75,6 @@ inline FakeUnit MakeFakeUnit(const std::string& name, const std::string& descrip
                              const std::string& program, const std::string& activeState) {
   FakeUnit u;
   u.entry = {name, description, {activeState, "", "running", true, true}};
-  u.config = {program, "enabled"};
+  u.config = {program, "enabled", "null"};
   return u;
 }

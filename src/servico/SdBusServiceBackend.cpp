@@ -1,5 +1,6 @@
 #include "servico/SdBusServiceBackend.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -192,6 +193,7 @@ UnitConfig SdBusServiceBackend::Config(const std::string& unit) {
   std::string path = UnitPath(unit);
   UnitConfig config;
   config.unitFileState = ReadString(path, kUnit, "UnitFileState");
+  config.standardInput = ReadString(path, kService, "StandardInput");
   BusError xerr;
   sd_bus_message* raw = nullptr;
   int r = sd_bus_get_property(Bus(), kDest, path.c_str(), kService, "ExecStart", &xerr.e, &raw,
@@ -232,4 +234,70 @@ void SdBusServiceBackend::Freeze(const std::string& unit) {
 }
 void SdBusServiceBackend::Thaw(const std::string& unit) {
   ManagerCall("ThawUnit", unit, false);
+}
+
+std::vector<std::string> SdBusServiceBackend::ReadStrv(const std::string& path,
+                                                      const char* property) {
+  BusError err;
+  char** values = nullptr;
+  int r = sd_bus_get_property_strv(Bus(), kDest, path.c_str(), kUnit, property, &err.e, &values);
+  if (r < 0) Fail(std::string(property) + " " + path, r, &err.e);
+  std::vector<std::string> out;
+  for (char** v = values; v && *v; ++v) {
+    out.emplace_back(*v);
+    std::free(*v);
+  }
+  std::free(values);
+  return out;
+}
+
+std::vector<std::string> SdBusServiceBackend::Dependents(const std::string& unit) {
+  std::string path = UnitPath(unit);
+  std::vector<std::string> units = ReadStrv(path, "RequiredBy");
+  for (std::string& wanted : ReadStrv(path, "WantedBy"))
+    if (std::find(units.begin(), units.end(), wanted) == units.end())
+      units.push_back(std::move(wanted));
+  return units;
+}
+
+void SdBusServiceBackend::UnitFilesCall(const char* method, const std::string& unit,
+                                        bool withForce) {
+  sd_bus_message* rawCall = nullptr;
+  Check(sd_bus_message_new_method_call(Bus(), &rawCall, kDest, kManagerPath, kManager, method),
+        method);
+  Message call(rawCall);
+  const char* files[] = {unit.c_str(), nullptr};
+  Check(sd_bus_message_append_strv(call.get(), const_cast<char**>(files)), method);
+  Check(sd_bus_message_append(call.get(), "b", 0), method);
+  if (withForce) Check(sd_bus_message_append(call.get(), "b", 0), method);
+  BusError err;
+  sd_bus_message* raw = nullptr;
+  int r = sd_bus_call(Bus(), call.get(), 0, &err.e, &raw);
+  Message reply(raw);
+  if (r < 0) Fail(std::string(method) + " " + unit, r, &err.e);
+}
+
+void SdBusServiceBackend::ChangeUnitFile(const std::string& unit, UnitFileChange change) {
+  switch (change) {
+    case UnitFileChange::Enable:
+      UnitFilesCall("UnmaskUnitFiles", unit, false);
+      UnitFilesCall("EnableUnitFiles", unit, true);
+      break;
+    case UnitFileChange::Disable:
+      UnitFilesCall("UnmaskUnitFiles", unit, false);
+      UnitFilesCall("DisableUnitFiles", unit, false);
+      break;
+    case UnitFileChange::Mask:
+      UnitFilesCall("DisableUnitFiles", unit, false);
+      UnitFilesCall("MaskUnitFiles", unit, true);
+      break;
+  }
+}
+
+void SdBusServiceBackend::Unlock() {
+  BusError err;
+  sd_bus_message* raw = nullptr;
+  int r = sd_bus_call_method(Bus(), kDest, kManagerPath, kManager, "Reload", &err.e, &raw, "");
+  Message reply(raw);
+  if (r < 0) Fail("Reload", r, &err.e);
 }

@@ -21,6 +21,11 @@ class SdBusServiceBackend : public ServiceManagerBackend {
   void Stop(const std::string& unit) override;
   void Freeze(const std::string& unit) override;
   void Thaw(const std::string& unit) override;
+  std::vector<std::string> Dependents(const std::string& unit) override;
+  void ChangeUnitFile(const std::string& unit, UnitFileChange change) override;
+  // systemd serialises unit-file changes itself: nothing to take; the release reloads.
+  void Lock() override {}
+  void Unlock() override;
 
  private:
   sd_bus* Bus() const;
@@ -29,6 +34,9 @@ class SdBusServiceBackend : public ServiceManagerBackend {
   std::string ReadString(const std::string& path, const char* iface, const char* property);
   SdBusMessage CallByPatterns(const char* method);
   void ManagerCall(const char* method, const std::string& unit, bool withMode);
+  std::vector<std::string> ReadStrv(const std::string& path, const char* property);
+  // A Manager unit-file method on one file: (as files, b runtime[, b force]).
+  void UnitFilesCall(const char* method, const std::string& unit, bool withForce);
 
   sd_bus* bus_ = nullptr;
 };

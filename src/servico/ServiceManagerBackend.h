@@ -23,7 +23,11 @@ struct UnitEntry {
 struct UnitConfig {
   std::string execStartPath;  // the program of the first ExecStart line
   std::string unitFileState;  // enabled, disabled, static, masked, ...
+  std::string standardInput;  // null, tty, tty-force, socket, ...
 };
+
+// How a unit file is changed: enabled, enabled only by hand, or masked.
+enum class UnitFileChange { Enable, Disable, Mask };
 
 class ServiceManagerBackend {
  public:
@@ -39,6 +43,14 @@ class ServiceManagerBackend {
   virtual void Stop(const std::string& unit) = 0;
   virtual void Freeze(const std::string& unit) = 0;
   virtual void Thaw(const std::string& unit) = 0;
+  // The units that require or want `unit` (RequiredBy and WantedBy).
+  virtual std::vector<std::string> Dependents(const std::string& unit) = 0;
+  // Changes the unit file; the manager sees the change after Reload.
+  virtual void ChangeUnitFile(const std::string& unit, UnitFileChange change) = 0;
+  // Takes and gives back the manager's lock for unit-file changes; the release reloads
+  // the unit files.
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
 };
 
 // The backend of this machine: systemd over sd-bus.

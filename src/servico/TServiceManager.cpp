@@ -1,6 +1,8 @@
 #include "servico/TServiceManager.h"
 
 #include <chrono>
+#include <exception>
+#include <set>
 #include <thread>
 
 #include "rtl/Exceptions.h"
@@ -27,9 +29,15 @@ TServiceState ServiceStateOf(const UnitStatus& s) {
 }
 
 TServiceStartup ServiceStartupOf(const std::string& unitFileState) {
-  if (unitFileState.starts_with("enabled")) return TServiceStartup::ssAutomatic;
-  if (unitFileState.starts_with("masked")) return TServiceStartup::ssDisabled;
-  return TServiceStartup::ssManual;
+  static const std::set<std::string> manual = {
+      "disabled", "static", "indirect", "linked", "linked-runtime", "generated", "transient",
+      "alias"};
+  if (unitFileState == "enabled" || unitFileState == "enabled-runtime")
+    return TServiceStartup::ssAutomatic;
+  if (unitFileState == "masked" || unitFileState == "masked-runtime")
+    return TServiceStartup::ssDisabled;
+  if (manual.contains(unitFileState)) return TServiceStartup::ssManual;
+  throw rtl::Exception("Service Start Type unknown");
 }
 
 // ---------------------------------------------------------------- TServiceInfo
@@ -61,6 +69,47 @@ TServiceAccepts TServiceInfo::Accepts() {
 
 TServiceStartup TServiceInfo::StartType() {
   return ServiceStartupOf(Config().unitFileState);
+}
+
+bool TServiceInfo::Interactive() {
+  return Config().standardInput.starts_with("tty");
+}
+
+void TServiceInfo::SetStartType(TServiceStartup startType) {
+  if (StartType() == startType) return;
+  UnitFileChange change = startType == TServiceStartup::ssAutomatic ? UnitFileChange::Enable
+                          : startType == TServiceStartup::ssManual  ? UnitFileChange::Disable
+                                                                    : UnitFileChange::Mask;
+  manager_.Lock();
+  std::exception_ptr failure;
+  try {
+    manager_.Backend().ChangeUnitFile(entry_.name, change);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  config_.reset();
+  // The change's own failure is the one the caller hears of.
+  try {
+    manager_.Unlock();
+  } catch (...) {
+    if (!failure) throw;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+int TServiceInfo::DependentCount() {
+  if (!dependents_) {
+    std::vector<TServiceInfo*> found;
+    for (const std::string& name : manager_.Backend().Dependents(entry_.name))
+      if (TServiceInfo* s = manager_.FindService(name)) found.push_back(s);
+    dependents_ = std::move(found);
+  }
+  return static_cast<int>(dependents_->size());
+}
+
+TServiceInfo& TServiceInfo::Dependent(int index) {
+  if (index < 0 || index >= DependentCount()) throw rtl::Exception("Index out of bounds");
+  return *(*dependents_)[static_cast<size_t>(index)];
 }
 
 std::string TServiceInfo::BinaryPath() {
@@ -161,9 +210,29 @@ void TServiceManager::SetActive(bool active) {
     RebuildServicesList();
   } else {
     services_.clear();
+    std::exception_ptr failure;
+    try {
+      Unlock();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     backend_->Close();
     active_ = false;
+    if (failure) std::rethrow_exception(failure);
   }
+}
+
+void TServiceManager::Lock() {
+  if (!allowLocking_) throw rtl::Exception("Locking of the service manager not allowed!");
+  if (locked_) return;
+  backend_->Lock();
+  locked_ = true;
+}
+
+void TServiceManager::Unlock() {
+  if (!locked_) return;
+  locked_ = false;
+  backend_->Unlock();
 }
 
 void TServiceManager::SetMachineName(const std::string& name) {
@@ -195,6 +264,12 @@ TServiceInfo& TServiceManager::GetServiceByName(const std::string& name) {
     if (rtl::SameText(s->ServiceName(), name) || rtl::SameText(s->ServiceName(), name + ".service"))
       return *s;
   throw rtl::Exception("Service not found");
+}
+
+TServiceInfo* TServiceManager::FindService(const std::string& name) {
+  for (auto& s : services_)
+    if (s->ServiceName() == name) return s.get();
+  return nullptr;
 }
 
 TServiceInfo& TServiceManager::GetBinaryPathByName(const std::string& path) {

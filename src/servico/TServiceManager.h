@@ -27,7 +27,9 @@ enum class TServiceStartup { ssAutomatic, ssManual, ssDisabled };
 // systemd's ActiveState and FreezerState as a service state; raises "Service State
 // unknown" for a state it does not know.
 TServiceState ServiceStateOf(const UnitStatus& status);
-// enabled: automatic; masked: disabled; anything else can be started by hand: manual.
+// enabled: automatic; masked: disabled; a unit file that can be started by hand (disabled,
+// static, indirect, linked, generated, transient, alias): manual. Any other state (bad,
+// none) raises "Service Start Type unknown".
 TServiceStartup ServiceStartupOf(const std::string& unitFileState);
 
 class TServiceManager;
@@ -46,10 +48,22 @@ class TServiceInfo {
 
   TServiceState State();
   TServiceAccepts Accepts();
-  bool OwnProcess() { return true; }
-  bool Interactive() { return false; }
+  // Every systemd service runs in a control group of its own.
+  bool OwnProcess() {
+    Config();
+    return true;
+  }
+  // The service reads from a terminal (StandardInput=tty...).
+  bool Interactive();
   TServiceStartup StartType();
+  // Enables, disables or masks the unit file with the manager locked, when the start
+  // type differs from the current one.
+  void SetStartType(TServiceStartup startType);
   std::string BinaryPath();
+
+  // The listed services that require or want this one, found once.
+  int DependentCount();
+  TServiceInfo& Dependent(int index);
 
   void ServiceStart(bool wait);
   void ServiceStop(bool wait);
@@ -69,6 +83,7 @@ class TServiceInfo {
   UnitEntry entry_;
   bool live_ = false;
   std::optional<UnitConfig> config_;
+  std::optional<std::vector<TServiceInfo*>> dependents_;
 };
 
 class TServiceManager {
@@ -87,12 +102,19 @@ class TServiceManager {
   void SetMachineName(const std::string& name);
   bool AllowLocking() const { return allowLocking_; }
   void SetAllowLocking(bool allow);
+  // The lock for unit-file changes: Lock raises "Locking of the service manager not
+  // allowed!" unless AllowLocking; Unlock gives back a held lock.
+  void Lock();
+  void Unlock();
+  bool Locked() const { return locked_; }
 
   void RebuildServicesList();
   int ServiceCount() const { return static_cast<int>(services_.size()); }
   TServiceInfo& GetService(int index);
   // Name without regard to case; "jovsync" also finds "jovsync.service".
   TServiceInfo& GetServiceByName(const std::string& name);
+  // The listed service of that exact unit name, nullptr when none.
+  TServiceInfo* FindService(const std::string& name);
   // The service whose ExecStart program is exactly `path`.
   TServiceInfo& GetBinaryPathByName(const std::string& path);
   [[noreturn]] void DeleteService(int index);
@@ -104,5 +126,6 @@ class TServiceManager {
   bool active_ = false;
   std::string machineName_;
   bool allowLocking_ = false;
+  bool locked_ = false;
   std::vector<std::unique_ptr<TServiceInfo>> services_;
 };

@@ -1,6 +1,8 @@
 #include "servico/TServiceManager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <systemd/sd-daemon.h>
 
 #include "servico/FakeServiceBackend.h"
@@ -42,12 +44,22 @@ TEST(ServiceStateOf, MapsSystemdStates) {
   EXPECT_THROW(ServiceStateOf({"maintenance", "", "running", true, true}), rtl::Exception);
 }
 
-TEST(ServiceStartupOf, EnabledMaskedAndTheRest) {
+TEST(ServiceStartupOf, EnabledMaskedTheRestAndUnknown) {
   EXPECT_EQ(ServiceStartupOf("enabled"), TServiceStartup::ssAutomatic);
   EXPECT_EQ(ServiceStartupOf("enabled-runtime"), TServiceStartup::ssAutomatic);
   EXPECT_EQ(ServiceStartupOf("masked"), TServiceStartup::ssDisabled);
+  EXPECT_EQ(ServiceStartupOf("masked-runtime"), TServiceStartup::ssDisabled);
   EXPECT_EQ(ServiceStartupOf("disabled"), TServiceStartup::ssManual);
   EXPECT_EQ(ServiceStartupOf("static"), TServiceStartup::ssManual);
+  EXPECT_EQ(ServiceStartupOf("indirect"), TServiceStartup::ssManual);
+  for (const char* state : {"bad", "", "enabledx"}) {
+    try {
+      ServiceStartupOf(state);
+      ADD_FAILURE() << state;
+    } catch (const rtl::Exception& e) {
+      EXPECT_STREQ(e.what(), "Service Start Type unknown");
+    }
+  }
 }
 
 TEST_F(ServiceManagerTest, FindsServicesByNameInAnyCaseAndByExactProgramPath) {
@@ -118,6 +130,73 @@ TEST_F(ServiceManagerTest, SetStateStartsThenPausesAStoppedService) {
   EXPECT_EQ(svc.State(), TServiceState::ssStopped);
   EXPECT_THROW(svc.SetState(TServiceState::ssStartPending), rtl::Exception);
   EXPECT_THROW(manager.DeleteService(0), rtl::Exception);
+}
+
+TEST_F(ServiceManagerTest, StartTypeChangesTheUnitFileWithTheManagerLocked) {
+  TServiceInfo& svc = Open().GetServiceByName("jovsync");
+  try {
+    svc.SetStartType(TServiceStartup::ssDisabled);
+    FAIL();
+  } catch (const rtl::Exception& e) {
+    EXPECT_STREQ(e.what(), "Locking of the service manager not allowed!");
+  }
+  EXPECT_TRUE(world->calls.empty());
+  EXPECT_EQ(svc.StartType(), TServiceStartup::ssAutomatic);
+
+  manager.SetActive(false);
+  manager.SetAllowLocking(true);
+  TServiceInfo& again = Open().GetServiceByName("jovsync");
+  again.SetStartType(TServiceStartup::ssAutomatic);  // already: nothing happens
+  again.SetStartType(TServiceStartup::ssDisabled);
+  again.SetStartType(TServiceStartup::ssManual);
+  EXPECT_EQ(world->calls, (std::vector<std::string>{"Lock", "UnitFile jovsync.service masked",
+                                                    "Unlock", "Lock",
+                                                    "UnitFile jovsync.service disabled", "Unlock"}));
+  EXPECT_EQ(again.StartType(), TServiceStartup::ssManual);
+  EXPECT_FALSE(manager.Locked());
+
+  // A refused change still gives the lock back, and its own error is the one raised.
+  world->calls.clear();
+  world->refuseChanges = true;
+  EXPECT_THROW(again.SetStartType(TServiceStartup::ssAutomatic), rtl::Exception);
+  EXPECT_EQ(world->calls.back(), "Unlock");
+  EXPECT_FALSE(manager.Locked());
+
+  // Closing the manager gives back a lock taken by hand.
+  world->calls.clear();
+  manager.Lock();
+  manager.SetActive(false);
+  EXPECT_EQ(world->calls, (std::vector<std::string>{"Lock", "Unlock"}));
+}
+
+TEST_F(ServiceManagerTest, DependentsAreTheListedServicesThatRequireOrWantIt) {
+  world->units.push_back(
+      MakeFakeUnit("jovsync-relatorio.service", "Relatório", "/opt/jov/relatorio", "inactive"));
+  world->Unit("jovsync.service").dependents = {"multi-user.target", "jovsync-relatorio.service",
+                                               "ssh.service"};
+  TServiceInfo& svc = Open().GetServiceByName("jovsync");
+  ASSERT_EQ(svc.DependentCount(), 2);
+  EXPECT_EQ(svc.Dependent(0).ServiceName(), "jovsync-relatorio.service");
+  EXPECT_EQ(svc.Dependent(1).DisplayName(), "OpenBSD Secure Shell");
+  for (int bad : {-1, 2}) {
+    try {
+      svc.Dependent(bad);
+      ADD_FAILURE() << bad;
+    } catch (const rtl::Exception& e) {
+      EXPECT_STREQ(e.what(), "Index out of bounds");
+    }
+  }
+  // Found once.
+  EXPECT_EQ(std::count(world->calls.begin(), world->calls.end(), "Dependents jovsync.service"), 1);
+  EXPECT_EQ(manager.GetService(0).DependentCount(), 0);
+}
+
+TEST_F(ServiceManagerTest, InteractiveWhenTheServiceReadsATerminal) {
+  world->Unit("ssh.service").config.standardInput = "tty-force";
+  Open();
+  EXPECT_TRUE(manager.GetServiceByName("ssh").Interactive());
+  EXPECT_FALSE(manager.GetServiceByName("jovsync").Interactive());
+  EXPECT_TRUE(manager.GetServiceByName("jovsync").OwnProcess());
 }
 
 // This machine's own manager: without systemd the manager cannot be opened.

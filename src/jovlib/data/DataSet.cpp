@@ -91,6 +91,10 @@ Field& DataSet::FieldByName(std::string_view name) const {
 void DataSet::BuildFields() {
   const data::FieldDefs& defs = FieldDefs();
   fields_.resize(std::min(fields_.size(), defs.size()));
+  for (auto& f : fields_) {
+    f->SetDisplayFormat({});
+    f->SetEditFormat({});
+  }
   while (fields_.size() < defs.size())
     fields_.push_back(std::make_unique<Field>(*this, static_cast<int>(fields_.size())));
   byName_.clear();
@@ -466,6 +470,7 @@ void DataSet::Post() {
   for (size_t i = 0; i < defs.size(); ++i)
     if (defs[i].Required && IsNull(buffer_[i]))
       Fail("Field '" + defs[i].Name + "' must have a value");
+  ApplyPost(state_ == DataSetState::Insert ? nullptr : &StoredRow(editId_), buffer_);
   Row row = std::move(buffer_);
   buffer_.clear();
   bool inserting = state_ == DataSetState::Insert;
@@ -489,6 +494,7 @@ void DataSet::Delete() {
   Cancel();
   if (Count() == 0) Fail("Cannot perform this operation on an empty dataset");
   if (!BeforeDelete()) return;
+  ApplyDelete(StoredRow(RowIdAt(pos_)));
   Mutating guard(*this);
   store_->DeleteRow(RowIdAt(pos_));
   bof_ = eof_ = Count() == 0;

@@ -117,6 +117,10 @@ class DataSet : private RowObserver {
  protected:
   // Called by Delete; answering false refuses the deletion silently.
   virtual bool BeforeDelete() { return true; }
+  // Called by Post before the row is stored (`old`: the row as it was, nullptr for an
+  // insert) and by Delete before the row goes; raising leaves the dataset as it was.
+  virtual void ApplyPost(const Row* /*old*/, const Row& /*row*/) {}
+  virtual void ApplyDelete(const Row& /*row*/) {}
   // Client datasets keep their rows when closed.
   void SetKeepDataOnClose(bool keep) { keepDataOnClose_ = keep; }
   // Opens over existing rows (a clone shares them with its source).

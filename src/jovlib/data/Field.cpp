@@ -25,6 +25,14 @@ const data::Value& Field::Value() const {
   return owner_.CurrentValue(index_);
 }
 
+std::string Field::FormatText(const data::Value& v, bool edit) const {
+  const std::string& formato = edit ? editFormat_ : displayFormat_;
+  FieldType t = DataType();
+  if (!formato.empty() && (t == FieldType::Float || t == FieldType::Currency))
+    if (const double* d = std::get_if<double>(&v)) return rtl::FormatFloat(formato, *d, Settings());
+  return ValueToString(v, t, Settings());
+}
+
 std::string Field::AsString() const {
   return ValueToString(Value(), DataType(), Settings());
 }

@@ -55,11 +55,23 @@ class Field {
   void SetValue(const data::Value& v);
   void Clear();
 
+  // FormatFloat patterns for showing and editing a number; the dataset drops them when it
+  // loads new rows (fields are made anew for each result).
+  const std::string& DisplayFormat() const { return displayFormat_; }
+  void SetDisplayFormat(std::string f) { displayFormat_ = std::move(f); }
+  const std::string& EditFormat() const { return editFormat_; }
+  void SetEditFormat(std::string f) { editFormat_ = std::move(f); }
+  // A value of this field as shown (`edit`: as edited): with the format when the field is
+  // a Float or Currency one, the format is set and the value is a number; else AsString's.
+  std::string FormatText(const data::Value& v, bool edit = false) const;
+
  private:
   void Store(data::Value v);
 
   DataSet& owner_;
   int index_;
+  std::string displayFormat_;
+  std::string editFormat_;
 };
 
 }  // namespace data

@@ -81,7 +81,12 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-  if (role == Qt::DisplayRole || role == Qt::EditRole) return TextAt(index.row(), index.column());
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    const data::Value& v = ValueAt(index.row(), index.column());
+    if (data::Field* f = FieldAt(index.column()))
+      return QString::fromStdString(f->FormatText(v, role == Qt::EditRole));
+    return TextAt(index.row(), index.column());
+  }
   if (role == Qt::TextAlignmentRole) {
     data::FieldType t = defs_[static_cast<size_t>(index.column())].DataType;
     bool numero = t == data::FieldType::Integer || t == data::FieldType::LargeInt ||

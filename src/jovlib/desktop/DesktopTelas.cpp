@@ -1,10 +1,11 @@
-// Draws the data grid, the filter dialog, the grid's pop-up menu, the date edit's calendar
+// Draws the data grid (and its PDF print, through pdftoppm), the filter dialog, the grid's pop-up menu, the date edit's calendar
 // and the search edit's drop-down over the sample ERP (Firebird embedded) and saves each
 // as a PNG in the folder given (run under xvfb-run).
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "jovlib/db/JovQuery.h"
 #include "jovlib/desktop/JovDBFilterDialog.h"
 #include "jovlib/desktop/JovDBGrid.h"
+#include "jovlib/desktop/JovDBGridExportacao.h"
 #include "jovlib/desktop/JovDateEdit.h"
 #include "jovlib/desktop/JovEditGridPesquisa.h"
 
@@ -111,6 +113,11 @@ int main(int argc, char** argv) {
   grid->setFocus();
   grid->setCurrentIndex(grid->Modelo()->index(2, 1));
   Salva(&janela, pasta + "/grade.png");
+  // The sort mark of the top-left corner, enlarged.
+  QPixmap canto = grid->grab(QRect(0, 0, 48, 32));
+  canto.scaled(canto.size() * 6, Qt::KeepAspectRatio, Qt::FastTransformation)
+      .save(pasta + "/grade_canto.png");
+
 
   // The filter dialog with two conditions, then the grid it filtered.
   TFmDBFilterDialog* form = grid->FilterDialog()->Form();
@@ -159,5 +166,22 @@ int main(int argc, char** argv) {
   data->AlternaCalendario();
   Espera(QTest::qWaitForWindowExposed(data->Calendario()), "qWaitForWindowExposed");
   SalvaTela(&busca, data->Calendario(), pasta + "/data.png");
+
+  // The PDF print of every product with a hidden column (printed too), as a picture of its
+  // first page.
+  produtos.SetFiltered(false);
+  grid->Atualiza();
+  grid->OcultarColuna(grid->GetColumn("UNIDADE"));
+  CabecalhoPDF cabecalho;
+  cabecalho.Titulo = janela.windowTitle();
+  cabecalho.Fonte = grid->font();
+  const QString pdf = pasta + "/grade.pdf";
+  ExportaPDF(produtos, grid->Colunas(), pdf.toStdString(), cabecalho);
+  QProcess pdftoppm;
+  pdftoppm.start("pdftoppm", {"-png", "-r", "96", "-f", "1", "-l", "1", "-singlefile", pdf,
+                              pasta + "/grade_pdf"});
+  if (!pdftoppm.waitForFinished(30000) || pdftoppm.exitCode() != 0)
+    std::cerr << "pdftoppm failed\n";
+  std::cout << (pasta + "/grade_pdf.png").toStdString() << "\n";
   return 0;
 }

@@ -1,11 +1,13 @@
 #include "jovlib/desktop/JovDBGrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 
 #include "jovlib/data/DataSetError.h"
@@ -63,6 +65,8 @@ TJovDBGrid::TJovDBGrid(QWidget* parent)
     GravaOpcoesColunas();
   });
   connect(this, &QTableView::clicked, this, &TJovDBGrid::CelulaClicada);
+  canto_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+  if (canto_) canto_->installEventFilter(this);
   header_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(header_, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& pos) {
     MontaMenu(header_->logicalIndexAt(pos))->popup(header_->mapToGlobal(pos));
@@ -71,9 +75,20 @@ TJovDBGrid::TJovDBGrid(QWidget* parent)
 
 TJovDBGrid::~TJovDBGrid() = default;
 
+bool TJovDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != canto_ || event->type() != QEvent::Paint || !PodeOrdenar())
+    return QTableView::eventFilter(watched, event);
+  // The button paints itself first (event() skips the filters), the mark goes on top.
+  static_cast<QObject*>(canto_)->event(event);
+  QPainter painter(canto_);
+  JovDBGridHeader::DesenhaMarcaCanto(painter, palette(), canto_->height());
+  return true;
+}
+
 void TJovDBGrid::SetDataSet(data::DataSet* dataSet) {
   model_->SetDataSet(dataSet);
   PreparaColunas();
+  if (canto_) canto_->update();
 }
 
 void TJovDBGrid::PreparaColunas() {
@@ -135,7 +150,10 @@ std::vector<ColunaGrade> TJovDBGrid::Colunas() const {
     int i = header_->logicalIndex(v);
     data::Field* f = model_->FieldAt(i);
     if (!f) continue;
-    out.push_back({i, f->FieldName(), Titulo(i), columnWidth(i), !isColumnHidden(i)});
+    bool visivel = !isColumnHidden(i);
+    int largura = visivel ? columnWidth(i) : colunas_[static_cast<size_t>(i)].LarguraOculta;
+    if (largura <= 0) largura = header_->defaultSectionSize();
+    out.push_back({i, f->FieldName(), Titulo(i), largura, visivel});
   }
   return out;
 }
@@ -165,6 +183,7 @@ void TJovDBGrid::SetZeb_Cor2(const QColor& c) {
 void TJovDBGrid::SetOrdenacao(bool on) {
   FOrdenacao = on;
   header_->viewport()->update();
+  if (canto_) canto_->update();
 }
 void TJovDBGrid::SetDestacarLinha(bool on) {
   FDestacarLinha = on;
@@ -265,6 +284,7 @@ void TJovDBGrid::TituloClicado(int indice) {
 
 void TJovDBGrid::OcultarColuna(int indice) {
   if (indice < 0 || indice >= model_->columnCount()) return;
+  if (!isColumnHidden(indice)) Coluna(indice).LarguraOculta = columnWidth(indice);
   setColumnHidden(indice, true);
   movendoPorCodigo_ = true;
   header_->moveSection(header_->visualIndex(indice), header_->count() - 1);

@@ -40,6 +40,7 @@ struct TJovColumn {
   bool FCheckTodos = false;  // state of the title's check-all box
   bool FEscalaCor = false;   // colour scale on (pop-up menu)
   bool ReadOnly = false;
+  int LarguraOculta = 0;  // the width the column had when it was hidden
 };
 
 // The in-grid date editor.
@@ -136,7 +137,8 @@ class TJovDBGrid : public QTableView {
 
   // Stores the visible columns for the owner form, the ERP user and this grid.
   void GravaOpcoesColunas();
-  // Replaces every "{NAME}" by the table's physical name from ARQLOCAL.
+  // Replaces every "{NAME}" by the table's physical name from ARQLOCAL; a name without
+  // rows there takes the replacement of the name before it.
   std::string TraduzTabelas(const std::string& texto);
   // The ERP user (the desktop settings' "Venda/Parametros/Usuario").
   static std::string UsuarioERP();
@@ -179,6 +181,8 @@ class TJovDBGrid : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  // Draws the sort mark over the top-left corner button.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void TituloClicado(int indice);
@@ -196,6 +200,7 @@ class TJovDBGrid : public QTableView {
   DataSetModel* model_;
   JovDBGridDelegate* delegate_;
   JovDBGridHeader* header_;
+  QWidget* canto_ = nullptr;  // the corner button left of the titles
   TJovDBFilterDialog* JovFilterDialog;
   std::vector<TJovColumn> colunas_;
   // Colour scale: for each column with the scale on, its values' rank in ascending order.

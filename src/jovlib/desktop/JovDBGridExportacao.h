@@ -46,7 +46,7 @@ struct CabecalhoPDF {
   QFont Fonte;      // the grid's font
   bool Paisagem = false;
 };
-// The visible columns on A4 pages; answers the number of pages (one for no records).
+// Every column, hidden ones too, on A4 pages; answers the number of pages (one for no records).
 int ExportaPDF(data::DataSet& ds, const std::vector<ColunaGrade>& colunas,
                const std::string& arquivo, const CabecalhoPDF& cabecalho);
 

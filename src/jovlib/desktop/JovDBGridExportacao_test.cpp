@@ -42,6 +42,14 @@ std::string MembroZip(const fs::path& arquivo, const std::string& membro) {
   return p.readAllStandardOutput().toStdString();
 }
 
+// The text of a PDF in its layout, by poppler's pdftotext.
+std::string TextoPDF(const fs::path& arquivo) {
+  QProcess p;
+  p.start("pdftotext", {"-layout", QString::fromStdString(arquivo.string()), "-"});
+  p.waitForFinished(30000);
+  return p.readAllStandardOutput().toStdString();
+}
+
 int PaginasPDF(const fs::path& arquivo) {
   QString pdf = QString::fromLatin1(QByteArray::fromStdString(Le(arquivo)));
   return static_cast<int>(pdf.count(QRegularExpression("/Type\\s*/Page[^s]")));
@@ -314,6 +322,25 @@ TEST_F(GradeExportaTest, PdfIsPrintedOnlyWhenAskedAndPrintFailuresShow) {
   unsetenv("LP_SAIDA");
   EXPECT_EQ(mensagens.Mensagens.back().Icone, QMessageBox::Critical);
   EXPECT_TRUE(mensagens.Ultima().contains("impress"));
+}
+
+TEST_F(GradeExportaTest, PdfPrintsHiddenColumnsWithTheirWidth) {
+  teste::GravadorMensagens mensagens;
+  grid_->SetTitulo(grid_->GetColumn("OBS"), "Observação");
+  grid_->setColumnWidth(grid_->GetColumn("DESCRICAO"), 180);
+  grid_->OcultarColuna(grid_->GetColumn("DESCRICAO"));
+  grid_->OcultarColuna(grid_->GetColumn("OBS"));
+  escolha_ = QString::fromStdString((pasta_ / "oculta.pdf").string());
+  grid_->ExpPDF(false, false);
+  std::string texto = TextoPDF(pasta_ / "oculta.pdf");
+  // Hidden columns are printed where the grid keeps them: moved to the end.
+  for (const char* parte : {"DESCRICAO", "Observação", "Jaqueta Corta-Vento", "Impermeável"})
+    EXPECT_NE(texto.find(parte), std::string::npos) << parte << "\n" << texto;
+  EXPECT_LT(texto.find("ATIVO"), texto.find("DESCRICAO"));
+  EXPECT_LT(texto.find("DESCRICAO"), texto.find("Observação"));
+  std::vector<ColunaGrade> colunas = grid_->Colunas();
+  EXPECT_FALSE(colunas[colunas.size() - 2].Visivel);
+  EXPECT_EQ(colunas[colunas.size() - 2].Largura, 180);
 }
 
 TEST_F(GradeExportaTest, ImportAsksToEmptyAndReportsUnmatchedLines) {

@@ -48,6 +48,25 @@ void JovDBGridHeader::AjustaLarguras() {
   viewport()->update();
 }
 
+void JovDBGridHeader::DesenhaMarcaCanto(QPainter& painter, const QPalette& palette, int h) {
+  const QColor sombra = palette.color(QPalette::Dark);
+  const QColor janela = palette.color(QPalette::Base);
+  const int meio = h / 2;
+  painter.save();
+  painter.setPen(sombra);
+  painter.drawLine(6, 0, 2, meio - 1);
+  painter.drawLine(2, meio - 1, 9, meio - 1);
+  painter.setPen(janela);
+  painter.drawLine(9, meio - 1, 6, 0);
+  painter.setPen(sombra);
+  painter.drawLine(2, meio + 1, 6, h - 1);
+  painter.setPen(janela);
+  painter.drawLine(6, h - 1, 9, meio + 1);
+  painter.setPen(sombra);
+  painter.drawLine(9, meio + 1, 2, meio + 1);
+  painter.restore();
+}
+
 void JovDBGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
   QHeaderView::paintSection(painter, rect, logicalIndex);
   if (logicalIndex < 0 || logicalIndex >= static_cast<int>(grid_->colunas_.size())) return;

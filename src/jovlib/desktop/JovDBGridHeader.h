@@ -19,6 +19,8 @@ class JovDBGridHeader : public QHeaderView {
   int PosicaoOrdenacao(int indice, bool* descendente) const;
   // The funnel is drawn on the column.
   bool ColunaFiltrada(int indice) const;
+  // The double triangle of a sortable grid in the top-left corner, `h` pixels high.
+  static void DesenhaMarcaCanto(QPainter& painter, const QPalette& palette, int h);
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

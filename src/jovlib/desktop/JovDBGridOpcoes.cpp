@@ -27,11 +27,12 @@ std::string TJovDBGrid::UsuarioERP() {
 std::string TJovDBGrid::TraduzTabelas(const std::string& texto) {
   std::string out = texto;
   size_t inicio = 0;
+  // Not reset between pairs: a name without rows takes the previous pair's table.
+  std::string troca;
   while ((inicio = out.find('{', inicio)) != std::string::npos) {
     size_t fim = out.find('}', inicio);
     if (fim == std::string::npos) break;
     std::string nome = rtl::Trim(out.substr(inicio + 1, fim - inicio - 1));
-    std::string troca;  // each pair starts empty: a name without rows resolves to nothing
     if (!nome.empty() && vBase) {
       db::TJovQuery q;
       q.SetDatabase(vBase);

@@ -1,4 +1,4 @@
-// The grid's PDF: the visible columns of every record on A4 pages with a header (company,
+// The grid's PDF: every column (hidden ones too) of every record on A4 pages with a header (company,
 // form caption, column titles, date, page number) and a footer line.
 #include <QDate>
 #include <QFontMetrics>
@@ -49,7 +49,6 @@ class PaginasPDF {
     painter_.setFont(titulos);
     int x = 25;
     for (const ColunaGrade& c : colunas_) {
-      if (!c.Visivel) continue;
       Texto(x, 75, Ajusta(c.Titulo.trimmed(), c.Largura, x));
       x += c.Largura + 2;
     }
@@ -67,7 +66,6 @@ class PaginasPDF {
   void Linha(data::DataSet& ds, int y) {
     int x = 25;
     for (const ColunaGrade& c : colunas_) {
-      if (!c.Visivel) continue;
       Texto(x, y, Ajusta(TextoCelula(ds.Fields(c.Indice)), c.Largura, x));
       x += c.Largura + 2;
     }
@@ -77,6 +75,8 @@ class PaginasPDF {
   static QString TextoCelula(data::Field& f) {
     std::string texto = f.AsString();
     double v = 0;
+    if (!f.DisplayFormat().empty() && !f.IsNull() && rtl::TryStrToFloat(texto, v))
+      return QString::fromStdString(f.FormatText(f.Value()));
     if (f.DataType() == data::FieldType::Currency && rtl::TryStrToFloat(texto, v))
       return QString::fromStdString(rtl::FormatFloat("0.00", v));
     return QString::fromStdString(rtl::Trim(texto));

@@ -276,14 +276,14 @@ class JovDBGridOpcoesTest : public ::testing::Test {
 
 erpteste::BaseErp* JovDBGridOpcoesTest::base_ = nullptr;
 
-TEST_F(JovDBGridOpcoesTest, TableNamesResolveEachPairOnItsOwn) {
+TEST_F(JovDBGridOpcoesTest, TableNamesCarryThePreviousReplacementOver) {
   TJovDBGrid grid;
   grid.SetBaseDados(conexao_.get());
   EXPECT_EQ(grid.TraduzTabelas("{OPCOES_USUARIO}"), "OPCOES_USUARIO_001");
-  // A name without rows resolves to nothing, not to the pair before it.
+  // A name without rows takes the pair before it; the first pair starts empty.
   EXPECT_EQ(grid.TraduzTabelas("SELECT * FROM {PEDIDO} JOIN {NADA} X"),
-            "SELECT * FROM PEDIDO_001 JOIN  X");
-  EXPECT_EQ(grid.TraduzTabelas("{ } e {PEDIDO}"), " e PEDIDO_001");
+            "SELECT * FROM PEDIDO_001 JOIN PEDIDO_001 X");
+  EXPECT_EQ(grid.TraduzTabelas("{NADA} {PEDIDO} { } {NADA}"), " PEDIDO_001 PEDIDO_001 PEDIDO_001");
 }
 
 TEST_F(JovDBGridOpcoesTest, HidingAColumnStoresTheVisibleColumnsPerFormUserAndGrid) {

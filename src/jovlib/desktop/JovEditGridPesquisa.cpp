@@ -37,6 +37,60 @@ void TJovEditGridPesquisaField::SetAsDate(rtl::TDateTime v) {
   FValor = rtl::DateToStr(v);
 }
 
+// ---- the drop-down grid ----
+
+void TJovDBGridPesquisa::SetOptions(TDBGridOptions options) {
+  options_ = options;
+  horizontalHeader()->setVisible(options & dgTitles);
+  verticalHeader()->setVisible(options & dgIndicator);
+  horizontalHeader()->setSectionResizeMode((options & dgColumnResize) ? QHeaderView::Interactive
+                                                                      : QHeaderView::Fixed);
+  horizontalHeader()->setSectionsMovable(options & dgColumnResize);
+  setShowGrid(options & (dgColLines | dgRowLines));
+  setTabKeyNavigation(options & dgTabs);
+  setSelectionBehavior((options & dgRowSelect) ? SelectRows : SelectItems);
+  setSelectionMode((options & dgMultiSelect) ? ExtendedSelection : SingleSelection);
+  setEditTriggers((options & dgEditing) ? EditTriggers(DoubleClicked | EditKeyPressed)
+                                        : EditTriggers(NoEditTriggers));
+  // Without focus the selection keeps its colour, or is not shown.
+  QPalette p = palette();
+  p.setColor(QPalette::Inactive, QPalette::Highlight,
+             (options & dgAlwaysShowSelection) ? p.color(QPalette::Active, QPalette::Highlight)
+                                               : p.color(QPalette::Active, QPalette::Base));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+             (options & dgAlwaysShowSelection)
+                 ? p.color(QPalette::Active, QPalette::HighlightedText)
+                 : p.color(QPalette::Active, QPalette::Text));
+  setPalette(p);
+}
+
+void TJovDBGridPesquisa::SetColumns(TDBGridColumns columns) {
+  columns_ = std::move(columns);
+  AplicaColunas();
+}
+
+void TJovDBGridPesquisa::AplicaColunas() {
+  auto* modelo = qobject_cast<DataSetModel*>(model());
+  if (!modelo || columns_.empty()) return;
+  QHeaderView* titulos = horizontalHeader();
+  int destino = 0;
+  std::vector<bool> listada(static_cast<size_t>(modelo->columnCount()), false);
+  for (const TDBGridColumn& coluna : columns_) {
+    int c = 0;
+    while (c < modelo->columnCount() &&
+           !(modelo->FieldAt(c) && rtl::SameText(modelo->FieldAt(c)->FieldName(), coluna.FieldName)))
+      ++c;
+    if (c == modelo->columnCount() || listada[static_cast<size_t>(c)]) continue;
+    listada[static_cast<size_t>(c)] = true;
+    titulos->moveSection(titulos->visualIndex(c), destino++);
+    if (!coluna.Title.isEmpty()) modelo->SetTitulo(c, coluna.Title);
+    if (coluna.Width > 0) setColumnWidth(c, coluna.Width);
+    setColumnHidden(c, !coluna.Visible);
+  }
+  for (int c = 0; c < modelo->columnCount(); ++c)
+    if (!listada[static_cast<size_t>(c)]) setColumnHidden(c, true);
+}
+
 // ---- conditions ----
 
 CondicoesPesquisa MontaCondicoes(const std::string& texto, const std::string& campo,
@@ -78,10 +132,7 @@ TJovCustomEditGridPesquisa::TJovCustomEditGridPesquisa(QWidget* parent)
   FDataSource->SetReadOnly(true);
   FGridConsulta->setModel(FDataSource);
   FGridConsulta->hide();
-  FGridConsulta->setSelectionBehavior(QAbstractItemView::SelectRows);
-  FGridConsulta->setSelectionMode(QAbstractItemView::SingleSelection);
-  FGridConsulta->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FGridConsulta->verticalHeader()->hide();
+  FGridConsulta->SetOptions(kOpcoesGridPesquisa);
   FGridConsulta->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   FGridConsulta->setAlternatingRowColors(true);
   FGridConsulta->installEventFilter(this);
@@ -165,13 +216,36 @@ void TJovCustomEditGridPesquisa::AbrePesquisa() {
 
 void TJovCustomEditGridPesquisa::AjustaColunas() {
   FGridConsulta->resizeColumnsToContents();
-  const int colunas = FDataSource->columnCount();
-  if (colunas == 0) return;
+  FGridConsulta->AplicaColunas();
+  QHeaderView* titulos = FGridConsulta->horizontalHeader();
+  int ultima = -1;
   int total = 0;
-  for (int c = 0; c < colunas; ++c) total += FGridConsulta->columnWidth(c);
+  for (int v = 0; v < titulos->count(); ++v) {
+    int c = titulos->logicalIndex(v);
+    if (FGridConsulta->isColumnHidden(c)) continue;
+    total += FGridConsulta->columnWidth(c);
+    ultima = c;
+  }
+  if (ultima < 0) return;
   int sobra = FGridConsulta->viewport()->width() - total;
   if (sobra > 0)
-    FGridConsulta->setColumnWidth(colunas - 1, FGridConsulta->columnWidth(colunas - 1) + sobra);
+    FGridConsulta->setColumnWidth(ultima, FGridConsulta->columnWidth(ultima) + sobra);
+}
+
+void TJovCustomEditGridPesquisa::SetGridColumns(TDBGridColumns columns) {
+  FGridConsulta->SetColumns(std::move(columns));
+  if (FQuery->Active()) AjustaColunas();
+}
+
+void TJovCustomEditGridPesquisa::SetFieldFormat(const std::string& sField,
+                                                const std::string& sDisplayFormat,
+                                                const std::string& sEditFormat) {
+  data::Field* f = FQuery->Active() ? FQuery->FindField(sField) : nullptr;
+  if (!f || (f->DataType() != data::FieldType::Float && f->DataType() != data::FieldType::Currency))
+    return;
+  f->SetEditFormat(sEditFormat);
+  f->SetDisplayFormat(sDisplayFormat);
+  FGridConsulta->viewport()->update();
 }
 
 int TJovCustomEditGridPesquisa::LinhaAtual() const {

@@ -23,10 +23,56 @@ class TJovBoundLabel : public QLabel {
   using QLabel::QLabel;
 };
 
+// The options of a data grid as bits.
+enum TDBGridOption : unsigned {
+  dgEditing = 1u << 0,
+  dgAlwaysShowEditor = 1u << 1,
+  dgTitles = 1u << 2,
+  dgIndicator = 1u << 3,
+  dgColumnResize = 1u << 4,
+  dgColLines = 1u << 5,
+  dgRowLines = 1u << 6,
+  dgTabs = 1u << 7,
+  dgRowSelect = 1u << 8,
+  dgAlwaysShowSelection = 1u << 9,
+  dgConfirmDelete = 1u << 10,
+  dgCancelOnExit = 1u << 11,
+  dgMultiSelect = 1u << 12,
+};
+using TDBGridOptions = unsigned;
+// Titles, column resize, column lines, tabs, row select, always show selection, confirm
+// delete, cancel on exit.
+constexpr TDBGridOptions kOpcoesGridPesquisa = 4020;
+
+// A column the drop-down shows: a field of the result, its title and width (0: as wide as
+// its texts).
+struct TDBGridColumn {
+  std::string FieldName;
+  QString Title;
+  int Width = 0;
+  bool Visible = true;
+};
+using TDBGridColumns = std::vector<TDBGridColumn>;
+
 class TJovDBGridPesquisa : public QTableView {
   Q_OBJECT
  public:
   using QTableView::QTableView;
+
+  // Options: titles, indicator, column resize (and move), lines, tabs, row select, multi
+  // select, editing and keeping the selection shown without focus; the others are kept.
+  TDBGridOptions Options() const { return options_; }
+  void SetOptions(TDBGridOptions options);
+  // Empty: every field of the result, titled by its name. Otherwise only these fields,
+  // in this order, each result again.
+  const TDBGridColumns& Columns() const { return columns_; }
+  void SetColumns(TDBGridColumns columns);
+  // Puts the columns on the current result (order, titles, widths, hidden fields).
+  void AplicaColunas();
+
+ private:
+  TDBGridOptions options_ = 0;
+  TDBGridColumns columns_;
 };
 
 // One column of the chosen row.
@@ -85,6 +131,15 @@ class TJovCustomEditGridPesquisa : public QLineEdit {
   void SetSQLCampoPesquisa(std::string s) { FSQLCampoPesquisa = std::move(s); }
   const std::string& SQLCampoRetorno() const { return FSQLCampoRetorno; }
   void SetSQLCampoRetorno(std::string s) { FSQLCampoRetorno = std::move(s); }
+  // The drop-down's columns and options, kept by the grid itself.
+  TDBGridColumns GridColumns() const { return FGridConsulta->Columns(); }
+  void SetGridColumns(TDBGridColumns columns);
+  TDBGridOptions GridOptions() const { return FGridConsulta->Options(); }
+  void SetGridOptions(TDBGridOptions options) { FGridConsulta->SetOptions(options); }
+  // Display and edit formats of a Float or Currency column of the open result; nothing
+  // for another column. The next search makes its fields anew, without formats.
+  void SetFieldFormat(const std::string& sField, const std::string& sDisplayFormat,
+                      const std::string& sEditFormat);
 
   // The search query (BeforePesquisa handlers may change its statement).
   db::TJovQuery& Query() { return *FQuery; }

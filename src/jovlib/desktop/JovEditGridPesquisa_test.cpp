@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QHeaderView>
 #include <QTest>
 #include <map>
 
@@ -183,6 +184,45 @@ TEST_P(JovEditGridPesquisaTest, BaseStatementWithWhereAndAFailingSearch) {
   EXPECT_FALSE(erro.isEmpty());
   EXPECT_EQ(mensagens.Mensagens[0].Titulo, "Recebimentos");
   EXPECT_EQ(Linhas(), 0);
+}
+
+TEST_P(JovEditGridPesquisaTest, FieldFormatsColumnsAndOptionsOfTheDropDown) {
+  TJovDBGridPesquisa* grid = edit_->GridConsulta();
+  EXPECT_EQ(edit_->GridOptions(), kOpcoesGridPesquisa);
+  EXPECT_TRUE(grid->horizontalHeader()->isVisible() || !grid->isVisible());
+  EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+  edit_->SetGridOptions(kOpcoesGridPesquisa & ~dgRowSelect);
+  EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectItems);
+  EXPECT_EQ(edit_->GridOptions(), kOpcoesGridPesquisa & ~dgRowSelect);
+
+  edit_->SetSQLConsulta({"SELECT CODIGO, DESCRICAO, PESO FROM PRODUTO_001"});
+  edit_->SetGridColumns({{"peso", "Peso (kg)", 90, true}, {"DESCRICAO", "Produto", 0, true}});
+  edit_->setText("jeans");
+  QTest::keyClick(edit_, Qt::Key_Down);
+  ASSERT_EQ(Linhas(), 1);
+  auto* modelo = grid->model();
+  const int peso = 2, codigo = 0;
+  EXPECT_EQ(modelo->index(0, peso).data().toString(), "0,6");
+  // Only the listed fields, in their order, titles and widths.
+  EXPECT_TRUE(grid->isColumnHidden(codigo));
+  EXPECT_EQ(grid->horizontalHeader()->visualIndex(peso), 0);
+  EXPECT_EQ(modelo->headerData(peso, Qt::Horizontal).toString(), "Peso (kg)");
+  EXPECT_EQ(grid->columnWidth(peso), 90);
+  EXPECT_EQ(edit_->GridColumns().size(), 2u);
+
+  edit_->SetFieldFormat("PESO", "#,##0.000 kg", "0.000");
+  edit_->SetFieldFormat("DESCRICAO", "0.00", "0.00");  // not a number: nothing
+  EXPECT_EQ(modelo->index(0, peso).data().toString(), "0,600 kg");
+  EXPECT_EQ(modelo->index(0, peso).data(Qt::EditRole).toString(), "0,600");
+  EXPECT_EQ(modelo->index(0, 1).data().toString(), "Calça Jeans");
+  // The picked value is the field's own, not the shown text.
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(edit_->FieldByName("PESO").AsFloat(), 0.6);
+  // A new search has fields without formats.
+  edit_->setText("jeans");
+  QTest::keyClick(edit_, Qt::Key_Down);
+  ASSERT_EQ(Linhas(), 1);
+  EXPECT_EQ(modelo->index(0, peso).data().toString(), "0,6");
 }
 
 TEST_P(JovEditGridPesquisaTest, AnInactiveWindowNeverOpensTheDropDown) {

@@ -130,6 +130,27 @@ TEST(Planilha, XlsxDoLibxlsxwriterTextosCompartilhadosNumerosDatasEVazias) {
   EXPECT_THROW(p.At(1, 1).Real(), rtl::EConvertError);
 }
 
+// A workbook written by another program (tests/fixtures/planilha/gera_recebimentos_xls.py).
+TEST(Planilha, XlsDeVerdade) {
+  const std::string arquivo = std::string(JOV_FIXTURES) + "/planilha/recebimentos_moip.xls";
+  Planilha p = LePlanilha(arquivo);
+  ASSERT_EQ(p.Linhas(), 6);
+  ASSERT_EQ(p.Colunas(), 11);
+  EXPECT_EQ(p.At(1, 2).Texto(), "Descrição");
+  EXPECT_EQ(p.At(1, 11).Texto(), "Id Próprio");
+  EXPECT_EQ(p.At(2, 8).Tipo, TipoCelula::Data);
+  EXPECT_DOUBLE_EQ(p.At(2, 8).Numero, rtl::EncodeDate(2026, 12, 5));
+  EXPECT_EQ(p.At(2, 8).Texto(), "05/12/2026");
+  EXPECT_EQ(p.At(2, 5).Tipo, TipoCelula::Numero);
+  EXPECT_EQ(p.At(2, 5).Texto(), "97,5");
+  EXPECT_EQ(p.At(3, 8).Texto(), "05/12/2026 10:11:12");
+  EXPECT_TRUE(p.At(5, 3).Vazia());
+  EXPECT_TRUE(p.At(5, 9).Vazia());
+  EXPECT_EQ(p.At(6, 10).Texto(), "P4");
+  // Reading it as the other kind fails cleanly.
+  EXPECT_THROW(LeXlsx(arquivo), ErroPlanilha);
+}
+
 TEST(Planilha, ArquivosQueNaoSaoPlanilhaOuEstaoDanificados) {
   PastaTemporaria pasta;
   const std::string texto = pasta.Arquivo("texto.xlsx");
