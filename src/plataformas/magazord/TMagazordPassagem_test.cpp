@@ -131,7 +131,7 @@ TEST_P(PassagemMagazord, RefusedReportsAreRetriedAndSaidAsFailures) {
   Fatura(Numero("EC_P100"), "F1");
   servidor_.On("POST", Api("/v2/site/pedido/{c}/notaFiscal"),
                {422, R"({"mensagem":"Nota duplicada"})"});
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());  // a refused invoice: the pass ends with problems
   EXPECT_EQ(Requisicoes("POST", "/v2/site/pedido/P100/notaFiscal").size(), 1u);
   EXPECT_EQ(Estado("EC_P100"), "-");
   const std::string numero = Numero("EC_P100");
