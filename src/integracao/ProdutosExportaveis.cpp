@@ -5,6 +5,19 @@
 
 namespace integracao {
 
+namespace {
+
+// The first of `valores` that is not null; the value itself when there is one.
+std::string PrimeiroNaoNulo(const std::vector<std::string>& valores) {
+  if (valores.empty()) throw db::DatabaseError("Lista vazia de valores para TABELA");
+  if (valores.size() == 1) return valores.front();
+  std::string texto = "COALESCE(";
+  for (std::size_t i = 0; i < valores.size(); ++i) texto += (i ? ", " : "") + valores[i];
+  return texto + ")";
+}
+
+}  // namespace
+
 std::string MarcadoresLista(const std::string& nome, std::size_t quantos) {
   if (quantos == 0) throw db::DatabaseError("Lista vazia de valores para " + nome);
   std::string marcadores;
@@ -51,11 +64,23 @@ std::string ProdutosExportaveis::PrecoPrimeiraTabela(const std::string& codigo,
                      tp + ".CODIGO = " + codigo + " AND " + tp + ".TIPO = 'P' AND " + tp +
                      ".REGIAO = :TABELA" + std::to_string(i) + ")");
   }
-  if (precos.empty()) throw db::DatabaseError("Lista vazia de valores para TABELA");
-  if (precos.size() == 1) return precos.front();
-  std::string texto = "COALESCE(";
-  for (std::size_t i = 0; i < precos.size(); ++i) texto += (i ? ", " : "") + precos[i];
-  return texto + ")";
+  return PrimeiroNaoNulo(precos);
+}
+
+std::string ProdutosExportaveis::PrimeiraTabela(const std::string& linha,
+                                                const std::string& tabelaPreco,
+                                                const std::vector<std::string>& mesmas) const {
+  std::vector<std::string> regioes;
+  for (std::size_t i = 1; i <= tabelas_.size(); ++i) {
+    const std::string tp = "TPR" + std::to_string(i);
+    std::string regiao = "(SELECT MAX(" + tp + ".REGIAO) FROM " + tabelaPreco + " " + tp +
+                         " WHERE " + tp + ".CODIGO = " + linha + ".CODIGO AND " + tp +
+                         ".TIPO = 'P' AND " + tp + ".REGIAO = :TABELA" + std::to_string(i);
+    for (const std::string& coluna : mesmas)
+      regiao += " AND " + tp + "." + coluna + " = " + linha + "." + coluna;
+    regioes.push_back(regiao + ")");
+  }
+  return PrimeiroNaoNulo(regioes);
 }
 
 void ProdutosExportaveis::Liga(db::TJovQuery& query) const {

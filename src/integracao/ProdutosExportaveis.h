@@ -50,6 +50,12 @@ class ProdutosExportaveis {
   std::string CondicaoItem(const std::string& apelido) const;
   // The price of `codigo` (a column) in the first selected table that prices it.
   std::string PrecoPrimeiraTabela(const std::string& codigo, const std::string& tabelaPreco) const;
+  // The first selected table (REGIAO) with a price row like `linha` (the alias of a price
+  // row of the statement): the same code and the same value of each of `mesmas`. A
+  // condition "linha.REGIAO = " this keeps one price row per item when several tables are
+  // selected.
+  std::string PrimeiraTabela(const std::string& linha, const std::string& tabelaPreco,
+                             const std::vector<std::string>& mesmas = {}) const;
 
   // Binds every list value the query's statement uses.
   void Liga(db::TJovQuery& query) const;

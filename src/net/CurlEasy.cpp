@@ -221,6 +221,24 @@ void CurlEasy::Impl::SetTransport(const HttpClient& client) {
   Set(CURLOPT_USERAGENT, "jovsync");
 }
 
+bool HttpError::NeverSent() const {
+  switch (code_) {
+    case 0:  // failed before the transfer began
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 CurlEasy::CurlEasy() : impl_(std::make_unique<Impl>()) {
   GlobalInit();
   impl_->handle = curl_easy_init();

@@ -13,6 +13,10 @@ class HttpError : public rtl::Exception {
       : rtl::Exception(message), code_(code) {}
   // The transport's own error number, 0 when there is none.
   int Code() const { return code_; }
+  // True when the request cannot have reached the peer: it could not be built, or no
+  // connection was made. Otherwise (time-out, dropped connection, stop) the peer may have
+  // acted on it and only its answer is unknown.
+  bool NeverSent() const;
 
  private:
   int code_;

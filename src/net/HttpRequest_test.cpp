@@ -67,6 +67,21 @@ TEST_F(HttpRequestTest, ResourceWithItsOwnQueryKeepsItAndGetsUnsafeCharactersEnc
   EXPECT_EQ(recorded.Query("token"), "t&1");
 }
 
+// A reply cut off after the store took the request: an error whose request may have been
+// acted on.
+TEST_F(HttpRequestTest, ADroppedReplyMayHaveBeenActedOn) {
+  server.On("POST", "/orders", fakes::CannedReply(201, R"({"id":1})").Drop());
+  request.SetMethod(HttpMethod::Post);
+  request.SetResource("/orders");
+  try {
+    request.Execute();
+    FAIL() << "a cut reply was read";
+  } catch (const HttpError& e) {
+    EXPECT_FALSE(e.NeverSent()) << e.what();
+  }
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST_F(HttpRequestTest, BaseAddressCarriesTheWholeResource) {
   server.On("GET", "/admin/orders.json", {200, "{}"});
   client.SetBaseUrl(server.BaseUrl() + "/admin" + "/orders.json?status=any&financial_status=");
@@ -196,6 +211,7 @@ TEST(HttpRequestTimeout, SilentServerRaisesAfterTheTotalTimeout) {
     FAIL() << "no time-out";
   } catch (const HttpError& e) {
     EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+    EXPECT_FALSE(e.NeverSent()) << "the store may have acted on it";
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
@@ -233,7 +249,12 @@ TEST(HttpRequestTimeout, RefusedConnectionRaisesHttpError) {
   { port = fakes::SilentServer().Port(); }
   HttpClient client("http://127.0.0.1:" + std::to_string(port));
   HttpRequest request(client);
-  EXPECT_THROW(request.Execute(), HttpError);
+  try {
+    request.Execute();
+    FAIL() << "no connection refused";
+  } catch (const HttpError& e) {
+    EXPECT_TRUE(e.NeverSent()) << e.what();
+  }
 }
 
 TEST(HttpRequestTls, UntrustedCertificateIsRefused) {
@@ -246,6 +267,7 @@ TEST(HttpRequestTls, UntrustedCertificateIsRefused) {
     FAIL() << "self-signed certificate accepted";
   } catch (const HttpError& e) {
     EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+    EXPECT_TRUE(e.NeverSent()) << e.what();
   }
   EXPECT_EQ(tls.RequestCount(), 0);
 }

@@ -253,6 +253,12 @@ void FakePlatformServer::Impl::Handle(const httplib::Request& req, httplib::Resp
   }
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.headers.emplace(name, value);
+  if (reply.drop) {
+    // The promised body never comes: the connection closes after the headers.
+    res.set_content_provider(reply.body.size() + 1, reply.contentType.c_str(),
+                             [](size_t, size_t, httplib::DataSink&) { return false; });
+    return;
+  }
   if (reply.gzip) {
     res.set_header("Content-Encoding", "gzip");
     res.set_content(Gzip(reply.body), reply.contentType.c_str());

@@ -30,12 +30,20 @@ struct CannedReply {
     return *this;
   }
 
+  // Takes the request and drops the connection in the middle of the reply: a store that
+  // acted on the request but whose answer never arrived.
+  CannedReply& Drop() {
+    drop = true;
+    return *this;
+  }
+
   int status;
   std::string body;
   std::string contentType;
   HeaderList headers;
   bool gzip = false;
   bool stall = false;
+  bool drop = false;
 };
 
 // One request as the server received it.

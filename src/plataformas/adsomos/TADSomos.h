@@ -75,8 +75,6 @@ class TADSomos : public plataformas::ConectorRest {
                          const net::Json& corpo);
   bool AtualizaPrecoAtacado(plataformas::SessaoRest& sessao, const Produto& p,
                             const std::string& id);
-  // Something in the export failed: the step answers false.
-  bool FFalhaExportacao = false;
 
   std::vector<plataformas::ItemLido> FPedidosLidos;
   std::unique_ptr<plataformas::SessaoRest> FSessaoPedidos;

@@ -43,7 +43,6 @@ bool TADSomos::EnviaCategorias() {
         1);
     return false;
   }
-  bool resposta = true;
   int enviadas = 0;
   SessaoRest sessao(Rest());
   for (query->First(); !query->Eof(); query->Next()) {
@@ -58,15 +57,12 @@ bool TADSomos::EnviaCategorias() {
                              {"meta_description", descricao},
                              {"description", descricao}};
     if (Envia(sessao, net::HttpMethod::Post, "/categories", &corpo, {201}, falha) !=
-        Resultado::Aceito) {
-      resposta = false;
+        Resultado::Aceito)
       continue;
-    }
     const std::string id = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "category_id"));
     if (id.empty()) {
       FalhaExcecao(sessao, falha,
                    "A resposta não traz o id da categoria: " + sessao.ConteudoRetorno());
-      resposta = false;
       continue;
     }
     GravaIDCategoria(codigo, descricao, id);
@@ -76,5 +72,6 @@ bool TADSomos::EnviaCategorias() {
     GravaLogIntegracao("", Plataforma(), kEnvioCategorias,
                        rtl::IntToStr(enviadas) + " categorias novas enviadas com sucesso para API.",
                        0);
-  return resposta;
+  // A refused category was reported and is sent again next pass; the pass goes on.
+  return true;
 }

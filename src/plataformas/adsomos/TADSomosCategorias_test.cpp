@@ -22,7 +22,10 @@ class Categorias : public adsomosteste::Cenario {
 TEST_F(Categorias, EachLabelIsCreatedOnce) {
   servidor_.OnSequence("POST", "/categories",
                        {{201, R"({"category_id":31})"}, {500, R"({"message":"duplicada"})"}});
-  EXPECT_FALSE(Envia()) << "one category was refused";
+  EXPECT_TRUE(Envia()) << "the refused category is reported; the step ran";
+  int recusas = 0;
+  for (const auto& e : Eventos()) recusas += e.starts_with("Envio de Categorias|2|");
+  EXPECT_EQ(recusas, 1);
   const auto enviadas = Requisicoes("POST", "/categories");
   ASSERT_EQ(enviadas.size(), 2u);
   const net::Json corpo = net::Json::parse(enviadas[0].body);

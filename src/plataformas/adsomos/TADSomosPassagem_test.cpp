@@ -1,6 +1,7 @@
 // Whole passes of the service against each kind of ERP database.
 #include "AdsomosTeste_test.h"
 #include "net/Json.h"
+#include "rtl/IniFile.h"
 
 using adsomosteste::Lista;
 using adsomosteste::Pedido;
@@ -56,6 +57,33 @@ TEST_P(Passagem, ImportsOrdersWithTheirReservationsOnce) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "1");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PED_RESERVA_001"), "2");
   SemSegredo();
+}
+
+// A category the platform refuses every pass never stops the orders: they come in the
+// same pass, which ends with problems. An order held for an unknown batch is reported once
+// and stays in the date window.
+TEST_P(Passagem, RefusedExportsAndHeldOrdersDoNotStopTheOrders) {
+  Configura("", "N", "S", "S");
+  Executa("UPDATE EMP_PARAM SET VALOR = 'S' WHERE CODIGO = 190 AND TIPO = 'VEN'");
+  servidor_.On("POST", "/categories", {500, R"({"message":"recusada"})"});
+  servidor_.On("POST", "/options/133/values", {500, R"({"message":"recusado"})"});
+  servidor_.On("GET", "/options/{id}/products", {500, R"({"message":"recusado"})"});
+  Pedido desconhecido;
+  desconhecido.id = "5010";
+  desconhecido.opcoes = {"701", "799"};
+  servidor_.On("GET", "/orders", {200, Lista({Pedido(), desconhecido})});
+  for (int passagem = 1; passagem <= 2; ++passagem) {
+    adsomosteste::Conector c;
+    EXPECT_FALSE(c.Executa()) << "the pass ends with problems";
+  }
+  EXPECT_EQ(Requisicoes("GET", "/orders").size(), 2u);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "1");
+  EXPECT_EQ(Valor("SELECT PED_CLI FROM PEDIDO_001"), "EC_5001");
+  int retido = 0;
+  for (const auto& e : Eventos()) retido += e.find("5010") != std::string::npos;
+  EXPECT_EQ(retido, 1) << "one report of the held order over both passes";
+  rtl::IniFile ini(home_->Programa() + "JovECommerce.INI");
+  EXPECT_EQ(ini.ReadString("Site", "Data", ""), "20/03/2026");
 }
 
 TEST_P(Passagem, AFailedOrderListFailsThePass) {

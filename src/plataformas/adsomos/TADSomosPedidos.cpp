@@ -6,7 +6,6 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/adsomos/TADSomos.h"
-#include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
 
 using integracao::JsonNode;
@@ -28,7 +27,7 @@ PedidoMapeado TADSomos::MapeiaPedido(const JsonNode& pedido) {
   PedidoMapeado p;
   p.chave = ChavePedido(pedido);
   const JsonNode cliente = pedido["customer"];
-  if (!cliente.IsObject()) throw rtl::Exception("pedido sem cliente");
+  if (!cliente.IsObject()) throw plataformas::PedidoIgnorado("pedido sem cliente");
   LeCliente(BuscaClienteAPI(Texto(cliente, "customer_id")), p);
 
   LinhaCDS& c = p.pedido;
@@ -52,22 +51,23 @@ PedidoMapeado TADSomos::MapeiaPedido(const JsonNode& pedido) {
   return p;
 }
 
-// The platform's customer; an order whose customer cannot be fetched is not imported (it
-// would otherwise take another order's customer).
+// The platform's customer; an order whose customer cannot be fetched is held (it would
+// otherwise take another order's customer). Each cause is reported once, not every pass.
 JsonNode TADSomos::BuscaClienteAPI(const std::string& id) {
   const Falha falha{.chave = id,
                     .evento = "Busca de Cliente",
-                    .descricao = "Nao foi possivel buscar o cliente na API."};
-  if (rtl::Trim(id).empty()) throw rtl::Exception("pedido sem cliente");
+                    .descricao = "Nao foi possivel buscar o cliente na API.",
+                    .umaVez = true};
+  if (rtl::Trim(id).empty()) throw plataformas::PedidoIgnorado("pedido sem cliente");
   plataformas::SessaoRest& sessao = *FSessaoPedidos;
   if (Envia(sessao, net::HttpMethod::Get,
             plataformas::Recurso("/customers/{id}").Segmento("id", id), nullptr, {200},
             falha) != Resultado::Aceito)
-    throw rtl::Exception("cliente " + id + " nao encontrado na API");
+    throw plataformas::PedidoIgnorado("cliente " + id + " nao encontrado na API");
   const JsonNode cliente = sessao.JsonRetorno();
   if (!cliente.IsObject()) {
     FalhaExcecao(sessao, falha, "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno());
-    throw rtl::Exception("cliente " + id + " ilegivel");
+    throw plataformas::PedidoIgnorado("cliente " + id + " ilegivel");
   }
   return cliente;
 }
@@ -97,11 +97,9 @@ void TADSomos::LeItens(const JsonNode& pedido, PedidoMapeado& p) {
     const JsonNode produto = produtos[i];
     const std::string id = rtl::Trim(Texto(produto["option"], "option_value_id"));
     ItemERP erp;
-    if (id.empty() || !BuscaProdutoERP(id, erp)) {
-      GravaLogIntegracao(id, Plataforma(), "Importacao de Pedidos",
-                         "Nao foi possivel encontrar o produto da API no ERP.", 1);
-      throw rtl::Exception("produto " + id + " da API nao encontrado no ERP");
-    }
+    if (id.empty() || !BuscaProdutoERP(id, erp))
+      throw plataformas::PedidoIgnorado(
+          "Nao foi possivel encontrar o produto da API no ERP. Lote " + id);
     const double qtde = LeValorJSON(produto, "quantity");
     LinhaCDS& item = p.itens.emplace_back();
     item.Texto("CODIGO", erp.codigo);

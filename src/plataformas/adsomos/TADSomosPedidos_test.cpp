@@ -116,25 +116,29 @@ TEST_F(ImportaPedidos, AnOrderIsWholeOrLeftForTheNextPass) {
   const struct {
     std::string nome;
     Pedido pedido;
+    int causas;
   } casos[] = {
       {"unknown option",
        [] {
          Pedido p;
          p.opcoes = {"701", "799"};
          return p;
-       }()},
+       }(),
+       1},
       {"no customer",
        [] {
          Pedido p;
          p.cliente = "null";
          return p;
-       }()},
+       }(),
+       1},
       {"customer refused",
        [] {
          Pedido p;
          p.cliente = R"({"customer_id":"404"})";
          return p;
-       }()},
+       }(),
+       2},
   };
   servidor_.On("GET", "/customers/404", {404, R"({"message":{"error":"not found"}})"});
   for (const auto& caso : casos) {
@@ -152,10 +156,16 @@ TEST_F(ImportaPedidos, AnOrderIsWholeOrLeftForTheNextPass) {
     EXPECT_EQ(c.Itens().RecordCount(), 1) << caso.nome;
     EXPECT_EQ(c.Reservas().RecordCount(), 1) << caso.nome;
     EXPECT_EQ(c.Clientes().RecordCount(), 1) << caso.nome;
-    bool evento = false;
+    // Held, not failed: one report per cause, not one more at each pass.
+    adsomosteste::Conector outra;
+    ASSERT_TRUE(Le(outra)) << caso.nome;
+    int retido = 0;
     for (const auto& e : Eventos())
-      evento |= e.rfind("Importacao de Pedidos|2|5003|Nao foi possivel importar o pedido", 0) == 0;
-    EXPECT_TRUE(evento) << caso.nome;
+      retido += e.starts_with("Importacao de Pedidos|2|EC_5003|Pedido nao importado: ");
+    EXPECT_EQ(retido, 1) << caso.nome;
+    int falhas = 0;
+    for (const auto& e : Eventos()) falhas += e.find("|2|") != std::string::npos;
+    EXPECT_EQ(falhas, caso.causas) << caso.nome;
   }
   bool cliente = false;
   for (const auto& e : Eventos())

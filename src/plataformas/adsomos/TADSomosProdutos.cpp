@@ -80,7 +80,6 @@ struct TADSomos::Produto {
 };
 
 bool TADSomos::EnviaProdutos() {
-  FFalhaExportacao = false;
   const std::string colecao = plataformas::ValorPadrao(FDadosPadraoPed, "COLECAO", false);
   auto query = NovaQuery();
   try {
@@ -105,7 +104,6 @@ bool TADSomos::EnviaProdutos() {
       GravaLogIntegracao("", Plataforma(), "Grava MD5", "Gravado o ID / MD5 na PA_ITEN " + nome, 0);
       return;
     }
-    FFalhaExportacao = true;
     GravaLogIntegracao(
         "", Plataforma(), "Grava MD5",
         "Erro na gravação do ID / MD5 na PA_ITEN " + nome + ". Excecao: " + erro->what(), 1);
@@ -120,7 +118,6 @@ bool TADSomos::EnviaProdutos() {
     try {
       LeLinha(sessao, *query, p);
     } catch (const std::exception& e) {
-      FFalhaExportacao = true;
       GravaLogIntegracao(
           p.codigo, Plataforma(), kEnvio,
           std::string("Nao foi possivel integrar o produto na API. Excecao: ") + e.what(), 1);
@@ -129,7 +126,8 @@ bool TADSomos::EnviaProdutos() {
     novo = query->Eof() || Campo(*query, "CODIGO") != p.codigo || Campo(*query, "COR") != p.cor;
     if (novo) EnviaProduto(sessao, p);
   }
-  return !FFalhaExportacao;
+  // Refused products were reported; the order import still runs.
+  return true;
 }
 
 // One row (one batch): its stock counts for the product whether it changed or not; a
@@ -214,14 +212,11 @@ std::string TADSomos::EnviaLote(SessaoRest& sessao, const db::TJovQuery& q) {
   const net::Json corpo = {{"name", lote}, {"sort_order", 0}};
   if (!Requisita(sessao, net::HttpMethod::Post,
                  Recurso("/options/{id}/values").Segmento("id", rtl::IntToStr(FTamAtributo)),
-                 &corpo, {201}, falha)) {
-    FFalhaExportacao = true;
+                 &corpo, {201}, falha))
     return "";
-  }
   const std::string id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "option_value_id"));
   if (id.empty()) {
     FalhaExcecao(sessao, falha, "A resposta não traz o id do lote: " + sessao.ConteudoRetorno());
-    FFalhaExportacao = true;
     return "";
   }
   Sucesso("", lote, "Envio de Lote", "Lote integrado na API.");
@@ -259,10 +254,7 @@ void TADSomos::EnviaProduto(SessaoRest& sessao, Produto& p) {
           net::Json::array({{{"option_id", FTamAtributo}, {"name", "Lote"}, {"values", p.opcoes}}});
     corpo["quantity"] = NumeroJson(p.estoque);
     std::string id;
-    if (!BuscaProdutoPrincipal(sessao, p.idLotePrincipal, id)) {
-      FFalhaExportacao = true;
-      return;
-    }
+    if (!BuscaProdutoPrincipal(sessao, p.idLotePrincipal, id)) return;
     const bool novo = id.empty();
     if (novo ? p.opcoes.empty() : !p.alterado) return;
     const std::string resumo =
@@ -273,10 +265,7 @@ void TADSomos::EnviaProduto(SessaoRest& sessao, Produto& p) {
                         .evento = kEnvio,
                         .descricao = "Nao foi possivel enviar o produto na API.",
                         .dump = "ProdutoIncluido_"};
-      if (!Requisita(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha)) {
-        FFalhaExportacao = true;
-        return;
-      }
+      if (!Requisita(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha)) return;
       id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "product_id"));
       Sucesso("", p.codigo, kEnvio, "Produto inserido na API. ID: " + id + resumo);
     } else {
@@ -285,19 +274,13 @@ void TADSomos::EnviaProduto(SessaoRest& sessao, Produto& p) {
                         .descricao = "Nao foi possivel enviar o produto para API.",
                         .dump = "ProdutoAlterado_" + id};
       if (!Requisita(sessao, net::HttpMethod::Put, Recurso("/products/{id}").Segmento("id", id),
-                     &corpo, {200}, falha)) {
-        FFalhaExportacao = true;
+                     &corpo, {200}, falha))
         return;
-      }
       Sucesso("", p.codigo, kEnvio, "Produto alterado na API. ID: " + id + resumo);
     }
-    if (!PrecosAtacado(sessao, p, id, novo)) {
-      FFalhaExportacao = true;
-      return;
-    }
+    if (!PrecosAtacado(sessao, p, id, novo)) return;
     for (const VinculoProduto& v : p.pendentes) p.exporta.Carimba(v);
   } catch (const std::exception& e) {
-    FFalhaExportacao = true;
     GravaLogIntegracao(p.codigo, Plataforma(), kEnvio,
                        std::string("Nao foi possivel enviar o produto. Excecao: ") + e.what(), 1);
   }
@@ -387,8 +370,8 @@ bool TADSomos::AtualizaPrecoAtacado(SessaoRest& sessao, const Produto& p, const 
 // One row per batch (code, colour, size, batch) of the selected tables, deposits and
 // collections, in code and colour order. A batch kept in several deposits is one row: its
 // stock summed over them, its stored digest taken only while they agree. With VEN 190 "S"
-// the price row of the colour's group with its wholesale price; with "N" the highest price
-// over the tables.
+// the price row of the colour's group in the first selected table that has one, with its
+// wholesale price; with "N" the highest price over the tables.
 void TADSomos::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const bool atacado = FParamVEN190 == "S";
   const bool dimensoes = FParamPRO70 == "S";
@@ -455,7 +438,10 @@ void TADSomos::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
   s.Add("LEFT JOIN " + DBLocal("ETQ_PROD") + " ETQPROD ON (PRODUTO.ETIQUETA = ETQPROD.CODIGO)");
   x.Condicao(s, {"TABPRECO", "PAITEN", "PRODUTO"}, true);
   s.Add("AND PAITEN.QUANTIDADE >= 0 AND PAITEN.LOTE <> '000000'");
-  if (atacado) s.Add("AND TABPRECO.GRUPO_COR = CADCOR.GRUPO");
+  // One price row per batch: that of the first selected table pricing the colour's group.
+  if (atacado)
+    s.Add("AND TABPRECO.GRUPO_COR = CADCOR.GRUPO AND TABPRECO.REGIAO = " +
+          x.PrimeiraTabela("TABPRECO", DBLocal("TABPRECO"), {"GRUPO_COR"}));
   s.Add("GROUP BY TABPRECO.CODIGO, PRODUTO.DESCRICAO, PAITEN.COR, PAITEN.TAM, PRODUTO.PESO, ");
   s.Add("PROD_ECOM.PALAVRA_CHAVE, PROD_ECOM.TITULO, PROD_ECOM.DESCRICAO, PRODUTO.LARGURA, ");
   s.Add("PRODUTO.COMPRI, PRODUTO.ESPESSURA, PRODUTO.DATA_CAD, CADCOR.DESCRICAO, " + descricao +

@@ -169,9 +169,10 @@ TEST_F(Produtos, SendsEachCodeAndColourWithItsBatchesStockAndWholesalePrices) {
   SemSegredo();
 }
 
-// A refusal at any step fails the step and leaves the product's digests as they were, so
-// it is sent again; a batch created before the refusal is not created twice.
-TEST_F(Produtos, ARefusalFailsThePassAndTheProductIsSentAgain) {
+// A refusal at any step is reported and leaves the product's digests as they were, so it
+// is sent again; a batch created before the refusal is not created twice. The step itself
+// ran: it answers true, so the order import still follows.
+TEST_F(Produtos, ARefusalIsReportedAndTheProductIsSentAgain) {
   // `produto`: the refusal is of product 1001-001 as a whole, not of one batch.
   const struct {
     const char *metodo, *rota;
@@ -190,7 +191,11 @@ TEST_F(Produtos, ARefusalFailsThePassAndTheProductIsSentAgain) {
     Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE LOTE = 'L702'");
     Respostas();
     servidor_.On(caso.metodo, caso.rota, {500, R"({"message":"recusado"})"});
-    EXPECT_FALSE(Envia());
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    EXPECT_TRUE(Envia());
+    int falhas = 0;
+    for (const auto& e : Eventos()) falhas += e.find("|2|") != std::string::npos;
+    EXPECT_EQ(falhas, 1) << "one report of the refusal";
     const std::string p = caso.produto ? "P|L701|701|-" : "P|L701|701|md5";
     const std::string m = caso.produto ? "M|L702|801|-" : "M|L702||-";
     EXPECT_EQ(Itens("1001", "001"), (std::vector<std::string>{p, m}));
@@ -205,11 +210,6 @@ TEST_F(Produtos, ARefusalFailsThePassAndTheProductIsSentAgain) {
         << "a batch is created once";
     EXPECT_EQ(Itens("1001", "001"), (std::vector<std::string>{"P|L701|701|md5", "M|L702|801|md5"}));
   }
-  std::vector<std::string> recusas;
-  for (const auto& e : Eventos())
-    if (e.find("Nao foi possivel enviar o produto") != std::string::npos) recusas.push_back(e);
-  EXPECT_EQ(recusas, (std::vector<std::string>{"Envio de Produto|2|1001|Nao foi possivel enviar o "
-                                               "produto para API. Retorno: recusado"}));
 }
 
 // A batch kept in two deposits is one option value with the stock of both; two batches of
@@ -260,6 +260,26 @@ TEST_F(Produtos, WithoutWholesaleTheHighestPriceOfTheTables) {
   EXPECT_EQ(Requisicoes("GET", "/products/").size(), 0u);
   EXPECT_EQ(Requisicoes("POST", "/products/").size(), 0u);
   EXPECT_EQ(Requisicoes("PUT", "/products/price/").size(), 0u);
+}
+
+// VEN 190 "S" with several tables: one row per batch, priced by the first selected table
+// that prices the colour's group, so an unchanged catalogue sends nothing next pass.
+TEST_F(Produtos, WithWholesaleSeveralTablesGiveOneRowPerBatch) {
+  Configura("", "N", "N", "S", "02,01");
+  Executa(
+      "INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, GRUPO_COR, PRECO_00, PRECO_07, QTDE_MIN) "
+      "VALUES ('02', '1001', 'P', '1', 59.9, 45, 2)");
+  ASSERT_TRUE(Envia());
+  const auto alterados = Requisicoes("PUT", "/products/55");
+  ASSERT_EQ(alterados.size(), 1u);
+  const net::Json p = Corpo(alterados[0]);
+  EXPECT_DOUBLE_EQ(p["price"].get<double>(), 59.9);
+  EXPECT_EQ(p["options"][0]["values"].size(), 2u);
+  EXPECT_EQ(Itens("1001", "001"), (std::vector<std::string>{"P|L701|701|md5", "M|L702|801|md5"}));
+
+  servidor_.ClearRequests();
+  ASSERT_TRUE(Envia());
+  EXPECT_EQ(Requisicoes("PUT").size() + Requisicoes("POST").size(), 0u);
 }
 
 // A price model the export does not know is refused before anything is sent.

@@ -16,6 +16,19 @@ namespace {
 
 const char* const kBuscaPedidos = "Busca de Pedidos";
 const char* const kFalhaPedidos = "Nao foi possivel buscar os pedidos na API.";
+// The error the platform answers when no order matches the filters.
+const char* const kSemResultado = "14";
+
+// Whether the reply's "erros" (a list of {"erro":{...}} or one such object) say only that
+// nothing matched.
+bool SoSemResultado(const JsonNode& erros) {
+  const auto codigo = [](const JsonNode& e) { return rtl::Trim(LeCampoJSON(e["erro"], "cod")); };
+  if (erros.IsObject()) return codigo(erros) == kSemResultado;
+  if (!erros.IsArray() || erros.Count() == 0) return false;
+  for (std::size_t i = 0; i < erros.Count(); ++i)
+    if (codigo(erros[i]) != kSemResultado) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -66,8 +79,9 @@ bool TBling::ConectaEndereco() {
   return !FDepositoSite.empty();
 }
 
-// One page of orders. A page without orders (the platform answers "erros" when none
-// match) ends the list as a success; a page that failed ends it as a failure.
+// One page of orders. A page without orders (the platform answers error 14 when none
+// match) ends the list as a success; a page that failed, or any other error, ends it as a
+// failure.
 TBling::Pagina TBling::LePedidosPagina(SessaoRest& sessao, int numero) {
   const bool primeira = numero == 1;
   const Falha falha{.chave = primeira ? "" : rtl::IntToStr(numero),
@@ -85,8 +99,8 @@ TBling::Pagina TBling::LePedidosPagina(SessaoRest& sessao, int numero) {
   const JsonNode retorno = (*raiz)["retorno"];
   const JsonNode pedidos = retorno["pedidos"];
   if (!pedidos.IsArray()) {
-    if (!retorno.IsObject() || retorno["erros"].IsNil()) {
-      FalhaRetorno(sessao, Falha{.evento = kBuscaPedidos, .descricao = kFalhaPedidos});
+    if (!retorno.IsObject() || !SoSemResultado(retorno["erros"])) {
+      FalhaRetorno(sessao, falha);
       return Pagina::Falhou;
     }
     GravaLogIntegracao("", Plataforma(), kBuscaPedidos, kFalhaPedidos, 0);

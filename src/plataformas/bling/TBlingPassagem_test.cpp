@@ -1,5 +1,6 @@
 // Whole passes of the service against each kind of ERP database.
 #include "BlingTeste_test.h"
+#include "rtl/IniFile.h"
 
 using blingteste::Pagina;
 using blingteste::Pedido;
@@ -34,7 +35,7 @@ TEST_P(Passagem, ImportsOrdersAndExportsStockOnce) {
   servidor_.On("POST", "/v2/produto/{id}/json/", {201, "{}"});
   {
     blingteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // order 102 held: the pass ends with problems
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, P.PGTO, E.NOME, E.CNPJ, "
@@ -63,7 +64,7 @@ TEST_P(Passagem, ImportsOrdersAndExportsStockOnce) {
   servidor_.ClearRequests();
   {
     blingteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // order 102 held: the pass ends with problems
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "2");
   std::vector<std::string> enviados;
@@ -74,17 +75,37 @@ TEST_P(Passagem, ImportsOrdersAndExportsStockOnce) {
   servidor_.ClearRequests();
   {
     blingteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // order 102 held: the pass ends with problems
   }
   EXPECT_TRUE(Requisicoes("POST", "/v2/produto/").empty());
   SemChave();
 }
 
-// A pass without orders in the window is a successful pass.
-TEST_P(Passagem, APassWithoutOrdersSucceeds) {
-  blingteste::Conector c;
-  EXPECT_TRUE(c.Executa());
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "0");
+// Only error 14 means no orders in the window: a successful pass whose date moves on. Any
+// other error (an invalid key) fails the pass and keeps the date, so the orders of the
+// window are asked for again.
+TEST_P(Passagem, OnlyErrorFourteenMeansNoOrders) {
+  const struct {
+    const char* resposta;
+    bool sucesso;
+    const char* data;
+  } casos[] = {
+      {blingteste::kSemPedidos, true, "21/03/2026"},
+      {R"({"retorno":{"erros":[{"erro":{"cod":3,"msg":"API Key invalida"}}]}})", false,
+       "20/03/2026"},
+      {R"({"retorno":{"erros":{"erro":{"cod":3,"msg":"API Key invalida"}}}})", false, "20/03/2026"},
+  };
+  for (const auto& caso : casos) {
+    Configura({});
+    PaginaPedidos(1, caso.resposta);
+    {
+      blingteste::Conector c;
+      EXPECT_EQ(c.Executa(), caso.sucesso) << caso.resposta;
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "0");
+    rtl::IniFile ini(home_->Programa() + "JovECommerce.INI");
+    EXPECT_EQ(ini.ReadString("Site", "Data", ""), caso.data) << caso.resposta;
+  }
 }
 
 CONECTOR_EM_TODAS_AS_BASES(Passagem);

@@ -98,7 +98,7 @@ bool TInovasse::ConectaEndereco() {
       return false;
     }
     const JsonNode raiz = sessao.JsonRetorno();
-    // An error answer of the platform is an object with its `code`: reported on import.
+    // An error answer of the platform is an object with its `code`: the import fails on it.
     if (!raiz.IsArray() && !(raiz.IsObject() && !raiz["code"].IsNil()))
       throw rtl::Exception("A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
     FJSONLstPedidos = raiz;
@@ -115,11 +115,12 @@ bool TInovasse::CarregaCDS() {
     AbreDatasetsPedidos();
     if (!FJSONLstPedidos) return true;
     const JsonNode& lista = *FJSONLstPedidos;
+    // The platform's error answer: the orders of the period were not read.
     if (lista.IsObject()) {
       Evento("", kImportacao,
              "Nao foi possivel importar os pedidos. Retorno: " + net::JsonText(lista.Value()),
              false);
-      return true;
+      return false;
     }
     std::vector<plataformas::ItemLido> pedidos;
     for (std::size_t i = 0; i < lista.Count(); ++i) pedidos.push_back({lista[i], 1});

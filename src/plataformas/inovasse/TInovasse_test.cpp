@@ -3,6 +3,7 @@
 
 #include "InovasseTeste_test.h"
 #include "net/Json.h"
+#include "rtl/IniFile.h"
 
 using inovasseteste::Lista;
 using inovasseteste::Pedido;
@@ -43,7 +44,7 @@ TEST_F(Inovasse, OrdersOfThePeriodWithCommissions) {
   orfao.cliente = "";
   servidor_.On("POST", "/v1/get_pedidos",
                {200, Lista({pessoa.Json(), empresa.Json(), orfao.Json()})});
-  for (int passo = 0; passo < 2; ++passo) EXPECT_TRUE(Passa()) << passo;
+  for (int passo = 0; passo < 2; ++passo) EXPECT_FALSE(Passa()) << passo;  // the orphan order held
 
   const auto corpo = net::ParseJson(servidor_.Requests().front().body);
   EXPECT_EQ(corpo, net::ParseJson(std::string(R"({"token":")") + inovasseteste::kSenha +
@@ -112,9 +113,11 @@ TEST_F(Inovasse, ShippingAddressOnlyWhenCustomersMayChange) {
 // answer of the platform imports nothing and the pass goes on.
 TEST_F(Inovasse, OrderRequestOutcomes) {
   Configura("S");
+  // The stock goes out before the orders are asked for, unless the platform cannot be
+  // reached; the platform's own error answer fails the pass whatever its status.
   const struct {
     fakes::CannedReply resposta;
-    bool sucesso;
+    bool estoque;
     const char* evento;
   } casos[] = {
       {{500, R"({"erro":"interno"})"},
@@ -129,11 +132,14 @@ TEST_F(Inovasse, OrderRequestOutcomes) {
     Executa("DELETE FROM LOG_INTEGRACAO");
     servidor_.ClearRequests();
     servidor_.On("POST", "/v1/get_pedidos", caso.resposta);
-    EXPECT_EQ(Passa(), caso.sucesso) << caso.resposta.body;
+    EXPECT_FALSE(Passa()) << caso.resposta.body;
     int vistos = 0;
     for (const auto& e : Eventos("Inovasse")) vistos += e.starts_with(caso.evento);
     EXPECT_EQ(vistos, 1) << caso.evento;
-    EXPECT_EQ(Requisicoes("PUT").empty(), !caso.sucesso) << caso.resposta.body;
+    EXPECT_EQ(Requisicoes("PUT").empty(), !caso.estoque) << caso.resposta.body;
+    // The period is asked for again next pass.
+    rtl::IniFile ini(home_->Programa() + "JovECommerce.INI");
+    EXPECT_EQ(ini.ReadString("Site", "Data", ""), "10/05/2024") << caso.resposta.body;
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "0");
 }
@@ -153,7 +159,7 @@ TEST_F(Inovasse, StockOfChangedRowsIsSentAndStamped) {
                         {200, R"({"status":"ok"})"},
                         {200, R"({"status":"erro","Ref.":"1001-002-M"})"},
                         {200, R"({"status":"ok"})"}});
-  EXPECT_TRUE(Passa());
+  EXPECT_FALSE(Passa());  // a refused row: the pass ends with problems
   std::map<std::string, double> enviados;
   for (const auto& r : Requisicoes("PUT")) {
     const auto item = net::ParseJson(r.body)["itens"][0];

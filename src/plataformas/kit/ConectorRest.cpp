@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "integracao/LogServico.h"
+#include "net/HttpError.h"
 #include "net/SecretMask.h"
 #include "net/SlowRequestNotice.h"
 #include "rtl/DateTime.h"
@@ -30,6 +31,7 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
                                             const Recurso& recurso, const net::Json* corpo,
                                             std::span<const int> esperados, const Falha& falha,
                                             const Falha* falhaExcecao) {
+  talvezRecebida_ = false;
   try {
     const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
     if (std::find(esperados.begin(), esperados.end(), status) != esperados.end())
@@ -37,9 +39,24 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
     FalhaRetorno(sessao, falha);
     return Resultado::Recusado;
   } catch (const std::exception& e) {
+    talvezRecebida_ = TalvezRecebida(e);
     FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
     return Resultado::Excecao;
   }
+}
+
+bool ConectorRest::TalvezRecebida(const std::exception& e) {
+  const auto* http = dynamic_cast<const net::HttpError*>(&e);
+  return !http || !http->NeverSent();
+}
+
+ConectorRest::Resultado ConectorRest::Cria(SessaoRest& sessao, net::HttpMethod metodo,
+                                           const Recurso& recurso, const net::Json* corpo,
+                                           std::initializer_list<int> esperados, const Falha& falha,
+                                           const Criacao& registro, const Falha* falhaExcecao) {
+  const Resultado r = Envia(sessao, metodo, recurso, corpo, esperados, falha, falhaExcecao);
+  if (r == Resultado::Excecao && talvezRecebida_) CriadoSemResposta(registro);
+  return r;
 }
 
 bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,

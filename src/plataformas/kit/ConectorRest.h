@@ -4,6 +4,7 @@
 // "SalvarExcecao" is on), done events, reading a list page by page, and bringing orders
 // into the client datasets whole. A connector derives from it instead of from
 // TProcJovECommerce and keeps to its own requests and mappings.
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -68,6 +69,28 @@ class ConectorRest : public TProcJovECommerce {
   Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                   const net::Json* corpo, std::span<const int> esperados, const Falha& falha,
                   const Falha* falhaExcecao = nullptr);
+
+  // Whether the last exchange that failed (Resultado::Excecao) may have reached the
+  // platform: only a request that was never sent (no connection) is known not to have.
+  bool TalvezRecebida() const { return talvezRecebida_; }
+  // The same for the failure `e` of an exchange.
+  static bool TalvezRecebida(const std::exception& e);
+
+  // A record a request creates on the platform, named for a person who checks it.
+  struct Criacao {
+    std::string chave;   // LOG_INTEGRACAO key of the record
+    std::string evento;  // its event
+    std::string nome;    // "O cliente ...", as a log line starts
+  };
+  // Envia for a request that creates `registro`. When its reply was lost after the
+  // platform may have taken it (time-out, dropped connection, stop), the outcome is
+  // unknown: the record is marked as CriadoSemId marks it, so it is not sent again
+  // (CriadoSemIdAntes) until a person checks the platform. Answers as Envia.
+  Resultado Cria(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
+                 const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
+                 const Criacao& registro, const Falha* falhaExcecao = nullptr);
+  // The mark of a record whose creation may have gone through without an answer.
+  void CriadoSemResposta(const Criacao& registro);
 
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
   // `falha` with the reply, or `falhaExcecao` (default: `falha`) with the exception
@@ -213,6 +236,7 @@ class ConectorRest : public TProcJovECommerce {
   bool dumpPorDia_ = false;
   bool respostaIlegivel_ = false;
   bool acessoRecusadoInformado_ = false;
+  bool talvezRecebida_ = false;
   std::shared_ptr<net::RetryBudget> repeticoes_;
 };
 

@@ -35,6 +35,14 @@ void ConectorRest::CriadoSemId(const std::string& chave, const std::string& even
                  "Criado na API sem ID no retorno: " + nome, false);
 }
 
+void ConectorRest::CriadoSemResposta(const Criacao& registro) {
+  RegistraEvento(registro.nome +
+                     " pode ter sido criado na API: a resposta não chegou; não será criado de "
+                     "novo até que o ID_ECOM seja informado no ERP ou este evento removido.",
+                 registro.chave, plataforma_, EventoSemId(registro.evento),
+                 "Enviado a API sem resposta: " + registro.nome, false);
+}
+
 bool ConectorRest::CriadoSemIdAntes(const std::string& chave, const std::string& evento,
                                     const std::string& nome) {
   try {

@@ -39,8 +39,7 @@ class Conector : public TMagazord {
 
 const char* const kApi = "/api";
 
-// Two orders: P100 by card in 3 instalments with a line of an unknown SKU, P200 by boleto
-// for a company.
+// Two orders: P100 by card in 3 instalments, P200 by boleto for a company.
 inline const char* const kPagina = R"({"data":{"items":[{"codigo":"p100"},{"codigo":"P200"}]}})";
 
 inline const char* const kPedidoP100 = R"({"data":{
@@ -49,8 +48,7 @@ inline const char* const kPedidoP100 = R"({"data":{
   "logradouro":"Rua da Entrega","bairro":"Centro","numero":"100","cep":"01310-100",
   "complemento":"Ap 1","cidadeNome":"Campinas","estadoSigla":"São Paulo",
   "arrayPedidoRastreio":[{"transportadoraId":"tr1","pedidoItem":[
-    {"produtoDerivacaoCodigo":"1001-001-P","quantidade":2,"valorUnitario":49.9},
-    {"produtoDerivacaoCodigo":"9999-001-P","quantidade":1,"valorUnitario":10}]}]}})";
+    {"produtoDerivacaoCodigo":"1001-001-P","quantidade":2,"valorUnitario":49.9}]}]}})";
 
 inline const char* const kPedidoP200 = R"({"data":{
   "codigo":"P200","pessoaId":56,"dataHora":"2024-03-06T08:00:00-03:00",
@@ -78,7 +76,7 @@ inline const char* const kBoleto = R"({"data":{"items":[{"condicaoPagamento":"1"
   "formaPagamento":"Boleto Bancário","cartao":null,"boleto":{"transacao":"BL-2"},"pix":null}]}})";
 
 struct Opcoes {
-  std::string produtos = "N", rastreio = "N", precos = "N", status = "", data, extra;
+  std::string produtos = "N", rastreio = "N", precos = "N", status = "", data, extra, tabela = "01";
 };
 
 class Cenario : public conectorteste::Cenario {
@@ -111,7 +109,8 @@ class Cenario : public conectorteste::Cenario {
     GravaConfiguracao("[OPCAO]\r\nOpcao=19\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
                       "\r\nUsuario=loja\r\nSenha=s3nha-secreta\r\nStatusPedido=" + o.status +
                       "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
-                      "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
+                      "\r\n[Exporta]\r\nTabela=" + o.tabela +
+                      "\r\nDeposito=01\r\nProdutos=" + o.produtos +
                       "\r\nRastreamento=" + o.rastreio + "\r\nTabelasPrecos=" + o.precos +
                       "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
   }

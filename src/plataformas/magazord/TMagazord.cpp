@@ -37,14 +37,10 @@ bool TMagazord::ConectaEndereco() {
   RegistraLog("Inicio da conexão com a API", "I");
   FPedidosLidos.clear();
   FPaginaPedido.clear();
-  bool resposta = true;
-  if (FbExpProdutos) {
-    FDepositoAPI = BuscaDeposito();
-    if (rtl::Trim(FDepositoAPI).empty()) resposta = false;
-  }
+  // A deposit the store does not give stops the stock export only (reported there).
+  if (FbExpProdutos) FDepositoAPI = BuscaDeposito();
   SessaoRest sessao(Rest());
-  if (!LePaginasPedidos(sessao)) resposta = false;
-  return resposta;
+  return LePaginasPedidos(sessao);
 }
 
 // Every page of the orders from ten days before the start date. Only a first page that

@@ -72,8 +72,10 @@ bool TMagazord::ParametrosEstoque() {
   return false;
 }
 
+// Missing parameters or a deposit the store did not name were reported; nothing can be
+// sent, and the order import still runs.
 bool TMagazord::EnviaEstoque() {
-  if (!ParametrosEstoque()) return false;
+  if (!ParametrosEstoque() || rtl::Trim(FDepositoAPI).empty()) return true;
   const std::string colecao = plataformas::ColecaoPadrao(FDadosPadraoPed);
   SessaoRest sessao(Rest());
   auto query = NovaQuery();
@@ -186,8 +188,9 @@ void TMagazord::EnviaPreco(SessaoRest& sessao, db::TJovQuery& q, const std::stri
 }
 
 // One row per item (code, colour, size) with its raw quantities: on hand in the selected
-// deposits, pending in orders and in dispatch; with the price tables, its price and the
-// region's store id. Its column list and order fix the row MD5.
+// deposits, pending in orders and in dispatch; with the price tables, its price in the first
+// selected table that prices it and that region's store id. Its column list and order fix the row
+// MD5.
 void TMagazord::MontaSQLEstoque(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
   const plataformas::ColunasEstoque estoque{
@@ -207,6 +210,9 @@ void TMagazord::MontaSQLEstoque(db::TJovQuery& query, const std::string& colecao
   if (preco)
     s.Add("LEFT JOIN " + DBLocal("REGIAO") + " REGIAO ON (TABPRECO.REGIAO = REGIAO.REGIAO) ");
   exportaveis.Condicao(s, {"TABPRECO", "PAITEN", "PRODUTO"}, true);
+  // One row per item: priced by the first selected table that prices it.
+  if (preco)
+    s.Add("AND TABPRECO.REGIAO = " + exportaveis.PrimeiraTabela("TABPRECO", DBLocal("TABPRECO")));
   s.Add("GROUP BY TABPRECO.CODIGO, PAITEN.MD5, PAITEN.ID_ECOM, PAITEN.COR, PAITEN.TAM");
   if (preco) s.Add(", TABPRECO.PRECO_00, REGIAO.ID_ECOM");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, PAITEN.TAM");

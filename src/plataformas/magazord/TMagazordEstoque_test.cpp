@@ -107,7 +107,8 @@ TEST_F(EstoqueMagazord, Pro100GivesTheFormOfTheSku) {
 }
 
 // Without VEN 20 every stock would be 0, and without a valid PRO 100 every SKU empty: the
-// export is refused, said once as a failed event, and the pass ends with problems.
+// export is refused, said once as a failed event, and the pass ends with problems; the
+// orders still come in.
 TEST_F(EstoqueMagazord, WithoutItsParametersTheExportIsRefused) {
   const struct {
     const char* tipo;
@@ -119,9 +120,14 @@ TEST_F(EstoqueMagazord, WithoutItsParametersTheExportIsRefused) {
     Parametro("PRO", 100, "3");
     Parametro(caso.tipo, caso.codigo, caso.valor);
     magazordteste::Conector c;
+    servidor_.ClearRequests();
+    servidor_.On("GET", Api("/v2/site/pedido"), {200, magazordteste::kPagina});
     EXPECT_FALSE(c.Executa()) << caso.tipo << caso.codigo;
     EXPECT_TRUE(Requisicoes("POST").empty());
-    EXPECT_TRUE(Requisicoes("GET", "/v2/site/pedido/").empty());
+    EXPECT_FALSE(Requisicoes("GET", "/v2/site/pedido").empty());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "2");
+    Executa("DELETE FROM PED_ITEN_001");
+    Executa("DELETE FROM PEDIDO_001");
   }
   EXPECT_EQ(ComecaCom("E Atualização do estoque não realizada: o parâmetro VEN 20"), 2);
   EXPECT_EQ(ComecaCom("E Atualização do estoque não realizada: o parâmetro PRO 100"), 2);
@@ -187,6 +193,28 @@ TEST_F(PrecoMagazord, ARefusedSendIsReportedAndOnlyAnAcceptedStockIsStamped) {
   ASSERT_TRUE(Exporta());
   EXPECT_EQ(MD5("P").size(), 32u);
   EXPECT_EQ(ComecaCom("E Não possível atualizar o preço do produto SKU "), 5);
+  ASSERT_TRUE(Exporta());
+  EXPECT_TRUE(Requisicoes("POST").empty());
+}
+
+// Several price tables selected: one row per item, priced by the first selected table that
+// prices it, so an unchanged catalogue sends nothing next pass.
+TEST_F(PrecoMagazord, SeveralTablesGiveOneRowPerItemPricedByTheFirst) {
+  magazordteste::Opcoes o;
+  o.produtos = "S";
+  o.precos = "S";
+  o.tabela = "02,01";
+  Configura(o);
+  Executa("UPDATE REGIAO_001 SET ID_ECOM = '13' WHERE REGIAO = '02'");
+  Executa(
+      "INSERT INTO TABPRECO_001 (REGIAO, CODIGO, TIPO, GRUPO_COR, PRECO_00) VALUES "
+      "('02', '1001', 'P', '1', 39.9)");
+  ASSERT_TRUE(Exporta());
+  EXPECT_EQ(Estoques().size(), 5u);
+  const auto precos = Precos();
+  ASSERT_EQ(precos.size(), 5u);
+  EXPECT_EQ(precos[0], R"([{"produto":"1001-001-M","tabelaPreco":13,"precoVenda":39.9}])");
+  EXPECT_EQ(precos[4], R"([{"produto":"2001-001-42","tabelaPreco":12,"precoVenda":159.9}])");
   ASSERT_TRUE(Exporta());
   EXPECT_TRUE(Requisicoes("POST").empty());
 }

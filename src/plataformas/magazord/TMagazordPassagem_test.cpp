@@ -1,6 +1,7 @@
 // Whole passes against each kind of ERP database: stock out, orders in, their status and
 // invoices back.
 #include "MagazordTeste_test.h"
+#include "rtl/IniFile.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_P(PassagemMagazord, OrdersComeInAndTheirStatusAndInvoicesGoBack) {
 // 200 is no answer for a report.
 TEST_P(PassagemMagazord, RefusedReportsAreRetriedAndSaidAsFailures) {
   servidor_.On("PUT", Api("/v2/site/pedido/{c}/situacao"), {200, R"({"status":"ok"})"});
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());  // a refused report: the pass ends with problems
   EXPECT_EQ(Estado("EC_P100"), "-");
   EXPECT_EQ(ComecaCom("E Não foi possível atualizar o status do pedido P100 para Aprovado e "
                       "Integrado na API. Retorno "),
@@ -130,7 +131,7 @@ TEST_P(PassagemMagazord, RefusedReportsAreRetriedAndSaidAsFailures) {
   Fatura(Numero("EC_P100"), "F1");
   servidor_.On("POST", Api("/v2/site/pedido/{c}/notaFiscal"),
                {422, R"({"mensagem":"Nota duplicada"})"});
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());  // a refused invoice: the pass ends with problems
   EXPECT_EQ(Requisicoes("POST", "/v2/site/pedido/P100/notaFiscal").size(), 1u);
   EXPECT_EQ(Estado("EC_P100"), "-");
   const std::string numero = Numero("EC_P100");
@@ -146,6 +147,39 @@ TEST_P(PassagemMagazord, RefusedReportsAreRetriedAndSaidAsFailures) {
   servidor_.On("POST", Api("/v2/site/pedido/{c}/notaFiscal"), {201, "{}"});
   ASSERT_TRUE(Passa());
   EXPECT_EQ(Estado("EC_P100"), "FAT");
+}
+
+// An order with an item the ERP does not know is held whole: nothing of it is written, it
+// is reported once however many passes it waits, and it stays in the date window; once its
+// lines are known it comes in.
+TEST_P(PassagemMagazord, AnOrderWithAnUnknownItemWaitsWhole) {
+  servidor_.On("GET", Api("/v2/site/pedido"),
+               {200, R"({"data":{"items":[{"codigo":"P100"},{"codigo":"P300"}]}})"});
+  std::string p300 = magazordteste::kPedidoP100;
+  const std::string codigo = "\"codigo\":\"P100\"";
+  p300.replace(p300.find(codigo), codigo.size(), "\"codigo\":\"P300\"");
+  const std::string inteiro = p300;
+  p300.replace(p300.find("}]}]}}"), 0,
+               R"(},{"produtoDerivacaoCodigo":"9999-001-P","quantidade":1,"valorUnitario":10)");
+  servidor_.On("GET", Api("/v2/site/pedido/P300"), {200, p300});
+  servidor_.On("GET", Api("/v2/site/pedido/P300/payments"), {200, magazordteste::kCartao3x});
+  for (int passagem = 1; passagem <= 2; ++passagem) {
+    EXPECT_FALSE(Passa()) << "the pass ends with problems";
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE PED_CLI = 'EC_P300'"), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE PED_CLI = 'EC_P100'"), "1");
+  }
+  int retido = 0;
+  for (const auto& e : Eventos("Magazord"))
+    retido += e.starts_with("Importacao de Pedidos|2|EC_P300|");
+  EXPECT_EQ(retido, 1);
+  rtl::IniFile ini(home_->Programa() + "JovECommerce.INI");
+  EXPECT_EQ(ini.ReadString("Site", "Data", ""), rtl::DateToStr(rtl::EncodeDate(2024, 3, 5)));
+
+  servidor_.On("GET", Api("/v2/site/pedido/P300"), {200, inteiro});
+  Passa();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PED_ITEN_001 I INNER JOIN PEDIDO_001 P ON "
+                  "(P.NUMERO = I.NUMERO) WHERE P.PED_CLI = 'EC_P300'"),
+            "1");
 }
 
 CONECTOR_EM_TODAS_AS_BASES(PassagemMagazord);

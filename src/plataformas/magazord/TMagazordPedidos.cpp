@@ -190,10 +190,10 @@ void TMagazord::LeItens(const JsonNode& rastreio, std::vector<LinhaCDS>& itens) 
     if (!item.IsObject()) continue;
     const std::string sku = rtl::Trim(Texto(item, "produtoDerivacaoCodigo"));
     std::string codigo, cor, tam;
-    if (!BuscaProdutoERP(sku, codigo, cor, tam)) {
-      RegistraLog("Não foi possível encontrar o produto " + sku + " da API no ERP ", "E");
-      continue;
-    }
+    // An item the ERP does not know holds the whole order until it does.
+    if (!BuscaProdutoERP(sku, codigo, cor, tam))
+      throw plataformas::PedidoIgnorado("Não foi possível encontrar o produto " + sku +
+                                        " da API no ERP");
     const double preco = LeValorJSON(item, "valorUnitario");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);

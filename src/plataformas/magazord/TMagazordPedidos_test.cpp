@@ -32,7 +32,6 @@ TEST_F(PedidosMagazord, OrdersAreReadWithCustomerPaymentCarrierAndItems) {
   const std::string numero = pedidos.FieldByName("NUMERO").AsString();
   const std::string codCli = pedidos.FieldByName("CODCLI").AsString();
 
-  // The line of a SKU the ERP does not sell is dropped; the order keeps the other.
   auto& itens = c.Itens();
   itens.SetFilter("NUMERO = '" + numero + "'");
   itens.SetFiltered(true);
@@ -43,7 +42,6 @@ TEST_F(PedidosMagazord, OrdersAreReadWithCustomerPaymentCarrierAndItems) {
   EXPECT_EQ(itens.FieldByName("TAM").AsString(), "P");
   EXPECT_DOUBLE_EQ(itens.FieldByName("QTDE").AsFloat(), 2);
   EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO").AsFloat(), 49.9);
-  EXPECT_TRUE(NoLog("E Não foi possível encontrar o produto 9999-001-P da API no ERP "));
 
   auto& clientes = c.Clientes();
   ASSERT_TRUE(clientes.Locate("CODCLI", data::Value(codCli)));
@@ -248,8 +246,8 @@ TEST_F(PedidosMagazord, TheFirstPageDecidesTheStep) {
   }
 }
 
-// With the stock export on, a store without a deposit fails the connection step, and so
-// the pass; the deposit's id is upper-cased.
+// With the stock export on, a store without a deposit sends no stock and the pass ends
+// with problems, but its orders still come in; the deposit's id is upper-cased.
 TEST_F(PedidosMagazord, TheStockExportNeedsTheStoresDeposit) {
   magazordteste::Opcoes o;
   o.produtos = "S";
@@ -265,6 +263,7 @@ TEST_F(PedidosMagazord, TheStockExportNeedsTheStoresDeposit) {
     magazordteste::Conector c;
     EXPECT_FALSE(c.Executa()) << resposta;
     EXPECT_TRUE(Requisicoes("POST").empty());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "2") << resposta;
   }
 }
 

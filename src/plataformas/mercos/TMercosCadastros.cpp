@@ -67,6 +67,7 @@ void TMercos::EnviaCadastro(SessaoRest& sessao, const Cadastro& c, db::TJovQuery
   const std::string descricao = Campo(linha, "DESCRICAO");
   std::string codigo = Campo(linha, c.campoCodigo);
   if (c.codigoInteiro) codigo = std::to_string(linha.FieldByName(c.campoCodigo).AsInteger());
+  const Criacao registro{descricao, c.evento, descricao};
   if (CriadoSemIdAntes(descricao, c.evento, descricao)) return;
   const Falha falha{.chave = descricao,
                     .evento = c.evento,
@@ -76,7 +77,9 @@ void TMercos::EnviaCadastro(SessaoRest& sessao, const Cadastro& c, db::TJovQuery
                     .retornoBruto = true};
   net::Json corpo;
   corpo["nome"] = descricao;
-  if (!Requisita(sessao, net::HttpMethod::Post, c.caminho, &corpo, {201}, falha)) return;
+  if (Cria(sessao, net::HttpMethod::Post, c.caminho, &corpo, {201}, falha, registro) !=
+      Resultado::Aceito)
+    return;
   const std::string id = IdCriado(sessao);
   if (id.empty()) return CriadoSemId(descricao, c.evento, descricao);
   ++enviados;
@@ -293,11 +296,12 @@ bool TMercos::EnviaClientes() {
     sql.Add("ORDER BY CLIENTE.CODCLI");
     query->Open();
     SessaoRest sessao(Rest());
-    // A document sent once in this pass is not sent again for another of its rows.
+    // A document sent once in this pass is not sent again for another of its rows; a
+    // customer without one is a record of its own.
     std::set<std::string> enviados;
     for (query->First(); !query->Eof(); query->Next()) {
       const std::string documento = integracao::SoNumeros(Campo(*query, "CNPJ"));
-      if (enviados.count(documento)) continue;
+      if (!documento.empty() && enviados.count(documento)) continue;
       if (EnviaCliente(sessao, *query)) enviados.insert(documento);
     }
   } catch (const std::exception& e) {
@@ -310,15 +314,21 @@ bool TMercos::EnviaClientes() {
   return true;
 }
 
-// True when the platform created the customer.
+// True when the platform created the customer. Its rows are those of its document, or
+// its own row when it has none (customers without a document are different people).
 bool TMercos::EnviaCliente(SessaoRest& sessao, const db::TJovQuery& linha) {
   const char* const evento = "Busca de Cliente";
   const std::string cnpj = Campo(linha, "CNPJ");
   const std::string nome = Campo(linha, "NOME");
   const std::string documento = integracao::SoNumeros(cnpj);
-  if (CriadoSemIdAntes(documento, evento, "O cliente " + nome + " CNPJ " + documento)) return true;
+  const std::string codCli = Campo(linha, "CODCLI");
+  const bool semDocumento = documento.empty();
+  const Criacao registro{
+      semDocumento ? "CODCLI " + codCli : documento, evento,
+      "O cliente " + nome + (semDocumento ? " código " + codCli : " CNPJ " + documento)};
+  if (CriadoSemIdAntes(registro.chave, evento, registro.nome)) return true;
   const Falha falha{
-      .chave = documento,
+      .chave = registro.chave,
       .evento = evento,
       .log = "Não foi possível enviar o cliente " + nome + " CNPJ " + documento + " para API.",
       .descricao = "Nao foi possivel enviar o Cliente.",
@@ -326,16 +336,19 @@ bool TMercos::EnviaCliente(SessaoRest& sessao, const db::TJovQuery& linha) {
   Falha excecao = falha;
   excecao.log = "Não foi possível enviar o cliente " + nome + " para API.";
   const net::Json corpo = CorpoCliente(linha);
-  if (!Requisita(sessao, net::HttpMethod::Post, "/clientes/", &corpo, {201}, falha, &excecao))
+  if (Cria(sessao, net::HttpMethod::Post, "/clientes/", &corpo, {201}, falha, registro, &excecao) !=
+      Resultado::Aceito)
     return false;
   const std::string id = IdCriado(sessao);
   if (id.empty()) {
-    CriadoSemId(documento, evento, "O cliente " + nome + " CNPJ " + documento);
+    CriadoSemId(registro.chave, evento, registro.nome);
     return true;
   }
   try {
-    // Every customer row of that document.
-    GravaIdEcom("ENTIDADE", "CNPJ", cnpj, id);
+    if (semDocumento)
+      GravaIdEcom("ENTIDADE", "CODCLI", codCli, id);
+    else
+      GravaIdEcom("ENTIDADE", "CNPJ", cnpj, id);  // every customer row of that document
     RegistraLog("Gravado o ID " + id + " do CLIENTE CNPJ (" + documento + ")", "I");
   } catch (const std::exception& e) {
     RegistraLog(

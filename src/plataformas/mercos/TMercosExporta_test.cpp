@@ -3,6 +3,8 @@
 // id the reply names in its header; what the platform refused or created without an id.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ConectorTeste.h"
 #include "net/Json.h"
 #include "plataformas/mercos/TMercos.h"
@@ -224,10 +226,10 @@ TEST_F(MercosExporta, GradeModeZeroCreatesPriceTablesOnceAndSendsEachPrice) {
   EXPECT_EQ(Requisicoes("PUT", "/v1/produtos/").size(), 0u);
 }
 
-TEST_F(MercosExporta, GradeModeZeroWithoutPriceTablesFailsEachProductAloneAndTheStep) {
+TEST_F(MercosExporta, GradeModeZeroWithoutPriceTablesFailsEachProductAlone) {
   Grade("0");  // its price is the default price table's, which only TabelasPrecos reads
   Conector c;
-  EXPECT_FALSE(c.Produtos());
+  EXPECT_TRUE(c.Produtos()) << "each failure was reported; the step ran";
   EXPECT_TRUE(Requisicoes("POST").empty());
   EXPECT_EQ(ComecaCom("E Não foi possível integrar o produto 1001 para API. Exceção "), 1);
   EXPECT_EQ(ComecaCom("E Não foi possível integrar o produto 2001 para API. Exceção "), 1);
@@ -352,6 +354,59 @@ TEST_F(MercosExporta, TheCustomerSituationSettingLimitsTheCustomersSent) {
   const auto corpos = Corpos("POST", "/v1/clientes/");
   ASSERT_EQ(corpos.size(), 1u);
   EXPECT_EQ(corpos[0]["cnpj"], "11444777000161");
+}
+
+// Customers without a document are different people: each is created once with its own
+// id, none takes another's.
+TEST_F(MercosExporta, CustomersWithoutADocumentEachGetTheirOwnId) {
+  Configura("Clientes=S\r\n");
+  Executa("UPDATE ENTIDADE_001 SET CNPJ = NULL");
+  Executa(
+      "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, ATIVO, TIPO_ENTIDADE) VALUES ('00002', "
+      "'Balcao Dois', '', 'S', 'C')");
+  servidor_.OnSequence("POST", "/v1/clientes/", {Criado("801"), Criado("802")});
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    Conector c;
+    ASSERT_TRUE(c.Clientes());
+  }
+  EXPECT_EQ(Requisicoes("POST", "/v1/clientes/").size(), 2u);
+  const auto ids = Linhas("SELECT CODCLI, COALESCE(ID_ECOM, '') FROM ENTIDADE_001 ORDER BY CODCLI");
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(ids[0][1], "801");
+  EXPECT_EQ(ids[1][1], "802");
+}
+
+// A create request whose reply was lost may have created the record: it is marked for a
+// person to check and not created again; a refused one is sent again.
+TEST_F(MercosExporta, ARecordWhoseReplyIsLostIsNotCreatedAgain) {
+  Grade("3");
+  Configura("Produtos=S\r\nClientes=S\r\nCategorias=S\r\n");
+  const struct {
+    const char* caminho;
+    const char* evento;
+    bool (Conector::*passo)();
+  } casos[] = {
+      {"/v1/produtos/", "Envio de Produto sem ID|2|", &Conector::Produtos},
+      {"/v1/clientes/", "Busca de Cliente sem ID|2|", &Conector::Clientes},
+      {"/v1/categorias", "Envio de Categorias sem ID|2|", &Conector::Categorias},
+  };
+  for (const auto& caso : casos) {
+    servidor_.On("POST", caso.caminho, fakes::CannedReply(201, "").Drop());
+    for (int passagem = 0; passagem < 2; ++passagem) {
+      Conector c;
+      EXPECT_TRUE((c.*caso.passo)()) << caso.caminho;
+      servidor_.On("POST", caso.caminho, Criado("900"));
+    }
+    // Only the first record of each kind goes; it is held after its lost reply.
+    const auto posts = Requisicoes("POST", caso.caminho);
+    std::map<std::string, int> vezes;
+    for (const auto& r : posts) ++vezes[r.body];
+    for (const auto& [corpo, n] : vezes) EXPECT_EQ(n, 1) << caso.caminho << corpo;
+    int marcas = 0;
+    for (const auto& e : Eventos("Mercos")) marcas += e.starts_with(caso.evento);
+    EXPECT_EQ(marcas, static_cast<int>(vezes.size())) << caso.caminho;
+    EXPECT_FALSE(vezes.empty()) << caso.caminho;
+  }
 }
 
 // ---- A whole pass on each kind of database ----

@@ -142,7 +142,8 @@ bool TMercos::EnviaProdutos() {
     auto envia = [&] {
       if (!atual || atual->falhou) return;
       atual->md5 = grade == "0" ? digests.front() : DigestProduto(digests);
-      if (!EnviaProdutoAPI(sessao, exporta, *atual)) resposta = false;
+      // A product that did not go was reported; it is sent again next pass.
+      EnviaProdutoAPI(sessao, exporta, *atual);
     };
     for (query->First(); !query->Eof(); query->Next()) {
       const std::string codigo = Campo(*query, "CODIGO");
@@ -158,7 +159,6 @@ bool TMercos::EnviaProdutos() {
       } catch (const std::exception& e) {
         // This product is left out; the others go on.
         atual->falhou = true;
-        resposta = false;
         FalhaExcecao(
             sessao,
             {codigo, kEnvioProduto, "Não foi possível integrar o produto " + codigo + " para API.",
@@ -307,8 +307,8 @@ TMercos::Resultado TMercos::CriaProduto(SessaoRest& sessao, ExportaProdutos& exp
   excecao.log = "Não foi possível integrar o produto " + codigo + " para API.";
   excecao.descricao = "Nao foi possivel enviar o produto para API.";
   const net::Json corpo = CorpoProduto(p, FGrade);
-  const auto resultado =
-      Envia(sessao, net::HttpMethod::Post, "/produtos/", &corpo, {201}, falha, &excecao);
+  const auto resultado = Cria(sessao, net::HttpMethod::Post, "/produtos/", &corpo, {201}, falha,
+                              {codigo, kEnvioProduto, "O produto " + codigo}, &excecao);
   if (resultado != Resultado::Aceito) return resultado;
   const std::string id = IdCriado(sessao);
   if (id.empty()) {

@@ -50,6 +50,8 @@ void TMercos::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
   // The whole id after "EC_": a cut id would name another order.
   const std::string id = artCli.size() > 3 ? artCli.substr(3) : "";
   RegistraLog("Processando Nota " + fatura + " Pedido " + artCli, "I");
+  const Criacao registro{fatura, "Envio de Nota", "A nota " + fatura + " do pedido " + artCli};
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
   const Falha falha{
       .chave = fatura,
       .evento = "Envio de Nota",
@@ -67,7 +69,8 @@ void TMercos::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
     corpo["numero_nf"] = fatura;
     corpo["informacoes_adicionais"] =
         "Chave NF-e: " + query.FieldByName("CHAVE_NFE").AsString() + " " + kPortalNFe;
-    if (!Requisita(sessao, net::HttpMethod::Post, "/faturamento/", &corpo, {201}, falha, &excecao))
+    if (Cria(sessao, net::HttpMethod::Post, "/faturamento/", &corpo, {201}, falha, registro,
+             &excecao) != Resultado::Aceito)
       return;
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, excecao, e.what());

@@ -2,11 +2,10 @@
 // The Mercos connector against a fake platform: token headers, the announced 429 wait,
 // sellers and payment conditions, orders with known and fetched customers and grade items,
 // and whole passes into each kind of ERP database.
-#include "plataformas/mercos/TMercos.h"
-
 #include "ConectorTeste.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "net/Json.h"
+#include "plataformas/mercos/TMercos.h"
 #include "rtl/Strings.h"
 
 namespace {
@@ -274,6 +273,31 @@ TEST_F(Mercos, InvoicesArePostedOnceWithTheWholeOrderId) {
   EXPECT_EQ(
       Valor("SELECT COALESCE(RASTREIO_ECOM, '') FROM PEDIDO_001 WHERE NOTA = '" + recusada + "'"),
       "");
+}
+
+// A reply lost after the platform may have taken the invoice: it is not posted again but
+// held for a person to check.
+TEST_F(Mercos, AnInvoiceWhoseReplyIsLostIsNotPostedAgain) {
+  GravaConfiguracao("[OPCAO]\r\nOpcao=3\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
+                    "/v1\r\nUsuario=emp-t0ken\r\nSenha=app-t0ken\r\nData=20/03/2024\r\n"
+                    "[Exporta]\r\nSalvarExcecao=N\r\nRastreamento=S\r\n");
+  Executa("ALTER TABLE NOTA_001 ADD VALOR NUMERIC(15,2)");
+  Executa("INSERT INTO PEDIDO_001 (NUMERO, ART_CLI, NOTA) VALUES ('000101', 'EC_91', 'F1')");
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO, VALOR) VALUES ('F1', "
+      "'35240311222333000181550010000000011000000011', 'N', '2024-03-20', 10)");
+  servidor_.OnSequence("POST", "/v1/faturamento/",
+                       {fakes::CannedReply(201, "{}").Drop(), {201, "{}"}});
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    Conector c;
+    EXPECT_TRUE(c.Notas());
+  }
+  EXPECT_EQ(Requisicoes("POST", "/v1/faturamento/").size(), 1u);
+  const auto eventos = Eventos("Mercos");
+  EXPECT_EQ(std::count(eventos.begin(), eventos.end(),
+                       "Envio de Nota sem ID|2|F1|Enviado a API sem resposta: A nota F1 do "
+                       "pedido EC_91"),
+            1);
 }
 
 class PassagemMercos : public Mercos, public ::testing::WithParamInterface<erpteste::Tipo> {

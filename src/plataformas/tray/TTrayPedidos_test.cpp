@@ -37,7 +37,7 @@ TEST_P(TrayPassagem, ImportsNewOrdersWholeAndLeavesTheOthers) {
                {200, Completo("1004", Item("1001") + "," + Item("9999"))});
   {
     trayteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // a held order: the pass ends with problems
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, P.FRETE, P.VLR_DESC, P.TAB_TRANS, P.ID_TRANSACAO, P.PGTO, "
@@ -66,7 +66,7 @@ TEST_P(TrayPassagem, ImportsNewOrdersWholeAndLeavesTheOthers) {
   // The next pass imports nothing again.
   {
     trayteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // the order still held
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE PED_CLI LIKE 'EC%'"), "2");
 }

@@ -8,6 +8,7 @@
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovQuery.h"
 #include "jovlib/db/JovTransaction.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/tray/TTray.h"
 #include "plataformas/tray/TextoRico.h"
@@ -144,7 +145,13 @@ void TTray::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao) c
   const bool dimensoes = FParamPRO70Tray == "S";
   const bool variacoes = sParamPRO100 != "0";
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  const std::string depositos = exportaveis.Depositos();
+  // Dispatch of any order, with or without a customer row.
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = exportaveis.Depositos(),
+      .porColecao = !colecao.empty(),
+      .colecao = colecao,
+      .expedicaoComCliente = false};
   const std::string descDetalhada =
       "CAST(SUBSTRING(PRODUTO_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000))";
   auto& s = query.SQL();
@@ -161,30 +168,8 @@ void TTray::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao) c
   s.Add("THEN MAX(PAITEN.MD5) END AS MD5, ");
   s.Add("CADCOR.DESCRICAO AS DESCOR, ETQPROD.DESCRICAO AS CATEGORIA,");
   s.Add("PAITEN.BARRA, PRODUTO.ETIQUETA, ");
-  s.Add("(SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + depositos + ")) AS QUANTIDADE, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " P ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (P.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO ");
-  s.Add("AND PED_ITEN.COR = PAITEN.COR ");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PED_ITEN.QTDE > 0");
-  if (!colecao.empty()) s.Add("AND P.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND, ");
-  s.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE) AS QTDE ");
-  s.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ");
-  s.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO) ");
-  s.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO ");
-  s.Add("AND PEDIDO3.COR = PAITEN.COR ");
-  s.Add("AND PEDIDO3.TAM = PAITEN.TAM ");
-  s.Add("AND PEDIDO3.QTDE > 0");
-  if (!colecao.empty()) s.Add("AND PEDIDO.COLECAO = :COLECAO_EXPEDICAO");
-  s.Add("),0) AS QTDE_EXPEDICAO,");
+  estoque.Adiciona(s);
+  s.Add(",");
   s.Add("(SELECT MAX(IDPA_ITEN.ID_ECOM) FROM " + DBLocal("PA_ITEN") + " IDPA_ITEN ");
   s.Add("WHERE IDPA_ITEN.CODIGO = TABPRECO.CODIGO");
   s.Add("AND " + exportaveis.CondicaoItem("IDPA_ITEN") + ") AS ID_ECOMPA, ");
@@ -229,10 +214,7 @@ void TTray::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao) c
   if (variacoes) s.Add(",PRODUTO.ID_ECOM");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO");
   exportaveis.Liga(query);
-  if (!colecao.empty()) {
-    query.ParamByName("COLECAO_PEDIDO").SetAsString(colecao);
-    query.ParamByName("COLECAO_EXPEDICAO").SetAsString(colecao);
-  }
+  estoque.Liga(query);
 }
 
 TTray::DadosProduto TTray::Dados(const data::DataSet& q) const {

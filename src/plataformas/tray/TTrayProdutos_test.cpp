@@ -4,8 +4,11 @@
 
 namespace {
 
-class TrayProdutos : public trayteste::Cenario {
+class TrayProdutos : public trayteste::Cenario,
+                     public ::testing::WithParamInterface<erpteste::Tipo> {
  protected:
+  TrayProdutos() : Cenario(GetParam()) {}
+
   void SetUp() override {
     trayteste::Cenario::SetUp();
     if (IsSkipped()) return;
@@ -55,7 +58,7 @@ class TrayProdutos : public trayteste::Cenario {
 
 }  // namespace
 
-TEST_F(TrayProdutos, OneProductPerRowSentOnceAndAgainWhenItChanges) {
+TEST_P(TrayProdutos, OneProductPerRowSentOnceAndAgainWhenItChanges) {
   Forma("0");
   ASSERT_TRUE(Passa());
   const auto criados = Corpos("POST", "/products");
@@ -89,7 +92,7 @@ TEST_F(TrayProdutos, OneProductPerRowSentOnceAndAgainWhenItChanges) {
   EXPECT_DOUBLE_EQ(net::Json::parse(alterados[0].body)["Product"]["stock"].get<double>(), 1);
 }
 
-TEST_F(TrayProdutos, AMainProductPerCodeWithOneVariantPerRow) {
+TEST_P(TrayProdutos, AMainProductPerCodeWithOneVariantPerRow) {
   Forma("1");
   ASSERT_TRUE(Passa());
   const auto principais = Corpos("POST", "/products");
@@ -125,7 +128,7 @@ TEST_F(TrayProdutos, AMainProductPerCodeWithOneVariantPerRow) {
   EXPECT_DOUBLE_EQ(net::Json::parse(principal[0].body)["Product"]["stock"].get<double>(), 6);
 }
 
-TEST_F(TrayProdutos, AMainProductWhoseVariantsFailedIsNotCreatedAgain) {
+TEST_P(TrayProdutos, AMainProductWhoseVariantsFailedIsNotCreatedAgain) {
   Forma("2");
   servidor_.On("POST", Api("/products/variants"), {400, R"({"causes":["ean invalido"]})"});
   ASSERT_TRUE(Passa());
@@ -135,7 +138,7 @@ TEST_F(TrayProdutos, AMainProductWhoseVariantsFailedIsNotCreatedAgain) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE ID_ECOM IS NOT NULL"), "0");
 }
 
-TEST_F(TrayProdutos, TheNoteGoesAsPlainTextWhenThereIsNoDetailedDescription) {
+TEST_P(TrayProdutos, TheNoteGoesAsPlainTextWhenThereIsNoDetailedDescription) {
   trayteste::Opcoes o;
   o.obs = "S";
   Forma("0", o);
@@ -148,3 +151,5 @@ TEST_F(TrayProdutos, TheNoteGoesAsPlainTextWhenThereIsNoDetailedDescription) {
   EXPECT_EQ(criados[0]["Product"]["description"], "Camiseta 100% algodão, gola redonda.");
   EXPECT_EQ(criados[4]["Product"]["description"], "Algodão <br/>lavar à mão");
 }
+
+CONECTOR_EM_TODAS_AS_BASES(TrayProdutos);

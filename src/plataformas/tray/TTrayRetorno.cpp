@@ -80,6 +80,9 @@ void TTray::EnviaNota(SessaoRest& sessao, db::TJovQuery& q) {
     EnviaStatusFaturado(sessao, q);
     return;
   }
+  // An invoice whose earlier post lost its reply may be attached already: a person checks.
+  const Criacao registro{fatura, "Envio de Nota", "A nota " + fatura + " do pedido " + id};
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
   net::Json nota;
   nota["issue_date"] = DataTray(q.FieldByName("DT_EMISSAO").AsDateTime());
   nota["number"] = fatura;
@@ -97,8 +100,8 @@ void TTray::EnviaNota(SessaoRest& sessao, db::TJovQuery& q) {
                     .dump = "ProcessandoNota_" + fatura};
   Falha excecao = falha;
   excecao.dump.clear();
-  if (!Requisita(sessao, net::HttpMethod::Post, Recurso("/orders/{id}/invoices").Segmento("id", id),
-                 &nota, {200}, falha, &excecao))
+  if (Cria(sessao, net::HttpMethod::Post, Recurso("/orders/{id}/invoices").Segmento("id", id),
+           &nota, {200}, falha, registro, &excecao) != ConectorRest::Resultado::Aceito)
     return;
   GravaLogIntegracao(fatura, kTray, "Envio de Nota",
                      "Associando a Nota ao pedido. Pedido API " + id, 0);

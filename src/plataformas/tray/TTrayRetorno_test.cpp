@@ -17,8 +17,11 @@ std::string DataTray(rtl::TDateTime d) {
   return std::to_string(a) + "-" + std::to_string(m) + "-" + std::to_string(dia);
 }
 
-class TrayRetorno : public trayteste::Cenario {
+class TrayRetorno : public trayteste::Cenario,
+                    public ::testing::WithParamInterface<erpteste::Tipo> {
  protected:
+  TrayRetorno() : Cenario(GetParam()) {}
+
   void SetUp() override {
     trayteste::Cenario::SetUp();
     if (IsSkipped()) return;
@@ -65,15 +68,15 @@ class TrayRetorno : public trayteste::Cenario {
 
 }  // namespace
 
-TEST_F(TrayRetorno, InvoicesStatusAndTrackingWalkTheOrderState) {
+TEST_P(TrayRetorno, InvoicesStatusAndTrackingWalkTheOrderState) {
   Executa("ALTER TABLE PEDIDO_001 ADD RASTREIO_ECOM VARCHAR(3)");
   PedidoFaturado("700", 5, "", "9");
   PedidoFaturado("701", 6);  // out of the window
   PedidoFaturado("702", 10, "FAT");
   PedidoFaturado("703", 10, "FAT");
-  Executa(
-      "INSERT INTO NOTA_XML_001 (CHAVE, XML) VALUES ('CHAVE700', '<nfe>' || ASCII_CHAR(13) || "
-      "ASCII_CHAR(10) || '<a>\\x</a></nfe>')");
+  const std::string car = Tipo() == erpteste::Tipo::PostgreSQL ? "CHR" : "ASCII_CHAR";
+  Executa("INSERT INTO NOTA_XML_001 (CHAVE, XML) VALUES ('CHAVE700', '<nfe>' || " + car +
+          "(13) || " + car + "(10) || '<a>\\x</a></nfe>')");
   Executa(
       "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODIGO, DOCUMENTO, DATA) VALUES ('NF700', '000', "
       "'BR700', '" +
@@ -118,7 +121,7 @@ TEST_F(TrayRetorno, InvoicesStatusAndTrackingWalkTheOrderState) {
   EXPECT_EQ(Rastreio("703"), "ENV");
 }
 
-TEST_F(TrayRetorno, ARefusedStatusLeavesTheOrderForTheNextPassWithoutAttachingTheInvoiceAgain) {
+TEST_P(TrayRetorno, ARefusedStatusLeavesTheOrderForTheNextPassWithoutAttachingTheInvoiceAgain) {
   servidor_.On("GET", Api("/orders/statuses"),
                {200, R"({"OrderStatuses":[{"OrderStatus":{"id":"5","status":"Faturado"}}]})"});
   servidor_.OnSequence("PUT", Api("/orders/{id}"),
@@ -141,7 +144,26 @@ TEST_F(TrayRetorno, ARefusedStatusLeavesTheOrderForTheNextPassWithoutAttachingTh
   EXPECT_EQ(dumps, 1);
 }
 
-TEST_F(TrayRetorno, NothingGoesBackWithTrackingOff) {
+// An invoice whose reply was lost may be attached already: it is held for a person to
+// check, never attached again; a refused one is posted again.
+TEST_P(TrayRetorno, AnInvoiceWhoseReplyIsLostIsNotPostedAgain) {
+  PedidoFaturado("810", 1);
+  PedidoFaturado("811", 1);
+  servidor_.On("POST", Api("/orders/810/invoices"), fakes::CannedReply(200, "{}").Drop());
+  servidor_.On("POST", Api("/orders/811/invoices"), {400, R"({"causes":["Nota invalida"]})"});
+  for (int passagem = 0; passagem < 2; ++passagem) Passa();
+  EXPECT_EQ(Requisicoes("POST", "/orders/810/").size(), 1u);
+  EXPECT_EQ(Requisicoes("POST", "/orders/811/").size(), 2u);
+  EXPECT_EQ(Rastreio("810"), "<null>");
+  int marcas = 0;
+  for (const auto& e : Eventos("Tray"))
+    marcas += e ==
+              "Envio de Nota sem ID|2|NF810|Enviado a API sem resposta: A nota NF810 do "
+              "pedido 810";
+  EXPECT_EQ(marcas, 1);
+}
+
+TEST_P(TrayRetorno, NothingGoesBackWithTrackingOff) {
   Configura({});
   PedidoFaturado("900", 1);
   trayteste::Conector c;
@@ -150,3 +172,5 @@ TEST_F(TrayRetorno, NothingGoesBackWithTrackingOff) {
   EXPECT_TRUE(Requisicoes("POST").empty());
   EXPECT_TRUE(Requisicoes("PUT").empty());
 }
+
+CONECTOR_EM_TODAS_AS_BASES(TrayRetorno);

@@ -1,6 +1,7 @@
 // The ERP orders of the store customers sent to the platform as purchase orders. Each
 // order is marked in PED_CLI before it leaves, so that an order whose outcome is not known
-// (a reply without JSON, a marking that failed) is held instead of sent again blindly.
+// (a lost reply, a reply without JSON, a marking that failed) is held instead of sent again
+// blindly.
 #include <exception>
 #include <memory>
 
@@ -168,6 +169,14 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
   try {
     sessao.Executa(net::HttpMethod::Post, "/pedidos-compra", &c.corpo);
   } catch (const std::exception& e) {
+    // No connection: the platform never saw it, and the order is given back. Otherwise
+    // (time-out, dropped connection, stop) it may have been created: it stays held.
+    if (TalvezRecebida(e)) {
+      Erro(sessao, "Pedido " + numero + " enviado sem resposta da API; marcado " + retida +
+                       " e não será enviado de novo até que o PED_CLI seja limpo no ERP. " +
+                       "Exceção " + e.what());
+      return true;
+    }
     Erro(sessao, std::string("Não foi possível enviar o pedido ") + e.what());
     MarcaPedido(numero, "", erro);
     return false;
@@ -178,7 +187,7 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
                      " e não será enviado de novo até que o PED_CLI seja limpo no ERP. Retorno " +
                      sessao.ConteudoRetorno());
     Dump(sessao, "EnvioProduto_" + numero, sessao.ConteudoRetorno());
-    return false;
+    return true;
   }
   const JsonNode recurso = retorno["idRecurso"];
   if (!recurso.IsNil()) id = rtl::Trim(LimpaValorJSON(net::JsonText(recurso.Value())));
@@ -197,7 +206,6 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
                     ". Exceção " + erro + " O pedido segue marcado " + retida +
                     " e não será enviado de novo.",
                 "E");
-    return false;
   }
   return true;
 }

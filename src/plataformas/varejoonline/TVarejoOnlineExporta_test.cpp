@@ -148,7 +148,7 @@ TEST_F(Exporta, PurchaseOrderIsSentOnceAndMarked) {
 }
 
 // Whether an order is sent again follows from what the platform answered: a clear refusal
-// gives it back, an answer that says nothing or a marking that failed holds it.
+// gives it back, an answer that says nothing, a lost one or a marking that failed holds it.
 TEST_F(Exporta, PurchaseOrderOutcomesDecideWhetherItIsSentAgain) {
   VinculaItens();
   const struct {
@@ -161,6 +161,8 @@ TEST_F(Exporta, PurchaseOrderOutcomesDecideWhetherItIsSentAgain) {
   } casos[] = {
       {"refused", {200, R"({"codigoMensagem":4,"mensagem":"sem itens"})"}, "1", "", true, 1},
       {"no JSON", {502, "<html>gateway</html>", "text/html"}, "1", "EC77_", false, 0},
+      {"reply lost", fakes::CannedReply(200, R"({"idRecurso":"557"})").Drop(), "1", "EC77_", false,
+       0},
       {"marking fails", {200, R"({"idRecurso":"556"})"}, std::string(60, '9'), "EC77_", false, 0},
   };
   int n = 60;
