@@ -112,13 +112,7 @@ PedidoMapeado TQCommerce::MapeiaPedido(const JsonNode& pedido) {
   for (std::size_t i = 0; i < itens.Count(); ++i) {
     const JsonNode item = itens[i];
     std::string codigo, cor, tam;
-    const std::string sku = Maiusculo(item, "produto_sku");
-    integracao::SeparaCodigo(sku, codigo, cor, tam);
-    if (!ExisteItem(codigo, cor, tam)) {
-      // The order waits whole for the item rather than going in without it.
-      RegistraLog("Produto " + sku + " da API não encontrado no ERP.", "E");
-      throw plataformas::PedidoIgnorado("produto " + sku + " não encontrado no ERP");
-    }
+    integracao::SeparaCodigo(Maiusculo(item, "produto_sku"), codigo, cor, tam);
     LinhaCDS& l = p.itens.emplace_back();
     l.Texto("CODIGO", codigo);
     l.Texto("COR", cor);
