@@ -186,6 +186,9 @@ class ConectorRest : public TProcJovECommerce {
   // The exportable item row whose PA_ITEN.ID_ECOM is `id`: its code, colour and size.
   bool ItemPorIdEcom(const std::string& id, std::string& codigo, std::string& cor,
                      std::string& tam, bool porColecao = false);
+  // An item of this code (and colour and size, when given) in the ERP: an order line of
+  // a code the ERP does not know holds its order.
+  bool ExisteItem(const std::string& codigo, const std::string& cor, const std::string& tam);
   // MOEDA.SITUACAO of the payment type `tipo` (and `abrev`, when given); "" when none.
   std::string BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev);
 

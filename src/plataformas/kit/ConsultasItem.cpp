@@ -28,6 +28,22 @@ bool ConectorRest::ItemPorIdEcom(const std::string& id, std::string& codigo, std
   return true;
 }
 
+bool ConectorRest::ExisteItem(const std::string& codigo, const std::string& cor,
+                              const std::string& tam) {
+  if (rtl::Trim(codigo).empty()) return false;
+  if (rtl::Trim(cor).empty() && rtl::Trim(tam).empty()) return ExisteProduto(codigo);
+  auto query = NovaQuery();
+  query->SQL().Add("SELECT PAITEN.CODIGO FROM " + DBLocal("PA_ITEN") + " PAITEN ");
+  query->SQL().Add("WHERE PAITEN.CODIGO = :CODIGO");
+  if (!rtl::Trim(cor).empty()) query->SQL().Add("AND PAITEN.COR = :COR");
+  if (!rtl::Trim(tam).empty()) query->SQL().Add("AND PAITEN.TAM = :TAM");
+  query->ParamByName("CODIGO").SetAsString(codigo);
+  if (!rtl::Trim(cor).empty()) query->ParamByName("COR").SetAsString(cor);
+  if (!rtl::Trim(tam).empty()) query->ParamByName("TAM").SetAsString(tam);
+  query->Open();
+  return !query->Eof();
+}
+
 std::string ConectorRest::BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev) {
   auto query = NovaQuery();
   integracao::DefineSQL(

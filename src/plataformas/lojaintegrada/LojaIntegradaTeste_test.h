@@ -82,6 +82,27 @@ struct Opcoes {
   std::string cor = "7", tamanho = "8", tabela = "01";
 };
 
+// The payment types and the carrier the orders name.
+inline const char* const kLinhasErp[] = {
+    "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO, SITUACAO) VALUES ('3', 'CC', "
+    "'Cartao de credito', '07')",
+    "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO, SITUACAO) VALUES ('2', 'BOL', "
+    "'Boleto bancario', '05')",
+    "INSERT INTO TABTRAN_001 (CODIGO, NOME) VALUES ('0042', 'PAC')"};
+
+// JovECommerce.INI of a store at `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=11\r\n[Site]\r\nEndereco=" + base + kApi +
+                      "\r\nUsuario=" + kChaveApi + "\r\nSenha=" + kChaveAplicacao +
+                      "\r\nStatusPedido=" + o.status +
+                      "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=" + o.tabela +
+                      "\r\nDeposito=01\r\nCores/Tamanhos=" +
+                      o.grade + "\r\nProdutos=" + o.produtos +
+                      "\r\nAlteraDescricaoProdutos=" + o.descricao +
+                      "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n[Atributo]\r\nCor=" + o.cor +
+                      "\r\nTamanho=" + o.tamanho + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n";
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -94,28 +115,12 @@ class Cenario : public conectorteste::Cenario {
     // The later route wins: the search is not an order.
     servidor_.On("GET", Api("/pedido/{n}"), {200, Pedido().Json()});
     servidor_.On("GET", Api("/pedido/search"), {200, Pagina({})});
-    Executa(
-        "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO, SITUACAO) VALUES ('3', 'CC', "
-        "'Cartao de credito', '07')");
-    Executa(
-        "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO, SITUACAO) VALUES ('2', 'BOL', "
-        "'Boleto bancario', '05')");
-    Executa("INSERT INTO TABTRAN_001 (CODIGO, NOME) VALUES ('0042', 'PAC')");
+    for (const char* sql : kLinhasErp) Executa(sql);
   }
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=11\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-                      "\r\nUsuario=" + kChaveApi + "\r\nSenha=" + kChaveAplicacao +
-                      "\r\nStatusPedido=" + o.status +
-                      "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=" + o.tabela +
-                      "\r\nDeposito=01\r\nCores/Tamanhos=" +
-                      o.grade + "\r\nProdutos=" + o.produtos +
-                      "\r\nAlteraDescricaoProdutos=" + o.descricao +
-                      "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n[Atributo]\r\nCor=" + o.cor +
-                      "\r\nTamanho=" + o.tamanho + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,

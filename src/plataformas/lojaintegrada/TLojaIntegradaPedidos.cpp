@@ -128,9 +128,8 @@ void TLojaIntegrada::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& iten
     const std::string id = UltimaParte(rtl::Trim(LeCampoJSON(item, "produto", true)));
     std::string codigo, tam, cor;
     if (!BuscaProdutoERP(id, codigo, tam, cor)) {
-      RegistraEventoUmaVez("Produto " + id + " da API não encontrado no ERP.", id, Plataforma(),
-                           "Importacao de Pedidos",
-                           "Nao foi possivel encontrar o produto da API no ERP.");
+      // The order's one event says it; the line names the product.
+      RegistraLog("Produto " + id + " da API não encontrado no ERP.", "E");
       throw PedidoIgnorado("produto " + id + " da API nao encontrado no ERP");
     }
     LinhaCDS& linha = itens.emplace_back();

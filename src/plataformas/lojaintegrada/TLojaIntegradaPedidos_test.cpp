@@ -198,8 +198,12 @@ TEST_F(ImportaPedidos, ABadOrderAmongGoodOnesIsLeftOutWhole) {
     return std::count_if(eventos.begin(), eventos.end(),
                          [&](const std::string& e) { return e.rfind(inicio, 0) == 0; });
   };
-  EXPECT_EQ(
-      tem("Importacao de Pedidos|2|99999|Nao foi possivel encontrar o produto da API no ERP."), 1);
+  // One event for the held order, none of its own for the product.
+  EXPECT_EQ(tem("Importacao de Pedidos|2|EC_202|Pedido nao importado: produto 99999 da API nao "
+                "encontrado no ERP"),
+            1);
+  EXPECT_EQ(tem("Importacao de Pedidos|2|99999|"), 0);
+  EXPECT_TRUE(NoLog("E Produto 99999 da API não encontrado no ERP."));
   EXPECT_EQ(tem("Busca de Pedido|2|203|Nao foi possivel buscar o pedido na API. Retorno: "), 1);
   EXPECT_EQ(tem("Busca de Pedido|2|204|Nao foi possivel buscar o pedido na API. Excecao: "), 1);
 }

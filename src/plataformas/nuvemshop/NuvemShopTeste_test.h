@@ -80,6 +80,15 @@ struct Opcoes {
   std::string tabela = "01";
 };
 
+// JovECommerce.INI of a store at `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=21\r\n[Site]\r\nEndereco=" + base +
+        "/v1/\r\nUsuarioNuvem=" + kLoja + "\r\nToken=" + kToken + "\r\nStatusPedido=" + o.status +
+        "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=01\r\nProdutos=" + o.produtos +
+        "\r\nCategorias=" + o.categorias + "\r\nAlteraDescricaoProdutos=" + o.descricao +
+        "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n";
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -99,14 +108,7 @@ class Cenario : public conectorteste::Cenario {
     return std::string("/v1/") + kLoja + recurso;
   }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao(
-        "[OPCAO]\r\nOpcao=21\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
-        "/v1/\r\nUsuarioNuvem=" + kLoja + "\r\nToken=" + kToken + "\r\nStatusPedido=" + o.status +
-        "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=01\r\nProdutos=" + o.produtos +
-        "\r\nCategorias=" + o.categorias + "\r\nAlteraDescricaoProdutos=" + o.descricao +
-        "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n");
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
   // The catalogue columns a customer's ERP holds, product 1001 with its line, family,
   // measures, barcodes and e-commerce title; 2001 has no e-commerce texts.

@@ -84,6 +84,36 @@ inline net::Json Item(const std::string& produto, const std::string& variacao,
           {"meta_data", net::Json::array()}};
 }
 
+// The columns and tables of a customer's ERP that the connector reads.
+inline const char* const kEsquema[] = {"ALTER TABLE PA_ITEN_001 ADD LOTE VARCHAR(10)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(100)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(5)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(100)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(100)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
+     "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
+     "ALTER TABLE MAT_ITEN_001 ADD QTDE NUMERIC(15,3)",
+     "CREATE TABLE MATERIAL_001 (CODIGO VARCHAR(20) NOT NULL PRIMARY KEY, DESCRICAO "
+     "VARCHAR(100), DESCRICAO2 VARCHAR(100), UNIDADE VARCHAR(5), PESO NUMERIC(15,3), "
+     "SUB_GRUPO VARCHAR(5), GRUPO VARCHAR(5), ATIVO VARCHAR(1))",
+     "CREATE TABLE SUBGRUPO_MA_001 (CODIGO VARCHAR(5) NOT NULL PRIMARY KEY, DESCRICAO "
+     "VARCHAR(60))"};
+
+// JovECommerce.INI of a store at `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=7\r\n[Site]\r\nEndereco=" + base + kApi +
+        "\r\nUsuario=" + kChave + "\r\nSenha=" + kSegredo + "\r\nCertSSL=" + o.certSSL +
+        "\r\nStatusPedido=" + o.status + "\r\nData=" + rtl::DateToStr(rtl::Date()) +
+        "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01" + "\r\nCores/Tamanhos=" + o.grade +
+        "\r\nProdutos=" + o.produtos + "\r\nMateriais=" + o.materiais +
+        "\r\nCategorias=" + o.categorias + "\r\nRastreamento=" + o.rastreio +
+        "\r\nSalvarExcecao=S\r\n[Atributo]\r\nCor=5" + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" +
+        o.extra;
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -93,40 +123,13 @@ class Cenario : public conectorteste::Cenario {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
     servidor_.ExpectOAuth1(kChave, kSegredo);
-    for (const char* sql :
-         {"ALTER TABLE PA_ITEN_001 ADD LOTE VARCHAR(10)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(100)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(5)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(100)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(100)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-          "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
-          "ALTER TABLE MAT_ITEN_001 ADD QTDE NUMERIC(15,3)",
-          "CREATE TABLE MATERIAL_001 (CODIGO VARCHAR(20) NOT NULL PRIMARY KEY, DESCRICAO "
-          "VARCHAR(100), DESCRICAO2 VARCHAR(100), UNIDADE VARCHAR(5), PESO NUMERIC(15,3), "
-          "SUB_GRUPO VARCHAR(5), GRUPO VARCHAR(5), ATIVO VARCHAR(1))",
-          "CREATE TABLE SUBGRUPO_MA_001 (CODIGO VARCHAR(5) NOT NULL PRIMARY KEY, DESCRICAO "
-          "VARCHAR(60))"})
-      Executa(sql);
+    for (const char* sql : kEsquema) Executa(sql);
     Configura({});
   }
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao(
-        "[OPCAO]\r\nOpcao=7\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-        "\r\nUsuario=" + kChave + "\r\nSenha=" + kSegredo + "\r\nCertSSL=" + o.certSSL +
-        "\r\nStatusPedido=" + o.status + "\r\nData=" + rtl::DateToStr(rtl::Date()) +
-        "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01" + "\r\nCores/Tamanhos=" + o.grade +
-        "\r\nProdutos=" + o.produtos + "\r\nMateriais=" + o.materiais +
-        "\r\nCategorias=" + o.categorias + "\r\nRastreamento=" + o.rastreio +
-        "\r\nSalvarExcecao=S\r\n[Atributo]\r\nCor=5" + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" +
-        o.extra);
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
   void Pagina(const std::vector<net::Json>& pedidos, int pagina = 1) {
     paginas_.resize(std::max<std::size_t>(paginas_.size(), pagina));

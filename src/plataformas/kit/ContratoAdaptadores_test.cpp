@@ -1,0 +1,297 @@
+// How each connector's fake store is scripted for the contract: its settings, an order
+// list with a known or an unknown second item, and its catalogue refusals.
+#include "ContratoConectores_test.h"
+#include "net/Json.h"
+#include "plataformas/flexy/TFlexy.h"
+#include "plataformas/lojaintegrada/LojaIntegradaTeste_test.h"
+#include "plataformas/magento2/MagentoTeste_test.h"
+#include "plataformas/magento2/TMagentoQel.h"
+#include "plataformas/magento2/TMagentoREST.h"
+#include "plataformas/nuvemshop/NuvemShopTeste_test.h"
+#include "plataformas/qcommerce/TQCommerce.h"
+#include "plataformas/woocommerce/WooTeste_test.h"
+#include "rtl/DateTime.h"
+
+namespace contrato {
+namespace {
+
+using net::Json;
+
+// The second line's store id or sku.
+const char* SegundoId(const Pedido& p) { return p.desconhecido ? kIdDesconhecido : kIdConhecido; }
+const char* SegundoSku(const Pedido& p) {
+  return p.desconhecido ? kSkuDesconhecido : kSkuConhecido;
+}
+
+template <class C>
+class AdaptadorDe : public Adaptador {
+ public:
+  std::unique_ptr<TConector> Conector() const override { return std::make_unique<C>(); }
+};
+
+// ---- WooCommerce: a page of orders, items by the store's product id ----
+class Woo : public AdaptadorDe<TWooCommerce> {
+ public:
+  void Prepara(Loja& loja) const override {
+    loja.Servidor().ExpectOAuth1(wooteste::kChave, wooteste::kSegredo);
+    for (const char* sql : wooteste::kEsquema) loja.Sql(sql);
+    loja.Sql("INSERT INTO TABTRAN_001 (CODIGO, NOME) VALUES ('CORR', 'Correios')");
+    loja.VinculaItens();
+    loja.Configura(wooteste::Configuracao(loja.Base(), {}));
+    loja.Servidor().On("GET", Api("/orders"), {200, "[]"});
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    Json lista = Json::array();
+    for (const Pedido& p : pedidos)
+      lista.push_back(wooteste::Pedido(p.numero, "390.533.447-05",
+                                       {wooteste::Item("40001", "0", "", 1, 49.9),
+                                        wooteste::Item(SegundoId(p), "0", "", 1, 39.9)}));
+    loja.Servidor().On("GET", Api("/orders"), {200, lista.dump()});
+  }
+  void Exporta(Loja& loja, bool recusa) const override {
+    loja.Configura(wooteste::Configuracao(loja.Base(), {.produtos = "S"}));
+    const fakes::CannedReply recusada(500, R"({"code":"internal_error","message":"falhou"})");
+    loja.Servidor().On("PUT", Api("/products/{id}"),
+                       recusa ? recusada : fakes::CannedReply(200, R"({"id":40001})"));
+    loja.Servidor().On("POST", Api("/products"),
+                       recusa ? recusada : fakes::CannedReply(201, R"({"id":40001})"));
+  }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method != "GET" && r.path.rfind(Api("/products"), 0) == 0;
+    return n;
+  }
+
+ private:
+  static std::string Api(const std::string& recurso) { return wooteste::kApi + recurso; }
+};
+
+// ---- Loja Integrada: a search page of numbers, each order asked on its own ----
+class Loja_ : public AdaptadorDe<TLojaIntegrada> {
+ public:
+  void Prepara(Loja& loja) const override {
+    for (const char* sql : lojateste::kLinhasErp) loja.Sql(sql);
+    loja.VinculaItens();
+    loja.Configura(lojateste::Configuracao(loja.Base(), {}));
+    loja.Servidor().On("GET", Api("/pedido/search"), {200, lojateste::Pagina({})});
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    std::vector<int> numeros;
+    for (const Pedido& p : pedidos) {
+      lojateste::Pedido pedido;
+      pedido.numero = std::to_string(p.numero);
+      Json corpo = Json::parse(pedido.Json());
+      Json segundo = corpo["itens"][0];
+      segundo["produto"] = std::string(lojateste::kApi) + "/produto/" + SegundoId(p);
+      corpo["itens"].push_back(segundo);
+      loja.Servidor().On("GET", Api("/pedido/" + pedido.numero), {200, corpo.dump()});
+      numeros.push_back(p.numero);
+    }
+    loja.Servidor().On("GET", Api("/pedido/search"), {200, lojateste::Pagina(numeros)});
+  }
+
+ private:
+  static std::string Api(const std::string& recurso) { return lojateste::kApi + recurso; }
+};
+
+// ---- Nuvemshop: order pages ending in the store's "last page", customers asked apart ----
+class Nuvem : public AdaptadorDe<TNuvemShop> {
+ public:
+  void Prepara(Loja& loja) const override {
+    loja.VinculaItens();
+    loja.Configura(nuvemteste::Configuracao(loja.Base(), {}));
+    loja.Servidor().ExpectHeader("Authentication", std::string("bearer ") + nuvemteste::kToken);
+    loja.Servidor().On("GET", Api("/categories"), {200, "[]"});
+    loja.Servidor().On("GET", Api("/orders"), {404, nuvemteste::kUltimaPagina});
+    loja.Servidor().On("GET", Api("/customers/{id}"), {200, nuvemteste::Cliente()});
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    std::vector<nuvemteste::Pedido> pagina;
+    for (const Pedido& p : pedidos) {
+      nuvemteste::Pedido& pedido = pagina.emplace_back();
+      pedido.id = std::to_string(p.numero);
+      pedido.produtos = R"([{"variant_id":"40001","quantity":"1","price":"49.90"},)"
+                        R"({"variant_id":")" +
+                        std::string(SegundoId(p)) + R"(","quantity":"1","price":"39.90"}])";
+    }
+    loja.Servidor().OnSequence("GET", Api("/orders"),
+                               {fakes::CannedReply(200, nuvemteste::Pagina(pagina)),
+                                fakes::CannedReply(404, nuvemteste::kUltimaPagina)});
+  }
+
+ private:
+  static std::string Api(const std::string& recurso) {
+    return std::string("/v1/") + nuvemteste::kLoja + recurso;
+  }
+};
+
+// ---- Magento 2 REST: the administrator token, a search page of guest orders by sku ----
+class MagentoRest : public AdaptadorDe<TMagentoREST> {
+ public:
+  void Prepara(Loja& loja) const override {
+    loja.Servidor().On("POST", "/rest/V1/integration/admin/token", {200, "\"adm-t0ken\""});
+    Lista(loja, {});
+    loja.Configura("[OPCAO]\r\nOpcao=12\r\n[Site]\r\nEndereco=" + loja.Base() +
+                   "\r\nUsuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\nData=" +
+                   rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=S\r\n");
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    Json lista = Json::array();
+    for (const Pedido& p : pedidos)
+      lista.push_back({{"increment_id", std::to_string(p.numero)},
+                       {"entity_id", p.numero},
+                       {"customer_is_guest", 1},
+                       {"created_at", "2024-03-04 10:11:12"},
+                       {"shipping_amount", 0},
+                       {"billing_address", magentoteste::Endereco("529.982.247-25", "80010-000")},
+                       {"items", Json::array({magentoteste::Item("1001-001-P", 1, 50),
+                                              magentoteste::Item(SegundoSku(p), 1, 40)})}});
+    loja.Servidor().On("GET", "/rest/default/V1/orders",
+                       {200, magentoteste::Pagina(lista, static_cast<int>(lista.size())).dump()});
+  }
+};
+
+// ---- Magento Qel: orders of an account customer, items by the store's product id ----
+class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
+ public:
+  void Prepara(Loja& loja) const override {
+    loja.Servidor().ExpectBearer("qel-t0ken");
+    loja.VinculaItens();
+    Lista(loja, {});
+    loja.Servidor().On(
+        "GET", "/rest/default/V1/customers/77",
+        {200, Json({{"id", 77},
+                    {"firstname", "Bruno"},
+                    {"lastname", "Souza"},
+                    {"email", "bruno@example.com"},
+                    {"taxvat", "390.533.447-05"},
+                    {"addresses", Json::array({magentoteste::Endereco("", "30000-000")})}})
+                  .dump()});
+    loja.Configura("[OPCAO]\r\nOpcao=20\r\n[Site]\r\nEndereco=" + loja.Base() +
+                   "\r\nUsuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\nData=" +
+                   rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=N\r\n");
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    Json lista = Json::array();
+    for (const Pedido& p : pedidos) {
+      const std::string id = std::to_string(p.numero);
+      Json itens = Json::array();
+      for (const char* produto : {"40001", SegundoId(p)}) {
+        Json i = magentoteste::Item(produto == std::string("40001") ? "1001-001-P" : SegundoSku(p),
+                                    1, 50);
+        i["order_id"] = id;
+        i["product_id"] = produto;
+        itens.push_back(i);
+      }
+      lista.push_back({{"entity_id", p.numero},
+                       {"increment_id", id},
+                       {"status", "processing"},
+                       {"customer_id", 77},
+                       {"created_at", "2024-03-05 10:00:00"},
+                       {"shipping_amount", 0},
+                       {"items", itens}});
+    }
+    loja.Servidor().On("GET", "/rest/default/V1/orders",
+                       {200, magentoteste::Pagina(lista, static_cast<int>(lista.size())).dump()});
+  }
+};
+
+// ---- QCommerce: orders of stage 1 with the customer asked apart, items by sku ----
+class QCommerce_ : public AdaptadorDe<TQCommerce> {
+ public:
+  void Prepara(Loja& loja) const override {
+    loja.Servidor().ExpectQueryToken("access_token", "qc-t0ken");
+    Lista(loja, {});
+    loja.Servidor().On("GET", "/api/clientes/77",
+                       {200, R"({"id": 77, "cpf": "390.533.447-05", "nome": "João Lima",
+                 "enderecos": [{"id": 7, "logradouro": "Rua Sete", "numero": "7",
+                 "cep": "01001-000", "municipio": "São Paulo", "estado": "SP"}]})"});
+    loja.Servidor().On("GET", "/api/clientes", {200, R"({"_embedded": {"items": []}})"});
+    loja.Configura("[OPCAO]\r\nOpcao=4\r\n[Site]\r\nEndereco=" + loja.Base() +
+                   "/api\r\nSenha=qc-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
+                   "\r\n[Exporta]\r\nSalvarExcecao=S\r\nTabela=01\r\nDeposito=01\r\n");
+    for (const char* sql : {"ALTER TABLE ENTIDADE_001 ADD DT_ANALISE DATE",
+                            "ALTER TABLE ENTIDADE_001 ADD COD_MOT VARCHAR(5)",
+                            "CREATE TABLE MENSAGEM_001 (CODMEN VARCHAR(5) NOT NULL PRIMARY KEY, "
+                            "DESCRICAO VARCHAR(60))"})
+      loja.Sql(sql);
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    Json lista = Json::array();
+    for (const Pedido& p : pedidos)
+      lista.push_back({{"id", p.numero},
+                       {"cliente_id", 77},
+                       {"data_criacao", "2024-03-09 10:00:00"},
+                       {"data_atualizacao", "2024-03-09 10:00:00"},
+                       {"pedido_items",
+                        Json::array({{{"produto_sku", "1001-001-P"}, {"quantidade", 1},
+                                      {"valor_unitario", 49.9}},
+                                     {{"produto_sku", SegundoSku(p)}, {"quantidade", 1},
+                                      {"valor_unitario", 39.9}}})}});
+    loja.Servidor().On("GET", "/api/pedidos",
+                       {200, Json({{"_embedded", {{"items", lista}}}}).dump()});
+  }
+};
+
+// ---- Flexy: a page of orders with the customer inside, items by reference code ----
+class Flexy_ : public AdaptadorDe<TFlexy> {
+ public:
+  void Prepara(Loja& loja) const override {
+    loja.Servidor().ExpectQueryToken("token", "flx-t0ken");
+    Lista(loja, {});
+    loja.Configura("[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + loja.Base() +
+                   "\r\nSenha=flx-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
+                   "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n");
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    Json lista = Json::array();
+    const Json cliente = {{"identityNumber", "52998224725"},
+                          {"firstName", "Ana"},
+                          {"lastName", "Souza"},
+                          {"email", "ana@example.com"},
+                          {"primaryPhone", "11999"},
+                          {"dateOfBirth", "1990-05-04"},
+                          {"gender", "1"},
+                          {"address",
+                           {{"street", "Rua A"},
+                            {"district", "Centro"},
+                            {"complement", "ap 1"},
+                            {"number", "10"},
+                            {"postCode", "01001000"},
+                            {"city", "São Paulo"},
+                            {"state", "SP"}}}};
+    for (const Pedido& p : pedidos) {
+      Json itens = Json::array();
+      for (const std::string referencia : {"1001-001-P", SegundoSku(p)})
+        itens.push_back({{"variant", {{"referenceCode", referencia}}},
+                         {"name", "Produto"},
+                         {"quantity", 1},
+                         {"unitPrice", 50},
+                         {"promotionDiscount", 0},
+                         {"grossAmount", 50}});
+      lista.push_back({{"number", std::to_string(p.numero)},
+                       {"createdAt", "2024-03-20T10:00:00"},
+                       {"updatedAt", "2024-03-21T09:00:00"},
+                       {"shippingTotal", 0},
+                       {"grossAmount", 100},
+                       {"total", 100},
+                       {"promotionDiscount", 0},
+                       {"customer", cliente},
+                       {"items", itens}});
+    }
+    loja.Servidor().On("GET", "/orders", {200, lista.dump()});
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Adaptador> Flexy() { return std::make_unique<Flexy_>(); }
+std::unique_ptr<Adaptador> WooCommerce() { return std::make_unique<Woo>(); }
+std::unique_ptr<Adaptador> LojaIntegrada() { return std::make_unique<Loja_>(); }
+std::unique_ptr<Adaptador> MagentoREST() { return std::make_unique<MagentoRest>(); }
+std::unique_ptr<Adaptador> MagentoQel() { return std::make_unique<MagentoQel_>(); }
+std::unique_ptr<Adaptador> QCommerce() { return std::make_unique<QCommerce_>(); }
+std::unique_ptr<Adaptador> NuvemShop() { return std::make_unique<Nuvem>(); }
+
+}  // namespace contrato

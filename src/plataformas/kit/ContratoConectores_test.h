@@ -1,0 +1,80 @@
+#pragma once
+// The connector contract: what one fault ends in, the same for every connector. A connector
+// takes part through an Adaptador that scripts its own fake store (its settings, an order
+// list, an unknown item, a refusal); the scenarios and what they assert are written once,
+// in ContratoConectores_test.cpp.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/FakePlatformServer.h"
+#include "integracao/TComunicacao.h"
+
+namespace contrato {
+
+// The test an adapter scripts: its fake store, its ERP and its settings.
+class Loja {
+ public:
+  virtual ~Loja() = default;
+  virtual fakes::FakePlatformServer& Servidor() = 0;
+  std::string Base() { return Servidor().BaseUrl(); }
+  // A statement on the test's ERP, committed.
+  virtual void Sql(const std::string& sql) = 0;
+  // JovECommerce.INI of the test home.
+  virtual void Configura(const std::string& texto) = 0;
+  // ID_ECOM and MD5 added to PA_ITEN and the sample items linked to store ids 40001..40005
+  // (1001-001-P, 1001-001-M, 1001-002-M, 2001-001-40, 2001-001-42).
+  virtual void VinculaItens() = 0;
+};
+
+// One order the store lists. Every order has two lines: item 1001-001-P (store id 40001)
+// and a second one, 1001-001-M (40002), or with `desconhecido` one the ERP does not know
+// (sku 9999-001-P, store id 49999).
+struct Pedido {
+  int numero = 0;
+  bool desconhecido = false;
+};
+
+// The ERP's view of the platform numbers an adapter uses for its second line.
+inline const char* const kIdConhecido = "40002";
+inline const char* const kIdDesconhecido = "49999";
+inline const char* const kSkuConhecido = "1001-001-M";
+inline const char* const kSkuDesconhecido = "9999-001-P";
+
+// One connector's part in the contract. Each scenario's script is called before every
+// pass of it (it may re-register routes: the latest one wins).
+class Adaptador {
+ public:
+  virtual ~Adaptador() = default;
+  virtual std::unique_ptr<TConector> Conector() const = 0;
+  // The settings, the ERP rows the connector reads and the store's credentials and
+  // quiet routes: a pass with nothing listed ends without problems.
+  virtual void Prepara(Loja& loja) const = 0;
+  // The store lists these orders (and answers each one's own requests).
+  virtual void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const = 0;
+  // The ERP column the platform's order key is written to.
+  virtual std::string ColunaChave() const { return "PED_CLI"; }
+
+  // (d) Product export turned on with one exportable row, the store refusing it
+  // (`recusa`) or accepting it.
+  virtual void Exporta(Loja& loja, bool recusa) const {
+    (void)loja;
+    (void)recusa;
+  }
+  // How many times the store was sent that row.
+  virtual int EnviosExportados(Loja& loja) const {
+    (void)loja;
+    return 0;
+  }
+};
+
+// The adapters, one per connector (ContratoAdaptadores*_test.cpp).
+std::unique_ptr<Adaptador> Flexy();
+std::unique_ptr<Adaptador> WooCommerce();
+std::unique_ptr<Adaptador> LojaIntegrada();
+std::unique_ptr<Adaptador> MagentoREST();
+std::unique_ptr<Adaptador> MagentoQel();
+std::unique_ptr<Adaptador> QCommerce();
+std::unique_ptr<Adaptador> NuvemShop();
+
+}  // namespace contrato
