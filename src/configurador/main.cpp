@@ -4,10 +4,19 @@
 #include <QFileInfo>
 
 #include "configurador/TfmConfiguraEC.h"
+#include "rtl/BlockedSignals.h"
 #include "rtl/Files.h"
+#include "rtl/SignalThread.h"
 
 int main(int argc, char** argv) {
+  // SIGTERM and SIGINT end the window's event loop between two events, also once fbclient
+  // (which installs handlers of its own) has opened the ERP.
+  rtl::BlockedSignals sinais({SIGTERM, SIGINT});
   QApplication app(argc, argv);
+  rtl::SignalThread parada(sinais, [&app](int) {
+    QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    return true;
+  });
   QApplication::setApplicationName("jovsetup");
   QCommandLineParser opcoes;
   opcoes.setApplicationDescription(

@@ -7,14 +7,23 @@
 #include "magento/MagentoBindings.h"
 #include "rtl/Files.h"
 #include "rtl/MemoryStatus.h"
+#include "rtl/SignalThread.h"
 #include "servico/CommandLine.h"
 #include "servico/ControlSignals.h"
 #include "servico/TJovServECommerce.h"
 
 namespace {
 
-int RunOnce() {
+int RunOnce(ControlSignals& signals) {
   TTECommerce worker;
+  // A stop or shutdown stops the pass as it stops the service's: the request it waits on
+  // ends, and it runs no further step.
+  rtl::SignalThread stop(signals.Blocked(), [&worker](int sig) {
+    auto control = ControlSignals::Control(sig);
+    if (control != ServiceControl::Stop && control != ServiceControl::Shutdown) return false;
+    worker.Terminate();
+    return true;
+  });
   worker.LeConfiguracao();
   if (worker.Opcao() == -1) return 0;
   switch (worker.RunCycle()) {
@@ -45,8 +54,7 @@ void NotifyManager(ServiceControl control) {
   }
 }
 
-int RunService() {
-  ControlSignals signals;
+int RunService(ControlSignals& signals) {
   TJovServECommerce service;
   service.ServiceCreate();
   if (!service.ServiceStart()) return 1;
@@ -62,6 +70,7 @@ int RunService() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ControlSignals signals;              // before any thread, fbclient's included
   magento::RegisterMagentoBindings();  // before any work or thread of the program's own
   rtl::KeepFreedMemoryUntilTrim();     // each pass ends with a trim
   CommandLine cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -81,5 +90,5 @@ int main(int argc, char** argv) {
     }
     rtl::SetProgramFolder(cl.home);
   }
-  return cl.once ? RunOnce() : RunService();
+  return cl.once ? RunOnce(signals) : RunService(signals);
 }
