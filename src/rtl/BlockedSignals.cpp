@@ -6,9 +6,9 @@
 
 namespace rtl {
 
-BlockedSignals::BlockedSignals(std::initializer_list<int> signals) {
+BlockedSignals::BlockedSignals(std::initializer_list<int> sigs) {
   sigemptyset(&set_);
-  for (int sig : signals) sigaddset(&set_, sig);
+  for (int sig : sigs) sigaddset(&set_, sig);
   pthread_sigmask(SIG_BLOCK, &set_, &previous_);
 }
 

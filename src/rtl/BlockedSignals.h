@@ -12,7 +12,7 @@ namespace rtl {
 
 class BlockedSignals {
  public:
-  explicit BlockedSignals(std::initializer_list<int> signals);
+  explicit BlockedSignals(std::initializer_list<int> sigs);
   ~BlockedSignals();
   BlockedSignals(const BlockedSignals&) = delete;
   BlockedSignals& operator=(const BlockedSignals&) = delete;

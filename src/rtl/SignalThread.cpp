@@ -2,11 +2,11 @@
 
 namespace rtl {
 
-SignalThread::SignalThread(BlockedSignals& signals, std::function<bool(int)> onSignal)
-    : thread_([this, &signals, onSignal = std::move(onSignal)] {
+SignalThread::SignalThread(BlockedSignals& blocked, std::function<bool(int)> onSignal)
+    : thread_([this, &blocked, onSignal = std::move(onSignal)] {
         while (!done_) {
           // A short wait, so that the destructor is not kept waiting for a signal.
-          const int sig = signals.Wait(std::chrono::milliseconds(200));
+          const int sig = blocked.Wait(std::chrono::milliseconds(200));
           if (sig != 0 && onSignal(sig)) return;
         }
       }) {}

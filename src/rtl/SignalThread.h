@@ -11,7 +11,7 @@ namespace rtl {
 
 class SignalThread {
  public:
-  SignalThread(BlockedSignals& signals, std::function<bool(int)> onSignal);
+  SignalThread(BlockedSignals& blocked, std::function<bool(int)> onSignal);
   ~SignalThread();
   SignalThread(const SignalThread&) = delete;
   SignalThread& operator=(const SignalThread&) = delete;
