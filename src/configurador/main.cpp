@@ -2,6 +2,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
 
 #include "configurador/TfmConfiguraEC.h"
 #include "rtl/BlockedSignals.h"
@@ -10,11 +15,16 @@
 
 int main(int argc, char** argv) {
   // SIGTERM and SIGINT end the window's event loop between two events, also once fbclient
-  // (which installs handlers of its own) has opened the ERP.
+  // (which installs handlers of its own) has opened the ERP; a window still up 3 s later
+  // (a dialog shown before the main loop) ends the process, which writes files only by
+  // renaming a complete copy over them.
   rtl::BlockedSignals sinais({SIGTERM, SIGINT});
+  std::atomic<bool> fim{false};
   QApplication app(argc, argv);
-  rtl::SignalThread parada(sinais, [&app](int) {
+  rtl::SignalThread parada(sinais, [&app, &fim](int sig) {
     QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    for (int i = 0; i < 60 && !fim; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!fim) _exit(128 + sig);
     return true;
   });
   QApplication::setApplicationName("jovsetup");
@@ -40,5 +50,7 @@ int main(int argc, char** argv) {
   TfmConfiguraEC janela;
   janela.show();
   janela.FormCreate();
-  return app.exec();
+  const int status = app.exec();
+  fim = true;
+  return status;
 }
