@@ -1,5 +1,5 @@
-// The polkit action of the configurator's helper: administrators only, on the active local
-// session, and the helper's path as installed.
+// The polkit action of the configurator's helper: administrators only, asked on every
+// run, on the active local session, and the helper's path as installed.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -30,7 +30,8 @@ TEST(ServctlPolicy, OneActionForAdministratorsOfTheActiveSession) {
   EXPECT_EQ(Conta(texto, "<action id=\"br\\.com\\.jov\\.jovsync\\.servctl\">"), 1);
   EXPECT_EQ(Conta(texto, "<allow_any>no</allow_any>"), 1);
   EXPECT_EQ(Conta(texto, "<allow_inactive>no</allow_inactive>"), 1);
-  EXPECT_EQ(Conta(texto, "<allow_active>auth_admin_keep</allow_active>"), 1);
+  // Every run asks again: a kept authorisation would let any program of the session use it.
+  EXPECT_EQ(Conta(texto, "<allow_active>auth_admin</allow_active>"), 1);
   EXPECT_EQ(Conta(texto, "<allow_[a-z]+>yes<"), 0);
   EXPECT_EQ(Conta(texto,
                   "<annotate key=\"org\\.freedesktop\\.policykit\\.exec\\.path\">"

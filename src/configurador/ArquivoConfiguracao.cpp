@@ -76,7 +76,8 @@ void TfmConfiguraEC::CarregaConfiguracao() {
   rtl::IniFile ini(FArquivoINI);
   if (!ini.Exists()) {
     if (rtl::FileExists(FArquivoINI)) {
-      Mensagem("Não foi possível ler o arquivo " + QString::fromStdString(FArquivoINI));
+      Mensagem("Não foi possível ler o arquivo " + QString::fromStdString(FArquivoINI) + ": " +
+               QString::fromStdString(ini.ReadError()));
       return;
     }
     ValoresIniciais();

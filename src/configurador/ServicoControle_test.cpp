@@ -90,6 +90,7 @@ struct SystemdFalso : servctl::Sistema {
     arquivos.erase(u);
     return true;
   }
+  std::string ProgramaInseguro(const std::string&) override { return {}; }
 };
 
 class ServicoTeste : public ::testing::Test {

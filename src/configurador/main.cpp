@@ -2,13 +2,32 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
 
 #include "configurador/TfmConfiguraEC.h"
 #include "configurador/Traducoes.h"
+#include "rtl/BlockedSignals.h"
 #include "rtl/Files.h"
+#include "rtl/SignalThread.h"
 
 int main(int argc, char** argv) {
+  // SIGTERM and SIGINT end the window's event loop between two events, also once fbclient
+  // (which installs handlers of its own) has opened the ERP; a window still up 3 s later
+  // (a dialog shown before the main loop) ends the process, which writes files only by
+  // renaming a complete copy over them.
+  rtl::BlockedSignals sinais({SIGTERM, SIGINT});
+  std::atomic<bool> fim{false};
   QApplication app(argc, argv);
+  rtl::SignalThread parada(sinais, [&app, &fim](int sig) {
+    QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    for (int i = 0; i < 60 && !fim; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!fim) _exit(128 + sig);
+    return true;
+  });
   QApplication::setApplicationName("jovsetup");
   const QString semTraducao = configurador::InstalaTraducoes(app);
   if (!semTraducao.isEmpty())
@@ -38,5 +57,7 @@ int main(int argc, char** argv) {
   TfmConfiguraEC janela;
   janela.show();
   janela.FormCreate();
-  return app.exec();
+  const int status = app.exec();
+  fim = true;
+  return status;
 }

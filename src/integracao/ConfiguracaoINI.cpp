@@ -116,7 +116,11 @@ bool TProcJovECommerce::BuscaDadosINI() {
   RegistraLog("Inicio de Leitura do INI", "I");
   rtl::IniFile ini(ArquivoINI());
   if (!ini.Exists()) {
-    RegistraLog("Não encontrou o arquivo INI " + ini.FileName(), "E");
+    if (ini.ReadError().empty())
+      RegistraLog("Não encontrou o arquivo INI " + ini.FileName(), "E");
+    else
+      RegistraLog("Não foi possível ler o arquivo INI " + ini.FileName() + ": " + ini.ReadError(),
+                  "E");
     RegistraLog("Termino de Leitura do INI", "I");
     return false;
   }
@@ -135,6 +139,12 @@ void TProcJovECommerce::GravaDataINI() {
 }
 
 void TProcJovECommerce::BuscaDadosConexao() {
-  if (!LeDadosConexao(ArquivoConexao(), FDadosConexao))
+  if (LeDadosConexao(ArquivoConexao(), FDadosConexao)) return;
+  const std::string erro = rtl::FileReadError(ArquivoConexao());
+  if (erro.empty())
     RegistraLog("Não encontrou o arquivo INI do Banco de Dados " + ArquivoConexao(), "E");
+  else
+    RegistraLog("Não foi possível ler o arquivo INI do Banco de Dados " + ArquivoConexao() + ": " +
+                    erro,
+                "E");
 }

@@ -1,5 +1,6 @@
 #include "integracao/PassLock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -18,7 +19,6 @@ namespace {
 // same database do not meet ours.
 constexpr int32_t kClassePassagem = 0x4A4F5600;
 constexpr int32_t kClasseChave = 0x4A4F5601;
-constexpr int kTentativasChave = 600;
 
 // Firebird's answers when another transaction holds the row (lock conflict, update
 // conflict, deadlock) or inserted the same key first.
@@ -54,9 +54,11 @@ void CriaTabelaTrava(db::TJovDatabase& modelo) {
   }
 }
 
-void TravaLinha(db::TJovDatabase& conexao, const std::string& chave) {
+// Writes the row; a connection that waits for locks waits `esperaMs` at most (0: no
+// limit), then fails with a time-out.
+void TravaLinha(db::TJovDatabase& conexao, const std::string& chave, int esperaMs = 0) {
   conexao.Execute("UPDATE OR INSERT INTO JOV_TRAVA (CHAVE) VALUES (:CHAVE) MATCHING (CHAVE)",
-                  {{"CHAVE", chave, data::FieldType::String}}, 0);
+                  {{"CHAVE", chave, data::FieldType::String}}, esperaMs);
 }
 
 // A stable 32-bit hash (FNV-1a): every program that locks a key computes the same number.
@@ -120,30 +122,56 @@ PassLock::Result PassLock::LockErp(db::TJovDatabase& modelo, int plataforma) {
   }
 }
 
-void LockKeyInTransaction(db::TJovDatabase& conexao, const std::string& chave) {
-  const uint32_t hash = Hash(chave);
+namespace {
+
+std::string Duracao(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  return std::to_string(d.count()) + " ms";
+}
+
+// One try at the key's lock, waiting up to `esperaMs` where the connection waits for
+// locks: false when another connection holds it.
+bool TentaChave(db::TJovDatabase& conexao, uint32_t hash, int esperaMs) {
   if (!Firebird(conexao)) {
-    if (conexao.DriverName() != "PG") return;
-    conexao.Execute(
-        "SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(:CLASSE AS INTEGER), "
-        "CAST(:CHAVE AS INTEGER))) T",
+    auto r = conexao.Execute(
+        "SELECT CASE WHEN pg_try_advisory_xact_lock(CAST(:CLASSE AS INTEGER), "
+        "CAST(:CHAVE AS INTEGER)) THEN 1 ELSE 0 END",
         {{"CLASSE", int64_t{kClasseChave}, data::FieldType::Integer},
          {"CHAVE", int64_t{static_cast<int32_t>(hash)}, data::FieldType::Integer}},
         0);
-    return;
+    return !r.Rows.empty() &&
+           data::ValueToLargeInt(r.Rows[0][0], rtl::DefaultFormatSettings()) == 1;
   }
-  if (!ExisteTabelaTrava(conexao)) CriaTabelaTrava(conexao);
   // A bounded set of rows: keys that share one only wait for each other.
-  const std::string linha = "CHAVE_" + std::to_string(hash % 4096);
-  for (int tentativa = 1;; ++tentativa) {
-    try {
-      TravaLinha(conexao, linha);
-      return;
-    } catch (const db::DatabaseError& e) {
-      // The holder ended: take the row again.
-      if (!LinhaOcupada(e) || tentativa >= kTentativasChave) throw;
-      std::this_thread::sleep_for(std::chrono::milliseconds(tentativa % 10));
-    }
+  try {
+    TravaLinha(conexao, "CHAVE_" + std::to_string(hash % 4096), esperaMs);
+    return true;
+  } catch (const db::DatabaseError& e) {
+    if (LinhaOcupada(e) || e.TimedOut()) return false;
+    throw;
+  }
+}
+
+}  // namespace
+
+void LockKeyInTransaction(db::TJovDatabase& conexao, const std::string& chave,
+                          std::chrono::milliseconds espera) {
+  if (!Firebird(conexao) && conexao.DriverName() != "PG") return;
+  if (Firebird(conexao) && !ExisteTabelaTrava(conexao)) CriaTabelaTrava(conexao);
+  const uint32_t hash = Hash(chave);
+  using Clock = std::chrono::steady_clock;
+  const auto limite = Clock::now() + espera;
+  auto resta = [&] {
+    return static_cast<int>(std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(limite - Clock::now()).count()));
+  };
+  for (int tentativa = 1; !TentaChave(conexao, hash, resta()); ++tentativa) {
+    if (Clock::now() >= limite)
+      throw db::DatabaseError("Outra conexão mantém a trava de " + chave + " há mais de " +
+                                  Duracao(espera) + "; tenta de novo na próxima passagem",
+                              {}, db::ErrorCategory::Timeout);
+    // The holder ends in milliseconds as a rule: short sleeps first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(tentativa, 50)));
   }
 }
 

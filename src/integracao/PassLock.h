@@ -7,6 +7,7 @@
 // PostgreSQL, a row of the table JOV_TRAVA locked by an open NO WAIT transaction on
 // Firebird. Both go away with the holder's process or connection, so a killed pass never
 // leaves a stale lock.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,10 +46,15 @@ class PassLock {
   std::string error_;
 };
 
+// How long a writer waits for another connection's lock on its key.
+inline constexpr std::chrono::milliseconds kEsperaChave{30000};
+
 // Serialises the writers of one key (a customer's document) until `conexao`'s
 // transaction ends: an advisory transaction lock on PostgreSQL, a row of JOV_TRAVA
-// written on that transaction on Firebird (waiting while another transaction holds it).
-// Raises db::DatabaseError on failure.
-void LockKeyInTransaction(db::TJovDatabase& conexao, const std::string& chave);
+// written on that transaction on Firebird, waiting up to `espera` while another
+// connection holds it. Raises db::DatabaseError on failure, and one of category Timeout
+// naming the key when the wait runs out.
+void LockKeyInTransaction(db::TJovDatabase& conexao, const std::string& chave,
+                          std::chrono::milliseconds espera = kEsperaChave);
 
 }  // namespace integracao

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "integracao/GravaDadosTeste.h"
+#include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovDatabase.h"
 #include "rtl/FileLock.h"
 
@@ -90,6 +91,32 @@ TEST_P(Trava, SecondLockOfOnePlatformOnOneErpIsRefusedAtOnce) {
   }
   PassLock depois;
   EXPECT_EQ(depois.LockErp(*modelo, 13), LockResult::Held) << depois.Error();
+}
+
+// A key held by another connection (a lost client's, until the server drops it) ends the
+// wait in time with a message naming the key; once the holder ends, the key is taken.
+TEST_P(Trava, KeyHeldByAnotherConnectionEndsTheWaitWithAClearMessage) {
+  Cenario c(GetParam(), "travachave");
+  std::unique_ptr<db::TJovDatabase> dono = c.Base().Conecta();
+  std::unique_ptr<db::TJovDatabase> outra = c.Base().Conecta();
+  integracao::LockKeyInTransaction(*dono, "12345678909");
+  const auto inicio = Clock::now();
+  try {
+    integracao::LockKeyInTransaction(*outra, "12345678909", std::chrono::milliseconds(700));
+    FAIL() << "took a key another connection holds";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Outra conexão mantém a trava de 12345678909 há mais de 700 ms; tenta de novo na "
+              "próxima passagem");
+    EXPECT_TRUE(e.TimedOut());
+  }
+  const auto espera = Clock::now() - inicio;
+  EXPECT_GE(espera, std::chrono::milliseconds(700));
+  EXPECT_LT(espera, std::chrono::seconds(5));
+  dono->Commit();
+  EXPECT_NO_THROW(integracao::LockKeyInTransaction(*outra, "12345678909",
+                                                   std::chrono::milliseconds(700)));
+  outra->Rollback();
 }
 
 TEST_P(Trava, PassMeetingAHeldLockEndsWithoutWorkAndTheNextOneRuns) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,16 @@ TEST_F(PassoTeste, ExportStepsFollowTheSettings) {
 }
 
 TEST_F(PassoTeste, MissingSettingsOrDatabaseEndsThePassWithProblems) {
+  {
+    // There but unreadable: said as such, with the cause.
+    std::filesystem::create_directories(home_.Programa() + "JovECommerce.INI");
+    ConectorTeste conector;
+    EXPECT_FALSE(conector.Executa());
+    std::filesystem::remove(home_.Programa() + "JovECommerce.INI");
+    EXPECT_NE(home_.LeLogDoDia().find("|E|Não foi possível ler o arquivo INI " + home_.Programa() +
+                                      "JovECommerce.INI: Is a directory|"),
+              std::string::npos);
+  }
   {
     ConectorTeste conector;
     EXPECT_FALSE(conector.Executa());

@@ -7,7 +7,9 @@ namespace rtl {
 
 class FileLock {
  public:
-  // Creates the file (mode 0600) when absent and tries to lock it without waiting.
+  // Creates the file (mode 0600, owned like its folder) when absent and tries to lock it
+  // without waiting. Run as root, it gives a file owned by another than the folder's owner
+  // back to that owner, so that the folder's user can still lock it.
   explicit FileLock(const std::string& path);
   ~FileLock();
   FileLock(const FileLock&) = delete;

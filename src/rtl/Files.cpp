@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -80,6 +81,8 @@ bool ForceDirectories(const std::string& dir) {
 }
 
 bool ReadFileText(const std::string& path, std::string& out) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream ss;
@@ -88,11 +91,31 @@ bool ReadFileText(const std::string& path, std::string& out) {
   return true;
 }
 
+std::string FileReadError(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+  char c;
+  int error = ::read(fd, &c, 1) < 0 ? errno : 0;
+  ::close(fd);
+  return error ? std::strerror(error) : std::string();
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
   std::string tmpl = path + ".tmpXXXXXX";
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
+  // A replaced file keeps its owner and mode: a run as root must not take the file away
+  // from the user it belongs to.
+  struct stat old;
+  bool ok = true;
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+    struct stat tmp;
+    ok = ::fstat(fd, &tmp) == 0;
+    if (ok && (tmp.st_uid != old.st_uid || tmp.st_gid != old.st_gid))
+      ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+  }
+  ok = ok && fchmod(fd, mode) == 0;
   size_t done = 0;
   while (ok && done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);

@@ -18,7 +18,11 @@ bool DeleteFile(const std::string& path);
 // On failure errno holds the cause (EACCES, ENOTDIR…).
 bool ForceDirectories(const std::string& dir);
 bool ReadFileText(const std::string& path, std::string& out);
-// Writes a temporary file beside `path`, sets `mode`, renames it over `path`.
+// Why `path` cannot be read ("Permission denied", "Is a directory"); empty when it does not
+// exist or reads.
+std::string FileReadError(const std::string& path);
+// Writes a temporary file beside `path` and renames it over `path`. The new file gets the
+// owner, group and mode of the file it replaces, or `mode` when there is none.
 bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0600);
 bool AppendFileText(const std::string& path, std::string_view data);
 

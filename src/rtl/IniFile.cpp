@@ -42,6 +42,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
 void IniFile::Load() {
   raw_.clear();
   exists_ = ReadFileText(path_, raw_);
+  readError_ = exists_ ? std::string() : FileReadError(path_);
   Parse(true);
 }
 

@@ -17,6 +17,8 @@ class IniFile {
 
   const std::string& FileName() const { return path_; }
   bool Exists() const { return exists_; }
+  // Why a file that is there could not be read; empty when it read or is absent.
+  const std::string& ReadError() const { return readError_; }
 
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& def) const;
@@ -32,7 +34,8 @@ class IniFile {
   // The file's lines as UTF-8 text, without line ends.
   const std::vector<std::string>& Lines() const { return lines_; }
 
-  // Writes one key in place (atomic, mode 0600); adds the section or key when missing.
+  // Writes one key in place (atomic; the file keeps its owner and mode, a new one gets
+  // mode 0600); adds the section or key when missing.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
 
   // One change of a batch: the value to write, or nullopt to remove the key (every copy).
@@ -42,7 +45,7 @@ class IniFile {
     // The section's name must match with its case (sections that readers scan as text).
     bool exactSection = false;
   };
-  // Applies the changes in order and writes the file once (atomic, mode 0600). Lines the
+  // Applies the changes in order and writes the file once (atomic, like WriteString). Lines the
   // changes do not touch keep their bytes, and a key whose value is unchanged keeps its
   // line; missing sections (after an empty line) and keys are appended.
   bool WriteValues(const std::vector<Change>& changes);
@@ -65,6 +68,7 @@ class IniFile {
 
   std::string path_;
   bool exists_ = false;
+  std::string readError_;
   bool cp1252_ = false;
   std::string eol_ = "\r\n";
   std::string raw_;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "rtl/Files.h"
 
@@ -50,7 +53,7 @@ TEST(IniFile, SingleKeyWriteKeepsTheRestByteForByte) {
             "[Exporta]\r\nX=1");
   struct stat st {};
   stat(path.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);  // the replaced file's mode
 
   ASSERT_TRUE(ini.WriteString("Site", "TokenSeg", "r1"));
   ASSERT_TRUE(ini.WriteString("Novo", "K", "v"));
@@ -77,6 +80,52 @@ TEST(IniFile, MissingFile) {
   EXPECT_FALSE(ini.WriteString("a", "b", "c"));
 }
 
+// A write as root keeps the file its user's: owner, group and mode stay; a new file is 0600.
+TEST(IniFile, WriteKeepsTheReplacedFilesOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string path = TempFile("dono.ini", "[Site]\r\nData=01/01/2026\r\n");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  IniFile ini(path);
+  ASSERT_TRUE(ini.WriteString("Site", "Data", "13/12/2026"));
+  ASSERT_TRUE(ini.WriteValues({{"Site", "Outra", std::string("1")}}));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(IniFile(path).ReadString("Site", "Data", ""), "13/12/2026");
+
+  const std::string novo = std::filesystem::path(path).parent_path() / "novo.ini";
+  std::filesystem::remove(novo);
+  ASSERT_TRUE(IniFile(novo).WriteString("Site", "Data", "x"));
+  ASSERT_EQ(stat(novo.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A file that is there but cannot be read is told apart from a missing one, with the cause.
+TEST(IniFile, UnreadableFileGivesTheCauseMissingFileNone) {
+  const std::string path = TempFile("fechado.ini", "[Site]\r\nData=1\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  const std::string pasta = std::filesystem::path(path).parent_path() / "pasta.ini";
+  std::filesystem::create_directories(pasta);
+  EXPECT_EQ(IniFile(pasta).ReadError(), "Is a directory");
+  EXPECT_FALSE(IniFile(pasta).Exists());
+  EXPECT_EQ(IniFile("/nonexistent/dir/x.ini").ReadError(), "");
+  EXPECT_EQ(IniFile(path).ReadError(), "");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    IniFile ini(path);
+    _exit(!ini.Exists() && ini.ReadError() == "Permission denied" ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(IniFile, BatchWriteKeepsUntouchedBytesAndRemovesKeys) {
   std::string original =
       "; feito no Windows\r\n[OPCAO]\r\nOpcao = 13\r\n\r\n[Site]\r\nEndereco=\"https://a\"\r\n"
@@ -98,7 +147,7 @@ TEST(IniFile, BatchWriteKeepsUntouchedBytesAndRemovesKeys) {
       "Produtos=S\r\nTabela=\r\n");
   struct stat st {};
   stat(path.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);  // the replaced file's mode
 }
 
 TEST(IniFile, BatchWriteCreatesWindowsStyleFile) {

@@ -1,6 +1,12 @@
 #include "servctl/ControleServico.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -76,6 +82,19 @@ std::string SemBarraFinal(std::string pasta) {
   return pasta;
 }
 
+// Why `caminho` and the folders above it are not root's alone; empty when they are.
+std::string PastasInseguras(const std::string& caminho) {
+  for (size_t fim = caminho.size(); fim != std::string::npos; fim = caminho.rfind('/', fim - 1)) {
+    const std::string parte = fim == 0 ? "/" : caminho.substr(0, fim);
+    struct stat st;
+    if (::stat(parte.c_str(), &st) != 0) return parte + ": " + std::strerror(errno);
+    if (st.st_uid != 0) return parte + " pertence ao usuário " + std::to_string(st.st_uid);
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return parte + " pode ser alterado por outros usuários";
+    if (fim == 0) break;
+  }
+  return {};
+}
+
 Resultado Falha(int status, std::string mensagem) {
   return {status, std::move(mensagem)};
 }
@@ -114,6 +133,8 @@ Resultado Instala(const std::vector<std::string>& a, Sistema& s) {
   if (!CaminhoValido(sv.programa) || !sv.programa.ends_with("/jovsync"))
     return Falha(kUso, "o programa deve ser um caminho absoluto terminado em /jovsync");
   if (!CaminhoValido(sv.pasta)) return Falha(kUso, "pasta inválida");
+  if (std::string motivo = s.ProgramaInseguro(sv.programa); !motivo.empty())
+    return Falha(kRecusado, "o programa " + sv.programa + " não é confiável: " + motivo);
   const std::string unidade = Unidade(sv.nome);
   if (s.LeUnidade(unidade)) return Falha(kRecusado, "a unidade " + unidade + " já existe");
   return Passos({[&] { return Grava(s, unidade, TextoUnidade(sv)); },
@@ -210,6 +231,7 @@ const std::map<std::string, Comando, std::less<>>& Comandos() {
 
 bool NomeServicoValido(std::string_view nome) {
   if (nome.empty() || nome.size() > 64 || !Letra(nome[0])) return false;
+  if (nome.ends_with("-reinicio")) return false;
   return std::all_of(nome.begin(), nome.end(),
                      [](char c) { return Letra(c) || c == '_' || c == '-'; });
 }
@@ -231,6 +253,16 @@ bool CaminhoValido(std::string_view caminho) {
   for (std::string_view parte : {"//", "/./", "/../"})
     if (texto.find(parte) != std::string::npos) return false;
   return true;
+}
+
+std::string ProgramaInseguro(const std::string& caminho) {
+  char resolvido[PATH_MAX];
+  if (!::realpath(caminho.c_str(), resolvido)) return caminho + ": " + std::strerror(errno);
+  struct stat st;
+  if (::stat(resolvido, &st) != 0 || !S_ISREG(st.st_mode))
+    return caminho + " não é um arquivo comum";
+  if (std::string motivo = PastasInseguras(caminho); !motivo.empty()) return motivo;
+  return PastasInseguras(resolvido);
 }
 
 bool HoraValida(std::string_view hora) {

@@ -19,7 +19,8 @@ enum Saida : int {
   kArquivo = 74,    // a unit file could not be written or removed
 };
 
-// A service name: a letter or digit, then letters, digits, "_" and "-"; 64 at most.
+// A service name: a letter or digit, then letters, digits, "_" and "-"; 64 at most; not
+// ending in "-reinicio" (the names of the daily restart's units).
 bool NomeServicoValido(std::string_view nome);
 // A display name: 1 to 100 bytes of well-formed UTF-8, no control character, no backslash.
 bool NomeExibicaoValido(std::string_view nome);
@@ -27,6 +28,10 @@ bool NomeExibicaoValido(std::string_view nome);
 bool CaminhoValido(std::string_view caminho);
 // "HH:MM", 00:00 to 23:59.
 bool HoraValida(std::string_view hora);
+// Why the program at `caminho` may not run as a service: empty when it is a regular file
+// and it and every folder up to /, along the path as given and as resolved, belong to
+// root and are not writable by group or others.
+std::string ProgramaInseguro(const std::string& caminho);
 
 struct Servico {
   std::string nome;      // without ".service"
@@ -57,6 +62,8 @@ class Sistema {
   // Writes or removes a unit file in the administrator's folder; false on failure.
   virtual bool GravaUnidade(const std::string& unidade, const std::string& texto) = 0;
   virtual bool RemoveUnidade(const std::string& unidade) = 0;
+  // Why a program may not run as a service (ProgramaInseguro on the real system).
+  virtual std::string ProgramaInseguro(const std::string& programa) = 0;
 };
 
 struct Resultado {

@@ -41,6 +41,7 @@ struct SistemaFalso : Sistema {
     local.erase(u);
     return true;
   }
+  std::string ProgramaInseguro(const std::string&) override { return {}; }
 };
 
 std::string Golden(const std::string& nome) {
@@ -84,7 +85,8 @@ TEST(NomesHostis, AreRefusedBeforeAnythingIsTouched) {
                                              "serviço",   std::string(65, 'a'),
                                              "*",         "a'b",
                                              "a\"b",      "a\\b",
-                                             ".hidden",   "_x"};
+                                             ".hidden",   "_x",
+                                             "a-reinicio"};
   for (const std::string& nome : servicos) {
     for (std::vector<std::string> args :
          {std::vector<std::string>{"instalar", nome, "Jov", "/usr/bin/jovsync", "/var/lib/j"},

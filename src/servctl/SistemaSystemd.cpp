@@ -74,4 +74,8 @@ bool SistemaSystemd::RemoveUnidade(const std::string& unidade) {
   return unlink((local_ + unidade).c_str()) == 0 || errno == ENOENT;
 }
 
+std::string SistemaSystemd::ProgramaInseguro(const std::string& programa) {
+  return servctl::ProgramaInseguro(programa);
+}
+
 }  // namespace servctl

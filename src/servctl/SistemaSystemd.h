@@ -22,6 +22,7 @@ class SistemaSystemd : public Sistema {
   std::optional<std::string> LeUnidadeLocal(const std::string& unidade) override;
   bool GravaUnidade(const std::string& unidade, const std::string& texto) override;
   bool RemoveUnidade(const std::string& unidade) override;
+  std::string ProgramaInseguro(const std::string& programa) override;
 
  private:
   std::string local_;

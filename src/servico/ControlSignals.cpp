@@ -1,32 +1,24 @@
 #include "servico/ControlSignals.h"
 
-#include <pthread.h>
+ControlSignals::ControlSignals() : signals_({SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP}) {}
 
-ControlSignals::ControlSignals() {
-  sigemptyset(&set_);
-  for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP}) sigaddset(&set_, sig);
-  pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-}
-
-ControlSignals::~ControlSignals() {
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+std::optional<ServiceControl> ControlSignals::Control(int sig) {
+  switch (sig) {
+    case SIGTERM:
+      return ServiceControl::Stop;
+    case SIGINT:
+      return ServiceControl::Shutdown;
+    case SIGUSR1:
+      return ServiceControl::Pause;
+    case SIGUSR2:
+      return ServiceControl::Continue;
+    case SIGHUP:
+      return ServiceControl::Hangup;
+  }
+  return std::nullopt;
 }
 
 ServiceControl ControlSignals::Next() {
-  for (;;) {
-    int sig = 0;
-    if (sigwait(&set_, &sig) != 0) continue;
-    switch (sig) {
-      case SIGTERM:
-        return ServiceControl::Stop;
-      case SIGINT:
-        return ServiceControl::Shutdown;
-      case SIGUSR1:
-        return ServiceControl::Pause;
-      case SIGUSR2:
-        return ServiceControl::Continue;
-      case SIGHUP:
-        return ServiceControl::Hangup;
-    }
-  }
+  for (;;)
+    if (auto control = Control(signals_.Wait())) return *control;
 }

@@ -69,8 +69,6 @@ void TTECommerce::LeConfiguracao() {
 }
 
 void TTECommerce::Execute() {
-  // A stop also ends the request a pass is waiting on.
-  net::RequestAbortScope abort([this] { return gate_.Terminated(); });
   if (gate_.Sleep(timing_.startDelay)) {
     LeConfiguracao();
     if (!erroConfiguracao_.empty()) {
@@ -99,6 +97,9 @@ void TTECommerce::LeConsultaCEP() {
 }
 
 CycleResult TTECommerce::RunCycle() {
+  // A stop also ends the request a pass is waiting on, on the worker thread as on the
+  // thread of a single pass (jovsync --once).
+  net::RequestAbortScope abort([this] { return gate_.Terminated(); });
   rtl::DailyLog::KeepOpen logAberto;
   LogServico("Inicia Processo", "I");
   integracao::CalculosMemoria("Inicio");

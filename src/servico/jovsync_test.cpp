@@ -6,9 +6,15 @@
 #include <sys/wait.h>
 
 #include <regex>
+#include <thread>
 
+#include "ErpTeste.h"
+#include "fakes/FakePlatformServer.h"
 #include "integracao/PassLock.h"
+#include "jovlib/db/JovDatabase.h"
+#include "net/RequestAbort.h"
 #include "rtl/FileLock.h"
+#include "rtl/IniFile.h"
 #include "servico/ServiceTestHome.h"
 
 using namespace std::chrono_literals;
@@ -138,6 +144,38 @@ TEST(Jovsync, OnceWhileAnotherPassHoldsTheFolderSaysSoAndFails) {
     return m.rfind("E|Outra execução na pasta ", 0) == 0;
   }));
   EXPECT_FALSE(HasMessage(home, "I|Inicio de Leitura do INI"));
+}
+
+// With every kind of ERP (fbclient installs signal handlers of its own), SIGTERM ends a
+// --once pass waiting on a store that never answers within seconds: the pass ends failed
+// and writes nothing.
+TEST(Jovsync, OnceEndsSoonOnSigtermWhileTheStoreHangs) {
+  for (erpteste::Tipo tipo : erpteste::Disponiveis()) {
+    SCOPED_TRACE(erpteste::Nome(tipo));
+    fakes::FakePlatformServer loja;
+    const std::string api = loja.BaseUrl() + "/admin/api/2024-01";
+    loja.OnSequence("GET", "/admin/api/2024-01/orders.json", {fakes::CannedReply().Stall()});
+    erpteste::Home home("sigterm");
+    erpteste::BaseErp base = erpteste::Cria(
+        tipo, "sigterm" + std::to_string(static_cast<int>(tipo)) + "_" + std::to_string(getpid()));
+    base.GravaJovIni(home.Pasta());
+    home.GravaConfiguracao("[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=" + api +
+                           "\r\nStatusPedido=any\r\nData=01/01/2020\r\nTempo=1\r\n"
+                           "[Exporta]\r\nTabela=01\r\nDeposito=01\r\n");
+    pid_t pid = Spawn({"--once", "--home", home.Programa()}, home.Programa() + "stderr.txt");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitUntil([&] { return loja.RequestCount() >= 1; }, 60s));
+    std::this_thread::sleep_for(300ms);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 5s), 1);
+    const std::string log = home.LeLogDoDia();
+    EXPECT_NE(log.find(std::string(net::RequestAbortedMessage) + "|"), std::string::npos) << log;
+    EXPECT_NE(log.find("|I|Termino da Execução com Problemas|"), std::string::npos) << log;
+    auto erp = base.Conecta();
+    EXPECT_EQ(erpteste::Linhas(*erp, "SELECT COUNT(*) FROM PEDIDO_001")[0][0], "0");
+    EXPECT_EQ(rtl::IniFile(home.Programa() + "JovECommerce.INI").ReadString("Site", "Data", ""),
+              "01/01/2020");
+  }
 }
 
 TEST(Jovsync, WrongArgumentsAndHelp) {

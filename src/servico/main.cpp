@@ -13,14 +13,23 @@
 #include "net/SlowRequestNotice.h"
 #include "rtl/Files.h"
 #include "rtl/MemoryStatus.h"
+#include "rtl/SignalThread.h"
 #include "servico/CommandLine.h"
 #include "servico/ControlSignals.h"
 #include "servico/TJovServECommerce.h"
 
 namespace {
 
-int RunOnce() {
+int RunOnce(ControlSignals& signals) {
   TTECommerce worker;
+  // A stop or shutdown stops the pass as it stops the service's: the request it waits on
+  // ends, and it runs no further step.
+  rtl::SignalThread stop(signals.Blocked(), [&worker](int sig) {
+    auto control = ControlSignals::Control(sig);
+    if (control != ServiceControl::Stop && control != ServiceControl::Shutdown) return false;
+    worker.Terminate();
+    return true;
+  });
   worker.LeConfiguracao();
   if (!worker.ErroConfiguracao().empty()) {
     integracao::LogServico(worker.ErroConfiguracao(), "E");
@@ -55,8 +64,7 @@ void NotifyManager(ServiceControl control) {
   }
 }
 
-int RunService() {
-  ControlSignals signals;
+int RunService(ControlSignals& signals) {
   // Settings that allow no pass end the service with a failure (systemd restarts it later
   // and it reads them again) instead of leaving it running idle.
   static std::atomic<bool> configuracaoInvalida{false};
@@ -80,6 +88,7 @@ int RunService() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ControlSignals signals;              // before any thread, fbclient's included
   magento::RegisterMagentoBindings();  // before any work or thread of the program's own
   rtl::KeepFreedMemoryUntilTrim();     // each pass ends with a trim
   // A store that accepts and does not answer: the log says what the pass waits on.
@@ -102,5 +111,5 @@ int main(int argc, char** argv) {
     }
     rtl::SetProgramFolder(cl.home);
   }
-  return cl.once ? RunOnce() : RunService();
+  return cl.once ? RunOnce(signals) : RunService(signals);
 }

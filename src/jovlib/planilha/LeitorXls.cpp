@@ -1,15 +1,34 @@
-// .xls (BIFF) through libfreexl: values of the first worksheet.
+// .xls (BIFF) through libfreexl: values of the first worksheet, read in a child process.
+#include <fcntl.h>
 #include <freexl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "jovlib/planilha/Planilha.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JOV_ASAN
+#endif
+#endif
+#ifdef __SANITIZE_ADDRESS__
+#define JOV_ASAN
+#endif
+
 namespace planilha {
 
 namespace {
+
+// The reader process's bounds: processor seconds and address space.
+constexpr rlim_t kSegundosLeitor = 60;
 
 struct FechaXls {
   void operator()(const void* h) const { freexl_close(h); }
@@ -44,9 +63,8 @@ Celula Converte(const FreeXL_CellValue& v) {
   }
 }
 
-}  // namespace
-
-Planilha LeXls(const std::string& arquivo) {
+// The cells of the first worksheet through libfreexl, or an error message.
+std::vector<CelulaPosicionada> LeCelulas(const std::string& arquivo) {
   const void* bruto = nullptr;
   if (freexl_open(arquivo.c_str(), &bruto) != FREEXL_OK || !bruto) {
     if (bruto) freexl_close(bruto);
@@ -58,15 +76,137 @@ Planilha LeXls(const std::string& arquivo) {
   if (freexl_select_active_worksheet(xls.get(), 0) != FREEXL_OK ||
       freexl_worksheet_dimensions(xls.get(), &linhas, &colunas) != FREEXL_OK)
     throw ErroPlanilha("A planilha " + arquivo + " não tem folha legível");
+  if (linhas > static_cast<unsigned>(kMaxLinhas) || colunas > kMaxColunas)
+    throw ErroPlanilha("A planilha " + arquivo + " declara " + std::to_string(linhas) +
+                       " linhas e " + std::to_string(colunas) + " colunas, além do limite");
   std::vector<CelulaPosicionada> celulas;
   for (unsigned int l = 0; l < linhas; ++l)
     for (unsigned short c = 0; c < colunas; ++c) {
       FreeXL_CellValue v;
       if (freexl_get_cell_value(xls.get(), l, c, &v) != FREEXL_OK)
         throw ErroPlanilha("Célula ilegível na planilha " + arquivo);
-      celulas.push_back({static_cast<int>(l) + 1, static_cast<int>(c) + 1, Converte(v)});
+      Celula celula = Converte(v);
+      if (!celula.Vazia())
+        celulas.push_back({static_cast<int>(l) + 1, static_cast<int>(c) + 1, std::move(celula)});
     }
-  return Planilha(celulas);
+  return celulas;
+}
+
+// The child's answer: "E" and a message, or "C" and the cells, each as its row, column,
+// kind, number and text.
+void Grava(std::string& saida, const void* dados, size_t tamanho) {
+  saida.append(static_cast<const char*>(dados), tamanho);
+}
+
+std::string Serializa(const std::vector<CelulaPosicionada>& celulas) {
+  std::string saida = "C";
+  for (const CelulaPosicionada& c : celulas) {
+    const int32_t tipo = static_cast<int32_t>(c.Valor.Tipo);
+    const uint64_t tamanho = c.Valor.Valor.size();
+    Grava(saida, &c.Linha, sizeof c.Linha);
+    Grava(saida, &c.Coluna, sizeof c.Coluna);
+    Grava(saida, &tipo, sizeof tipo);
+    Grava(saida, &c.Valor.Numero, sizeof c.Valor.Numero);
+    Grava(saida, &tamanho, sizeof tamanho);
+    saida += c.Valor.Valor;
+  }
+  return saida;
+}
+
+std::vector<CelulaPosicionada> Desserializa(const std::string& entrada) {
+  std::vector<CelulaPosicionada> celulas;
+  size_t pos = 1;
+  auto le = [&](void* destino, size_t tamanho) {
+    if (entrada.size() - pos < tamanho) throw ErroPlanilha("Resposta truncada do leitor de .xls");
+    std::memcpy(destino, entrada.data() + pos, tamanho);
+    pos += tamanho;
+  };
+  while (pos < entrada.size()) {
+    CelulaPosicionada c;
+    int32_t tipo = 0;
+    uint64_t tamanho = 0;
+    le(&c.Linha, sizeof c.Linha);
+    le(&c.Coluna, sizeof c.Coluna);
+    le(&tipo, sizeof tipo);
+    le(&c.Valor.Numero, sizeof c.Valor.Numero);
+    le(&tamanho, sizeof tamanho);
+    if (entrada.size() - pos < tamanho) throw ErroPlanilha("Resposta truncada do leitor de .xls");
+    c.Valor.Tipo = static_cast<TipoCelula>(tipo);
+    c.Valor.Valor = entrada.substr(pos, tamanho);
+    pos += tamanho;
+    celulas.push_back(std::move(c));
+  }
+  return celulas;
+}
+
+void EscreveTudo(int fd, const std::string& texto) {
+  for (size_t feito = 0; feito < texto.size();) {
+    ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
+    if (n <= 0) return;
+    feito += static_cast<size_t>(n);
+  }
+}
+
+std::string LeTudo(int fd) {
+  std::string texto;
+  char bloco[1 << 16];
+  for (ssize_t n; (n = ::read(fd, bloco, sizeof bloco)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    texto.append(bloco, static_cast<size_t>(n));
+  }
+  return texto;
+}
+
+// libfreexl is not trusted with a hostile file: it reads in a child process with bounded
+// memory and processor time, so that its crash or exhaustion becomes an error of this file.
+[[noreturn]] void Filho(const std::string& arquivo, int fd) {
+  const rlimit processador{kSegundosLeitor, kSegundosLeitor};
+  setrlimit(RLIMIT_CPU, &processador);
+#ifndef JOV_ASAN  // AddressSanitizer reserves far more address space than any limit
+  constexpr rlim_t kMemoriaLeitor = rlim_t{2} << 30;
+  const rlimit memoria{kMemoriaLeitor, kMemoriaLeitor};
+  setrlimit(RLIMIT_AS, &memoria);
+#endif
+  std::string saida;
+  try {
+    saida = Serializa(LeCelulas(arquivo));
+  } catch (const std::exception& e) {
+    saida = std::string("E") + e.what();
+  }
+  EscreveTudo(fd, saida);
+  _exit(0);
+}
+
+}  // namespace
+
+Planilha LeXls(const std::string& arquivo) {
+  int tubo[2];
+  if (pipe2(tubo, O_CLOEXEC) != 0) throw ErroPlanilha("Não foi possível ler a planilha " + arquivo);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(tubo[0]);
+    Filho(arquivo, tubo[1]);
+  }
+  close(tubo[1]);
+  std::string resposta = pid > 0 ? LeTudo(tubo[0]) : std::string();
+  close(tubo[0]);
+  int status = 0;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || resposta.empty())
+    throw ErroPlanilha("O leitor de .xls não conseguiu ler a planilha " + arquivo +
+                       (pid > 0 && WIFSIGNALED(status)
+                            ? " (terminou com o sinal " + std::to_string(WTERMSIG(status)) + ")"
+                            : std::string()));
+  if (resposta[0] == 'E') throw ErroPlanilha(resposta.substr(1));
+  try {
+    return Planilha(Desserializa(resposta));
+  } catch (const ErroPlanilha& e) {
+    throw ErroPlanilha(std::string(e.what()) + " em " + arquivo);
+  }
 }
 
 }  // namespace planilha

@@ -3,6 +3,7 @@
 // date when its cell style has a date format.
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <pugixml.hpp>
@@ -25,18 +26,26 @@ struct FechaArquivoZip {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-// The bytes of a part; nullopt when the zip does not hold it.
+// The bytes of a part; false when the zip does not hold it. Whatever size the zip
+// declares, no more than kMaxBytesParte bytes are inflated.
 bool LeParte(zip_t* zip, const std::string& nome, std::string& conteudo) {
   zip_stat_t info;
   zip_stat_init(&info);
   if (zip_stat(zip, nome.c_str(), ZIP_FL_ENC_GUESS, &info) != 0) return false;
   std::unique_ptr<zip_file_t, FechaArquivoZip> f(zip_fopen(zip, nome.c_str(), 0));
   if (!f) throw ErroPlanilha("Parte ilegível da planilha: " + nome);
-  conteudo.assign(info.size, '\0');
-  zip_int64_t lidos = zip_fread(f.get(), conteudo.data(), info.size);
-  if (lidos < 0 || static_cast<zip_uint64_t>(lidos) != info.size)
-    throw ErroPlanilha("Parte ilegível da planilha: " + nome);
-  return true;
+  conteudo.clear();
+  if (info.valid & ZIP_STAT_SIZE) conteudo.reserve(std::min<zip_uint64_t>(info.size, 1u << 20));
+  char bloco[1 << 16];
+  for (;;) {
+    zip_int64_t lidos = zip_fread(f.get(), bloco, sizeof bloco);
+    if (lidos < 0) throw ErroPlanilha("Parte ilegível da planilha: " + nome);
+    if (lidos == 0) return true;
+    if (conteudo.size() + static_cast<size_t>(lidos) > kMaxBytesParte)
+      throw ErroPlanilha("A parte " + nome + " da planilha passa de " +
+                         std::to_string(kMaxBytesParte >> 20) + " MiB");
+    conteudo.append(bloco, static_cast<size_t>(lidos));
+  }
 }
 
 pugi::xml_document Xml(zip_t* zip, const std::string& nome, bool obrigatoria) {
@@ -154,19 +163,31 @@ std::string PrimeiraFolha(zip_t* zip, bool& data1904) {
   throw ErroPlanilha("A planilha não indica a parte da sua primeira folha");
 }
 
-// "BC12" gives row 12 and column 55; false when the text is no reference.
+// "BC12" gives row 12 and column 55; false when the text is no reference. Numbers past
+// the sheet's bounds stop one above them (the sheet refuses them).
 bool Referencia(std::string_view ref, int& linha, int& coluna) {
   size_t i = 0;
   coluna = 0;
   for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i)
-    coluna = coluna * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+    coluna = std::min(kMaxColunas + 1,
+                      coluna * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1));
   if (i == 0 || i == ref.size()) return false;
   linha = 0;
   for (; i < ref.size(); ++i) {
     if (!std::isdigit(static_cast<unsigned char>(ref[i]))) return false;
-    linha = linha * 10 + (ref[i] - '0');
+    linha = std::min(kMaxLinhas + 1, linha * 10 + (ref[i] - '0'));
   }
   return linha > 0;
+}
+
+// A row's number: its "r" attribute, else the one after the previous row.
+int NumeroLinha(const pugi::xml_node& row, int anterior) {
+  pugi::xml_attribute r = row.attribute("r");
+  if (!r) return anterior + 1;
+  long long n = r.as_llong();
+  if (n < 1 || n > kMaxLinhas)
+    throw ErroPlanilha("Linha fora dos limites de uma planilha: " + std::string(r.value()));
+  return static_cast<int>(n);
 }
 
 struct Contexto {
@@ -198,20 +219,19 @@ Celula LeCelula(const pugi::xml_node& c, const Contexto& ctx) {
 
 }  // namespace
 
-Planilha LeXlsx(const std::string& arquivo) {
-  int erro = 0;
-  Zip zip(zip_open(arquivo.c_str(), ZIP_RDONLY, &erro));
-  if (!zip) throw ErroPlanilha("Não foi possível abrir a planilha " + arquivo);
+namespace {
+
+Planilha LeFolha(zip_t* zip) {
   Contexto ctx;
-  std::string parte = PrimeiraFolha(zip.get(), ctx.data1904);
-  ctx.textos = TextosCompartilhados(zip.get());
-  ctx.datas = EstilosDeData(zip.get());
-  pugi::xml_document folha = Xml(zip.get(), parte, true);
+  std::string parte = PrimeiraFolha(zip, ctx.data1904);
+  ctx.textos = TextosCompartilhados(zip);
+  ctx.datas = EstilosDeData(zip);
+  pugi::xml_document folha = Xml(zip, parte, true);
   std::vector<CelulaPosicionada> celulas;
   int linha = 0;
   for (pugi::xml_node r : Filho(folha.document_element(), "sheetData").children()) {
     if (Local(r) != "row") continue;
-    linha = r.attribute("r") ? r.attribute("r").as_int() : linha + 1;
+    linha = NumeroLinha(r, linha);
     int coluna = 0;
     for (pugi::xml_node c : r.children()) {
       if (Local(c) != "c") continue;
@@ -220,10 +240,24 @@ Planilha LeXlsx(const std::string& arquivo) {
         coluna = col;
       else
         ++coluna;
-      celulas.push_back({linha, coluna, LeCelula(c, ctx)});
+      Celula celula = LeCelula(c, ctx);
+      if (!celula.Vazia()) celulas.push_back({linha, coluna, std::move(celula)});
     }
   }
   return Planilha(celulas);
+}
+
+}  // namespace
+
+Planilha LeXlsx(const std::string& arquivo) {
+  int erro = 0;
+  Zip zip(zip_open(arquivo.c_str(), ZIP_RDONLY, &erro));
+  if (!zip) throw ErroPlanilha("Não foi possível abrir a planilha " + arquivo);
+  try {
+    return LeFolha(zip.get());
+  } catch (const ErroPlanilha& e) {
+    throw ErroPlanilha(std::string(e.what()) + " em " + arquivo);
+  }
 }
 
 }  // namespace planilha

@@ -40,20 +40,29 @@ Planilha::Planilha(const std::vector<CelulaPosicionada>& celulas) {
   int l0 = INT_MAX, c0 = INT_MAX, l1 = 0, c1 = 0;
   for (const CelulaPosicionada& c : celulas) {
     if (c.Valor.Vazia()) continue;
+    if (c.Linha < 1 || c.Linha > kMaxLinhas || c.Coluna < 1 || c.Coluna > kMaxColunas)
+      throw ErroPlanilha("Célula fora dos limites de uma planilha: linha " +
+                         std::to_string(c.Linha) + ", coluna " + std::to_string(c.Coluna));
     l0 = std::min(l0, c.Linha), c0 = std::min(c0, c.Coluna);
     l1 = std::max(l1, c.Linha), c1 = std::max(c1, c.Coluna);
   }
   if (l1 == 0) return;
   colunas_ = c1 - c0 + 1;
-  linhas_.assign(l1 - l0 + 1, std::vector<Celula>(colunas_));
-  for (const CelulaPosicionada& c : celulas)
-    if (!c.Valor.Vazia()) linhas_[c.Linha - l0][c.Coluna - c0] = c.Valor;
+  linhas_.resize(l1 - l0 + 1);
+  for (const CelulaPosicionada& c : celulas) {
+    if (c.Valor.Vazia()) continue;
+    std::vector<Celula>& linha = linhas_[c.Linha - l0];
+    const size_t coluna = c.Coluna - c0;
+    if (linha.size() <= coluna) linha.resize(coluna + 1);
+    linha[coluna] = c.Valor;
+  }
 }
 
 const Celula& Planilha::At(int linha, int coluna) const {
   static const Celula vazia;
-  if (linha < 1 || linha > Linhas() || coluna < 1 || coluna > colunas_) return vazia;
-  return linhas_[linha - 1][coluna - 1];
+  if (linha < 1 || linha > Linhas() || coluna < 1) return vazia;
+  const std::vector<Celula>& l = linhas_[linha - 1];
+  return static_cast<size_t>(coluna) > l.size() ? vazia : l[coluna - 1];
 }
 
 Planilha LePlanilha(const std::string& arquivo) {

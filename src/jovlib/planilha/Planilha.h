@@ -37,6 +37,12 @@ struct Celula {
   long long Inteiro(const rtl::FormatSettings& fs = rtl::DefaultFormatSettings()) const;
 };
 
+// The largest sheet a file may describe (as the spreadsheet programs have it: rows
+// 1 to 1048576, columns A to XFD), and the most bytes read from one part of an .xlsx.
+inline constexpr int kMaxLinhas = 1048576;
+inline constexpr int kMaxColunas = 16384;
+inline constexpr size_t kMaxBytesParte = 128u << 20;
+
 // A value at its 1-based sheet position (row 1 is the sheet's first row, column 1 "A").
 struct CelulaPosicionada {
   int Linha = 0, Coluna = 0;
@@ -46,7 +52,9 @@ struct CelulaPosicionada {
 class Planilha {
  public:
   Planilha() = default;
-  // The used range is the smallest rectangle holding every non-empty cell.
+  // The used range is the smallest rectangle holding every non-empty cell; a row keeps
+  // only up to its last value, so far-apart cells cost no memory between them. Raises
+  // ErroPlanilha for a position outside the sheet's bounds.
   explicit Planilha(const std::vector<CelulaPosicionada>& celulas);
   int Linhas() const { return static_cast<int>(linhas_.size()); }
   int Colunas() const { return colunas_; }
@@ -59,7 +67,7 @@ class Planilha {
 };
 
 // Reads the first worksheet; the kind is told by the file's first bytes (zip: .xlsx,
-// compound document: .xls). Raises ErroPlanilha.
+// compound document: .xls). Raises ErroPlanilha, naming the file.
 Planilha LePlanilha(const std::string& arquivo);
 Planilha LeXlsx(const std::string& arquivo);
 Planilha LeXls(const std::string& arquivo);

@@ -1,6 +1,8 @@
 #include "jovlib/planilha/Planilha.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -151,6 +153,20 @@ TEST(Planilha, XlsDeVerdade) {
   EXPECT_THROW(LeXlsx(arquivo), ErroPlanilha);
 }
 
+// An .xls written by another program (read by libfreexl in a process of its own).
+TEST(Planilha, XlsTextosNumerosDatasECelulasAfastadas) {
+  Planilha p = LePlanilha(JOV_XLS_AMOSTRA);
+  ASSERT_EQ(p.Linhas(), 4);
+  ASSERT_EQ(p.Colunas(), 5);
+  EXPECT_EQ(p.At(1, 3).Texto(), "Texto");
+  EXPECT_EQ(p.At(2, 1).Tipo, TipoCelula::Data);
+  EXPECT_EQ(p.At(2, 1).Texto(), "01/12/2026");
+  EXPECT_EQ(p.At(2, 2).Texto(), "1234,5");
+  EXPECT_EQ(p.At(2, 3).Texto(), "Única");
+  EXPECT_TRUE(p.At(3, 1).Vazia());
+  EXPECT_EQ(p.At(4, 5).Inteiro(), 7);
+}
+
 TEST(Planilha, ArquivosQueNaoSaoPlanilhaOuEstaoDanificados) {
   PastaTemporaria pasta;
   const std::string texto = pasta.Arquivo("texto.xlsx");
@@ -172,6 +188,108 @@ TEST(Planilha, ArquivosQueNaoSaoPlanilhaOuEstaoDanificados) {
     SCOPED_TRACE(arquivo);
     EXPECT_THROW(LePlanilha(arquivo), ErroPlanilha);
   }
+}
+
+// Reads the file in a child process with at most 1 GiB of address space: "L×C" for a sheet
+// read, the error's text, or how the child ended.
+std::string LeComMemoriaLimitada(const std::string& arquivo) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return "pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(tubo[0]);
+    rlimit limite{1u << 30, 1u << 30};
+    setrlimit(RLIMIT_AS, &limite);
+    std::string texto;
+    try {
+      Planilha p = LePlanilha(arquivo);
+      texto = std::to_string(p.Linhas()) + "×" + std::to_string(p.Colunas()) + " " +
+              p.At(p.Linhas(), p.Colunas()).Texto();
+    } catch (const ErroPlanilha& e) {
+      texto = e.what();
+    } catch (const std::exception& e) {
+      texto = std::string("outra exceção: ") + e.what();
+    }
+    (void)!write(tubo[1], texto.data(), texto.size());
+    _exit(0);
+  }
+  close(tubo[1]);
+  std::string texto;
+  char bloco[512];
+  for (ssize_t n; (n = read(tubo[0], bloco, sizeof bloco)) > 0;) texto.append(bloco, n);
+  close(tubo[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return "terminou com o sinal " + std::to_string(WTERMSIG(status));
+  return texto;
+}
+
+std::map<std::string, std::string> PastaDeTrabalho(const std::string& folha) {
+  return {{"xl/workbook.xml", R"(<workbook><sheets><sheet r:id="rId8"/></sheets></workbook>)"},
+          {"xl/_rels/workbook.xml.rels", kRels},
+          {"xl/folhas/segunda.xml", "<worksheet><sheetData>" + folha + "</sheetData></worksheet>"}};
+}
+
+// Rows and columns outside a sheet's bounds are refused, naming the file; two far-apart
+// cells cost no memory between them.
+TEST(Planilha, XlsxForjadoLinhasEColunasForaDosLimites) {
+  PastaTemporaria pasta;
+  const std::string celula = R"(<c t="inlineStr"><is><t>x</t></is></c>)";
+  struct Caso {
+    std::string folha, resultado;
+  };
+  const std::vector<Caso> casos = {
+      {R"(<row r="-2147483000">)" + celula + R"(</row><row r="5">)" + celula + "</row>",
+       "Linha fora dos limites de uma planilha: -2147483000"},
+      {R"(<row r="0">)" + celula + "</row>", "Linha fora dos limites de uma planilha: 0"},
+      {R"(<row r="99999999999">)" + celula + "</row>",
+       "Linha fora dos limites de uma planilha: 99999999999"},
+      {R"(<row><c r="XFE1" t="inlineStr"><is><t>x</t></is></c></row>)",
+       "Célula fora dos limites de uma planilha: linha 1, coluna 16385"},
+      {R"(<row><c r="AAAAAAAAAAAAAAA1" t="inlineStr"><is><t>x</t></is></c></row>)",
+       "Célula fora dos limites de uma planilha: linha 1, coluna 16385"},
+      // The row comes from the row element, not from the cell's reference.
+      {R"(<row><c r="A99999999999" t="inlineStr"><is><t>x</t></is></c></row>)", "1×1 x"},
+      {R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>)"
+       R"(<row r="1000000"><c r="AZ1000000" t="inlineStr"><is><t>z</t></is></c></row>)",
+       "1000000×52 z"},
+      {R"(<row r="1048576"><c r="XFD1048576" t="inlineStr"><is><t>fim</t></is></c></row>)",
+       "1×1 fim"},
+  };
+  for (size_t i = 0; i < casos.size(); ++i) {
+    const std::string arquivo = pasta.Arquivo("forjada" + std::to_string(i) + ".xlsx");
+    GravaZip(arquivo, PastaDeTrabalho(casos[i].folha));
+    const std::string& r = casos[i].resultado;
+    const std::string esperado = std::isdigit(static_cast<unsigned char>(r[0])) ? r : r + " em " + arquivo;
+    EXPECT_EQ(LeComMemoriaLimitada(arquivo), esperado) << casos[i].folha;
+  }
+}
+
+// A part inflates to no more than its cap, whatever size the zip declares for it.
+TEST(Planilha, XlsxBombaDeZipParaNoLimiteDaParte) {
+  PastaTemporaria pasta;
+  const std::string bomba = pasta.Arquivo("bomba.xlsx");
+  GravaZip(bomba, PastaDeTrabalho(std::string(kMaxBytesParte + 1, ' ')));
+  EXPECT_EQ(LeComMemoriaLimitada(bomba),
+            "A parte xl/folhas/segunda.xml da planilha passa de 128 MiB em " + bomba);
+
+  // A small part that declares 4 GiB.
+  const std::string mentira = pasta.Arquivo("mentira.xlsx");
+  GravaZip(mentira, PastaDeTrabalho(R"(<row><c t="inlineStr"><is><t>x</t></is></c></row>)"));
+  std::string bytes;
+  {
+    std::ifstream in(mentira, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto declara = [&bytes](const std::string& assinatura, size_t campo) {
+    for (size_t i = bytes.find(assinatura); i != std::string::npos;
+         i = bytes.find(assinatura, i + 1))
+      bytes.replace(i + campo, 4, "\xF0\xFF\xFF\xFF");
+  };
+  declara("PK\x03\x04", 22);
+  declara("PK\x01\x02", 24);
+  std::ofstream(mentira, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_EQ(LeComMemoriaLimitada(mentira), "1×1 x");
 }
 
 }  // namespace

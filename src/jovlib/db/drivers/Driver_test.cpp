@@ -2,9 +2,15 @@
 // embedded.
 #include "jovlib/db/drivers/Driver.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "jovlib/db/DatabaseError.h"
@@ -384,6 +390,64 @@ TEST(FirebirdDriver, ConnectionStringChoosesEmbeddedOrServerAccess) {
       {{"Server= ", "Database=/x.fdb", "Port=3051"}, "/x.fdb"},
   };
   for (const auto& c : cases) EXPECT_EQ(FirebirdConnection::ConnectionString(c.params), c.expected);
+}
+
+// Keepalive, idle, interval and count of this process's TCP sockets connected to `port`.
+std::vector<std::array<int, 4>> KeepalivesTo(int port) {
+  std::vector<std::array<int, 4>> sockets;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port)
+      continue;
+    std::array<int, 4> v{};
+    const std::pair<int, int> options[] = {{SOL_SOCKET, SO_KEEPALIVE},
+                                           {IPPROTO_TCP, TCP_KEEPIDLE},
+                                           {IPPROTO_TCP, TCP_KEEPINTVL},
+                                           {IPPROTO_TCP, TCP_KEEPCNT}};
+    for (size_t i = 0; i < v.size(); ++i) {
+      socklen_t n = sizeof(int);
+      getsockopt(fd, options[i].first, options[i].second, &v[i], &n);
+    }
+    sockets.push_back(v);
+  }
+  return sockets;
+}
+
+// A client machine gone without a word is found in minutes on both ends: the client's
+// socket probes the server, and the server's session probes the client (and frees its
+// locks).
+TEST(PostgresDriver, ConnectionsKeepTcpAliveBothWays) {
+  std::string skip;
+  auto db = testing::GetTestDatabase(Target::Postgres, skip);
+  if (!db) GTEST_SKIP() << skip;
+  auto conn = testing::ConnectTo(*db);
+  for (const auto& [setting, value] : {std::pair{"tcp_keepalives_idle", "60"},
+                                       {"tcp_keepalives_interval", "10"},
+                                       {"tcp_keepalives_count", "6"}}) {
+    auto r = conn->Execute(std::string("SHOW ") + setting, {}, 0);
+    EXPECT_EQ(std::get<std::string>(r.Rows.at(0).at(0)), value) << setting;
+  }
+  auto sockets = KeepalivesTo(db->Port);
+  ASSERT_FALSE(sockets.empty());
+  for (const auto& s : sockets) EXPECT_EQ(s, (std::array<int, 4>{1, 60, 10, 6}));
+}
+
+// Through a server the attachment asks for a dummy packet to an idle connection every
+// minute; embedded there is no connection to watch.
+TEST(FirebirdDriver, ServerAttachmentAsksForDummyPackets) {
+  const std::string item("\x3A\x04\x3C\x00\x00\x00", 6);
+  EXPECT_NE(FirebirdConnection::Dpb({"Server=srv/3051", "Database=/x.fdb"}).find(item),
+            std::string::npos);
+  EXPECT_EQ(FirebirdConnection::Dpb({"Database=/x.fdb"}).find(item), std::string::npos);
+  std::string skip;
+  auto db = testing::GetTestDatabase(Target::FirebirdServer, skip);
+  if (!db) GTEST_SKIP() << skip;
+  auto conn = testing::ConnectTo(*db);
+  auto r = conn->Execute("SELECT 1 FROM RDB$DATABASE", {}, 0);
+  EXPECT_EQ(r.Rows.size(), 1u);
 }
 
 TEST(OracleDriver, OpeningNamesTheMissingClientLibrary) {

@@ -1,5 +1,8 @@
 #include "jovlib/db/drivers/FirebirdConnection.h"
 
+#include <cstdint>
+
+
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/drivers/FirebirdStatement.h"
 #include "jovlib/db/drivers/FirebirdStatus.h"
@@ -11,6 +14,7 @@ namespace db::drivers {
 namespace {
 
 constexpr unsigned short kDialect = 3;
+constexpr uint32_t kDummyPacketSeconds = 60;
 
 void AddDpbString(std::string& dpb, char item, const std::string& value) {
   if (value.empty()) return;
@@ -18,6 +22,12 @@ void AddDpbString(std::string& dpb, char item, const std::string& value) {
   dpb += item;
   dpb += static_cast<char>(value.size());
   dpb += value;
+}
+
+void AddDpbInt(std::string& dpb, char item, uint32_t value) {
+  dpb += item;
+  dpb += static_cast<char>(4);
+  for (int i = 0; i < 4; ++i) dpb += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 std::string SqlQuoted(const std::string& s) {
@@ -41,12 +51,22 @@ std::string FirebirdConnection::ConnectionString(const ParamList& params) {
   return server + ":" + database;
 }
 
-void FirebirdConnection::Open(const ParamList& params) {
-  Close();
+std::string FirebirdConnection::Dpb(const ParamList& params) {
   std::string dpb(1, static_cast<char>(isc_dpb_version1));
   AddDpbString(dpb, isc_dpb_user_name, ParamValue(params, "User_name"));
   AddDpbString(dpb, isc_dpb_password, ParamValue(params, "Password"));
   AddDpbString(dpb, isc_dpb_lc_ctype, "UTF8");
+  // Over the network the server sends a dummy packet to a connection silent for a minute,
+  // so that a client gone without a word (and its locks) is found then, not after the
+  // system's two-hour keepalive.
+  if (!rtl::Trim(ParamValue(params, "Server")).empty())
+    AddDpbInt(dpb, isc_dpb_dummy_packet_interval, kDummyPacketSeconds);
+  return dpb;
+}
+
+void FirebirdConnection::Open(const ParamList& params) {
+  Close();
+  const std::string dpb = Dpb(params);
   std::string target = ConnectionString(params);
   noWait_ = rtl::SameText(rtl::Trim(ParamValue(params, "LockWait")), "No");
   isc_attach_database(status_, 0, target.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());

@@ -42,6 +42,9 @@ class FirebirdConnection : public Connection {
 
   // The connection string fbclient gets: "path", "host:path" or "host/port:path".
   static std::string ConnectionString(const ParamList& params);
+  // The attachment's parameter block: user, password, character set, and for a server the
+  // interval of its dummy packets to an idle connection.
+  static std::string Dpb(const ParamList& params);
 
  protected:
   void ExecuteDirect(const std::string& sql) override;

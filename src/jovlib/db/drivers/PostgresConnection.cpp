@@ -95,9 +95,19 @@ void PostgresConnection::Open(const ParamList& params) {
   }
   keys.push_back("client_encoding");
   values.emplace_back("UTF8");
+  // TCP keepalives both ways, so that a peer gone without a word (a machine switched off,
+  // a cut cable) is found in about two minutes, not the system's two hours: the client's
+  // side through libpq, the server's side (which frees the locks of a lost client) through
+  // the session's settings.
+  for (const auto& [key, value] : kKeepalives) {
+    keys.push_back(key);
+    values.emplace_back(value);
+  }
   // Service statements are short: compiling them with JIT only adds latency.
   keys.push_back("options");
-  values.emplace_back("-c DateStyle=ISO,MDY -c jit=off");
+  values.emplace_back(
+      "-c DateStyle=ISO,MDY -c jit=off -c tcp_keepalives_idle=60 -c tcp_keepalives_interval=10 "
+      "-c tcp_keepalives_count=6");
   std::vector<const char*> vals;
   for (const auto& v : values) vals.push_back(v.c_str());
   keys.push_back(nullptr);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jovlib/db/DatabaseError.h"
@@ -15,6 +16,13 @@
 #include "jovlib/db/drivers/Watchdog.h"
 
 namespace db::drivers {
+
+// libpq's keepalive parameters of every connection: idle 60 s, then a probe every 10 s,
+// given up after 6.
+inline constexpr std::pair<const char*, const char*> kKeepalives[] = {{"keepalives", "1"},
+                                                                      {"keepalives_idle", "60"},
+                                                                      {"keepalives_interval", "10"},
+                                                                      {"keepalives_count", "6"}};
 
 // The kind of failure of a SQLSTATE.
 ErrorCategory PostgresCategory(const std::string& sqlstate);
