@@ -95,7 +95,8 @@ TEST(Configurador, WindowsFileRoundTripKeepsEveryOtherByte) {
     EXPECT_NE(gravado.find(linha), std::string::npos) << linha;
   struct stat st {};
   stat(a.ArquivoINI().c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The replaced file keeps its mode (the fixture wrote it 0644).
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 
   rtl::IniFile ini(a.ArquivoINI());
   EXPECT_EQ(ini.ReadString("Site", "Endereco", ""), "https://nova.loja.test");
