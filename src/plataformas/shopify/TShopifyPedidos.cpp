@@ -139,8 +139,9 @@ void TShopify::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     const JsonNode item = lista[i];
     std::string codigo, cor = "0", tam = "0";
     const std::string chave = LeCampoJSON(item, FbExpCoresTamanhos ? "variant_id" : "product_id");
-    // A line whose product the ERP does not know is left out of the order.
-    if (!BuscaProdutoERP(chave, codigo, cor, tam)) continue;
+    // A line the ERP does not know holds the whole order until it does.
+    if (!BuscaProdutoERP(chave, codigo, cor, tam))
+      throw PedidoIgnorado("produto " + chave + " da API não encontrado no ERP");
     const double qtde = LeValorJSON(item, "quantity");
     const double preco = LeValorJSON(item, "price");
     double precoFinal = preco;
