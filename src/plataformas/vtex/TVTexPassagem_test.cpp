@@ -131,7 +131,7 @@ TEST_P(PassagemVTex, AFailingInvoiceStatementLeavesTheOrderForTheNextPass) {
   EXPECT_TRUE(Requisicoes("POST").empty());
   EXPECT_EQ(ComecaCom("E Não foi possível associar a nota F61 do pedido 000061. Exceção "), 1);
   EXPECT_EQ(ComecaCom("E Não foi possível associar a nota F62 do pedido 000062. Exceção "), 1);
-  EXPECT_TRUE(NoLog("I Termino da Execução com Sucesso"));
+  EXPECT_TRUE(NoLog("I Termino da Execução com Problemas"));
 
   Executa(
       "CREATE TABLE NOTAITEN_001 (FATURA VARCHAR(10) NOT NULL, CODIGO VARCHAR(20), "
