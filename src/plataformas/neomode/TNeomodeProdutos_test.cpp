@@ -112,7 +112,7 @@ TEST_F(NeomodeProdutos, ARefusedPriceOrStockIsSentAgainNextPass) {
   for (const char* recurso :
        {"/cp/management/catalog/skus/stocks/batch", "/cp/management/catalog/prices"}) {
     servidor_.ClearRequests();
-    servidor_.On("PUT", Api(recurso), {503, "indisponivel"});
+    servidor_.On("PUT", Api(recurso), {500, "indisponivel"});
     ASSERT_TRUE(Exporta()) << recurso;
     EXPECT_EQ(Corpos("/cp/management/catalog/skus/stocks/batch").size(), 2u) << recurso;
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE MD5 IS NULL"), "5") << recurso;
