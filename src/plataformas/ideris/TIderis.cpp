@@ -6,7 +6,8 @@
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
-#include "plataformas/kit/SeparaSKU.h"
+#include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/ItensExportaveis.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -241,12 +242,17 @@ void TIderis::LeCabecalho(const JsonNode& pedido, const std::string& id, PedidoM
 }
 
 void TIderis::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
+  const plataformas::ItensExportaveis conhecidos{
+      [this](const std::string& t) { return DBLocal(t); }, Exportaveis()};
   const JsonNode lista = pedido["Item"];
   for (std::size_t i = 0; i < lista.Count(); ++i) {
     const JsonNode item = lista[i];
     if (!item.IsObject()) continue;
     std::string codigo, cor, tam;
-    plataformas::SeparaSKU(rtl::Trim(Maiusculo(item, "skuProdutoItem")), codigo, cor, tam);
+    const std::string sku = rtl::Trim(Maiusculo(item, "skuProdutoItem"));
+    // A line the ERP does not know holds the whole order until it does.
+    if (!conhecidos.PorSKU(*NovaQuery(), sku, codigo, cor, tam))
+      throw plataformas::PedidoIgnorado("produto " + sku + " da API não encontrado no ERP");
     const double preco = LeValorJSON(item, "precoUnitarioItem");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);

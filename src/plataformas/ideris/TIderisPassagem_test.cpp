@@ -99,6 +99,27 @@ TEST_P(PassagemIderis, StockOutOrdersInInvoicesBack) {
   EXPECT_TRUE(Requisicoes("PUT").empty());
 }
 
+// An order with a SKU the ERP does not have is held whole (no item is written from the
+// split SKU alone), reported once, and keeps the start date where it was; once the ERP has
+// the item, the next pass writes the order.
+TEST_P(PassagemIderis, AnOrderWithAnUnknownSkuIsHeldUntilTheErpHasIt) {
+  const std::string inicio = rtl::DateToStr(rtl::IncDay(rtl::Date(), -3));
+  ideristeste::Opcoes o;
+  o.data = inicio;
+  Configura(o);
+  Pedido desconhecido{.id = "5201"};
+  desconhecido.skus = {"1001-001-P", "1001-002-P"};
+  Lista({desconhecido, Pedido{.id = "5202", .documento = "11.444.777/0001-61"}});
+  const auto passa = [] {
+    ideristeste::Conector c;
+    return c.Executa();
+  };
+  ConfereRetido(passa, {"5202"}, 1, inicio, "5201",
+                "produto 1001-002-P da API não encontrado no ERP");
+  AcrescentaItem();
+  ConfereLiberado(passa, "5201", 2);
+}
+
 CONECTOR_EM_TODAS_AS_BASES(PassagemIderis);
 
 }  // namespace

@@ -21,6 +21,9 @@ TEST_F(IderisPedidos, AnOrderBecomesCustomerPostalCodeOrderAndItems) {
   Pedido p{.id = "5001"};
   p.skus = {"1001-001-P", "2001-001-40-A"};
   Lista({p});
+  Executa(
+      "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) "
+      "VALUES ('2001', '001', '40-A', '01', 'S', 1)");
   ideristeste::Conector c;
   ASSERT_TRUE(c.Prepara());
   ASSERT_TRUE(c.Importa());

@@ -6,7 +6,7 @@
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/ideris/TIderis.h"
 #include "plataformas/kit/ColecaoPadrao.h"
-#include "plataformas/kit/PedidosImportados.h"
+#include "plataformas/kit/PedidosFaturados.h"
 #include "plataformas/kit/ValorJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
@@ -54,25 +54,15 @@ bool TIderis::GravaRetorno() {
 // invoice was not accepted yet.
 bool TIderis::AbreSQLPedidosFaturados(db::TJovQuery& query) {
   try {
-    const std::string colecao = plataformas::ColecaoPadrao(FDadosPadraoPed);
-    const bool comLog = ExisteTabela("LOG_INTEGRACAO");
-    auto& sql = query.SQL();
-    sql.Clear();
-    sql.Add("SELECT P.NUMERO, P.PED_CLI, N.FATURA, N.CHAVE_NFE, N.SERIE, N.DT_EMISSAO, ");
-    sql.Add("NOTA_XML.XML AS XML_NOTA ");
-    sql.Add("FROM " + DBLocal("PEDIDO") + " P ");
-    sql.Add("JOIN " + DBLocal("NOTA") + " N ON P.NOTA = N.FATURA ");
-    sql.Add("LEFT JOIN " + DBLocal("NOTA_XML") + " NOTA_XML ON N.CHAVE_NFE = NOTA_XML.CHAVE ");
-    sql.Add("WHERE N.IMPRESSO <> 'C' AND N.DT_EMISSAO >= :DATA AND N.CHAVE_NFE IS NOT NULL ");
-    sql.Add("AND COALESCE(P.RASTREIO_ECOM,'') = '' ");
-    if (comLog) plataformas::SoImportadosPor(query, "P", NomePlataforma());
-    if (!rtl::Trim(colecao).empty()) {
-      sql.Add("AND P.COLECAO = :COLECAO");
-      query.ParamByName("COLECAO").SetAsString(colecao);
-    }
-    sql.Add("ORDER BY P.NUMERO");
-    query.ParamByName("DATA").SetAsDate(rtl::IncDay(rtl::DateOf(FDataInicial), -1));
-    query.Open();
+    const plataformas::PedidosFaturados faturados{
+        .tabela = [this](const std::string& t) { return DBLocal(t); },
+        .plataforma = ExisteTabela("LOG_INTEGRACAO") ? NomePlataforma() : "",
+        .inicio = FDataInicial,
+        .colecao = plataformas::ColecaoPadrao(FDadosPadraoPed),
+        .colunas = "NOTA_XML.XML AS XML_NOTA",
+        .juncoes =
+            "LEFT JOIN " + DBLocal("NOTA_XML") + " NOTA_XML ON N.CHAVE_NFE = NOTA_XML.CHAVE "};
+    faturados.Abre(query);
     return true;
   } catch (const std::exception& e) {
     GravaLogIntegracao(

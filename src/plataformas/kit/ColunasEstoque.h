@@ -1,7 +1,7 @@
 #pragma once
 // The stock columns of an export query whose item row is (TABPRECO.CODIGO, PAITEN.COR,
-// PAITEN.TAM): QUANTIDADE on hand in the selected deposits, QTDE_PEND held by orders and
-// QTDE_EXPEDICAO in dispatch, each 0 where there is none.
+// PAITEN.TAM), or the code alone: QUANTIDADE on hand in the selected deposits, QTDE_PEND
+// held by orders and QTDE_EXPEDICAO in dispatch, each 0 where there is none.
 #include <functional>
 #include <string>
 
@@ -23,8 +23,12 @@ struct ColunasEstoque {
   std::string colecao{};
   // Dispatch only of orders whose customer has an ENTIDADE row.
   bool expedicaoComCliente = true;
+  // Without it, no QTDE_EXPEDICAO column.
+  bool expedicao = true;
+  // Without it, the figures of the whole code (every colour and size): a row per code.
+  bool porCorTamanho = true;
 
-  // Adds the three columns, in that order, the last one without a trailing comma.
+  // Adds the columns, in that order, the last one without a trailing comma.
   void Adiciona(db::SqlText& sql) const;
   // Binds the collection, when the columns are restricted to one.
   void Liga(db::TJovQuery& query) const;

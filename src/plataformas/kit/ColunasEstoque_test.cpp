@@ -83,6 +83,8 @@ TEST_P(ColunasEstoqueTeste, CountsWhatTheOptionsSelect) {
     SCOPED_TRACE(caso.esperado);
     EXPECT_EQ(Estoques(caso.colunas), (std::vector<std::string>{caso.esperado, "7/0/0"}));
   }
+  // Whole codes: every colour and size of 1001 on each row.
+  EXPECT_EQ(Estoques({.porCorTamanho = false}), (std::vector<std::string>{"22/5/4", "22/5/4"}));
 }
 
 INSTANCIA_BASES(ColunasEstoqueTeste);

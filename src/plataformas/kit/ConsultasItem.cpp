@@ -1,31 +1,17 @@
 // ERP look-ups the order mappings of several platforms share.
 #include "integracao/ConsultaSQL.h"
-#include "integracao/ProdutosExportaveis.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ConectorRest.h"
+#include "plataformas/kit/ItensExportaveis.h"
 #include "rtl/Strings.h"
 
 namespace plataformas {
 
 bool ConectorRest::ItemPorIdEcom(const std::string& id, std::string& codigo, std::string& cor,
                                  std::string& tam, bool porColecao) {
-  auto query = NovaQuery();
-  auto& sql = query->SQL();
-  sql.Add("SELECT DISTINCT TABPRECO.CODIGO, PAITEN.COR, PAITEN.TAM");
-  sql.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
-  sql.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
-  sql.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
-  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  exportaveis.Condicao(sql, {"TABPRECO", "PAITEN", "PRODUTO"}, porColecao);
-  sql.Add("AND PAITEN.ID_ECOM = :ID_ECOM");
-  exportaveis.Liga(*query);
-  query->ParamByName("ID_ECOM").SetAsString(id);
-  query->Open();
-  if (query->Eof()) return false;
-  codigo = query->FieldByName("CODIGO").AsString();
-  cor = query->FieldByName("COR").AsString();
-  tam = query->FieldByName("TAM").AsString();
-  return true;
+  const ItensExportaveis itens{[this](const std::string& t) { return DBLocal(t); },
+                               Exportaveis()};
+  return itens.PorIdEcom(*NovaQuery(), id, porColecao, codigo, cor, tam);
 }
 
 bool ConectorRest::ExisteItem(const std::string& codigo, const std::string& cor,

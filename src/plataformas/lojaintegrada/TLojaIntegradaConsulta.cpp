@@ -3,6 +3,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/lojaintegrada/TLojaIntegrada.h"
 #include "rtl/Strings.h"
@@ -24,7 +25,6 @@ std::string Campo(const data::DataSet& q, const char* nome) {
 // row holds the same one, so rows that disagree count as changed).
 void TLojaIntegrada::MontaSQLGrade(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  const std::string depositos = exportaveis.Depositos();
   auto& s = query.SQL();
   s.Clear();
   s.Add("SELECT DISTINCT TABPRECO.CODIGO, " +
@@ -35,21 +35,14 @@ void TLojaIntegrada::MontaSQLGrade(db::TJovQuery& query, const std::string& cole
   s.Add("AND MIN(COALESCE(PAITEN.ID_ECOM, '')) = MAX(COALESCE(PAITEN.ID_ECOM, '')) ");
   s.Add("THEN MAX(PAITEN.MD5) END AS MD5, ");
   s.Add("CADCOR.DESCRICAO AS DESCOR, FAIXA_ITEN.POSICAO, MAX(PAITEN.BARRA) AS BARRA, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + depositos + ")),0) AS QUANTIDADE, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO ");
-  s.Add("AND PED_ITEN.COR = PAITEN.COR ");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PED_ITEN.QTDE > 0");
-  if (!colecaoPedido.empty()) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND, ");
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = exportaveis.Depositos(),
+      .porColecao = !colecaoPedido.empty(),
+      .colecao = colecaoPedido,
+      .expedicao = false};
+  estoque.Adiciona(s);
+  s.Add(", ");
   s.Add("(SELECT MAX(IDPA_ITEN.ID_ECOM)");
   s.Add("FROM " + DBLocal("PA_ITEN") + " IDPA_ITEN ");
   s.Add("WHERE IDPA_ITEN.CODIGO = TABPRECO.CODIGO");
@@ -69,7 +62,7 @@ void TLojaIntegrada::MontaSQLGrade(db::TJovQuery& query, const std::string& cole
   s.Add(std::string(kDescricao) + " ");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO");
   exportaveis.Liga(query);
-  if (!colecaoPedido.empty()) query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
+  estoque.Liga(query);
 }
 
 // One row per code: an id on any of its item rows means the product is in the store.

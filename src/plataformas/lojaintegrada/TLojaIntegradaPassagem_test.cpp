@@ -28,7 +28,7 @@ TEST_P(Passagem, ImportsNewOrdersIntoTheErpOnce) {
   servidor_.On("GET", Api("/pedido/103"), {200, desconhecido.Json()});
   {
     lojateste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // 103 held: the pass ends with problems
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, P.PGTO, P.SIT_DUP, P.TAB_TRANS, E.NOME, E.CNPJ, E.HISTORICO, "
@@ -55,10 +55,10 @@ TEST_P(Passagem, ImportsNewOrdersIntoTheErpOnce) {
   EXPECT_DOUBLE_EQ(rtl::StrToFloat(item[0][3]), 2);
   EXPECT_DOUBLE_EQ(rtl::StrToFloat(item[0][4]), 49.9);
 
-  // The next pass finds the two orders in the ERP: nothing more is written.
+  // The next pass finds the two orders in the ERP: nothing more is written; 103 is still held.
   {
     lojateste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "2");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENTIDADE_001"), "3");

@@ -6,6 +6,7 @@
 #include "integracao/ConsultaSQL.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ColecaoPadrao.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ExportaProdutos.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/magento2/TMagentoREST.h"
@@ -95,7 +96,12 @@ bool TMagentoREST::EnviaCores() {
 void TMagentoREST::MontaSQLProdutos(db::TJovQuery& query) const {
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
   const std::string colecao = plataformas::ColecaoPadrao(FDadosPadraoPed);
-  const bool porColecao = !rtl::Trim(colecao).empty();
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = exportaveis.Depositos(),
+      .porColecao = !rtl::Trim(colecao).empty(),
+      .colecao = colecao,
+      .expedicao = false};
   const std::string baseCor =
       "(SELECT CB.DESCRICAO FROM " + DBLocal("CADCOR") + " CB WHERE CB.COR = CADCOR.CORBASE)";
   const std::string detalhada =
@@ -107,21 +113,8 @@ void TMagentoREST::MontaSQLProdutos(db::TJovQuery& query) const {
       "PRODUTO.DESCRICAO, PRODUTO.COMP1, PRODUTO.PESO, PRODUTO.UNIDADE, PAITEN.COR, PAITEN.TAM, "
       "PAITEN.ID_ECOM_MAGENTO, ");
   s.Add("PAITEN.MD5, CADCOR.DESCRICAO AS DESCOR, ETQPROD.DESCRICAO AS CATEGORIA, PAITEN.BARRA, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + exportaveis.Depositos() + ")),0) AS QUANTIDADE, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO ");
-  s.Add("AND PED_ITEN.COR = PAITEN.COR ");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PED_ITEN.QTDE > 0");
-  if (porColecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND, ");
+  estoque.Adiciona(s);
+  s.Add(", ");
   s.Add(baseCor + " AS DESCCOR_BASE, ");
   s.Add(
       "PROD_ECOM.DETALHE, PROD_ECOM.GENERO_MEDIDA, PROD_ECOM.GENERO_MARKET, PROD_ECOM.MARCA, "
@@ -162,7 +155,7 @@ void TMagentoREST::MontaSQLProdutos(db::TJovQuery& query) const {
   s.Add("PROD_ECOM.GENERO_MARKET, FAIXA_ITEN.POSICAO ");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO ");
   exportaveis.Liga(query);
-  if (porColecao) query.ParamByName("COLECAO_PEDIDO").SetAsString(colecao);
+  estoque.Liga(query);
 }
 
 bool TMagentoREST::EnviaProdutos() {

@@ -16,13 +16,10 @@
 #include <vector>
 
 #include "integracao/UntFuncoes.h"
+#include "net/soap/RemoteInterface.h"
 #include "plataformas/kit/ConectorRest.h"
 #include "plataformas/magentosoap/TextoMagento.h"
 #include "rtl/Strings.h"
-
-namespace soap {
-class RemoteInterface;
-}
 
 namespace plataformas {
 
@@ -88,6 +85,37 @@ class ConectorMagentoSoap : public ConectorRest {
 
   // Sends endSession through `fim` when a session was opened; a failure is only logged.
   void EncerraSessao(const std::function<void()>& fim);
+
+  // The session of a document/literal binding: the "I" line `inicio`, then `porta` bound
+  // as `servidor`, the login with the settings' user and API key, and `depois`; a failure
+  // is the "E" line `erro` + its message, and false.
+  template <class Login, class Porta>
+  bool Entra(std::unique_ptr<Porta>& servidor, const std::string& porta, const std::string& inicio,
+             const std::string& erro, const std::function<void()>& depois) {
+    RegistraLog(inicio, "I");
+    try {
+      servidor = Vincula(porta).template As<Porta>();
+      Login login;
+      login.username() = FUsuario;
+      login.apiKey() = FSenha;
+      FSessionID = servidor->login(login)->result();
+      depois();
+      return true;
+    } catch (const std::exception& e) {
+      FalhaSoap(erro, e);
+      return false;
+    }
+  }
+  // Ends the session Entra opened, when it did.
+  template <class Fim, class Porta>
+  void Sai(const std::unique_ptr<Porta>& servidor) {
+    if (!servidor) return;
+    EncerraSessao([&] {
+      Fim fim;
+      fim.sessionId() = FSessionID;
+      servidor->endSession(fim);
+    });
+  }
 
   // Numbers as the store reads them: "." as the decimal mark.
   static std::string Numero(double valor);

@@ -20,29 +20,13 @@ using plataformas::magentosoap::Normaliza;
 
 TMagento::TMagento() = default;
 
-TMagento::~TMagento() {
-  if (!FServer) return;
-  EncerraSessao([this] {
-    T::endSessionParam fim;
-    fim.sessionId() = FSessionID;
-    FServer->endSession(fim);
-  });
-}
+TMagento::~TMagento() { Sai<T::endSessionParam>(FServer); }
 
 bool TMagento::ConectaEndereco() {
-  RegistraLog("Inicio da conexão da API", "I");
-  try {
-    FServer = Vincula("Mage_Api_Model_Server_Wsi_HandlerPort").As<Porta>();
-    T::loginParam login;
-    login.username() = FUsuario;
-    login.apiKey() = FSenha;
-    FSessionID = FServer->login(login)->result();
-    if (FbExpCoresTamanhos) CarregaOpcoesAtributo("color", FLstCores);
-    return true;
-  } catch (const std::exception& e) {
-    FalhaSoap("Erro na conexão da API ", e);
-    return false;
-  }
+  return Entra<T::loginParam>(FServer, "Mage_Api_Model_Server_Wsi_HandlerPort",
+                              "Inicio da conexão da API", "Erro na conexão da API ", [this] {
+                                if (FbExpCoresTamanhos) CarregaOpcoesAtributo("color", FLstCores);
+                              });
 }
 
 bool TMagento::BuscaDados() {

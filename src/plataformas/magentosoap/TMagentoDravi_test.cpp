@@ -239,7 +239,7 @@ TEST_F(Dravi, ARefusedCommentMakesNoShipment) {
   Loja(ops);
   for (int passagem = 0; passagem < 2; ++passagem) {
     Conector c;
-    EXPECT_TRUE(c.Executa()) << "an idle store is an ordinary pass";
+    EXPECT_FALSE(c.Executa()) << "the refused comment is a problem of the pass";
   }
   EXPECT_EQ(Pedidos("salesOrderAddComment").size(), 2u);
   EXPECT_TRUE(Pedidos("salesOrderShipmentCreate").empty());
@@ -259,7 +259,7 @@ TEST_F(Dravi, ExportsOptionsAndProducts) {
   Configura("S");
   {
     Conector c;
-    EXPECT_TRUE(c.Executa()) << "a failed size option does not end the pass";
+    EXPECT_FALSE(c.Executa()) << "a failed size option is a problem, not the end of the pass";
   }
   std::multiset<std::string> opcoes;
   for (const Json& o : Pedidos("catalogProductAttributeAddOption"))

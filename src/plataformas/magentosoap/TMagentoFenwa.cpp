@@ -16,29 +16,13 @@ using plataformas::magentosoap::Normaliza;
 
 TMagentoFenwa::TMagentoFenwa() = default;
 
-TMagentoFenwa::~TMagentoFenwa() {
-  if (!FServer) return;
-  EncerraSessao([this] {
-    F::endSessionParam fim;
-    fim.sessionId() = FSessionID;
-    FServer->endSession(fim);
-  });
-}
+TMagentoFenwa::~TMagentoFenwa() { Sai<F::endSessionParam>(FServer); }
 
 bool TMagentoFenwa::ConectaEndereco() {
-  RegistraLog("Inicio da Conexão do Site", "I");
-  try {
-    FServer = Vincula(FPorta).As<F::PortType>();
-    F::loginParam login;
-    login.username() = FUsuario;
-    login.apiKey() = FSenha;
-    FSessionID = FServer->login(login)->result();
-    if (FbExpProdutos) CarregaConfiguraveisSite();
-    return true;
-  } catch (const std::exception& e) {
-    FalhaSoap("Erro na Conexão do Site: ", e);
-    return false;
-  }
+  return Entra<F::loginParam>(FServer, FPorta, "Inicio da Conexão do Site",
+                              "Erro na Conexão do Site: ", [this] {
+                                if (FbExpProdutos) CarregaConfiguraveisSite();
+                              });
 }
 
 void TMagentoFenwa::CarregaConfiguraveisSite() {

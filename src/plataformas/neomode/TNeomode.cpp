@@ -8,8 +8,8 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/CredenciaisCliente.h"
+#include "plataformas/kit/ItensExportaveis.h"
 #include "plataformas/kit/LeituraJson.h"
-#include "plataformas/kit/SeparaSKU.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -165,15 +165,16 @@ PedidoMapeado TNeomode::MapeiaPedido(const JsonNode& pedido) {
   p.pedido.Texto("PED_CLI", p.chave);
   p.pedido.Texto("PGTO", "0");
 
+  const plataformas::ItensExportaveis conhecidos{
+      [this](const std::string& t) { return DBLocal(t); }, Exportaveis()};
   const JsonNode itens = pedido["items"];
   for (std::size_t i = 0; i < itens.Count(); ++i) {
     const JsonNode produto = itens[i]["sku"]["product"];
     const std::string sku = rtl::Trim(Texto(produto, "code"));
     std::string codigo, tam, cor;
-    if (!BuscaProdutoERP(sku, codigo, tam, cor)) {
-      RegistraLog("Não foi possível encontrar o produto " + codigo + " da API no ERP ", "E");
-      continue;
-    }
+    // A line the ERP does not know holds the whole order until it does.
+    if (!conhecidos.PorSKU(*NovaQuery(), sku, codigo, cor, tam))
+      throw plataformas::PedidoIgnorado("produto " + sku + " da API não encontrado no ERP");
     const double preco = LeValorJSON(produto, "unitPrice");
     LinhaCDS& item = p.itens.emplace_back();
     item.Texto("CODIGO", codigo);
@@ -184,29 +185,4 @@ PedidoMapeado TNeomode::MapeiaPedido(const JsonNode& pedido) {
     item.Numero("PRECO", preco);
   }
   return p;
-}
-
-// The exportable item row a SKU code "code-colour-size" stands for.
-bool TNeomode::BuscaProdutoERP(const std::string& sku, std::string& codigo, std::string& tam,
-                               std::string& cor) {
-  plataformas::SeparaSKU(sku, codigo, cor, tam);
-  auto query = NovaQuery();
-  auto& sql = query->SQL();
-  sql.Add("SELECT DISTINCT TABPRECO.CODIGO, PAITEN.COR, PAITEN.TAM");
-  sql.Add("FROM " + DBLocal("TABPRECO") + " TABPRECO ");
-  sql.Add("INNER JOIN " + DBLocal("PRODUTO") + " PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO)");
-  sql.Add("INNER JOIN " + DBLocal("PA_ITEN") + " PAITEN ON (TABPRECO.CODIGO = PAITEN.CODIGO)");
-  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  exportaveis.Condicao(sql, {"TABPRECO", "PAITEN", "PRODUTO"}, false);
-  sql.Add("AND PRODUTO.CODIGO = :CODIGO AND PAITEN.COR = :COR AND PAITEN.TAM = :TAM");
-  exportaveis.Liga(*query);
-  query->ParamByName("CODIGO").SetAsString(codigo);
-  query->ParamByName("COR").SetAsString(cor);
-  query->ParamByName("TAM").SetAsString(tam);
-  query->Open();
-  if (query->Eof()) return false;
-  codigo = query->FieldByName("CODIGO").AsString();
-  cor = query->FieldByName("COR").AsString();
-  tam = query->FieldByName("TAM").AsString();
-  return true;
 }

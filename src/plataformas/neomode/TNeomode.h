@@ -40,14 +40,13 @@ class TNeomode : public plataformas::ConectorRest {
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
-  bool BuscaProdutoERP(const std::string& sku, std::string& codigo, std::string& tam,
-                       std::string& cor);
 
   // Catalogue.
   void LeLinha(db::TJovQuery& query, Produto& p);
   void EnviaProduto(plataformas::SessaoRest& sessao, Produto& p);
-  void AtualizaPreco(plataformas::SessaoRest& sessao, const Produto& p);
-  void AtualizaEstoque(plataformas::SessaoRest& sessao, const Produto& p);
+  // True when the platform accepted it.
+  bool AtualizaPreco(plataformas::SessaoRest& sessao, const Produto& p);
+  bool AtualizaEstoque(plataformas::SessaoRest& sessao, const Produto& p);
 
   // Invoices back.
   bool AbreSQLPedidosFaturados(db::TJovQuery& query);

@@ -41,7 +41,7 @@ TEST_P(PassagemNeomode, CatalogueOutOrdersInInvoicesBack) {
   const net::Json lista = net::Json::array(
       {Pedido("NM-1", "390.533.447-05"), Pedido("NM-2", "11.444.777/0001-61"), Pedido("NM-3", "")});
   servidor_.On("GET", Api(kPedidos), {200, lista.dump()});
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
 
   EXPECT_EQ(Requisicoes("PUT", "/cp/management/catalog/products").size(), 2u);
   const auto pedidos = Linhas(
@@ -57,7 +57,7 @@ TEST_P(PassagemNeomode, CatalogueOutOrdersInInvoicesBack) {
   Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI) VALUES ('000050', 'OUTRO-1')");
   Fatura("000050", "F3");
   servidor_.ClearRequests();
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
   const auto notas = Requisicoes("PUT", "/management/commerce/orders/");
   ASSERT_EQ(notas.size(), 2u);
   EXPECT_EQ(notas[0].path, Api("/management/commerce/orders/NM-1/invoicedetails"));
@@ -71,10 +71,31 @@ TEST_P(PassagemNeomode, CatalogueOutOrdersInInvoicesBack) {
 
   // Only the refused invoice goes again; nothing else is sent twice.
   servidor_.ClearRequests();
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
   const auto outra = Requisicoes("PUT");
   ASSERT_EQ(outra.size(), 1u);
   EXPECT_EQ(outra[0].path, Api("/management/commerce/orders/NM-2/invoicedetails"));
+}
+
+// An order with an item the ERP does not know is held whole, reported once, and keeps the
+// start date where it was; once the ERP knows the item, the next pass writes it.
+TEST_P(PassagemNeomode, AnOrderWithAnUnknownItemIsHeldUntilTheErpKnowsIt) {
+  const std::string inicio = rtl::DateToStr(rtl::IncDay(rtl::Date(), -3));
+  neomodeteste::Opcoes o;
+  o.data = inicio;
+  Configura(o);
+  const net::Json lista =
+      net::Json::array({Pedido("NM-1", "390.533.447-05", {"1001-001-P", "1001-002-P"}),
+                        Pedido("NM-2", "11.444.777/0001-61")});
+  servidor_.On("GET", Api(kPedidos), {200, lista.dump()});
+  const auto passa = [] {
+    neomodeteste::Conector c;
+    return c.Executa();
+  };
+  ConfereRetido(passa, {"NM-2"}, 1, inicio, "NM-1",
+                "produto 1001-002-P da API não encontrado no ERP");
+  AcrescentaItem();
+  ConfereLiberado(passa, "NM-1", 2);
 }
 
 CONECTOR_EM_TODAS_AS_BASES(PassagemNeomode);

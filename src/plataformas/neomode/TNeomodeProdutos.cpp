@@ -1,5 +1,5 @@
 // The catalogue export: the rows of one code make one product, its changed rows its SKUs;
-// an accepted product stamps their digests and is followed by its price and their stock.
+// the product, its price and their stock accepted stamp their digests.
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
@@ -161,12 +161,15 @@ void TNeomode::EnviaProduto(SessaoRest& sessao, Produto& p) {
                  falha))
     return;
   Sucesso("Produto Integrado " + p.codigo, p.codigo, kEnvio, "Produto Integrado.");
+  const bool preco = AtualizaPreco(sessao, p);
+  const bool estoque = AtualizaEstoque(sessao, p);
+  // Stamped only when the product, its price and its stock all went in: otherwise the
+  // rows stay changed and are sent again at the next pass.
+  if (!preco || !estoque) return;
   for (const integracao::VinculoProduto& v : p.pendentes) p.exporta.Carimba(v);
-  AtualizaPreco(sessao, p);
-  AtualizaEstoque(sessao, p);
 }
 
-void TNeomode::AtualizaPreco(SessaoRest& sessao, const Produto& p) {
+bool TNeomode::AtualizaPreco(SessaoRest& sessao, const Produto& p) {
   RegistraLog("Inicia o envio do preço do produto " + p.codigo, "I");
   net::Json preco;
   preco["sellerCode"] = p.vendedor;
@@ -179,25 +182,30 @@ void TNeomode::AtualizaPreco(SessaoRest& sessao, const Produto& p) {
                     .log = "Não foi possível integrar o preço no produto " + p.codigo + ".",
                     .descricao = "Nao foi possivel integrar o preco no produto.",
                     .dump = "EnvioPrecoProduto_" + p.codigo};
-  if (Requisita(sessao, net::HttpMethod::Put, "/cp/management/catalog/prices", &corpo, {204},
-                falha))
+  const bool aceito = Requisita(sessao, net::HttpMethod::Put, "/cp/management/catalog/prices",
+                                &corpo, {204}, falha);
+  if (aceito)
     Sucesso("Preço Integrado no produto " + p.codigo, p.codigo, "Envio de Preco Produto",
             "Preco integrado no produto na API.");
   RegistraLog("Fim do envio do preço do produto " + p.codigo, "I");
+  return aceito;
 }
 
-void TNeomode::AtualizaEstoque(SessaoRest& sessao, const Produto& p) {
+bool TNeomode::AtualizaEstoque(SessaoRest& sessao, const Produto& p) {
   RegistraLog("Inicia o envio do estoque do produto " + p.codigo, "I");
   const Falha falha{.chave = p.codigo,
                     .evento = "Envio de Estoque Produto",
                     .log = "Não foi possível integrar o estoque do produto " + p.codigo + ".",
                     .descricao = "Nao foi possivel integrar o estoque do produto na API.",
                     .dump = "EnvioEstoqueProduto_" + p.codigo};
-  if (Requisita(sessao, net::HttpMethod::Put, "/cp/management/catalog/skus/stocks/batch",
-                &p.estoques, {204}, falha))
+  const bool aceito = Requisita(sessao, net::HttpMethod::Put,
+                                "/cp/management/catalog/skus/stocks/batch", &p.estoques, {204},
+                                falha);
+  if (aceito)
     Sucesso("Estoque Integrado no produto " + p.codigo, p.codigo, "Envio de Estoque Produto",
             "Estoque Integrado no produto.");
   RegistraLog("Fim do envio do estoque do produto " + p.codigo, "I");
+  return aceito;
 }
 
 // One row per item (code, colour, size) of the selected tables, deposits and collections,

@@ -106,6 +106,30 @@ TEST_F(NeomodeProdutos, ARefusedProductIsSentAgainNextPass) {
   EXPECT_EQ(produtos[0][0]["code"], "1001");
 }
 
+// A product accepted whose price or stock was refused stores no digest: the next pass
+// sends the product, its price and its stock again.
+TEST_F(NeomodeProdutos, ARefusedPriceOrStockIsSentAgainNextPass) {
+  for (const char* recurso :
+       {"/cp/management/catalog/skus/stocks/batch", "/cp/management/catalog/prices"}) {
+    servidor_.ClearRequests();
+    servidor_.On("PUT", Api(recurso), {500, "indisponivel"});
+    ASSERT_TRUE(Exporta()) << recurso;
+    EXPECT_EQ(Corpos("/cp/management/catalog/skus/stocks/batch").size(), 2u) << recurso;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE MD5 IS NULL"), "5") << recurso;
+
+    servidor_.ClearRequests();
+    servidor_.On("PUT", Api(recurso), {204, ""});
+    ASSERT_TRUE(Exporta()) << recurso;
+    EXPECT_EQ(Corpos("/cp/management/catalog/products").size(), 2u) << recurso;
+    EXPECT_EQ(Corpos("/cp/management/catalog/prices").size(), 2u) << recurso;
+    const auto estoques = Corpos("/cp/management/catalog/skus/stocks/batch");
+    ASSERT_EQ(estoques.size(), 2u) << recurso;
+    EXPECT_EQ(estoques[0].size(), 3u) << recurso;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE MD5 IS NULL"), "0") << recurso;
+    Executa("UPDATE PA_ITEN_001 SET MD5 = NULL");
+  }
+}
+
 TEST_F(NeomodeProdutos, AStatementThatCannotBeOpenedFailsTheStep) {
   Executa("DROP TABLE FAIXA_ITEN_001");
   EXPECT_FALSE(Exporta());

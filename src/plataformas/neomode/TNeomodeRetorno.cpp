@@ -4,7 +4,7 @@
 
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ColecaoPadrao.h"
-#include "plataformas/kit/PedidosImportados.h"
+#include "plataformas/kit/PedidosFaturados.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/neomode/TNeomode.h"
 #include "rtl/DateTime.h"
@@ -29,23 +29,12 @@ bool TNeomode::GravaRetorno() {
 
 bool TNeomode::AbreSQLPedidosFaturados(db::TJovQuery& query) {
   try {
-    const std::string colecao = plataformas::ValorPadrao(FDadosPadraoPed, "COLECAO", false);
-    const bool comLog = ExisteTabela("LOG_INTEGRACAO");
-    auto& sql = query.SQL();
-    sql.Clear();
-    sql.Add("SELECT P.NUMERO, P.PED_CLI, N.FATURA, N.CHAVE_NFE, N.SERIE, N.DT_EMISSAO ");
-    sql.Add("FROM " + DBLocal("PEDIDO") + " P ");
-    sql.Add("JOIN " + DBLocal("NOTA") + " N ON P.NOTA = N.FATURA ");
-    sql.Add("WHERE N.IMPRESSO <> 'C' AND N.DT_EMISSAO >= :DATA AND N.CHAVE_NFE IS NOT NULL ");
-    sql.Add("AND COALESCE(P.RASTREIO_ECOM,'') = '' ");
-    if (comLog) plataformas::SoImportadosPor(query, "P", NomePlataforma());
-    if (!rtl::Trim(colecao).empty()) {
-      sql.Add("AND P.COLECAO = :COLECAO");
-      query.ParamByName("COLECAO").SetAsString(colecao);
-    }
-    sql.Add("ORDER BY P.NUMERO");
-    query.ParamByName("DATA").SetAsDate(rtl::IncDay(rtl::DateOf(FDataInicial), -1));
-    query.Open();
+    const plataformas::PedidosFaturados faturados{
+        .tabela = [this](const std::string& t) { return DBLocal(t); },
+        .plataforma = ExisteTabela("LOG_INTEGRACAO") ? NomePlataforma() : "",
+        .inicio = FDataInicial,
+        .colecao = plataformas::ValorPadrao(FDadosPadraoPed, "COLECAO", false)};
+    faturados.Abre(query);
     return true;
   } catch (const std::exception& e) {
     RegistraLog(

@@ -63,8 +63,9 @@ TEST_F(Neomode, ARefusedTokenEndsThePass) {
 }
 
 TEST_F(Neomode, AnOrderBecomesCustomerPostalCodeOrderAndItems) {
-  const net::Json lista = net::Json::array(
-      {Pedido("NM-1", "390.533.447-05", {"1001-001-P", "1001-002-M", "9999-001-P"})});
+  const net::Json lista =
+      net::Json::array({Pedido("NM-1", "390.533.447-05", {"1001-001-P", "1001-002-M"}),
+                        Pedido("NM-2", "390.533.447-05", {"1001-001-P", "9999-001-P"})});
   servidor_.On("GET", Api(kPedidos), {200, lista.dump()});
   neomodeteste::Conector c;
   ASSERT_TRUE(c.Prepara());
@@ -89,13 +90,17 @@ TEST_F(Neomode, AnOrderBecomesCustomerPostalCodeOrderAndItems) {
   EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd", ped.FieldByName("DTDIGITA").AsDateTime()),
             "2024-03-05");
   auto& itens = c.Itens();
-  ASSERT_EQ(itens.RecordCount(), 2);  // the unknown item is left out
+  ASSERT_EQ(itens.RecordCount(), 2);
   itens.First();
   EXPECT_EQ(Coluna(itens, "CODIGO") + "|" + Coluna(itens, "COR") + "|" + Coluna(itens, "TAM"),
             "1001|001|P");
   EXPECT_DOUBLE_EQ(itens.FieldByName("QTDE").AsFloat(), 2);
   EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO").AsFloat(), 49.9);
-  EXPECT_TRUE(NoLog("E Não foi possível encontrar o produto 9999 da API no ERP "));
+  // An item the ERP does not know holds its whole order, not just its line.
+  EXPECT_TRUE(NoLog("E Pedido NM-2 não importado: produto 9999-001-P da API não encontrado no ERP"));
+  EXPECT_EQ(Eventos("Neomode"),
+            std::vector<std::string>{"Importacao de Pedidos|2|NM-2|Pedido nao importado: produto "
+                                     "9999-001-P da API não encontrado no ERP"});
 }
 
 // The list is read to its end, a page at a time; an order the ERP holds is not read again;

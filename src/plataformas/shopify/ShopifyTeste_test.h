@@ -51,6 +51,7 @@ struct Opcoes {
   std::string grade = "S", produtos = "N", rastreio = "N", descricao = "N", salvaExcecao = "S";
   std::string desconto = "S", extra;
   std::string tabela = "01", deposito = "01";
+  std::string data;  // [Site] Data; empty: today
 };
 
 class Cenario : public conectorteste::Cenario {
@@ -74,7 +75,7 @@ class Cenario : public conectorteste::Cenario {
     GravaConfiguracao(
         "[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
         "\r\nUsuario=loja\r\nSenha=s3nh4-secreta\r\nStatusPedido=paid\r\nData=" +
-        rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=" +
+        (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) + "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=" +
         o.deposito + "\r\nCores/Tamanhos=" + o.grade + "\r\nProdutos=" + o.produtos +
         "\r\nRastreamento=" + o.rastreio + "\r\nAlteraDescricaoProdutos=" + o.descricao +
         "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n[Importa]\r\nDescontoSite=" + o.desconto +

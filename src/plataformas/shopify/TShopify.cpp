@@ -82,7 +82,8 @@ std::vector<JsonNode> TShopify::BuscaPagamentos(const std::string& id) {
       .chave = id,
       .evento = "Busca de Pagamentos",
       .log = "Não foi possível buscar a transação de pagamento do pedido " + id + " na API.",
-      .descricao = "Nao foi possivel buscar a transacao de pagamento do pedido na API."};
+      .descricao = "Nao foi possivel buscar a transacao de pagamento do pedido na API.",
+      .umaVez = true};
   if (!Requisita(sessao, net::HttpMethod::Get,
                  plataformas::Recurso("/orders/{id}/transactions.json").Segmento("id", id), nullptr,
                  {200}, falha))

@@ -2,6 +2,7 @@
 // in colour and size mode) with the stock summed over the selected deposits, the price of
 // the first selected price table that prices the code, and the link the item rows hold.
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/shopify/TShopify.h"
 #include "rtl/Strings.h"
 
@@ -26,37 +27,14 @@ void TShopify::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
       "PRODUTO.MARCA, MARCA.DESCRICAO AS DESC_MARCA, PRODUTO.GRUPO, GRUPO_PA.DESCRICAO AS "
       "DESC_GRUPO, ");
   s.Add("PRODUTO.PESO, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  if (grade) {
-    s.Add("AND PA_ITEN.COR = PAITEN.COR");
-    s.Add("AND PA_ITEN.TAM = PAITEN.TAM ");
-  }
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + depositos + ")),0) AS QUANTIDADE,");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO");
-  if (grade) {
-    s.Add("AND PED_ITEN.COR = PAITEN.COR ");
-    s.Add("AND PED_ITEN.TAM = PAITEN.TAM ");
-  }
-  s.Add("AND PED_ITEN.QTDE > 0");
-  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND,");
-  s.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE) AS QTDE ");
-  s.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ");
-  s.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO) ");
-  s.Add("INNER JOIN " + DBLocal("ENTIDADE") + " E ON (PEDIDO.CODCLI = E.CODCLI)");
-  s.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO ");
-  if (grade) {
-    s.Add("AND PEDIDO3.COR = PAITEN.COR ");
-    s.Add("AND PEDIDO3.TAM = PAITEN.TAM ");
-  }
-  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_EXPEDICAO");
-  s.Add("AND PEDIDO3.QTDE > 0");
-  s.Add("),0) AS QTDE_EXPEDICAO, ");
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = depositos,
+      .porColecao = colecao,
+      .colecao = colecaoPedido,
+      .porCorTamanho = grade};
+  estoque.Adiciona(s);
+  s.Add(", ");
   if (grade) {
     s.Add("PAITEN.COR, PAITEN.TAM, " + preco + ", CADCOR.DESCRICAO AS DESC_COR, ");
     s.Add("(SELECT MAX(IDPA_ITEN.ID_ECOM) ");
@@ -97,8 +75,5 @@ void TShopify::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao
     s.Add("ORDER BY TABPRECO.CODIGO");
   }
   exportaveis.Liga(query);
-  if (colecao) {
-    query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
-    query.ParamByName("COLECAO_EXPEDICAO").SetAsString(colecaoPedido);
-  }
+  estoque.Liga(query);
 }

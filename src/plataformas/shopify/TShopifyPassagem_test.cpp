@@ -29,10 +29,11 @@ class Passagem : public shopifyteste::Cenario,
 }  // namespace
 
 TEST_P(Passagem, ImportsEveryPageOnceAndWritesTheErp) {
+  AcrescentaItem("49999");
   {
     // The order without a customer is held: the pass ends with problems.
     shopifyteste::Conector c;
-    EXPECT_FALSE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // the order without a customer is a problem of the pass
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, P.RIS, P.FRETE, P.TAB_TRANS, P.ID_TRANSACAO, E.NOME, E.CNPJ, "
@@ -45,14 +46,15 @@ TEST_P(Passagem, ImportsEveryPageOnceAndWritesTheErp) {
   EXPECT_EQ(pedidos[0][4], "auth-Last-7Q");
   EXPECT_EQ(pedidos[0][5], "JOÃO D'ÁVILA");
   EXPECT_EQ(pedidos[0][6], "390.533.447-05");
-  EXPECT_EQ(pedidos[0][7], "2");
+  EXPECT_EQ(pedidos[0][7], "3");
   EXPECT_EQ(pedidos[1][5], "ANA LÚCIA");
   EXPECT_EQ(pedidos[1][6], "");
   EXPECT_EQ(pedidos[2][6], "11.444.777/0001-61");
   EXPECT_EQ(pedidos[2][7], "2");
   const auto item = Linhas(
       "SELECT I.QTDE, I.PRECO, I.PRECO_ORIG FROM PED_ITEN_001 I INNER JOIN PEDIDO_001 P ON "
-      "(P.NUMERO = I.NUMERO) WHERE P.PED_CLI = '5001000001' AND I.CODIGO = '1001'");
+      "(P.NUMERO = I.NUMERO) WHERE P.PED_CLI = '5001000001' AND I.CODIGO = '1001' AND "
+      "I.COR = '001'");
   ASSERT_EQ(item.size(), 1u);
   EXPECT_DOUBLE_EQ(rtl::StrToFloat(item[0][0]), 2);
   EXPECT_DOUBLE_EQ(rtl::StrToFloat(item[0][1]), 45);
@@ -180,6 +182,25 @@ TEST_P(Passagem, SeveralDepositsAndPriceTablesGiveOneProductWithOnePrice) {
   EXPECT_NE(preco("1001-001-P").find(R"("price":59.9,)"), std::string::npos);
   EXPECT_NE(preco("2001-001-40").find(R"("price":159.9,)"), std::string::npos);
   EXPECT_TRUE(passo().empty());
+}
+
+// An order with a variant the ERP does not know is held whole (before, its other lines
+// went in and the order was never read again), reported once, and keeps the start date
+// where it was; once the ERP knows the variant, the next pass writes it.
+TEST_P(Passagem, AnOrderWithAnUnknownVariantIsHeldUntilTheErpKnowsIt) {
+  const std::string inicio = rtl::DateToStr(rtl::IncDay(rtl::Date(), -3));
+  shopifyteste::Opcoes o;
+  o.data = inicio;
+  Configura(o);
+  servidor_.On("GET", Api("/orders.json"), {200, Arquivo("orders_page1.json")});
+  const auto passa = [] {
+    shopifyteste::Conector c;
+    return c.Executa();
+  };
+  ConfereRetido(passa, {"5001000002"}, 1, inicio, "5001000001",
+                "produto 49999 da API não encontrado no ERP");
+  AcrescentaItem("49999");
+  ConfereLiberado(passa, "5001000001", 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, Passagem, ::testing::ValuesIn(erpteste::Todas()),

@@ -136,16 +136,14 @@ void TShopify::LeCabecalho(const JsonNode& pedido, const std::string& id, LinhaC
 void TShopify::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
   const JsonNode lista = pedido["line_items"];
   const char* const campo = FbExpCoresTamanhos ? "variant_id" : "product_id";
-  std::string desconhecidos;
   for (std::size_t i = 0; i < lista.Count(); ++i) {
     const JsonNode item = lista[i];
     std::string codigo, cor = "0", tam = "0";
     const std::string chave = LeCampoJSON(item, campo);
-    // A line whose product the ERP does not know is left out of the order.
-    if (!BuscaProdutoERP(chave, codigo, cor, tam)) {
-      desconhecidos += (desconhecidos.empty() ? "" : ", ") + chave;
-      continue;
-    }
+    // A line the ERP does not know holds the whole order until it does.
+    if (!BuscaProdutoERP(chave, codigo, cor, tam))
+      throw PedidoIgnorado("produto " + chave + " da API não encontrado no ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=" +
+                           (FbExpCoresTamanhos ? "S" : "N") + " procura o " + campo + ")");
     const double qtde = LeValorJSON(item, "quantity");
     const double preco = LeValorJSON(item, "price");
     double precoFinal = preco;
@@ -163,10 +161,4 @@ void TShopify::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     linha.Numero("PRECO_ORIG", preco);
     linha.Numero("PRECO", precoFinal);
   }
-  // An order of none of the ERP's items is not written: say which ids were looked for.
-  if (itens.empty() && !desconhecidos.empty())
-    throw plataformas::PedidoIgnorado(
-        std::string("nenhum item no ERP: PA_ITEN.ID_ECOM sem o ") + campo + " " + desconhecidos +
-        " ([Exporta] Cores/Tamanhos=" + (FbExpCoresTamanhos ? "S" : "N") + " procura o " + campo +
-        ")");
 }

@@ -14,6 +14,7 @@ class ImportaPedidos : public shopifyteste::Cenario {
   void SetUp() override {
     Cenario::SetUp();
     VinculaProdutos();
+    AcrescentaItem("49999");  // the third line of the first order
   }
   // Prepara and Importa, answering the first one's result.
   bool Le(shopifyteste::Conector& c) { return c.Prepara() && c.Importa(); }
@@ -82,7 +83,7 @@ TEST_F(ImportaPedidos, CustomersOrdersAndItemsAreMapped) {
   EXPECT_EQ(ped.FieldByName("CIF").AsString(), "1");
 
   auto& itens = c.Itens();
-  ASSERT_EQ(itens.RecordCount(), 3);  // the variant unknown to the ERP is left out
+  ASSERT_EQ(itens.RecordCount(), 4);
   ASSERT_TRUE(itens.Locate("NUMERO;CODIGO", {std::string("1"), std::string("1001")}));
   EXPECT_EQ(itens.FieldByName("COR").AsString() + "/" + itens.FieldByName("TAM").AsString(),
             "001/P");
@@ -106,12 +107,15 @@ TEST_F(ImportaPedidos, WithoutColoursAndSizesItemsGoByProductAndWithoutDiscountB
   auto& itens = c.Itens();
   ASSERT_TRUE(itens.Locate("NUMERO;CODIGO", {std::string("1"), std::string("1001")}));
   EXPECT_EQ(itens.FieldByName("COR").AsString() + "/" + itens.FieldByName("TAM").AsString(), "0/0");
-  EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO").AsFloat(), 50);
-  EXPECT_EQ(itens.RecordCount(), 2);  // product 30002 is no item row's id
+  EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO").AsFloat(), 49.9);
+  // Product 30002 is no item row's id: its whole order waits.
+  EXPECT_EQ(itens.RecordCount(), 1);
+  EXPECT_EQ(c.Pedidos().FieldByName("PED_CLI").AsString(), "5001000002");
+  EXPECT_TRUE(NoLog("E Pedido 5001000001 não importado: produto 30002 da API não encontrado no ERP"));
 }
 
-// Without colours and sizes the items go by the store's product id: an order none of whose
-// products the ERP holds in PA_ITEN.ID_ECOM is held and says which ids were looked for.
+// Without colours and sizes the items go by the store's product id: an order with a product
+// the ERP does not hold in PA_ITEN.ID_ECOM is held and says which id and setting were used.
 TEST_F(ImportaPedidos, AnOrderOfNoKnownItemIsHeldNamingTheIdsAndTheSetting) {
   shopifyteste::Opcoes o;
   o.grade = "N";
@@ -120,11 +124,10 @@ TEST_F(ImportaPedidos, AnOrderOfNoKnownItemIsHeldNamingTheIdsAndTheSetting) {
   ASSERT_TRUE(Le(c));
   EXPECT_EQ(c.Pedidos().RecordCount(), 0);
   EXPECT_EQ(c.Clientes().RecordCount(), 0);
-  EXPECT_TRUE(NoLog("E Pedido 5001000001 não importado: nenhum item no ERP: PA_ITEN.ID_ECOM sem "
-                    "o product_id 30001, 30002, 39999 ([Exporta] Cores/Tamanhos=N procura o "
-                    "product_id)"));
-  EXPECT_TRUE(NoLog("E Pedido 5001000002 não importado: nenhum item no ERP: PA_ITEN.ID_ECOM sem "
-                    "o product_id 30001 ([Exporta] Cores/Tamanhos=N procura o product_id)"));
+  EXPECT_TRUE(NoLog("E Pedido 5001000001 não importado: produto 30001 da API não encontrado no "
+                    "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
+  EXPECT_TRUE(NoLog("E Pedido 5001000002 não importado: produto 30001 da API não encontrado no "
+                    "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
 }
 
 TEST_F(ImportaPedidos, EveryPageOfTheListIsRead) {
@@ -154,7 +157,7 @@ TEST_F(ImportaPedidos, EveryPageOfTheListIsRead) {
   // The order without a customer is not tied to the customer read before it.
   EXPECT_FALSE(c.Pedidos().Locate("PED_CLI", data::Value(std::string("5001000004"))));
   EXPECT_TRUE(NoLog("E Pedido 5001000004 não importado: Pedido sem cliente"));
-  EXPECT_EQ(c.Itens().RecordCount(), 5);
+  EXPECT_EQ(c.Itens().RecordCount(), 6);
 }
 
 // An order the store keeps listing without a customer gets one failed event, not one per
@@ -235,7 +238,7 @@ TEST_F(ImportaPedidos, AnOrderThatFailsHalfwayLeavesNoRows) {
   ASSERT_TRUE(Le(c));
   EXPECT_EQ(c.Pedidos().RecordCount(), 1);
   EXPECT_EQ(c.Clientes().RecordCount(), 1);
-  EXPECT_EQ(c.Itens().RecordCount(), 2);
+  EXPECT_EQ(c.Itens().RecordCount(), 3);
   EXPECT_EQ(ComecaCom("E Não foi possível importar o pedido 5001000002 para API. Exceção "), 1);
 }
 
@@ -250,38 +253,25 @@ TEST_F(ImportaPedidos, SameDocumentSharesOneCustomerRow) {
   EXPECT_EQ(c.Clientes().FieldByName("NOME").AsString(), "ANA LÚCIA");
 }
 
-// A reply that cannot be read is a failure with its "E" line, never an empty success.
-TEST_F(ImportaPedidos, UnreadableRepliesFailTheStep) {
+// An order list that cannot be read is a failure with its "E" line, never an empty
+// success.
+TEST_F(ImportaPedidos, AnUnreadableListFailsTheStep) {
   const struct {
     const char* caso;
-    std::string lista, transacoes;
-    bool preparado;
+    std::string lista;
     const char* linha;
   } casos[] = {
-      {"list not JSON", "<html>oops</html>", Arquivo("transactions.json"), false,
+      {"list not JSON", "<html>oops</html>",
        "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
-      {"list of another shape", R"({"orders":{"id":1}})", Arquivo("transactions.json"), false,
+      {"list of another shape", R"({"orders":{"id":1}})",
        "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
-      {"empty list body", "", Arquivo("transactions.json"), false,
+      {"empty list body", "",
        "E Não foi possível conectar na API. Exceção A resposta não é uma lista"},
-      {"transactions not JSON", Arquivo("orders_page1.json"), "{\"transactions\": [", true,
-       "E Não foi possível buscar a transação de pagamento do pedido 5001000001 na API. Exceção "
-       "A resposta não é um objeto JSON"},
   };
   for (const auto& c : casos) {
     servidor_.On("GET", Api("/orders.json"), {200, c.lista});
-    servidor_.On("GET", Api("/orders/{id}/transactions.json"), {200, c.transacoes});
     shopifyteste::Conector conector;
-    const bool preparado = conector.Prepara();
-    EXPECT_EQ(preparado, c.preparado) << c.caso;
-    // A reply read during one order's mapping holds that order only: the step goes on, and
-    // the "E" line makes the pass end with problems.
-    if (preparado) {
-      EXPECT_TRUE(conector.Importa()) << c.caso;
-      EXPECT_EQ(conector.Pedidos().Locate("PED_CLI", data::Value(std::string("5001000001"))),
-                false)
-          << c.caso;
-    }
+    EXPECT_FALSE(conector.Prepara()) << c.caso;
     EXPECT_GE(ComecaCom(c.linha), 1) << c.caso;
   }
 }
@@ -319,4 +309,42 @@ TEST_F(ImportaPedidos, CredentialsInARefusalReachNoLogNorEvent) {
     EXPECT_EQ(journal.find(segredo), std::string::npos) << journal;
     EXPECT_EQ(eventos.find(segredo), std::string::npos) << eventos;
   }
+}
+
+// A location or payment reply that cannot be read holds only the order that read it: the
+// other orders of the pass are imported, and the held one comes once the reply is read.
+TEST_F(ImportaPedidos, AnUnreadableReplyHoldsOnlyTheOrderThatReadIt) {
+  const std::string transacoes = Api("/orders/5001000001/transactions.json");
+  const struct {
+    const char* caso;
+    std::string rota, resposta;
+    std::vector<std::string> importados;
+  } casos[] = {
+      {"transactions a list", transacoes, "[]", {"5001000002"}},
+      {"transactions not JSON", transacoes, "{\"transactions\": [", {"5001000002"}},
+      {"location not JSON", Api("/locations.json"), "<html/>", {"5001000001", "5001000002"}},
+  };
+  for (const auto& c : casos) {
+    servidor_.On("GET", c.rota, {200, c.resposta});
+    {
+      shopifyteste::Conector conector;
+      ASSERT_TRUE(Le(conector)) << c.caso;
+      std::vector<std::string> importados;
+      auto& ped = conector.Pedidos();
+      for (ped.First(); !ped.Eof(); ped.Next())
+        importados.push_back(ped.FieldByName("PED_CLI").AsString());
+      EXPECT_EQ(importados, c.importados) << c.caso;
+      EXPECT_EQ(conector.Itens().RecordCount(), c.importados.size() == 2 ? 4 : 1) << c.caso;
+    }
+    servidor_.On("GET", Api("/locations.json"), {200, Arquivo("locations.json")});
+    servidor_.On("GET", c.rota, {200, Arquivo(c.rota == transacoes ? "transactions.json"
+                                                                   : "locations.json")});
+    shopifyteste::Conector conector;
+    ASSERT_TRUE(Le(conector)) << c.caso;
+    EXPECT_EQ(conector.Pedidos().RecordCount(), 2) << c.caso;
+  }
+  EXPECT_EQ(conectorteste::Cenario::Valor(
+                "SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '5001000001' AND "
+                "STATUS = '2' AND EVENTO = 'Busca de Pagamentos'"),
+            "1");
 }

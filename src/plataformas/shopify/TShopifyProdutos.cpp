@@ -67,6 +67,10 @@ bool TShopify::EnviaProdutos() {
   if (resposta) {
     ExportaProdutos exporta(*this, RegrasShopify());
     if (FbExpCoresTamanhos) {
+      if (rtl::Trim(FDepositoAPI).empty())
+        RegistraLog("Estoque não enviado: sem o ID do depósito da API; as variações ficam para "
+                    "a próxima execução",
+                    "E");
       Exportacao e(exporta);
       for (query->First(); !query->Eof(); query->Next()) EnviaLinhaVariacao(sessao, *query, e);
       if (!rtl::Trim(e.codigoPrincipal).empty() && e.pendente)
@@ -221,6 +225,8 @@ void TShopify::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atu
 
 bool TShopify::AtualizaEstoque(SessaoRest& sessao, const std::string& sku, const std::string& item,
                                double estoque) {
+  // Without the location (reported where it was looked up) no stock can go in.
+  if (rtl::Trim(FDepositoAPI).empty()) return false;
   const std::string texto = rtl::FloatToStr(estoque);
   const std::string ref =
       " do produto ID " + item + " Estoque " + texto + " SKU " + sku + " na API";

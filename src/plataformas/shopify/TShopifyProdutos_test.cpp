@@ -1,6 +1,8 @@
 // The catalogue export in both modes, the change test and the PA_ITEN stamps.
 #include "ShopifyTeste_test.h"
 
+using shopifyteste::Arquivo;
+
 namespace {
 
 class Produtos : public shopifyteste::Cenario {
@@ -34,12 +36,12 @@ class Produtos : public shopifyteste::Cenario {
     o.descricao = descricao;
     Configura(o);
   }
-  // A whole pass; the export's requests (orders, location and payments left out).
-  // `semProblemas`: whether the pass is to end without problems.
-  std::vector<std::string> Passo(bool semProblemas = true) {
+  // A whole pass, ending with problems when `problemas`; the export's requests (orders,
+  // location and payments left out).
+  std::vector<std::string> Passo(bool problemas = false) {
     servidor_.ClearRequests();
     shopifyteste::Conector c;
-    EXPECT_EQ(c.Executa(), semProblemas);
+    EXPECT_EQ(c.Executa(), !problemas);
     std::vector<std::string> r;
     for (const auto& req : servidor_.Requests()) {
       if (req.path.find("/orders") != std::string::npos ||
@@ -127,7 +129,7 @@ TEST_F(Produtos, AFailedStockUpdateIsSentAgainAtTheNextPass) {
   Executa("UPDATE PA_ITEN_001 SET QUANTIDADE = -3 WHERE CODIGO = '2001' AND TAM = '40'");
   servidor_.On("POST", Api("/inventory_levels/set.json"),
                {422, R"({"errors":["Inventory item does not have inventory tracking enabled"]})"});
-  Passo(false);
+  Passo(true);
   for (const auto& c : Carimbos()) {
     EXPECT_FALSE(c[3].empty());  // the variant exists: its id is kept
     EXPECT_EQ(c[4], "");         // but the row still counts as changed
@@ -155,13 +157,32 @@ TEST_F(Produtos, AFailedStockUpdateIsSentAgainAtTheNextPass) {
   EXPECT_TRUE(Passo().empty());
 }
 
+// Without the store's location no stock is sent: the variants keep their ids but not
+// their digests, and the next pass that finds the location sends the stock.
+TEST_F(Produtos, WithoutALocationTheStockWaitsForTheNextPass) {
+  Modo("S");
+  servidor_.On("GET", Api("/locations.json"), {200, R"({"locations":[]})"});
+  const auto primeira = Passo(true);
+  EXPECT_EQ(std::count(primeira.begin(), primeira.end(), "POST /inventory_levels/set.json"), 0);
+  for (const auto& c : Carimbos()) {
+    EXPECT_FALSE(c[3].empty());
+    EXPECT_EQ(c[4], "");
+  }
+  EXPECT_EQ(ComecaCom("E Estoque não enviado: sem o ID do depósito da API"), 1);
+
+  servidor_.On("GET", Api("/locations.json"), {200, Arquivo("locations.json")});
+  const auto segunda = Passo();
+  EXPECT_EQ(std::count(segunda.begin(), segunda.end(), "POST /inventory_levels/set.json"), 5);
+  for (const auto& c : Carimbos()) EXPECT_EQ(c[4].size(), 32u);
+}
+
 TEST_F(Produtos, FailedVariantLeavesTheRowUnstampedAndDumped) {
   Modo("S");
   servidor_.OnSequence(
       "POST", Api("/products/{id}/variants.json"),
       {fakes::CannedReply(422, R"({"errors":{"sku":["has already been taken"]}})"),
        fakes::CannedReply(201, R"({"variant":{"id":40007,"inventory_item_id":50007}})")});
-  Passo(false);
+  Passo(true);
   const auto carimbos = Carimbos();
   EXPECT_EQ(carimbos[1][3] + carimbos[1][4], "");  // 1001/001/P failed
   EXPECT_TRUE(

@@ -91,9 +91,10 @@ class TTrayCorp : public plataformas::ConectorRest {
   void EnviaProduto(plataformas::SessaoRest& sessao, db::TJovQuery& query,
                     plataformas::ExportaProdutos& exporta, Grupo& grupo);
   net::Json CorpoProduto(const data::DataSet& q, double estoque) const;
-  void VinculaCategoria(plataformas::SessaoRest& sessao, const data::DataSet& q,
+  // True when the store accepted the link.
+  bool VinculaCategoria(plataformas::SessaoRest& sessao, const data::DataSet& q,
                         const std::string& sku);
-  void VinculaInformacoes(plataformas::SessaoRest& sessao, const data::DataSet& q,
+  bool VinculaInformacoes(plataformas::SessaoRest& sessao, const data::DataSet& q,
                           const std::string& sku);
 
   std::vector<plataformas::ItemLido> FPedidosLidos;

@@ -2,13 +2,19 @@
 // its price, stock, texts and platform ids. Its column list and order fix the row MD5.
 #include "integracao/ProdutosExportaveis.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/traycorp/TTrayCorp.h"
 #include "rtl/Strings.h"
 
 void TTrayCorp::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  const std::string depositos = exportaveis.Depositos();
-  const bool colecao = !rtl::Trim(colecaoPedido).empty();
+  // Dispatch of every order, with or without its customer row.
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = exportaveis.Depositos(),
+      .porColecao = !rtl::Trim(colecaoPedido).empty(),
+      .colecao = colecaoPedido,
+      .expedicaoComCliente = false};
   const std::string descricao =
       "CAST(SUBSTRING(PROD_ECOM.DESC_DETALHADA FROM 1 FOR 4000) AS VARCHAR(4000))";
   auto& s = query.SQL();
@@ -17,24 +23,8 @@ void TTrayCorp::MontaSQLProdutos(db::TJovQuery& query, const std::string& coleca
   s.Add("PRODUTO.PESO, PRODUTO.UNIDADE, PAITEN.COR, PAITEN.TAM, PAITEN.ID_ECOM, PAITEN.MD5,");
   s.Add("CADCOR.DESCRICAO AS DESCOR, ETQPROD.DESCRICAO AS CATEGORIA, PAITEN.BARRA,");
   s.Add("TABLIN.DESCRICAO AS DESC_LINHA, ETQPROD.ID_ECOM AS ID_ECOM_CATEGORIA,");
-  s.Add("(SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE, 0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM AND PA_ITEN.DEPOSITO IN (" + depositos + ")) AS QUANTIDADE,");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE, 0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " P");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (P.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO AND PED_ITEN.COR = PAITEN.COR");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM AND PED_ITEN.QTDE > 0");
-  if (colecao) s.Add("AND P.COLECAO = :COLECAO_PEDIDO");
-  s.Add("), 0) AS QTDE_PEND,");
-  s.Add("COALESCE((SELECT SUM(PEDIDO3.QTDE)");
-  s.Add("FROM " + DBLocal("PEDIDO3") + " PEDIDO3");
-  s.Add("INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO)");
-  s.Add("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO AND PEDIDO3.COR = PAITEN.COR");
-  s.Add("AND PEDIDO3.TAM = PAITEN.TAM AND PEDIDO3.QTDE > 0");
-  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_EXPEDICAO");
-  s.Add("), 0) AS QTDE_EXPEDICAO,");
+  estoque.Adiciona(s);
+  s.Add(",");
   s.Add("FAIXA_ITEN.POSICAO, PRODUTO.MARCA, MARCA.DESCRICAO AS DESC_MARCA, PROD_ECOM.TITULO,");
   s.Add(descricao + " AS DESC_DETALHADA, PROD_ECOM.INTEGRA_MARKET, PROD_ECOM.DETALHE,");
   s.Add("PRODUTO.LARGURA, PRODUTO.ESPESSURA AS ALTURA, PRODUTO.COMPRI");
@@ -63,8 +53,5 @@ void TTrayCorp::MontaSQLProdutos(db::TJovQuery& query, const std::string& coleca
   s.Add("TABLIN.DESCRICAO, ETQPROD.ID_ECOM");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO");
   exportaveis.Liga(query);
-  if (colecao) {
-    query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
-    query.ParamByName("COLECAO_EXPEDICAO").SetAsString(colecaoPedido);
-  }
+  estoque.Liga(query);
 }

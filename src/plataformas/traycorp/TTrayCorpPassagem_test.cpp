@@ -52,6 +52,7 @@ TEST_P(PassagemTrayCorp, OrdersAreWrittenAndTheirStatusSentBack) {
   traycorpteste::Opcoes o;
   o.rastreio = "S";
   Configura(o);
+  AcrescentaItem("99999");
   ASSERT_TRUE(Passa());
 
   const auto pedidos = Linhas(
@@ -60,7 +61,7 @@ TEST_P(PassagemTrayCorp, OrdersAreWrittenAndTheirStatusSentBack) {
       "FROM PEDIDO_001 P INNER JOIN ENTIDADE_001 E ON (E.CODCLI = P.CODCLI) ORDER BY P.PED_CLI");
   ASSERT_EQ(pedidos.size(), 3u);
   EXPECT_EQ(pedidos[0],
-            (std::vector<std::string>{"EC501", "390.533.447-05", "30 60 90 ", "2345", "2"}));
+            (std::vector<std::string>{"EC501", "390.533.447-05", "30 60 90 ", "2345", "3"}));
   EXPECT_EQ(pedidos[1][1], "11.444.777/0001-61");
   EXPECT_EQ(pedidos[2][0], "EC506");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENTIDADE_001"), "3");
@@ -75,7 +76,7 @@ TEST_P(PassagemTrayCorp, OrdersAreWrittenAndTheirStatusSentBack) {
   Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI) VALUES ('000051', 'ML-77')");
   Fatura("000051", "F5", "'5102'", "'BR5'");
   servidor_.ClearRequests();
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
 
   const auto status = Requisicoes("PUT", "/pedidos/");
   ASSERT_EQ(status.size(), 3u);
@@ -107,7 +108,7 @@ TEST_P(PassagemTrayCorp, OrdersAreWrittenAndTheirStatusSentBack) {
 
   // Nothing is sent twice; the refused one is tried again.
   servidor_.ClearRequests();
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
   EXPECT_TRUE(Requisicoes("PUT", "/pedidos/").empty());
   ASSERT_EQ(Requisicoes("POST", "/pedidos/").size(), 0u) << "its body is still no valid JSON";
   EXPECT_EQ(Estado(Numero("EC502")), "FAT");
@@ -146,6 +147,24 @@ TEST_P(PassagemTrayCorp, ExportsTheCatalogueOnce) {
   EXPECT_TRUE(Requisicoes("POST", "/produtos").empty());
   EXPECT_TRUE(Requisicoes("POST", "/categorias").empty());
   EXPECT_TRUE(Requisicoes("PUT").empty());
+}
+
+// An order with a variant the ERP does not know is held whole, reported once, and keeps
+// the start date where it was; once the ERP knows the variant, the next pass writes it.
+TEST_P(PassagemTrayCorp, AnOrderWithAnUnknownVariantIsHeldUntilTheErpKnowsIt) {
+  const std::string inicio = rtl::DateToStr(rtl::IncDay(rtl::Date(), -3));
+  traycorpteste::Opcoes o;
+  o.data = inicio;
+  Configura(o);
+  const net::Json lista =
+      net::Json::array({traycorpteste::Pedido(501, "390.533.447-05", 3, "Sédex", {40001, 99999}),
+                        traycorpteste::Pedido(502, "11.444.777/0001-61", 1, "PAC", {40004})});
+  servidor_.On("GET", Api("/pedidos"), {200, lista.dump()});
+  const auto passa = [this] { return Passa(); };
+  ConfereRetido(passa, {"EC502"}, 1, inicio, "EC501",
+                "produto 99999 da API não encontrado no ERP");
+  AcrescentaItem("99999");
+  ConfereLiberado(passa, "EC501", 2);
 }
 
 CONECTOR_EM_TODAS_AS_BASES(PassagemTrayCorp);

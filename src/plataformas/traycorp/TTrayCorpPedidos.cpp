@@ -166,10 +166,9 @@ void TTrayCorp::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     if (!item.IsObject()) continue;
     const std::string variante = rtl::Trim(Texto(item, "produtoVarianteId"));
     std::string codigo, cor, tam;
-    if (!ItemPorIdEcom(variante, codigo, cor, tam)) {
-      RegistraLog("Não foi possível encontrar o produto " + variante + " da API no ERP ", "E");
-      continue;
-    }
+    // A line the ERP does not know holds the whole order until it does.
+    if (!ItemPorIdEcom(variante, codigo, cor, tam))
+      throw PedidoIgnorado("produto " + variante + " da API não encontrado no ERP");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);
     linha.Texto("COR", cor);

@@ -68,6 +68,7 @@ TEST_F(PedidosTrayCorp, BuyersOrdersPaymentsAndItemsAreMapped) {
   o.status = "Aprovado";
   o.data = "10/03/2024";
   Configura(o);
+  AcrescentaItem("99999");
   traycorpteste::Conector c;
   ASSERT_TRUE(Le(c));
 
@@ -108,16 +109,14 @@ TEST_F(PedidosTrayCorp, BuyersOrdersPaymentsAndItemsAreMapped) {
   EXPECT_EQ(ped.FieldByName("TAB_TRANS").AsString(), "") << "an inactive shipping method";
   EXPECT_EQ(Campo(ped, "PED_CLI", "EC506", "PGTO"), "0");
 
-  // The unknown variant is logged and left out; the order keeps its other items.
   auto& itens = c.Itens();
-  EXPECT_EQ(itens.RecordCount(), 4);
+  EXPECT_EQ(itens.RecordCount(), 5);
   ASSERT_TRUE(itens.Locate("NUMERO", data::Value(numero)));
   EXPECT_EQ(itens.FieldByName("CODIGO").AsString(), "1001");
   EXPECT_EQ(itens.FieldByName("COR").AsString(), "001");
   EXPECT_EQ(itens.FieldByName("TAM").AsString(), "P");
   EXPECT_DOUBLE_EQ(itens.FieldByName("QTDE").AsFloat(), 2);
   EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO_ORIG").AsFloat(), 44.9);
-  EXPECT_TRUE(NoLog("E Não foi possível encontrar o produto 99999 da API no ERP "));
   EXPECT_TRUE(NoLog("I Lendo pedido EC502 da 1° página"));
   EXPECT_TRUE(NoLog("I Total de pedidos lidos 3"));
 }

@@ -217,8 +217,8 @@ bool TTrayCorp::EnviaProdutos() {
   return true;
 }
 
-// One variant: created or updated when its row changed, stamped when accepted, and its
-// product colour linked at its first accepted variant.
+// One variant: created or updated when its row changed, its product colour linked at its
+// first accepted variant, and stamped when all of that was accepted.
 void TTrayCorp::EnviaProduto(SessaoRest& sessao, db::TJovQuery& q,
                              plataformas::ExportaProdutos& exporta, Grupo& grupo) {
   const std::string codigo = Campo(q, "CODIGO");
@@ -258,19 +258,24 @@ void TTrayCorp::EnviaProduto(SessaoRest& sessao, db::TJovQuery& q,
                               Campo(q, "PRECO") + " - Estoque " + rtl::FloatToStr(estoque) +
                               " - Peso " + rtl::FloatToStr(Numero(q, "PESO"));
     Sucesso(texto, sku, novo ? "Envio de Produtos" : "Envio de Produto", texto);
-    VinculoProduto vinculo{codigo, cor, tam, std::nullopt, md5};
+
+    bool vinculado = true;
+    if (codigo + "-" + cor != grupo.chave) {
+      grupo.chave = codigo + "-" + cor;
+      if (novo) {
+        vinculado = VinculaCategoria(sessao, q, sku);
+        vinculado = VinculaInformacoes(sessao, q, sku) && vinculado;
+      } else {
+        vinculado = VinculaInformacoes(sessao, q, sku);
+        if (FbExpCategorias) vinculado = VinculaCategoria(sessao, q, sku) && vinculado;
+      }
+    }
+    // The digest once the variant and its links went in; a new variant keeps its id either
+    // way, so that the next pass updates it instead of creating it again.
+    if (!vinculado && !novo) return;
+    VinculoProduto vinculo{codigo, cor, tam, std::nullopt, vinculado ? md5 : ""};
     if (novo && !idEnviado.empty()) vinculo.id = idEnviado;
     exporta.Carimba(vinculo);
-
-    if (codigo + "-" + cor == grupo.chave) return;
-    grupo.chave = codigo + "-" + cor;
-    if (novo) {
-      VinculaCategoria(sessao, q, sku);
-      VinculaInformacoes(sessao, q, sku);
-    } else {
-      VinculaInformacoes(sessao, q, sku);
-      if (FbExpCategorias) VinculaCategoria(sessao, q, sku);
-    }
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falha, e.what());
   }
@@ -312,8 +317,9 @@ net::Json TTrayCorp::CorpoProduto(const data::DataSet& q, double estoque) const 
   return c;
 }
 
-// Makes the row's category the product's main one, then removes its other categories.
-void TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
+// Makes the row's category the product's main one, then removes its other categories;
+// true when the link was accepted.
+bool TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
                                  const std::string& sku) {
   const std::string codigo = Campo(q, "CODIGO");
   const std::string categoria = Campo(q, "CATEGORIA");
@@ -324,10 +330,13 @@ void TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
              " na API.",
       .descricao = "Nao foi possivel vincular a categoria ao produto " + codigo + " na API.",
       .dump = "VinculaCategoria_" + categoria};
+  bool vinculada = false;
   try {
     const net::Json corpo{{"categoriaPrincipalId", NumeroJson(Campo(q, "ID_ECOM_CATEGORIA"))}};
-    if (Requisita(sessao, net::HttpMethod::Post,
-                  RecursoProduto("/produtos/{sku}/categorias", sku, "sku"), &corpo, {200}, vincula))
+    vinculada =
+        Requisita(sessao, net::HttpMethod::Post,
+                  RecursoProduto("/produtos/{sku}/categorias", sku, "sku"), &corpo, {200}, vincula);
+    if (vinculada)
       Sucesso("Categoria " + categoria + " vinculada ao produto " + codigo + " na API.", categoria,
               "Vincula Categoria", "Categoria vinculada ao produto " + codigo + " na API.");
   } catch (const std::exception& e) {
@@ -342,7 +351,7 @@ void TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
   try {
     if (!Requisita(sessao, net::HttpMethod::Get,
                    RecursoProduto("/produtos/{sku}/categorias", sku, "Sku"), nullptr, {200}, busca))
-      return;
+      return vinculada;
     const JsonNode lista = sessao.JsonRetorno();
     if (!lista.IsArray())
       throw std::runtime_error("A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
@@ -357,10 +366,12 @@ void TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, busca, e.what());
   }
+  return vinculada;
 }
 
-// Creates the product's text information, or replaces the one it has.
-void TTrayCorp::VinculaInformacoes(SessaoRest& sessao, const data::DataSet& q,
+// Creates the product's text information, or replaces the one it has; true when the
+// store accepted it (or there was none to replace).
+bool TTrayCorp::VinculaInformacoes(SessaoRest& sessao, const data::DataSet& q,
                                    const std::string& sku) {
   const std::string codigo = Campo(q, "CODIGO");
   const Recurso informacoes = RecursoProduto("/produtos/{sku}/informacoes", sku, "Sku");
@@ -384,7 +395,7 @@ void TTrayCorp::VinculaInformacoes(SessaoRest& sessao, const data::DataSet& q,
          .descricao = "Nao foi possivel buscar o ID das informacoes de texto do produto na API."},
         e.what());
   }
-  if (achou && info.empty()) return;
+  if (achou && info.empty()) return true;
 
   const Falha falha{
       .chave = codigo,
@@ -409,7 +420,9 @@ void TTrayCorp::VinculaInformacoes(SessaoRest& sessao, const data::DataSet& q,
     if (enviado)
       Sucesso("Informações de texto vinculadas ao produto " + codigo + " na API.", codigo,
               "Vincula Informacoes", "Informacoes de texto vinculadas ao produto na API.");
+    return enviado;
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falha, e.what());
+    return false;
   }
 }

@@ -159,6 +159,42 @@ TEST_F(ProdutosTrayCorp, ARefusedVariantIsSentAgain) {
   EXPECT_EQ(Requisicoes("POST", "/produtos").size(), 3u);
 }
 
+// A variant whose colour's category or text link was refused keeps its new id but not its
+// digest: the next pass updates it and links it again, and only then stamps it.
+TEST_F(ProdutosTrayCorp, ARefusedLinkIsMadeAgainNextPass) {
+  const struct {
+    const char* metodo;
+    const char* recurso;
+  } casos[] = {{"POST", "/produtos/{sku}/categorias"}, {"POST", "/produtos/{sku}/informacoes"}};
+  for (const auto& caso : casos) {
+    Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL, MD5 = NULL");
+    RotasCatalogo();
+    servidor_.ClearRequests();
+    servidor_.On(caso.metodo, Api(caso.recurso), {500, R"({"message": "erro"})"});
+    ASSERT_TRUE(Exporta(ComProdutos())) << caso.recurso;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE CODIGO = '1001' AND ID_ECOM IS NULL"),
+              "0")
+        << caso.recurso;
+    // The first variant of each colour carried the links.
+    EXPECT_EQ(Linhas("SELECT COR, TAM FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
+                     "COALESCE(MD5, '') = '' ORDER BY COR"),
+              (std::vector<std::vector<std::string>>{{"001", "P"}, {"002", "M"}}))
+        << caso.recurso;
+
+    RotasCatalogo();
+    servidor_.ClearRequests();
+    ASSERT_TRUE(Exporta(ComProdutos())) << caso.recurso;
+    EXPECT_EQ(Requisicoes("PUT", "/produtos/9").size(), 2u) << caso.recurso;
+    EXPECT_EQ(Requisicoes("POST", "/produtos/1001-001-P/categorias").size(), 1u) << caso.recurso;
+    EXPECT_EQ(Requisicoes("POST", "/produtos/1001-002-M/informacoes").size(), 1u)
+        << caso.recurso;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
+                    "COALESCE(MD5, '') = ''"),
+              "0")
+        << caso.recurso;
+  }
+}
+
 // Ids the body carries as JSON numbers must be numbers: otherwise the request is not sent
 // and the row is reported, never an invalid body.
 TEST_F(ProdutosTrayCorp, IdsThatAreNoNumbersSendNothing) {

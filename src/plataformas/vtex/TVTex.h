@@ -90,9 +90,10 @@ class TVTex : public plataformas::ConectorRest {
   void EnviaProdutoPrincipal(plataformas::SessaoRest& sessao, Exportacao& e, bool atualiza);
   void EnviaSKU(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e,
                 const std::string& md5);
-  void AtualizaEstoque(plataformas::SessaoRest& sessao, const std::string& referencia,
+  // True when the store accepted it.
+  bool AtualizaEstoque(plataformas::SessaoRest& sessao, const std::string& referencia,
                        const std::string& sku, double estoque);
-  void AtualizaPreco(plataformas::SessaoRest& sessao, const std::string& referencia,
+  bool AtualizaPreco(plataformas::SessaoRest& sessao, const std::string& referencia,
                      const std::string& sku, bool comPrecoLista, double preco);
   double BuscaPrecoLista(plataformas::SessaoRest& sessao, const std::string& sku);
   std::string BuscaProdutoPrincipal(plataformas::SessaoRest& sessao, const std::string& sku);

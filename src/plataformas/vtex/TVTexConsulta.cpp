@@ -1,34 +1,27 @@
 // The product statement of the catalogue export: one row per code, colour and size with its
 // price, stock, texts and VTEX ids. Its column list and order fix the row MD5.
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/vtex/TVTex.h"
 #include "rtl/Strings.h"
 
 void TVTex::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const {
   const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-  const std::string depositos = exportaveis.Depositos();
-  const bool colecao = !rtl::Trim(colecaoPedido).empty();
+  // No dispatch column: the stock sent is what is on hand less what orders hold.
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = exportaveis.Depositos(),
+      .porColecao = !rtl::Trim(colecaoPedido).empty(),
+      .colecao = colecaoPedido,
+      .expedicao = false};
   auto& s = query.SQL();
   s.Clear();
   s.Add("SELECT DISTINCT TABPRECO.CODIGO, MAX(TABPRECO.PRECO_00) AS PRECO, PRODUTO.DESCRICAO,");
   s.Add("PRODUTO.COMP1, PRODUTO.PESO, PRODUTO.UNIDADE, PAITEN.COR, PAITEN.TAM,");
   s.Add("PAITEN.ID_ECOM, PAITEN.MD5, CADCOR.DESCRICAO AS DESCOR, ETQPROD.DESCRICAO AS CATEGORIA,");
   s.Add("PAITEN.BARRA, MARCA.DESCRICAO AS DESC_MARCA, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PA_ITEN.QUANTIDADE,0))");
-  s.Add("FROM " + DBLocal("PA_ITEN") + " PA_ITEN ");
-  s.Add("WHERE PA_ITEN.CODIGO = TABPRECO.CODIGO");
-  s.Add("AND PA_ITEN.COR = PAITEN.COR");
-  s.Add("AND PA_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PA_ITEN.DEPOSITO IN (" + depositos + ")),0) AS QUANTIDADE, ");
-  s.Add("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))");
-  s.Add("FROM " + DBLocal("PEDIDO") + " PEDIDO ");
-  s.Add("INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)");
-  s.Add("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO ");
-  s.Add("AND PED_ITEN.COR = PAITEN.COR ");
-  s.Add("AND PED_ITEN.TAM = PAITEN.TAM ");
-  s.Add("AND PED_ITEN.QTDE > 0");
-  if (colecao) s.Add("AND PEDIDO.COLECAO = :COLECAO_PEDIDO");
-  s.Add("),0) AS QTDE_PEND, ");
+  estoque.Adiciona(s);
+  s.Add(", ");
   s.Add(
       "PROD_ECOM.DETALHE, PROD_ECOM.GENERO_MEDIDA, PROD_ECOM.GENERO_MARKET, PROD_ECOM.MARCA, "
       "PROD_ECOM.INTEGRA_MARKET, ");
@@ -70,5 +63,5 @@ void TVTex::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPed
   s.Add("FAIXA_ITEN.POSICAO, MARCA.DESCRICAO, PRODUTO.LARGURA, PRODUTO.COMPRI, PRODUTO.ESPESSURA ");
   s.Add("ORDER BY TABPRECO.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO");
   exportaveis.Liga(query);
-  if (colecao) query.ParamByName("COLECAO_PEDIDO").SetAsString(colecaoPedido);
+  estoque.Liga(query);
 }

@@ -43,7 +43,8 @@ TEST_P(PassagemVTex, OrdersAreWrittenAndTheirInvoicesSentBack) {
   o.rastreio = "S";
   o.data = rtl::DateToStr(rtl::Date());
   Configura(o);
-  ASSERT_TRUE(Passa());
+  AcrescentaItem("99999");
+  EXPECT_FALSE(Passa());
 
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, E.NOME, E.CNPJ, P.PGTO, P.TAB_TRANS, P.FRETE, "
@@ -56,7 +57,7 @@ TEST_P(PassagemVTex, OrdersAreWrittenAndTheirInvoicesSentBack) {
   EXPECT_EQ(pedidos[0][3], "30 60 90 ");
   EXPECT_EQ(pedidos[0][4], "2345");
   EXPECT_DOUBLE_EQ(rtl::StrToFloat(pedidos[0][5]), 15);
-  EXPECT_EQ(pedidos[0][6], "1");
+  EXPECT_EQ(pedidos[0][6], "2");
   EXPECT_EQ(pedidos[1][2], "11.444.777/0001-61");
   EXPECT_EQ(pedidos[2][0], "EC_1004-01");
   EXPECT_EQ(pedidos[2][2], "390.533.447-05");
@@ -76,7 +77,7 @@ TEST_P(PassagemVTex, OrdersAreWrittenAndTheirInvoicesSentBack) {
       "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE, ID_ECOM) "
       "VALUES ('1001', '001', 'P', '02', 'S', 1, '40001')");
   servidor_.ClearRequests();
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
 
   const auto inicio = Requisicoes("POST", "/oms/pvt/orders/1001-01/start-handling");
   EXPECT_EQ(inicio.size(), 1u);
@@ -105,7 +106,7 @@ TEST_P(PassagemVTex, OrdersAreWrittenAndTheirInvoicesSentBack) {
 
   // Nothing is sent twice.
   servidor_.ClearRequests();
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
   EXPECT_TRUE(Requisicoes("POST").empty());
 }
 
@@ -126,16 +127,16 @@ TEST_P(PassagemVTex, AFailingInvoiceStatementLeavesTheOrderForTheNextPass) {
   Fatura("000062", "F62", rtl::FormatDateTime("yyyy-mm-dd", emissao));
   Executa("DROP TABLE NOTAITEN_001");
   servidor_.On("POST", Api("/oms/pvt/orders/62-01/start-handling"), {500, "fora do ar"});
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
   EXPECT_TRUE(Requisicoes("POST").empty());
   EXPECT_EQ(ComecaCom("E Não foi possível associar a nota F61 do pedido 000061. Exceção "), 1);
   EXPECT_EQ(ComecaCom("E Não foi possível associar a nota F62 do pedido 000062. Exceção "), 1);
-  EXPECT_TRUE(NoLog("I Termino da Execução com Sucesso"));
+  EXPECT_TRUE(NoLog("I Termino da Execução com Problemas"));
 
   Executa(
       "CREATE TABLE NOTAITEN_001 (FATURA VARCHAR(10) NOT NULL, CODIGO VARCHAR(20), "
       "COR VARCHAR(5), TAMANHO VARCHAR(5), PRECO NUMERIC(15,4), QTDE NUMERIC(15,3))");
-  ASSERT_TRUE(Passa());
+  EXPECT_FALSE(Passa());
   EXPECT_EQ(Valor("SELECT RASTREIO_ECOM FROM PEDIDO_001 WHERE NUMERO = '000061'"), "FAT");
   // A refused start of handling: no invoice, the order is asked for again next time.
   EXPECT_TRUE(Requisicoes("POST", "/oms/pvt/orders/62-01/invoice").empty());
@@ -174,6 +175,22 @@ TEST_P(PassagemVTex, ExportsTheCatalogueOnce) {
   ASSERT_TRUE(Passa());
   EXPECT_TRUE(Requisicoes("POST", "/catalog").empty());
   EXPECT_TRUE(Requisicoes("PUT").empty());
+}
+
+// An order with a SKU the ERP does not know is held whole, reported once, and keeps the
+// start date where it was; once the ERP knows the SKU, the next pass writes it.
+TEST_P(PassagemVTex, AnOrderWithAnUnknownSkuIsHeldUntilTheErpKnowsIt) {
+  const std::string inicio = rtl::DateToStr(rtl::IncDay(rtl::Date(), -3));
+  vtexteste::Opcoes o;
+  o.data = inicio;
+  Configura(o);
+  servidor_.On("GET", Api("/oms/pvt/orders"),
+               {200, R"({"list":[{"orderId":"1001-01"},{"orderId":"1002-01"}]})"});
+  const auto passa = [this] { return Passa(); };
+  ConfereRetido(passa, {"EC_1002-01"}, 1, inicio, "EC_1001-01",
+                "produto 99999 da API não encontrado no ERP");
+  AcrescentaItem("99999");
+  ConfereLiberado(passa, "EC_1001-01", 2);
 }
 
 CONECTOR_EM_TODAS_AS_BASES(PassagemVTex);

@@ -184,10 +184,9 @@ void TVTex::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     if (!item.IsObject()) continue;
     const std::string sku = rtl::Trim(Texto(item, "id"));
     std::string codigo, tam, cor;
-    if (!BuscaProdutoERP(sku, codigo, tam, cor)) {
-      RegistraLog("Nao foi possivel encontrar o produto " + sku + " da API no ERP ", "E");
-      continue;
-    }
+    // A line the ERP does not know holds the whole order until it does.
+    if (!BuscaProdutoERP(sku, codigo, tam, cor))
+      throw PedidoIgnorado("produto " + sku + " da API não encontrado no ERP");
     const double preco = LeValorJSON(item, FbPrecosSite ? "sellingPrice" : "price") / 100;
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);

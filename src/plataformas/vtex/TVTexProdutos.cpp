@@ -92,6 +92,10 @@ bool TVTex::EnviaProdutos() {
       else
         RegistraLog(std::string("Erro no Processo do ID / MD5 na PA_ITEN ") + erro->what(), "E");
     };
+    if (rtl::Trim(FDepositoAPI).empty())
+      RegistraLog("Estoque não enviado: sem o ID do depósito da API; os SKUs ficam para a "
+                  "próxima execução",
+                  "E");
     plataformas::ExportaProdutos exporta(*this, regras);
     Exportacao e(exporta);
     for (query->First(); !query->Eof(); query->Next()) ExportaLinha(sessao, *query, e);
@@ -186,7 +190,7 @@ void TVTex::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atuali
 }
 
 // The row's SKU (update of a known one, or creation), then its stock and price; the row is
-// stamped as soon as VTEX accepted the SKU.
+// stamped once VTEX accepted all three.
 void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const std::string& md5) {
   const std::string referencia = Referencia(q);
   std::string id = rtl::Trim(Campo(q, "ID_ECOM"));
@@ -232,10 +236,8 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
     Sucesso("Produto Alterado SKU " + referencia + " ID " + id, referencia, kEnvio,
             "Produto alterado na API. ID: " + id);
   }
-  VinculoProduto vinculo{Campo(q, "CODIGO"), Campo(q, "COR"), Campo(q, "TAM"), std::nullopt, md5};
-  if (!id.empty()) vinculo.id = id;
-  e.exporta.Carimba(vinculo);
-  AtualizaEstoque(sessao, referencia, id, Estoque(q));
+  e.pendente = true;
+  bool aceito = AtualizaEstoque(sessao, referencia, id, Estoque(q));
   const double preco = Numero(q, "PRECO");
   if (preco <= 0) {
     RegistraEvento("Não foi possível atualizar o preço do produto ID " + id + " Preço zerado SKU " +
@@ -245,13 +247,21 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
                        sessao.Mascara(sessao.ConteudoRetorno()),
                    false);
   } else {
-    AtualizaPreco(sessao, referencia, id, !novo, preco);
+    aceito = AtualizaPreco(sessao, referencia, id, !novo, preco) && aceito;
   }
-  e.pendente = true;
+  // The digest only once stock and price went in; a SKU just created keeps its id either
+  // way, so that the next pass updates it instead of creating it again.
+  if (!aceito && !novo) return;
+  VinculoProduto vinculo{Campo(q, "CODIGO"), Campo(q, "COR"), Campo(q, "TAM"), std::nullopt,
+                         aceito ? md5 : ""};
+  if (!id.empty()) vinculo.id = id;
+  e.exporta.Carimba(vinculo);
 }
 
-void TVTex::AtualizaEstoque(SessaoRest& sessao, const std::string& referencia,
+bool TVTex::AtualizaEstoque(SessaoRest& sessao, const std::string& referencia,
                             const std::string& sku, double estoque) {
+  // Without the warehouse (reported where it was looked up) no stock can go in.
+  if (rtl::Trim(FDepositoAPI).empty()) return false;
   const std::string texto = rtl::FloatToStr(estoque);
   const Falha falha{
       .chave = sku,
@@ -267,13 +277,14 @@ void TVTex::AtualizaEstoque(SessaoRest& sessao, const std::string& referencia,
                      .Segmento("sku", sku)
                      .Segmento("deposito", FDepositoAPI),
                  &corpo, {200}, falha))
-    return;
+    return false;
   Sucesso("Atualizado o estoque do produto ID " + sku + " Estoque " + texto + " SKU " + referencia,
           sku, "Atuaza Estoque",
           "Atualizado o estoque do produto na API. Estoque: " + texto + " SKU: " + referencia);
+  return true;
 }
 
-void TVTex::AtualizaPreco(SessaoRest& sessao, const std::string& referencia, const std::string& sku,
+bool TVTex::AtualizaPreco(SessaoRest& sessao, const std::string& referencia, const std::string& sku,
                           bool comPrecoLista, double preco) {
   const std::string texto = rtl::FloatToStr(preco);
   const Falha falha{.chave = sku,
@@ -290,14 +301,15 @@ void TVTex::AtualizaPreco(SessaoRest& sessao, const std::string& referencia, con
     if (!Requisita(sessao, net::HttpMethod::Put,
                    plataformas::Recurso("/pricing/prices/{sku}").Segmento("sku", sku), &corpo,
                    {200}, falha))
-      return;
+      return false;
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falha, e.what());
-    return;
+    return false;
   }
   Sucesso("Atualizado o preço do produto ID " + sku + " Preço R$ " + texto + " SKU " + referencia,
           sku, "Atualiza Preco Produto",
           "Atualizado o preco do produto na API. Preco: " + texto + " SKU: " + referencia);
+  return true;
 }
 
 double TVTex::BuscaPrecoLista(SessaoRest& sessao, const std::string& sku) {

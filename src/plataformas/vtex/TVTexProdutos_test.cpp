@@ -193,3 +193,43 @@ TEST_F(ProdutosVTex, FailedProductAndZeroPrice) {
       NoLog("E Não foi possível atualizar o preço do produto ID 7001 Preço zerado SKU "
             "2001-001-40"));
 }
+
+// A SKU whose stock or price the store refused, or whose stock had no warehouse to go to,
+// keeps its new id but not its digest: the next pass updates it (never creates it again)
+// and sends its stock and price once more, and only then stamps it.
+TEST_F(ProdutosVTex, ARefusedStockOrPriceIsSentAgainNextPass) {
+  const std::string estoque = "/logistics/pvt/inventory/skus/{id}/warehouses/{w}";
+  const struct {
+    const char* caso;
+    const char* metodo;
+    std::string recurso;
+    fakes::CannedReply recusa, aceite;
+  } casos[] = {
+      {"stock refused", "PUT", estoque, {503, "indisponivel"}, {200, ""}},
+      {"price refused", "PUT", "/pricing/prices/{id}", {500, "erro"}, {200, ""}},
+      {"no warehouse", "GET", "/logistics/pvt/configuration/warehouses", {200, "[]"},
+       {200, R"([{"id":"1_1","name":"Principal"}])"}},
+  };
+  for (const auto& c : casos) {
+    Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL, MD5 = NULL");
+    RotasCatalogo();
+    servidor_.On(c.metodo, Api(c.recurso), c.recusa);
+    ASSERT_TRUE(Exporta()) << c.caso;
+    EXPECT_EQ(Requisicoes("POST", "/catalog/pvt/stockkeepingunit").size(), 5u) << c.caso;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE ID_ECOM IS NULL"), "0") << c.caso;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE COALESCE(MD5, '') = ''"), "5")
+        << c.caso;
+
+    servidor_.ClearRequests();
+    servidor_.On(c.metodo, Api(c.recurso), c.aceite);
+    ASSERT_TRUE(Exporta()) << c.caso;
+    EXPECT_TRUE(Requisicoes("POST", "/catalog/pvt/stockkeepingunit").empty()) << c.caso;
+    EXPECT_EQ(Requisicoes("PUT", "/catalog/pvt/stockkeepingunit/").size(), 5u) << c.caso;
+    EXPECT_EQ(Requisicoes("PUT", "/logistics/pvt/inventory/skus/").size(), 5u) << c.caso;
+    EXPECT_EQ(Requisicoes("PUT", "/pricing/prices/").size(), 5u) << c.caso;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE COALESCE(MD5, '') = ''"), "0")
+        << c.caso;
+    servidor_.ClearRequests();
+  }
+  EXPECT_EQ(ComecaCom("E Estoque não enviado: sem o ID do depósito da API"), 1);
+}

@@ -24,7 +24,7 @@ TEST_P(Passagem, ImportsOrdersAndExportsProducts) {
   servidor_.On("PUT", Api("/products/{id}"), {200, R"({"id":700})"});
   {
     wooteste::Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // 903 held: the pass ends with problems
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, E.NOME, (SELECT SUM(I.QTDE) FROM PED_ITEN_001 I WHERE I.NUMERO = "

@@ -7,6 +7,7 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ColecaoPadrao.h"
+#include "plataformas/kit/ColunasEstoque.h"
 #include "plataformas/kit/ValorJson.h"
 #include "plataformas/woocommerce/TWooCommerce.h"
 #include "rtl/Strings.h"
@@ -64,42 +65,22 @@ plataformas::RegrasExportacao TWooCommerce::RegrasWoo() {
 void TWooCommerce::MontaSQLProdutos(db::TJovQuery& query, const std::string& colecao) const {
   const integracao::ProdutosExportaveis x = Exportaveis();
   const bool porCor = sParamVEN190 == "S";
-  const std::string colecaoPedido = colecao.empty() ? "" : "AND PEDIDO.COLECAO = :COLECAOPED";
+  // Dispatch of every order, with or without its customer row.
+  const plataformas::ColunasEstoque estoque{
+      .tabela = [this](const std::string& t) { return DBLocal(t); },
+      .depositos = x.Depositos(),
+      .porColecao = !colecao.empty(),
+      .colecao = colecao,
+      .expedicaoComCliente = false};
   auto& sql = query.SQL();
   sql.Clear();
-  for (const std::string& l :
-       {std::string("SELECT DISTINCT"),
-        std::string("PROD.CODIGO, PROD.DESCRICAO, PROD.DESCRICAO2, PAITEN.COR,"),
-        std::string("CADCOR.DESCRICAO AS DESCOR, PAITEN.TAM, PROD.ETIQUETA, ETIQUETA.DESCRICAO AS "
-                    "CATEGORIA,"),
-        std::string("PAITEN.ID_ECOM, PAITEN.MD5, PROD.PESO, PAITEN.LOTE, PROD.UNIDADE,"),
-        std::string("COALESCE((SELECT SUM(COALESCE(PAITEN_EST.QUANTIDADE,0))"),
-        "FROM " + DBLocal("PA_ITEN") + " PAITEN_EST ",
-        std::string("WHERE PAITEN_EST.CODIGO = TABPRECO.CODIGO"),
-        std::string("AND PAITEN_EST.COR = PAITEN.COR"),
-        std::string("AND PAITEN_EST.TAM = PAITEN.TAM"),
-        "AND PAITEN_EST.DEPOSITO IN (" + x.Depositos() + ")),0) AS QUANTIDADE, ",
-        std::string("COALESCE((SELECT SUM(COALESCE(PED_ITEN.QTDE,0))"),
-        "FROM " + DBLocal("PEDIDO") + " PEDIDO ",
-        "INNER JOIN " + DBLocal("PED_ITEN") + " PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO)",
-        std::string("WHERE PED_ITEN.CODIGO = TABPRECO.CODIGO "),
-        std::string("AND PED_ITEN.COR = PAITEN.COR "),
-        std::string("AND PED_ITEN.TAM = PAITEN.TAM "),
-        std::string("AND PED_ITEN.QTDE > 0"),
-        colecaoPedido,
-        std::string("),0) AS QTDE_PEND, "),
-        std::string("COALESCE((SELECT SUM(PEDIDO3.QTDE) AS QTDE "),
-        "FROM " + DBLocal("PEDIDO3") + " PEDIDO3 ",
-        "INNER JOIN " + DBLocal("PEDIDO") + " PEDIDO ON (PEDIDO.NUMERO = PEDIDO3.NUMERO) ",
-        std::string("WHERE PEDIDO3.CODIGO = TABPRECO.CODIGO "),
-        std::string("AND PEDIDO3.COR = PAITEN.COR "),
-        std::string("AND PEDIDO3.TAM = PAITEN.TAM "),
-        std::string("AND PEDIDO3.QTDE > 0"),
-        colecaoPedido,
-        std::string("),0) AS QTDE_EXPEDICAO, "),
-        std::string("FAIXA_ITEN.POSICAO "),
-        std::string(porCor ? ",TABPRECO.PRECO_00" : ",MAX(TABPRECO.PRECO_00) AS PRECO_00 ")})
-    if (!l.empty()) sql.Add(l);
+  sql.Add("SELECT DISTINCT");
+  sql.Add("PROD.CODIGO, PROD.DESCRICAO, PROD.DESCRICAO2, PAITEN.COR,");
+  sql.Add("CADCOR.DESCRICAO AS DESCOR, PAITEN.TAM, PROD.ETIQUETA, ETIQUETA.DESCRICAO AS CATEGORIA,");
+  sql.Add("PAITEN.ID_ECOM, PAITEN.MD5, PROD.PESO, PAITEN.LOTE, PROD.UNIDADE,");
+  estoque.Adiciona(sql);
+  sql.Add(", FAIXA_ITEN.POSICAO ");
+  sql.Add(porCor ? ",TABPRECO.PRECO_00" : ",MAX(TABPRECO.PRECO_00) AS PRECO_00 ");
   if (!FCertSSL) {
     sql.Add(",PROD.LINHA, LINHA.DESCRICAO AS DESLINHA, PROD.MARCA, MARCA.DESCRICAO DESMARCA,");
     sql.Add("PROD.GRUPO, GRUPO_PA.DESCRICAO DESGRUPO, ");
@@ -159,7 +140,7 @@ void TWooCommerce::MontaSQLProdutos(db::TJovQuery& query, const std::string& col
   }
   sql.Add("ORDER BY PROD.CODIGO, PAITEN.COR, FAIXA_ITEN.POSICAO");
   x.Liga(query);
-  if (!colecao.empty()) query.ParamByName("COLECAOPED").SetAsString(colecao);
+  estoque.Liga(query);
 }
 
 bool TWooCommerce::EnviaProdutos() {
