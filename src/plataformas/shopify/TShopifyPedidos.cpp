@@ -142,7 +142,9 @@ void TShopify::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     const std::string chave = LeCampoJSON(item, campo);
     // A line the ERP does not know holds the whole order until it does.
     if (!BuscaProdutoERP(chave, codigo, cor, tam))
-      throw PedidoIgnorado("produto " + chave + " da API não encontrado no ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=" +
+      throw PedidoIgnorado("produto " + chave +
+                           " da API não encontrado no ERP (PA_ITEN.ID_ECOM; [Exporta] "
+                           "Cores/Tamanhos=" +
                            (FbExpCoresTamanhos ? "S" : "N") + " procura o " + campo + ")");
     const double qtde = LeValorJSON(item, "quantity");
     const double preco = LeValorJSON(item, "price");
