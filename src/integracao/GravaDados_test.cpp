@@ -47,7 +47,8 @@ Importacao Loja() {
 TEST_P(PorBase, PassWritesCustomersOrdersAndItemsOnceWithTheirDefaults) {
   Cenario c(GetParam(), "e2e");
   int retornos = 0;
-  ASSERT_TRUE(c.Passo(Loja(), &retornos));
+  // The order of zero quantities (p4) is not written: a problem of the pass.
+  ASSERT_FALSE(c.Passo(Loja(), &retornos));
   EXPECT_EQ(retornos, 1);
 
   EXPECT_EQ(c.Linhas("SELECT CODCLI, NOME, CNPJ, TIPO, ATIVO, BLOQUEIO, CONDICAO, CODREP, "
@@ -143,7 +144,7 @@ TEST_P(PorBase, CustomerUpdateKeepsTheColumnsThePlatformLeftEmpty) {
   c.Executa(
       "UPDATE ENTIDADE_001 SET FAX = '1144445555', COMPLEMENTO = 'Sala 2', SEXO = 'F', "
       "HISTORICO = 'Cliente antigo', DT_NASC = '1980-02-03' WHERE CODCLI = '00001'");
-  ASSERT_TRUE(c.Passo(Loja()));
+  ASSERT_FALSE(c.Passo(Loja()));  // p4 has zero quantities
   EXPECT_EQ(c.Linhas("SELECT FAX, COMPLEMENTO, SEXO, HISTORICO, DT_NASC FROM ENTIDADE_001 "
                      "WHERE CODCLI = '00001'"),
             (Tabela{{"1144445555", "Sala 2", "F", "Cliente antigo", "03/02/1980"}}));
@@ -153,7 +154,7 @@ TEST_P(PorBase, CustomerUpdateKeepsTheColumnsThePlatformLeftEmpty) {
 TEST_P(PorBase, MissingIntegrationLogTableDoesNotStopTheWrite) {
   Cenario c(GetParam(), "semlog");
   c.Executa("DROP TABLE LOG_INTEGRACAO");
-  ASSERT_TRUE(c.Passo(Loja()));
+  ASSERT_FALSE(c.Passo(Loja()));  // p4 has zero quantities
   EXPECT_EQ(c.Conta("PEDIDO_001"), 3);
   EXPECT_EQ(c.Home().LeLogDoDia().find("Não foi possível gravar o Log"), std::string::npos);
 }

@@ -129,8 +129,9 @@ TEST_P(Pedidos, OrderNumbersComeFromOneBlockAndTheUnusedAreGivenBack) {
       "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'")[0][0]);
   Linha zerado = Item("b", "1001");
   zerado[2].second = 0.0;
-  ASSERT_TRUE(c.Passo(UmCliente({Pedido("a", "EC_A"), Pedido("b", "EC_B"), Pedido("z", "EC_Z")},
-                                {Item("a", "1001"), zerado, Item("z", "2001")})));
+  // The zero-quantity order is not written, so the pass ends with problems.
+  ASSERT_FALSE(c.Passo(UmCliente({Pedido("a", "EC_A"), Pedido("b", "EC_B"), Pedido("z", "EC_Z")},
+                                 {Item("a", "1001"), zerado, Item("z", "2001")})));
   auto numero = [](int n) {
     return rtl::StringOfChar('0', 6 - rtl::Length(std::to_string(n))) + std::to_string(n);
   };
