@@ -82,7 +82,7 @@ TEST_P(PorBase, PassWritesCustomersOrdersAndItemsOnceWithTheirDefaults) {
 
   // The same pass again: every order is known, every customer found (also the one
   // without a document), nothing new is written.
-  ASSERT_TRUE(c.Passo(Loja()));
+  ASSERT_FALSE(c.Passo(Loja()));  // p4 has zero quantities
   EXPECT_EQ(c.Conta("ENTIDADE_001"), 3);
   EXPECT_EQ(c.Conta("PEDIDO_001"), 3);
   EXPECT_EQ(c.Conta("PED_ITEN_001"), 4);

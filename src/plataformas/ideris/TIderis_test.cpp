@@ -69,7 +69,7 @@ TEST_F(IderisLogin, AFailedLoginEndsThePass) {
 
 TEST_F(IderisLogin, AHubOutOfReachIsAnExceptionOfTheLogin) {
   GravaConfiguracao(
-      "[OPCAO]\r\nOpcao=16\r\n[Site]\r\nEndereco=http://127.0.0.1:1/api\r\nUsuario=x\r\n");
+      "[OPCAO]\r\nOpcao=16\r\n[Site]\r\nEndereco=http://127.0.0.1:1/api\r\nUsuario=chave-de-login\r\n");
   ideristeste::Conector c;
   EXPECT_FALSE(c.Executa());
   const auto eventos = Eventos("Ideris");

@@ -135,7 +135,7 @@ class DraviPassagem : public Dravi, public ::testing::WithParamInterface<erptest
 TEST_P(DraviPassagem, ImportsOrdersAndReportsTheirLife) {
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // a held or refused record
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, E.NOME, E.CNPJ, P.FRETE, P.CIF, P.TAB_TRANS, P.PGTO, P.SIT_DUP, "
@@ -200,7 +200,7 @@ TEST_P(DraviPassagem, ImportsOrdersAndReportsTheirLife) {
   const std::size_t antes = loja_->Requests().size();
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // a held or refused record
   }
   std::map<std::string, std::string> status;
   for (const Json& c : Pedidos("salesOrderAddComment", antes))

@@ -145,7 +145,7 @@ TEST_P(FenwaPassagem, ImportsOrdersAndUpdatesLinkedProducts) {
   Configura("S");
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // a held or refused record
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, E.NOME, E.CNPJ, P.FRETE, P.CIF, P.TAB_TRANS, "
@@ -234,7 +234,7 @@ TEST_P(FenwaPassagem, ImportsOrdersAndUpdatesLinkedProducts) {
   const std::size_t antes = Pedidos().size();
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // a held or refused record
   }
   EXPECT_EQ(Linhas("SELECT COUNT(*) FROM PEDIDO_001")[0][0], "3");
   std::vector<std::string> pedidosLidos, alterados;
@@ -327,7 +327,7 @@ TEST_F(Fenwa, DescriptionsGoWithChangedRowsOnly) {
   Configura("S", "AlteraDescricaoProdutos=S\r\n");
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // a held or refused record
   }
   const auto p = Alteracao("40001");
   ASSERT_TRUE(p);

@@ -134,7 +134,7 @@ class MagentoPassagem : public Magento, public ::testing::WithParamInterface<erp
 TEST_P(MagentoPassagem, ImportsOrdersAndReportsTheInvoice) {
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // a held or refused record
   }
   const auto pedidos = Linhas(
       "SELECT P.PED_CLI, E.NOME, E.CNPJ, P.FRETE, P.CIF, P.VLR_DESC, E.ENDERECO, E.NUM_END, "
@@ -184,7 +184,7 @@ TEST_P(MagentoPassagem, ImportsOrdersAndReportsTheInvoice) {
   const std::size_t antes = loja_->Requests().size();
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // a held or refused record
   }
   EXPECT_EQ(Linhas("SELECT COUNT(*) FROM PEDIDO_001")[0][0], "3");
   EXPECT_EQ(Membro("salesOrderInfo", "orderIncrementId", antes),
@@ -209,7 +209,7 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
   Configura("S");
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // the failed creation is a problem of the pass
   }
   const auto opcoes = Pedidos("catalogProductAttributeAddOption");
   ASSERT_EQ(opcoes.size(), 1u);
@@ -261,7 +261,7 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
   const std::size_t antes = loja_->Requests().size();
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // the failed one fails again
   }
   EXPECT_TRUE(Membro("catalogProductUpdate", "productId", antes).empty());
   EXPECT_TRUE(Membro("catalogProductAttributeAddOption", "attribute", antes).empty());
@@ -321,7 +321,7 @@ TEST_F(Magento, ExportsCustomersEachWithItsOwnPassword) {
   const std::size_t antes = loja_->Requests().size();
   {
     Conector c;
-    EXPECT_TRUE(c.Executa());
+    EXPECT_FALSE(c.Executa());  // the refused update is a problem of the pass
   }
   EXPECT_EQ(Membro("customerCustomerUpdate", "customerId", antes),
             (std::vector<std::string>(3, "9")));

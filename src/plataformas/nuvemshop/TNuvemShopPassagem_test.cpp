@@ -63,7 +63,7 @@ TEST_P(PassagemNuvemShop, CatalogueOutAndOrdersIn) {
   servidor_.On("GET", Api("/orders"), {200, Pagina({Pedido()})});
   servidor_.ClearRequests();
   TNuvemShop outro;
-  ASSERT_TRUE(outro.Executa());
+  ASSERT_FALSE(outro.Executa());  // a held or refused record
   for (const auto& r : servidor_.Requests()) EXPECT_EQ(r.method, "GET") << r.path;
   EXPECT_EQ(Requisicoes("GET", "/customers").size(), 0u);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "1");

@@ -198,7 +198,8 @@ TEST_P(Passagem, AnOrderWithAnUnknownVariantIsHeldUntilTheErpKnowsIt) {
     return c.Executa();
   };
   ConfereRetido(passa, {"5001000002"}, 1, inicio, "5001000001",
-                "produto 49999 da API não encontrado no ERP");
+                "produto 49999 da API não encontrado no ERP (PA_ITEN.ID_ECOM; [Exporta] "
+                "Cores/Tamanhos=S procura o variant_id)");
   AcrescentaItem("49999");
   ConfereLiberado(passa, "5001000001", 3);
 }

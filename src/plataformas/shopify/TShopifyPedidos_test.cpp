@@ -111,7 +111,8 @@ TEST_F(ImportaPedidos, WithoutColoursAndSizesItemsGoByProductAndWithoutDiscountB
   // Product 30002 is no item row's id: its whole order waits.
   EXPECT_EQ(itens.RecordCount(), 1);
   EXPECT_EQ(c.Pedidos().FieldByName("PED_CLI").AsString(), "5001000002");
-  EXPECT_TRUE(NoLog("E Pedido 5001000001 não importado: produto 30002 da API não encontrado no ERP"));
+  EXPECT_TRUE(NoLog("E Pedido 5001000001 não importado: produto 30002 da API não encontrado no "
+                    "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
 }
 
 // Without colours and sizes the items go by the store's product id: an order with a product

@@ -100,7 +100,7 @@ TEST_F(Exporta, UnitsRefusalsAndKnownProducts) {
   servidor_.On("PUT", Api("/produtos/{id}"),
                {200, R"({"codigoMensagem":3,"mensagem":"preço inválido"})"});
   EXPECT_FALSE(Valor("SELECT COUNT(*) FROM PA_ITEN_001") == "0");
-  EXPECT_TRUE(Passagem());
+  EXPECT_FALSE(Passagem());  // a held or refused record
   const auto unidades = Corpos("POST", "/unidades");
   ASSERT_EQ(unidades.size(), 1u);
   EXPECT_EQ(unidades[0], net::ParseJson(R"({"nome":"UNIDADE","sigla":"UN"})"));
@@ -159,7 +159,7 @@ TEST_F(Exporta, PurchaseOrderOutcomesDecideWhetherItIsSentAgain) {
     bool sucesso;
     size_t reenvios;
   } casos[] = {
-      {"refused", {200, R"({"codigoMensagem":4,"mensagem":"sem itens"})"}, "1", "", true, 1},
+      {"refused", {200, R"({"codigoMensagem":4,"mensagem":"sem itens"})"}, "1", "", false, 1},
       {"no JSON", {502, "<html>gateway</html>", "text/html"}, "1", "EC77_", false, 0},
       {"reply lost", fakes::CannedReply(200, R"({"idRecurso":"557"})").Drop(), "1", "EC77_", false,
        0},
@@ -203,7 +203,7 @@ TEST_F(Exporta, RefusedListsLeaveTheirDataOut) {
   PedidoErp();
   for (const char* lista : {"/niveis-categoria-produto", "/unidades", "/terceiros"})
     servidor_.On("GET", Api(lista), {500, R"({"erro":"indisponível"})"});
-  EXPECT_TRUE(Passagem());
+  EXPECT_FALSE(Passagem());  // a held or refused record
   for (const char* linha : {"E Não foi possível buscar os níveis de categorias do produto na API. "
                             "Retorno {\"erro\":\"indisponível\"}",
                             "E Não foi possível buscar as unidades na API. Retorno "

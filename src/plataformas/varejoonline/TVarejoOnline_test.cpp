@@ -72,7 +72,7 @@ TEST_F(VarejoOnline, ApprovedQuotesBecomeOrdersOfTheStoreCustomer) {
                {200, Lista({aprovado.Json(), pendente.Json(), estranho.Json(), iso.Json()})});
   for (int passo = 0; passo < 2; ++passo) {
     varejoteste::Conector c;
-    EXPECT_TRUE(c.Executa()) << passo;
+    EXPECT_FALSE(c.Executa()) << passo;  // a held or refused record
   }
   const auto pedidos = Linhas(
       "SELECT PED_CLI, CODCLI, DT_EMISSAO, ENTREGA, DT_FATURA, FRETE, OBS, "
