@@ -245,8 +245,10 @@ class JovDBGridOpcoesTest : public ::testing::Test {
     const std::string pid = std::to_string(getpid());
     const auto config = std::filesystem::temp_directory_path() / ("jov_desktop_cfg_" + pid);
     std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     teste::GaranteAplicacao();
+    // Qt caches the user settings path on first use; set it for this process outright.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(config.string()));
     base_ = new erpteste::BaseErp(
         erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, "desktop_opcoes_" + pid, true));
     auto conexao = base_->Conecta();
