@@ -259,6 +259,7 @@ void TfmConfiguraEC::EnviaRequisicao() {
           requisicao.AddHeader(cabecalho->first, cabecalho->second);
     requisicao.ClearBody();
     requisicao.SetBody(mReqBody->toPlainText().toStdString(), "application/json");
+    requisicao.SetBodyWithGet(true);
     const net::HttpResponse& resposta = requisicao.Execute();
     mReqResponse->clear();
     const net::Json* json = resposta.JsonValue();

@@ -15,6 +15,7 @@
 
 #include "configurador/FerramentasTeste.h"
 #include "fakes/FakePlatformServer.h"
+#include "fakes/RawServer.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/desktop/JovDateEdit.h"
 #include "rtl/DateTime.h"
@@ -124,6 +125,24 @@ TEST(FerramentasOcultas, RequestTesterSendsWhatWasTyped) {
   j.mReqParametros->clear();
   j.btnReqEnviarClick();
   EXPECT_EQ(j.mReqResponse->toPlainText(), "nada aqui");
+  // A GET carries the typed body, and none when nothing is typed (a raw fake: the usual one
+  // never reads a GET's body).
+  {
+    fakes::RawServer raw;
+    j.edtReqEndereco->setText(QString::fromStdString(raw.BaseUrl()));
+    j.btnReqEnviarClick();
+    j.mReqBody->clear();
+    j.btnReqEnviarClick();
+    const std::vector<std::string> r = raw.Requests();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].rfind("GET /texto ", 0), 0u) << r[0];
+    EXPECT_EQ(r[0].substr(r[0].size() - 19), "\r\n{\"status\":\"pago\"}") << r[0];
+    EXPECT_NE(r[0].find("Content-Type: application/json"), std::string::npos) << r[0];
+    EXPECT_EQ(r[1].rfind("GET /texto ", 0), 0u) << r[1];
+    EXPECT_EQ(r[1].find("Content-Length"), std::string::npos) << r[1];
+    EXPECT_EQ(j.mReqResponse->toPlainText().toStdString(), "{}");
+    j.mReqResponse->setPlainText("nada aqui");
+  }
 
   // A failed exchange is told; the reply memo keeps what it had.
   j.edtReqEndereco->setText("http://127.0.0.1:1");

@@ -166,15 +166,17 @@ struct CurlEasy::Impl {
 };
 
 void CurlEasy::Impl::SetMethod(const PreparedRequest& request, const std::string& payload) {
-  const bool sendsBody = request.method != HttpMethod::Get &&
-                         (request.method != HttpMethod::Delete || !payload.empty());
+  const bool getWithBody =
+      request.method == HttpMethod::Get && request.bodyWithGet && !request.body.empty();
+  const bool sendsBody = getWithBody || (request.method != HttpMethod::Get &&
+                                         (request.method != HttpMethod::Delete || !payload.empty()));
   if (!sendsBody) {
     Set(CURLOPT_HTTPGET, 1L);
   } else {
     Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
     Set(CURLOPT_POSTFIELDS, payload.c_str());
   }
-  if (request.method != HttpMethod::Get && request.method != HttpMethod::Post) {
+  if (getWithBody || (request.method != HttpMethod::Get && request.method != HttpMethod::Post)) {
     Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method).c_str());
   }
 }

@@ -96,6 +96,7 @@ PreparedRequest HttpRequest::Prepare() const {
   prepared.formFields = formFields_;
   prepared.body = body_;
   prepared.contentType = contentType_;
+  prepared.bodyWithGet = bodyWithGet_;
   return prepared;
 }
 

@@ -40,6 +40,8 @@ class HttpRequest {
   void SetJsonBody(const Json& body);
   void ClearBody();
   const std::string& Body() const { return body_; }
+  // A GET carries the body too when one is set (off: a GET never sends one).
+  void SetBodyWithGet(bool on) { bodyWithGet_ = on; }
 
   // The request as it would be sent, before authentication.
   PreparedRequest Prepare() const;
@@ -64,6 +66,7 @@ class HttpRequest {
   NameValueList formFields_;
   std::string body_;
   std::string contentType_;
+  bool bodyWithGet_ = false;
   HttpResponse response_;
 };
 

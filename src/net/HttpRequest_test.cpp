@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fakes/FakePlatformServer.h"
+#include "fakes/RawServer.h"
 #include "net/CurlEasy.h"
 #include "fakes/SelfSignedTlsServer.h"
 #include "fakes/SilentServer.h"
@@ -351,6 +352,34 @@ TEST_F(HttpRequestTest, FormFieldsAndGetWithoutBody) {
   recorded = server.LastRequest();
   EXPECT_EQ(recorded.method, "GET");
   EXPECT_EQ(recorded.body, "");
+}
+
+TEST_F(HttpRequestTest, GetSendsABodyOnlyWhenAsked) {
+  // The usual fake never reads a GET's body: this one keeps the raw request.
+  fakes::RawServer raw;
+  client.SetBaseUrl(raw.BaseUrl());
+  request.SetBody(R"({"q":1})", "application/json");
+  Get("/busca");
+  request.SetBodyWithGet(true);
+  Get("/busca");
+  // The handle forgets the GET for the next request.
+  request.SetMethod(HttpMethod::Post);
+  request.Execute();
+  request.ClearBody();
+  Get("/busca");
+  const std::vector<std::string> r = raw.Requests();
+  ASSERT_EQ(r.size(), 4u);
+  auto termina = [](const std::string& s, const std::string& fim) {
+    return s.size() >= fim.size() && s.compare(s.size() - fim.size(), fim.size(), fim) == 0;
+  };
+  EXPECT_EQ(r[0].rfind("GET /busca ", 0), 0u) << r[0];
+  EXPECT_TRUE(termina(r[0], "\r\n\r\n")) << r[0];
+  EXPECT_EQ(r[1].rfind("GET /busca ", 0), 0u) << r[1];
+  EXPECT_TRUE(termina(r[1], "\r\n\r\n{\"q\":1}")) << r[1];
+  EXPECT_NE(r[1].find("Content-Type: application/json"), std::string::npos) << r[1];
+  EXPECT_EQ(r[2].rfind("POST /busca ", 0), 0u) << r[2];
+  EXPECT_EQ(r[3].rfind("GET /busca ", 0), 0u) << r[3];
+  EXPECT_EQ(r[3].find("Content-Length"), std::string::npos) << r[3];
 }
 
 TEST_F(HttpRequestTest, SequencesAnswerInTurnOnOneHandle) {

@@ -17,6 +17,7 @@ struct PreparedRequest {
   NameValueList formFields;  // sent form-encoded when there is no body
   std::string body;
   std::string contentType;
+  bool bodyWithGet = false;  // a GET sends `body` when it is not empty
 
   // `url` with the encoded query parameters.
   std::string FullUrl() const;
