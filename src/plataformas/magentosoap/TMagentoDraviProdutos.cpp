@@ -305,7 +305,8 @@ void TMagentoDravi::CriaSimples(db::TJovQuery& q, Exportacao& e,
       return;
     }
     RegistraLog("ID do produto " + existente, "I");
-    Carimba(codigo, cor, tam, existente, md5);
+    // Linked only: its stock goes with the next pass's update, and the digest after it.
+    Carimba(codigo, cor, tam, existente, "");
     return;
   }
   RegistraLog("Produto Inserido: " + id, "I");

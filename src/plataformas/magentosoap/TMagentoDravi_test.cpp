@@ -290,6 +290,36 @@ TEST_F(Dravi, ExportsOptionsAndProducts) {
   }
 }
 
+// A SKU the store already has is linked by its id; its stock was never sent, so its digest
+// waits for the update path of the next pass.
+TEST_F(Dravi, ALinkedExistingSkuIsNotStampedUntilItsStockIsSent) {
+  Json ops = ::Loja();
+  ops["salesOrderList"] = Json::array();
+  ops["catalogProductCreate"] =
+      Por("sku", {{"1001-001-P", Fault("The value of attribute \"SKU\" must be unique")}}, 950);
+  ops["catalogProductList"] =
+      Json::array({{{"product_id", "777"},
+                    {"sku", "1001-001-P"},
+                    {"name", "Camiseta"},
+                    {"set", "4"},
+                    {"type", "simple"},
+                    {"category_ids", Json::array()},
+                    {"website_ids", Json::array()}}});
+  Loja(ops);
+  Configura("S");
+  {
+    Conector c;
+    c.Executa();
+  }
+  auto item = [&](const char* tam, const char* cor) {
+    return Linhas(std::string("SELECT ID_ECOM_MAGENTO, MD5 FROM PA_ITEN_001 WHERE CODIGO = "
+                              "'1001' AND COR = '") +
+                  cor + "' AND TAM = '" + tam + "'")[0];
+  };
+  EXPECT_EQ(item("P", "001")[0], "777");
+  EXPECT_EQ(item("P", "001")[1], "");
+}
+
 // SKUs read back into code, colour and size; a colour the ERP does not price belongs to a
 // code with a hyphen of its own.
 TEST_F(Dravi, SkusSplitWithTheErpColours) {

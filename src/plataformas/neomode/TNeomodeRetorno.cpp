@@ -33,7 +33,9 @@ bool TNeomode::AbreSQLPedidosFaturados(db::TJovQuery& query) {
         .tabela = [this](const std::string& t) { return DBLocal(t); },
         .plataforma = ExisteTabela("LOG_INTEGRACAO") ? NomePlataforma() : "",
         .inicio = FDataInicial,
-        .colecao = plataformas::ValorPadrao(FDadosPadraoPed, "COLECAO", false)};
+        .colecao = plataformas::ValorPadrao(FDadosPadraoPed, "COLECAO", false),
+        .colunas = "",
+        .juncoes = ""};
     faturados.Abre(query);
     return true;
   } catch (const std::exception& e) {
