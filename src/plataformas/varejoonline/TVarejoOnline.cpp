@@ -188,8 +188,8 @@ bool TVarejoOnline::BuscaDados() {
   return resposta;
 }
 
-// Every approved quote the ERP does not hold yet, whole or not at all. No quotes, or none
-// approved, is a pass with nothing to write; only a list whose every quote failed fails.
+// Every approved quote the ERP does not hold yet, whole or held whole by the kit. No
+// quotes, or none approved, is a pass with nothing to write.
 bool TVarejoOnline::CarregaCDS() {
   RegistraLog("Inicio da importação dos dados da API", "I");
   bool resposta = true;
@@ -198,21 +198,10 @@ bool TVarejoOnline::CarregaCDS() {
     if (FJSONResultado) {
       const JsonNode& lista = *FJSONResultado;
       if (!lista.IsArray()) throw rtl::Exception("A resposta não é uma lista JSON");
-      bool algum = lista.Count() == 0;
-      for (std::size_t i = 0; i < lista.Count(); ++i) {
-        const JsonNode orcamento = lista[i];
-        const std::string numero = LeCampoJSON(orcamento, "numeroPedidoCliente", true);
-        try {
-          if (!ExistePedidoCliente("EC_" + numero) &&
-              LeCampoJSON(orcamento, "status", true) == "APROVADO")
-            AnexaPedido(MapeiaPedido(orcamento));
-          algum = true;
-        } catch (const std::exception& e) {
-          RegistraLog("Não foi possível importar o pedido " + numero + ". Exceção " + e.what(),
-                      "E");
-        }
-      }
-      resposta = algum;
+      std::vector<plataformas::ItemLido> aprovados;
+      for (std::size_t i = 0; i < lista.Count(); ++i)
+        if (LeCampoJSON(lista[i], "status", true) == "APROVADO") aprovados.push_back({lista[i]});
+      resposta = ImportaPedidos(aprovados);
     }
   } catch (const std::exception& e) {
     RegistraLog(
@@ -222,6 +211,10 @@ bool TVarejoOnline::CarregaCDS() {
   }
   RegistraLog("Fim da importação dos dados da API", "I");
   return resposta;
+}
+
+std::string TVarejoOnline::ChavePedido(const JsonNode& orcamento) const {
+  return "EC_" + LeCampoJSON(orcamento, "numeroPedidoCliente", true);
 }
 
 namespace {
@@ -242,7 +235,7 @@ PedidoMapeado TVarejoOnline::MapeiaPedido(const JsonNode& orcamento) {
       integracao::SoNumeros(LeCampoJSON(orcamento, "documentoTerceiro", true));
   const std::optional<std::string> codCli = ProcuraLista(FLstClientes, documento);
   if (documento.empty() || !codCli)
-    throw rtl::Exception("Terceiro " + documento + " não é cliente loja no ERP");
+    throw plataformas::PedidoIgnorado("Terceiro " + documento + " não é cliente loja no ERP");
   p.cliente.Texto("CNPJ", documento);
   p.cliente.Texto("CLIERP", *codCli);
 
@@ -271,10 +264,9 @@ PedidoMapeado TVarejoOnline::MapeiaPedido(const JsonNode& orcamento) {
     query->Close();
     query->ParamByName("ID_ECOM").SetAsString(id);
     query->Open();
-    if (query->Eof()) {
-      RegistraLog("Produto da API não encontrado no ERP ID " + id, "E");
-      continue;
-    }
+    if (query->Eof())
+      throw plataformas::PedidoIgnorado("Produto da API não encontrado no ERP ID " + id +
+                                        " (PA_ITEN.ID_ECOM)");
     LinhaCDS& linha = p.itens.emplace_back();
     for (const char* coluna : {"CODIGO", "COR", "TAM"})
       linha.Texto(coluna, query->FieldByName(coluna).AsString());

@@ -51,6 +51,7 @@ class TVarejoOnline : public plataformas::ConectorRest {
   // One approved quote, for the client datasets: its store customer (the ERP's own, never
   // written) and its items known in the ERP.
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& orcamento) override;
+  std::string ChavePedido(const integracao::JsonNode& orcamento) const override;
 
   ListaVarejo FLstUnidades, FLstClientes, FLstTerceiros, FLstNiveisCategorias;
 

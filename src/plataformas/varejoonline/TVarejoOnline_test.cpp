@@ -49,7 +49,9 @@ TEST_F(VarejoOnline, WithoutTokenNothingIsAsked) {
 }
 
 // Approved quotes become orders of the store customer they name, once; the customer is
-// the ERP's and stays as it is, whatever the settings say about changing customers.
+// the ERP's and stays as it is, whatever the settings say about changing customers. A quote
+// with an item the ERP does not know, or of a third party that is no store customer, is held
+// whole and reported once, and goes in whole once the item is known.
 TEST_F(VarejoOnline, ApprovedQuotesBecomeOrdersOfTheStoreCustomer) {
   VinculaItens();
   GravaConfiguracao("[OPCAO]\r\nOpcao=6\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
@@ -72,12 +74,29 @@ TEST_F(VarejoOnline, ApprovedQuotesBecomeOrdersOfTheStoreCustomer) {
                {200, Lista({aprovado.Json(), pendente.Json(), estranho.Json(), iso.Json()})});
   for (int passo = 0; passo < 2; ++passo) {
     varejoteste::Conector c;
-    EXPECT_FALSE(c.Executa()) << passo;  // a held or refused record
+    EXPECT_FALSE(c.Executa()) << passo;  // held records
   }
-  const auto pedidos = Linhas(
+  const std::string sql =
       "SELECT PED_CLI, CODCLI, DT_EMISSAO, ENTREGA, DT_FATURA, FRETE, OBS, "
       "(SELECT COUNT(*) FROM PED_ITEN_001 I WHERE I.NUMERO = P.NUMERO) "
-      "FROM PEDIDO_001 P ORDER BY PED_CLI");
+      "FROM PEDIDO_001 P ORDER BY PED_CLI";
+  auto pedidos = Linhas(sql);
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0][0], "EC_1237");
+  EXPECT_EQ(pedidos[0][1], "00007");
+  EXPECT_EQ(pedidos[0][2].substr(0, 10), "15/03/2024");
+  EXPECT_EQ(ComecaCom("E Pedido EC_1234 não importado: Produto da API não encontrado no ERP "
+                      "ID 99999 (PA_ITEN.ID_ECOM)"),
+            2);
+  EXPECT_EQ(ComecaCom("E Pedido EC_1236 não importado: Terceiro 39053344705 não é cliente"), 2);
+
+  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = '99999' WHERE CODIGO = '1001' AND COR = '001' AND "
+          "TAM = 'M'");
+  {
+    varejoteste::Conector c;
+    EXPECT_FALSE(c.Executa());  // 1236 still held
+  }
+  pedidos = Linhas(sql);
   ASSERT_EQ(pedidos.size(), 2u);
   EXPECT_EQ(pedidos[0][0], "EC_1234");
   EXPECT_EQ(pedidos[0][1], "00007");
@@ -86,11 +105,13 @@ TEST_F(VarejoOnline, ApprovedQuotesBecomeOrdersOfTheStoreCustomer) {
   EXPECT_EQ(pedidos[0][4].substr(0, 10), "16/03/2024");
   EXPECT_DOUBLE_EQ(rtl::StrToFloat(pedidos[0][5]), 12.5);
   EXPECT_EQ(pedidos[0][6], "ENTREGAR CEDO");
-  EXPECT_EQ(pedidos[0][7], "1");  // the unknown item is left out with its own line
-  EXPECT_EQ(pedidos[1][0], "EC_1237");
-  EXPECT_EQ(pedidos[1][2].substr(0, 10), "15/03/2024");
-  EXPECT_TRUE(NoLog("E Produto da API não encontrado no ERP ID 99999"));
-  EXPECT_EQ(ComecaCom("E Não foi possível importar o pedido 1236"), 2);
+  EXPECT_EQ(pedidos[0][7], "2");  // whole
+  // A line each pass, one failed event per held quote.
+  EXPECT_EQ(ComecaCom("E Pedido EC_1236 não importado"), 3);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND CHAVE = 'EC_1236'"),
+            "1");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND CHAVE = 'EC_1234'"),
+            "1");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENTIDADE_001"), "2");
   EXPECT_EQ(Valor("SELECT NOME FROM ENTIDADE_001 WHERE CODCLI = '00007'"), "Loja Centro");
   TokenSempreMascarado();
