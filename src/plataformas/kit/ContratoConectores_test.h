@@ -77,4 +77,7 @@ std::unique_ptr<Adaptador> MagentoQel();
 std::unique_ptr<Adaptador> QCommerce();
 std::unique_ptr<Adaptador> NuvemShop();
 
+// ContratoAdaptadoresC_test.cpp
+std::unique_ptr<Adaptador> VarejoOnline();
+
 }  // namespace contrato

@@ -55,6 +55,45 @@ struct Opcoes {
   std::string produtos = "N", salvaExcecao = "S", token = kToken, colecao;
 };
 
+// The settings of a store on `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=6\r\n[Site]\r\nEndereco=" + base + kApi + "\r\nToken=" + o.token +
+         "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nColecao=" + o.colecao +
+         "\r\nProdutos=" + o.produtos + "\r\nSalvarExcecao=" + o.salvaExcecao +
+         "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n";
+}
+
+// The ERP rows the connector reads (`executa` runs a statement) and the platform's quiet
+// routes: a store customer, product details, no quotes.
+template <class Executa>
+void PreparaLoja(Executa&& executa, fakes::FakePlatformServer& servidor) {
+  for (const char* c :
+       {"ENTIDADE_001 ADD NRLOJA VARCHAR(10)", "PRODUTO_001 ADD CUSTO NUMERIC(15,4)",
+        "PRODUTO_001 ADD MINIMO NUMERIC(15,3)", "PRODUTO_001 ADD CODTRIB VARCHAR(5)",
+        "PRODUTO_001 ADD FAMILIA VARCHAR(5)"})
+    executa(std::string("ALTER TABLE ") + c);
+  for (const char* t : {"TABTRI_001 (CODIGO", "FAMILIA_001 (CODIGO", "UNIDADE_001 (UNIDADE"})
+    executa(std::string("CREATE TABLE ") + t +
+            " VARCHAR(5) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(40))");
+  executa("INSERT INTO UNIDADE_001 (UNIDADE, DESCRICAO) VALUES ('UN', 'Unidade')");
+  executa("UPDATE PRODUTO_001 SET CUSTO = 20 WHERE CODIGO = '1001'");
+  // The store customer; the seed's walk-in customer has no store number.
+  executa(
+      "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, NRLOJA, TIPO, ATIVO) VALUES ('00007', "
+      "'Loja Centro', '11.444.777/0001-61', '77', '2', 'S')");
+  executa("UPDATE ENTIDADE_001 SET NRLOJA = '' WHERE CODCLI = '00001'");
+  const std::string api = kApi;
+  servidor.On("GET", api + "/niveis-categoria-produto", {200, "[]"});
+  servidor.On(
+      "GET", api + "/unidades",
+      {200, R"([{"id":5,"sigla":"un","ativo":true},{"id":6,"sigla":"CX","ativo":false}])"});
+  servidor.On(
+      "GET", api + "/terceiros",
+      {200, R"([{"id":900,"documento":"11.444.777/0001-61"},{"id":901,"documento":""}])"});
+  servidor.On("GET", api + "/produtos", {200, "[]"});
+  servidor.On("GET", api + "/orcamentos", {200, "[]"});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -64,41 +103,12 @@ class Cenario : public conectorteste::Cenario {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
     Configura({});
-    for (const char* c :
-         {"ENTIDADE_001 ADD NRLOJA VARCHAR(10)", "PRODUTO_001 ADD CUSTO NUMERIC(15,4)",
-          "PRODUTO_001 ADD MINIMO NUMERIC(15,3)", "PRODUTO_001 ADD CODTRIB VARCHAR(5)",
-          "PRODUTO_001 ADD FAMILIA VARCHAR(5)"})
-      Executa(std::string("ALTER TABLE ") + c);
-    for (const char* t : {"TABTRI_001 (CODIGO", "FAMILIA_001 (CODIGO", "UNIDADE_001 (UNIDADE"})
-      Executa(std::string("CREATE TABLE ") + t +
-              " VARCHAR(5) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(40))");
-    Executa("INSERT INTO UNIDADE_001 (UNIDADE, DESCRICAO) VALUES ('UN', 'Unidade')");
-    Executa("UPDATE PRODUTO_001 SET CUSTO = 20 WHERE CODIGO = '1001'");
-    // The store customer; the seed's walk-in customer has no store number.
-    Executa(
-        "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, NRLOJA, TIPO, ATIVO) VALUES ('00007', "
-        "'Loja Centro', '11.444.777/0001-61', '77', '2', 'S')");
-    Executa("UPDATE ENTIDADE_001 SET NRLOJA = '' WHERE CODCLI = '00001'");
-    servidor_.On("GET", Api("/niveis-categoria-produto"), {200, "[]"});
-    servidor_.On(
-        "GET", Api("/unidades"),
-        {200, R"([{"id":5,"sigla":"un","ativo":true},{"id":6,"sigla":"CX","ativo":false}])"});
-    servidor_.On(
-        "GET", Api("/terceiros"),
-        {200, R"([{"id":900,"documento":"11.444.777/0001-61"},{"id":901,"documento":""}])"});
-    servidor_.On("GET", Api("/produtos"), {200, "[]"});
-    servidor_.On("GET", Api("/orcamentos"), {200, "[]"});
+    PreparaLoja([this](const std::string& sql) { Executa(sql); }, servidor_);
   }
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=6\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-                      "\r\nToken=" + o.token +
-                      "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nColecao=" +
-                      o.colecao + "\r\nProdutos=" + o.produtos +
-                      "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
   // An unsent ERP order of the store customer: 10.00 x 3 of 1001-001-P and 5.00 x 2 of
   // 1001-001-M, 10% off.
