@@ -1,6 +1,9 @@
-// The contract's adapters for Varejo Online.
+// The contract's adapters for Varejo Online and Mercos.
 #include "ContratoConectores_test.h"
+#include "net/Json.h"
+#include "plataformas/mercos/TMercos.h"
 #include "plataformas/varejoonline/VarejoTeste_test.h"
+#include "rtl/DateTime.h"
 
 namespace contrato {
 namespace {
@@ -31,8 +34,54 @@ class Varejo : public Adaptador {
   }
 };
 
+// ---- Mercos: an order list with the customer's document, items by code and grade ----
+class Mercos_ : public Adaptador {
+ public:
+  std::unique_ptr<TConector> Conector() const override { return std::make_unique<TMercos>(); }
+  std::string ColunaChave() const override { return "ART_CLI"; }
+  void Prepara(Loja& loja) const override {
+    loja.Servidor().ExpectHeader("ApplicationToken", "app-t0ken");
+    loja.Servidor().On("GET", "/v1/usuarios/", {200, "[]"});
+    loja.Servidor().On("GET", "/v1/condicoes_pagamento/", {200, "[]"});
+    Lista(loja, {});
+    loja.Configura("[OPCAO]\r\nOpcao=3\r\n[Site]\r\nEndereco=" + loja.Base() +
+                   "/v1\r\nUsuario=emp-t0ken\r\nSenha=app-t0ken\r\nData=" +
+                   rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=N\r\n");
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    net::Json lista = net::Json::array();
+    for (const Pedido& p : pedidos) {
+      auto grade = [](const char* cor, const char* tam) {
+        return net::Json::array({{{"cor", cor}, {"tamanho", tam}, {"quantidade", 1}}});
+      };
+      lista.push_back(
+          {{"id", p.numero},
+           {"numero", p.numero},
+           {"cliente_id", 55},
+           {"cliente_cnpj", "529.982.247-25"},
+           {"cliente_razao_social", "Cliente Balcão"},
+           {"data_emissao", "2024-03-04"},
+           {"ultima_alteracao", "2024-03-06 10:00:00"},
+           {"extras", net::Json::array()},
+           {"items", net::Json::array(
+                         {{{"produto_codigo", "1001"},
+                           {"quantidade", 1},
+                           {"preco_bruto", 49.9},
+                           {"preco_liquido", 49.9},
+                           {"quantidade_grades", grade("001-BRANCA", "P")}},
+                          {{"produto_codigo", p.desconhecido ? "9999" : "1001"},
+                           {"quantidade", 1},
+                           {"preco_bruto", 39.9},
+                           {"preco_liquido", 39.9},
+                           {"quantidade_grades", grade("001-BRANCA", p.desconhecido ? "P" : "M")}}})}});
+    }
+    loja.Servidor().On("GET", "/v1/pedidos/", {200, lista.dump()});
+  }
+};
+
 }  // namespace
 
+std::unique_ptr<Adaptador> Mercos() { return std::make_unique<Mercos_>(); }
 std::unique_ptr<Adaptador> VarejoOnline() { return std::make_unique<Varejo>(); }
 
 }  // namespace contrato

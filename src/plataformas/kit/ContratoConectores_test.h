@@ -79,5 +79,6 @@ std::unique_ptr<Adaptador> NuvemShop();
 
 // ContratoAdaptadoresC_test.cpp
 std::unique_ptr<Adaptador> VarejoOnline();
+std::unique_ptr<Adaptador> Mercos();
 
 }  // namespace contrato

@@ -196,6 +196,14 @@ void TMercos::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
       itens.push_back(std::move(l));
     }
   }
+  // A line of an item the ERP does not have holds the whole order.
+  for (const LinhaCDS& l : itens) {
+    const std::string codigo = l.TextoDe("CODIGO"), cor = l.TextoDe("COR"), tam = l.TextoDe("TAM");
+    const bool semGrade = cor == "0" && tam == "0";
+    if (ExisteItem(codigo, semGrade ? "" : cor, semGrade ? "" : tam)) continue;
+    const std::string item = semGrade ? codigo : codigo + "-" + cor + "-" + tam;
+    throw plataformas::PedidoIgnorado("produto " + item + " da API não encontrado no ERP");
+  }
 }
 
 std::optional<JsonNode> TMercos::BuscaClienteAPI(const std::string& id) {
