@@ -37,7 +37,15 @@ TEST_F(ImportaPedidos, CustomersOrdersAndItemsAreMapped) {
   ASSERT_TRUE(Le(c));
   const auto lista = Requisicoes("GET", "/orders.json");
   ASSERT_EQ(lista.size(), 1u);
-  EXPECT_EQ(lista[0].target, Api("/orders.json?status=any&financial_status=paid"));
+  // Orders changed since the settings date (today) less 10 days, in pages of 250.
+  EXPECT_EQ(lista[0].path, Api("/orders.json"));
+  EXPECT_EQ(lista[0].query,
+            (fakes::HeaderList{
+                {"status", "any"},
+                {"financial_status", "paid"},
+                {"updated_at_min",
+                 rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(rtl::Date(), -10)) + "T00:00:00Z"},
+                {"limit", "250"}}));
 
   auto& cli = c.Clientes();
   ASSERT_EQ(cli.RecordCount(), 2);
@@ -349,3 +357,4 @@ TEST_F(ImportaPedidos, AnUnreadableReplyHoldsOnlyTheOrderThatReadIt) {
                 "STATUS = '2' AND EVENTO = 'Busca de Pagamentos'"),
             "1");
 }
+
