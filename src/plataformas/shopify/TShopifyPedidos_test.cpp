@@ -1,6 +1,7 @@
 // Reading the store's orders into the client datasets.
 #include <fcntl.h>
 
+#include "HistoricoShopify_test.h"
 #include "ShopifyTeste_test.h"
 #include "net/Authenticators.h"
 
@@ -358,3 +359,27 @@ TEST_F(ImportaPedidos, AnUnreadableReplyHoldsOnlyTheOrderThatReadIt) {
             "1");
 }
 
+// A store with a long history costs what changed: a pass asks for the pages of its window
+// (the settings date less 10 days) and the per-order requests of the new orders, never the
+// old orders (5,000 of them, 20 pages of 250 if the list were read whole).
+TEST_F(ImportaPedidos, APassAsksForTheWindowNotTheHistory) {
+  const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", rtl::Date());
+  const std::string antigo = rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(rtl::Date(), -400));
+  shopifyteste::ServeHistorico(servidor_, Api(""),
+                               std::make_shared<fakes::HistoricoPedidos>(5000, 20, antigo, hoje));
+  const auto passa = [this] {
+    servidor_.ClearRequests();
+    shopifyteste::Conector c;
+    EXPECT_TRUE(c.Executa());
+    return std::vector<size_t>{Requisicoes("GET", "/orders.json").size(),
+                               Requisicoes("GET", "/orders/").size(),
+                               Requisicoes("GET", "/locations.json").size(),
+                               servidor_.RequestCount()};
+  };
+  // One page, a transactions request per new order, the location.
+  EXPECT_EQ(passa(), (std::vector<size_t>{1, 20, 1, 22}));
+  EXPECT_EQ(conectorteste::Cenario::Valor("SELECT COUNT(*) FROM PEDIDO_001"), "20");
+  // Nothing new: the page alone (and the location).
+  EXPECT_EQ(passa(), (std::vector<size_t>{1, 0, 1, 2}));
+  EXPECT_EQ(conectorteste::Cenario::Valor("SELECT COUNT(*) FROM PEDIDO_001"), "20");
+}
