@@ -27,10 +27,13 @@
 
 #include "ErpTeste.h"
 #include "integracao/GravaDadosTeste.h"
+#include "integracao/LogServico.h"
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/drivers/FirebirdStatement.h"
 #include "jovlib/db/drivers/FirebirdStatus.h"
 #include "jovlib/db/drivers/PostgresValues.h"
+#include "rtl/DailyLog.h"
+#include "rtl/Files.h"
 
 namespace {
 
@@ -224,9 +227,17 @@ void Mede(erpteste::Tipo tipo, int n, int rodadas) {
       t.processador, t.laco, t.grava / t.laco);
 }
 
+// The service's log as the pass writes it (the daily log file, line by line), without the
+// copy on standard error: the bench prints its figures, and error lines only.
+void LogSilencioso(const std::string& mensagem, const std::string& tipo) {
+  rtl::DailyLog(rtl::ProgramFolder() + "Log/").Write(mensagem, tipo);
+  if (tipo == "E") std::fprintf(stderr, "E: %s\n", mensagem.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  integracao::SetServiceLogWriter(LogSilencioso);
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int rodadas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   for (erpteste::Tipo tipo : erpteste::Disponiveis()) {

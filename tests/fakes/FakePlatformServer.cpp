@@ -187,6 +187,7 @@ struct FakePlatformServer::Impl {
     std::regex pattern;
     std::vector<CannedReply> replies;
     size_t next = 0;
+    std::function<CannedReply(const RecordedRequest&)> responder;
   };
   enum class Credential { None, Basic, Bearer, Header, Query, OAuth1 };
 
@@ -231,6 +232,7 @@ bool FakePlatformServer::Impl::Authorized(const RecordedRequest& r) const {
 CannedReply FakePlatformServer::Impl::NextReply(const RecordedRequest& r) {
   for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
     if (it->method != r.method || !std::regex_match(r.path, it->pattern)) continue;
+    if (it->responder) return it->responder(r);
     const size_t i = std::min(it->next, it->replies.size() - 1);
     ++it->next;
     return it->replies[i];
@@ -320,7 +322,15 @@ void FakePlatformServer::OnSequence(std::string method, std::string pathPattern,
                                     std::vector<CannedReply> replies) {
   if (replies.empty()) throw std::invalid_argument("OnSequence needs at least one reply");
   std::lock_guard lock(impl_->mutex);
-  impl_->routes.push_back({std::move(method), PatternRegex(pathPattern), std::move(replies)});
+  impl_->routes.push_back(
+      {std::move(method), PatternRegex(pathPattern), std::move(replies), 0, {}});
+}
+
+void FakePlatformServer::OnRequest(std::string method, std::string pathPattern,
+                                   std::function<CannedReply(const RecordedRequest&)> responder) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes.push_back(
+      {std::move(method), PatternRegex(pathPattern), {}, 0, std::move(responder)});
 }
 
 void FakePlatformServer::OpenRoute(std::string method, std::string pathPattern) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +76,11 @@ class FakePlatformServer {
   void On(std::string method, std::string pathPattern, CannedReply reply);
   // Answers the replies in turn; the last one repeats.
   void OnSequence(std::string method, std::string pathPattern, std::vector<CannedReply> replies);
+
+  // Answers each request with what `responder` makes of it (a store whose lists follow
+  // the query). It runs with the server's lock held: it must not call the server.
+  void OnRequest(std::string method, std::string pathPattern,
+                 std::function<CannedReply(const RecordedRequest&)> responder);
 
   // Credentials every request must carry, or it gets 401. One kind at a time.
   void ExpectBasic(std::string user, std::string password);

@@ -48,6 +48,21 @@ TEST(FakePlatformServer, SequenceRepeatsItsLastReply) {
   EXPECT_EQ(http.Get("/orders")->body, "[3]");
 }
 
+TEST(FakePlatformServer, AResponderAnswersFromTheRequest) {
+  FakePlatformServer server;
+  server.OnRequest("GET", "/orders", [](const RecordedRequest& r) {
+    return CannedReply(200, "[" + r.Query("page") + "]").WithHeader("X-Page", r.Query("page"));
+  });
+  server.On("GET", "/orders/{id}", {200, "{}"});
+  httplib::Client http("127.0.0.1", server.Port());
+  const auto pagina = http.Get("/orders?page=3");
+  EXPECT_EQ(pagina->body, "[3]");
+  EXPECT_EQ(pagina->get_header_value("X-Page"), "3");
+  EXPECT_EQ(http.Get("/orders?page=4")->body, "[4]");
+  EXPECT_EQ(http.Get("/orders/9")->body, "{}");
+  EXPECT_EQ(server.RequestCount(), 3u);
+}
+
 TEST(FakePlatformServer, CredentialsAreChecked) {
   FakePlatformServer server;
   server.On("GET", "/ping", {200, "{}"});

@@ -78,12 +78,14 @@ inline std::string Cliente(const std::string& documento = R"("390.533.447-05")",
 struct Opcoes {
   std::string produtos = "N", categorias = "N", descricao = "N", salvaExcecao = "S", status;
   std::string tabela = "01";
+  std::string data;  // [Site] Data; empty: none (yesterday)
 };
 
 // JovECommerce.INI of a store at `base`.
 inline std::string Configuracao(const std::string& base, const Opcoes& o) {
   return "[OPCAO]\r\nOpcao=21\r\n[Site]\r\nEndereco=" + base +
         "/v1/\r\nUsuarioNuvem=" + kLoja + "\r\nToken=" + kToken + "\r\nStatusPedido=" + o.status +
+         (o.data.empty() ? "" : "\r\nData=" + o.data) +
         "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=01\r\nProdutos=" + o.produtos +
         "\r\nCategorias=" + o.categorias + "\r\nAlteraDescricaoProdutos=" + o.descricao +
         "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n";

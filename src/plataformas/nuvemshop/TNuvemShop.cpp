@@ -6,6 +6,7 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "plataformas/kit/Paginacao.h"
+#include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
 using integracao::JsonNode;
@@ -18,6 +19,7 @@ using plataformas::SessaoRest;
 namespace {
 
 constexpr int kPorPagina = 50;
+constexpr int kPedidosPorPagina = 200;  // the largest page the store gives
 
 // The store's answer to a page past its last one (a refusal naming the last page).
 bool PaginaAlemDaUltima(const SessaoRest& sessao) {
@@ -123,8 +125,9 @@ bool TNuvemShop::BuscaCategorias(ListaIds& lista) {
   return lidas;
 }
 
-// Every order page; the store answers a page past its last one with a refusal naming the
-// last page, which ends the list quietly.
+// The orders created since the settings date less 10 days (a held order keeps that date),
+// page by page; the store answers a page past its last one with a refusal naming the last
+// page, which ends the list quietly.
 bool TNuvemShop::BuscaDados() {
   RegistraLog("Inicio da busca dos pedidos na API", "I");
   FPedidosLidos.clear();
@@ -133,7 +136,10 @@ bool TNuvemShop::BuscaDados() {
     SessaoRest sessao(Rest());
     plataformas::Recurso pedidos = Caminho("/orders");
     if (!FStatusPed.empty()) pedidos.Consulta("status", FStatusPed);
-    PaginacaoOffset paginas(pedidos, kPorPagina, "page", "per_page", true);
+    pedidos.Consulta(
+        "created_at_min",
+        rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(FDataInicial, -10)) + "T00:00:00Z");
+    PaginacaoOffset paginas(pedidos, kPedidosPorPagina, "page", "per_page", true);
     lidos = LeLista(
         sessao, paginas,
         [](int pagina) {

@@ -49,7 +49,10 @@ TEST_F(ImportaPedidos, NewOrdersAreMappedWithTheirCustomerAndSizes) {
   const auto paginas = Requisicoes("GET", "/orders");
   ASSERT_EQ(paginas.size(), 1u);  // a short page is the last
   EXPECT_EQ(paginas[0].Query("page"), "1");
-  EXPECT_EQ(paginas[0].Query("per_page"), "50");
+  EXPECT_EQ(paginas[0].Query("per_page"), "200");
+  // No settings date: from yesterday less 10 days.
+  EXPECT_EQ(paginas[0].Query("created_at_min"),
+            rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(rtl::Date(), -11)) + "T00:00:00Z");
   EXPECT_EQ(paginas[0].target.find("status"), std::string::npos);
   EXPECT_EQ(Requisicoes("GET", "/customers/777").size(), 0u);
   EXPECT_EQ(Requisicoes("GET", "/customers/501").size(), 2u);
@@ -113,14 +116,14 @@ TEST_F(ImportaPedidos, PagesAreReadUntilTheLastOne) {
     bool resposta;
     int pedidos, pedidosPedidos, eventos;
   };
-  const std::string cheia = Pagina(Pedidos(1000, 50));
+  const std::string cheia = Pagina(Pedidos(1000, 200));
   const fakes::CannedReply ultima(404, nuvemteste::kUltimaPagina);
   const fakes::CannedReply erro(500, R"({"error":"boom"})");
   const Caso casos[] = {
       {"empty store", {ultima}, true, 0, 1, 0},
-      {"full page then last", {{200, cheia}, ultima}, true, 50, 2, 0},
-      {"full page then short", {{200, cheia}, {200, Pagina(Pedidos(1050, 3))}}, true, 53, 2, 0},
-      {"later page fails", {{200, cheia}, erro}, true, 50, 2, 1},
+      {"full page then last", {{200, cheia}, ultima}, true, 200, 2, 0},
+      {"full page then short", {{200, cheia}, {200, Pagina(Pedidos(1200, 3))}}, true, 203, 2, 0},
+      {"later page fails", {{200, cheia}, erro}, true, 200, 2, 1},
       {"first page fails", {erro}, false, 0, 1, 1},
   };
   for (const Caso& k : casos) {
@@ -136,6 +139,7 @@ TEST_F(ImportaPedidos, PagesAreReadUntilTheLastOne) {
     ASSERT_EQ(static_cast<int>(paginas.size()), k.pedidosPedidos);
     if (paginas.size() > 1) {
       EXPECT_EQ(paginas[1].Query("page"), "2");
+      EXPECT_EQ(paginas[1].Query("created_at_min"), paginas[0].Query("created_at_min"));
     }
     if (lidos) {
       EXPECT_EQ(c.Pedidos().RecordCount(), k.pedidos);
@@ -148,6 +152,29 @@ TEST_F(ImportaPedidos, PagesAreReadUntilTheLastOne) {
                 "{\"error\":\"boom\"}");
     }
   }
+}
+
+// An order held back keeps the settings date, so every later pass lists it again: each
+// asks from that date less 10 days.
+TEST_F(ImportaPedidos, AHeldOrderStaysInTheListedWindow) {
+  const std::string inicio = rtl::DateToStr(rtl::IncDay(rtl::Date(), -3));
+  nuvemteste::Opcoes o;
+  o.data = inicio;
+  Configura(o);
+  Pedido semCliente;
+  semCliente.cliente = "";
+  servidor_.On("GET", Api("/orders"), {200, Pagina({semCliente})});
+  for (int passo = 0; passo < 2; ++passo) {
+    TNuvemShop c;
+    EXPECT_FALSE(c.Executa()) << passo;
+    EXPECT_EQ(DataSite(), inicio) << passo;
+  }
+  const auto listas = Requisicoes("GET", "/orders");
+  ASSERT_EQ(listas.size(), 2u);
+  for (const auto& r : listas)
+    EXPECT_EQ(r.Query("created_at_min"),
+              rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(rtl::Date(), -13)) + "T00:00:00Z");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "0");
 }
 
 // An order is taken whole or left for a later pass: without its customer, with a customer

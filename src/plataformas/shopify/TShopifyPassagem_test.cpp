@@ -200,6 +200,12 @@ TEST_P(Passagem, AnOrderWithAnUnknownVariantIsHeldUntilTheErpKnowsIt) {
   ConfereRetido(passa, {"5001000002"}, 1, inicio, "5001000001",
                 "produto 49999 da API não encontrado no ERP (PA_ITEN.ID_ECOM; [Exporta] "
                 "Cores/Tamanhos=S procura o variant_id)");
+  // Every pass asked from the date kept, less 10 days: the held order stays in the list.
+  const std::string desde =
+      rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(rtl::Date(), -13)) + "T00:00:00Z";
+  const auto listas = Requisicoes("GET", "/orders.json");
+  ASSERT_EQ(listas.size(), 2u);
+  for (const auto& r : listas) EXPECT_EQ(r.Query("updated_at_min"), desde);
   AcrescentaItem("49999");
   ConfereLiberado(passa, "5001000001", 3);
 }

@@ -1,6 +1,7 @@
 // Reading the store's orders into the client datasets.
 #include <fcntl.h>
 
+#include "HistoricoShopify_test.h"
 #include "ShopifyTeste_test.h"
 #include "net/Authenticators.h"
 
@@ -37,7 +38,15 @@ TEST_F(ImportaPedidos, CustomersOrdersAndItemsAreMapped) {
   ASSERT_TRUE(Le(c));
   const auto lista = Requisicoes("GET", "/orders.json");
   ASSERT_EQ(lista.size(), 1u);
-  EXPECT_EQ(lista[0].target, Api("/orders.json?status=any&financial_status=paid"));
+  // Orders changed since the settings date (today) less 10 days, in pages of 250.
+  EXPECT_EQ(lista[0].path, Api("/orders.json"));
+  EXPECT_EQ(lista[0].query,
+            (fakes::HeaderList{
+                {"status", "any"},
+                {"financial_status", "paid"},
+                {"updated_at_min",
+                 rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(rtl::Date(), -10)) + "T00:00:00Z"},
+                {"limit", "250"}}));
 
   auto& cli = c.Clientes();
   ASSERT_EQ(cli.RecordCount(), 2);
@@ -348,4 +357,29 @@ TEST_F(ImportaPedidos, AnUnreadableReplyHoldsOnlyTheOrderThatReadIt) {
                 "SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '5001000001' AND "
                 "STATUS = '2' AND EVENTO = 'Busca de Pagamentos'"),
             "1");
+}
+
+// A store with a long history costs what changed: a pass asks for the pages of its window
+// (the settings date less 10 days) and the per-order requests of the new orders, never the
+// old orders (5,000 of them, 20 pages of 250 if the list were read whole).
+TEST_F(ImportaPedidos, APassAsksForTheWindowNotTheHistory) {
+  const std::string hoje = rtl::FormatDateTime("yyyy-mm-dd", rtl::Date());
+  const std::string antigo = rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(rtl::Date(), -400));
+  shopifyteste::ServeHistorico(servidor_, Api(""),
+                               std::make_shared<fakes::HistoricoPedidos>(5000, 20, antigo, hoje));
+  const auto passa = [this] {
+    servidor_.ClearRequests();
+    shopifyteste::Conector c;
+    EXPECT_TRUE(c.Executa());
+    return std::vector<size_t>{Requisicoes("GET", "/orders.json").size(),
+                               Requisicoes("GET", "/orders/").size(),
+                               Requisicoes("GET", "/locations.json").size(),
+                               servidor_.RequestCount()};
+  };
+  // One page, a transactions request per new order, the location.
+  EXPECT_EQ(passa(), (std::vector<size_t>{1, 20, 1, 22}));
+  EXPECT_EQ(conectorteste::Cenario::Valor("SELECT COUNT(*) FROM PEDIDO_001"), "20");
+  // Nothing new: the page alone (and the location).
+  EXPECT_EQ(passa(), (std::vector<size_t>{1, 0, 1, 2}));
+  EXPECT_EQ(conectorteste::Cenario::Valor("SELECT COUNT(*) FROM PEDIDO_001"), "20");
 }
