@@ -49,6 +49,33 @@ struct Opcoes {
   std::string produtos = "N", rastreio = "N", data, extra;
 };
 
+// JovECommerce.INI of a platform at `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=17\r\n[Site]\r\nEndereco=" + base + kApi +
+         "\r\nUsuario=cliente-neo\r\nSenha=segredo-neo-77\r\nData=" +
+         (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
+         "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
+         "\r\nRastreamento=" + o.rastreio +
+         "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra;
+}
+
+// The seller's CNPJ and the invoice series the connector reads.
+inline const char* const kEsquema[] = {
+    "ALTER TABLE EMPRESA ADD EMP_CNPJ VARCHAR(18)",
+    "UPDATE EMPRESA SET EMP_CNPJ = '11.222.333/0001-81'",
+    "ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)",
+};
+
+// The token for the client credentials, and an empty order list.
+inline void Rotas(fakes::FakePlatformServer& servidor) {
+  const std::string api = kApi;
+  servidor.ExpectBearer(kToken);
+  servidor.OpenRoute("POST", api + "/auth/token/anonymous");
+  servidor.On("POST", api + "/auth/token/anonymous",
+              {200, std::string(R"({"access_token":")") + kToken + R"(","expires_in":3600})"});
+  servidor.On("GET", api + kPedidos, {200, "[]"});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -57,30 +84,14 @@ class Cenario : public conectorteste::Cenario {
   void SetUp() override {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
-    servidor_.ExpectBearer(kToken);
-    servidor_.OpenRoute("POST", Api("/auth/token/anonymous"));
-    servidor_.On("POST", Api("/auth/token/anonymous"),
-                 {200, std::string(R"({"access_token":")") + kToken + R"(","expires_in":3600})"});
-    servidor_.On("GET", Api(kPedidos), {200, "[]"});
-    for (const char* sql : {
-             "ALTER TABLE EMPRESA ADD EMP_CNPJ VARCHAR(18)",
-             "UPDATE EMPRESA SET EMP_CNPJ = '11.222.333/0001-81'",
-             "ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)",
-         })
-      Executa(sql);
+    Rotas(servidor_);
+    for (const char* sql : kEsquema) Executa(sql);
     Configura({});
   }
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=17\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-                      "\r\nUsuario=cliente-neo\r\nSenha=segredo-neo-77\r\nData=" +
-                      (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
-                      "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
-                      "\r\nRastreamento=" + o.rastreio +
-                      "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
   // The product columns a Neomode customer's ERP holds, and the texts of product 1001.
   void PreparaCatalogo() {

@@ -86,6 +86,49 @@ struct Opcoes {
   std::string status, data, extra;
 };
 
+// JovECommerce.INI of a store at `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=" + base + kApi + "\r\nUsuario=" + kChave +
+         "\r\nStatusPedido=" + o.status +
+         "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
+         "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
+         "\r\nRastreamento=" + o.rastreio + "\r\nCategorias=" + o.categorias +
+         "\r\nMarcaProduto=" + o.marcas + "\r\nAlteraDescricaoProdutos=" + o.descricao +
+         "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra;
+}
+
+// Its carrier and payment kinds, and the invoice and carrier columns the status return
+// reads.
+inline const char* const kEsquema[] = {
+    "ALTER TABLE PEDIDO_001 ADD RASTREIO_ECOM VARCHAR(3)",
+    "ALTER TABLE PEDIDO_001 ALTER COLUMN PGTO TYPE VARCHAR(30)",
+    "ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)",
+    "ALTER TABLE NOTA_001 ADD VALOR NUMERIC(15,2)",
+    "ALTER TABLE NOTA_001 ADD NATUREZA VARCHAR(6)",
+    "ALTER TABLE NOTA_001 ADD TRANSPORT VARCHAR(5)",
+    "ALTER TABLE TABTRAN_001 ADD SITE VARCHAR(100)",
+    "INSERT INTO TABTRAN_001 (CODIGO, NOME, SITE) VALUES ('2345', 'Correios', "
+    "'https://rastreio.example.com')",
+    "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO) VALUES ('3', 'CC', 'CARTAO')",
+    "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO) VALUES ('2', 'BL', 'BOLETO')",
+    "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO) VALUES ('0', 'PX', 'PIX')",
+};
+
+// The store's credentials and its lookups: brands, carriers, payment kinds and deposits.
+inline void Rotas(fakes::FakePlatformServer& servidor) {
+  const std::string api = kApi;
+  servidor.ExpectHeader("Authorization", std::string("Basic ") + kChave);
+  servidor.On("GET", api + "/fabricantes",
+              {200, R"([{"fabricanteId": 7, "nome": "jovém"}, "x"])"});
+  servidor.On("GET", api + "/fretes", {200, R"([{"freteId": 2345, "nome": "Sedex", "ativo": true},
+                           {"freteId": 77, "nome": "PAC", "ativo": false}])"});
+  servidor.On("GET", api + "/formasPagamento",
+              {200, R"([{"formaPagamentoId": 1, "nome": "Boleto Bancário"},
+                        {"formaPagamentoId": 3, "nome": "Cartão de Crédito"},
+                        {"formaPagamentoId": 5, "nome": "Pix"}])"});
+  servidor.On("GET", api + "/centrosdistribuicao", {200, R"([{"id": 4}, {"id": 9}])"});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -94,54 +137,21 @@ class Cenario : public conectorteste::Cenario {
   void SetUp() override {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
-    servidor_.ExpectHeader("Authorization", std::string("Basic ") + kChave);
+    Rotas(servidor_);
     servidor_.On("GET", Api("/pedidos"), {200, PaginaPedidos()});
-    servidor_.On("GET", Api("/fabricantes"),
-                 {200, R"([{"fabricanteId": 7, "nome": "jovém"}, "x"])"});
-    servidor_.On("GET", Api("/fretes"), {200, R"([{"freteId": 2345, "nome": "Sedex", "ativo": true},
-                           {"freteId": 77, "nome": "PAC", "ativo": false}])"});
-    servidor_.On("GET", Api("/formasPagamento"),
-                 {200, R"([{"formaPagamentoId": 1, "nome": "Boleto Bancário"},
-                           {"formaPagamentoId": 3, "nome": "Cartão de Crédito"},
-                           {"formaPagamentoId": 5, "nome": "Pix"}])"});
-    servidor_.On("GET", Api("/centrosdistribuicao"), {200, R"([{"id": 4}, {"id": 9}])"});
     PreparaErp();
     Configura({});
   }
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-                      "\r\nUsuario=" + kChave + "\r\nStatusPedido=" + o.status +
-                      "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
-                      "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
-                      "\r\nRastreamento=" + o.rastreio + "\r\nCategorias=" + o.categorias +
-                      "\r\nMarcaProduto=" + o.marcas +
-                      "\r\nAlteraDescricaoProdutos=" + o.descricao +
-                      "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
-  // What a Tray Corp customer's ERP holds besides the common test schema: the store's
-  // variant ids on the item rows (40001..40005), its carrier and payment kinds, and the
-  // invoice and carrier columns the status return reads.
+  // The store's variant ids on the item rows (40001..40005) and what a Tray Corp
+  // customer's ERP holds besides the common test schema.
   void PreparaErp() {
     VinculaItens();
-    for (const char* sql : {
-             "ALTER TABLE PEDIDO_001 ADD RASTREIO_ECOM VARCHAR(3)",
-             "ALTER TABLE PEDIDO_001 ALTER COLUMN PGTO TYPE VARCHAR(30)",
-             "ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)",
-             "ALTER TABLE NOTA_001 ADD VALOR NUMERIC(15,2)",
-             "ALTER TABLE NOTA_001 ADD NATUREZA VARCHAR(6)",
-             "ALTER TABLE NOTA_001 ADD TRANSPORT VARCHAR(5)",
-             "ALTER TABLE TABTRAN_001 ADD SITE VARCHAR(100)",
-             "INSERT INTO TABTRAN_001 (CODIGO, NOME, SITE) VALUES ('2345', 'Correios', "
-             "'https://rastreio.example.com')",
-             "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO) VALUES ('3', 'CC', 'CARTAO')",
-             "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO) VALUES ('2', 'BL', 'BOLETO')",
-             "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO) VALUES ('0', 'PX', 'PIX')",
-         })
-      Executa(sql);
+    for (const char* sql : kEsquema) Executa(sql);
   }
 
   // The store texts of product 1001 (2001 has none and is never exported), its line and
