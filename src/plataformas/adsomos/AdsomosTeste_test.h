@@ -23,6 +23,8 @@ class Conector : public TADSomos {
   bool Retorna() { return VerificaCampos() && GravaRetorno(); }
   bool Categorias() { return VerificaCampos() && EnviaCategorias(); }
   bool Produtos() { return VerificaCampos() && EnviaProdutos(); }
+  // Something was reported that makes the pass end with problems.
+  bool Problemas() const { return HouveProblemas(); }
   data::ClientDataSet& Clientes() { return *FCDSClientes; }
   data::ClientDataSet& Pedidos() { return *FCDSPedidos; }
   data::ClientDataSet& Itens() { return *FCDSPedItens; }
