@@ -20,6 +20,25 @@ const char* SegundoSku(const Pedido& p) {
   return p.desconhecido ? kSkuDesconhecido : kSkuConhecido;
 }
 
+// The row the export scenario counts: item 2001-001-42 (store id 40005), in no order, so
+// the orders' reservations never change it.
+const char* const kIdExportado = "40005";
+
+// Product 2001 alone in collection 07: with [Exporta] Colecao=07 the export holds only its
+// rows, none of which any order reserves.
+const char* const kColecaoExportada = "UPDATE PRODUTO_001 SET COLECAO = '07' WHERE CODIGO = '2001'";
+std::string SoColecaoExportada(std::string ini) {
+  const std::string secao = "[Exporta]\r\n";
+  return ini.insert(ini.find(secao) + secao.size(), "Colecao=07\r\n");
+}
+
+// Requests of `metodo` to exactly `caminho`.
+int Envios(Loja& loja, const std::string& metodo, const std::string& caminho) {
+  int n = 0;
+  for (const auto& r : loja.Servidor().Requests()) n += r.method == metodo && r.path == caminho;
+  return n;
+}
+
 template <class C>
 class AdaptadorDe : public Adaptador {
  public:
@@ -49,6 +68,22 @@ class Shopify_ : public AdaptadorDe<TShopify> {
     }
     loja.Servidor().On("GET", Api("/orders.json"), {200, Json({{"orders", lista}}).dump()});
   }
+  // The linked variants are updated: variant 40005 refused or accepted, everything else
+  // accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    shopifyteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(shopifyteste::Configuracao(loja.Base(), o));
+    auto& s = loja.Servidor();
+    s.On("GET", Api("/variants/{id}.json"), {200, R"({"variant":{"product_id":30001}})"});
+    s.On("PUT", Api("/products/{id}.json"), {200, R"({"product":{"id":30001}})"});
+    s.On("POST", Api("/inventory_levels/set.json"), {200, "{}"});
+    const fakes::CannedReply aceita(200, R"({"variant":{"inventory_item_id":50009}})");
+    s.On("PUT", Api("/variants/{id}.json"), aceita);
+    s.On("PUT", Exportada(),
+         recusa ? fakes::CannedReply(422, R"({"errors":{"price":["recusado"]}})") : aceita);
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
 
  private:
   static Json Item(int id, const std::string& variante) {
@@ -60,6 +95,7 @@ class Shopify_ : public AdaptadorDe<TShopify> {
             {"price", "49.90"},
             {"discount_allocations", Json::array()}};
   }
+  static std::string Exportada() { return Api(std::string("/variants/") + kIdExportado + ".json"); }
   static std::string Api(const std::string& recurso) { return shopifyteste::kApi + recurso; }
 };
 
@@ -70,6 +106,7 @@ class VTex_ : public AdaptadorDe<TVTex> {
     vtexteste::Rotas(loja.Servidor());
     loja.VinculaItens();
     for (const char* sql : vtexteste::kEsquema) loja.Sql(sql);
+    for (const char* sql : vtexteste::kCatalogo) loja.Sql(sql);
     loja.Servidor().On("POST", Api("/oms/pvt/orders/{id}/start-handling"), {204, ""});
     loja.Configura(vtexteste::Configuracao(loja.Base(), {}));
     Lista(loja, {});
@@ -87,10 +124,26 @@ class VTex_ : public AdaptadorDe<TVTex> {
     }
     loja.Servidor().On("GET", Api("/oms/pvt/orders"), {200, Json({{"list", lista}}).dump()});
   }
+  // The linked SKUs are updated: SKU 40005 refused or accepted, everything else accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    vtexteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(vtexteste::Configuracao(loja.Base(), o));
+    vtexteste::RotasCatalogo(loja.Servidor());
+    const fakes::CannedReply aceita(200, R"({"Id": 40005})");
+    loja.Servidor().On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), aceita);
+    loja.Servidor().On(
+        "PUT", Exportada(),
+        recusa ? fakes::CannedReply(500, R"({"Message":"recusado"})") : aceita);
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
 
  private:
   static Json Item(const std::string& sku) {
     return {{"id", sku}, {"quantity", 1}, {"price", 4990}, {"sellingPrice", 4990}};
+  }
+  static std::string Exportada() {
+    return Api(std::string("/catalog/pvt/stockkeepingunit/") + kIdExportado);
   }
   static std::string Api(const std::string& recurso) { return vtexteste::kApi + recurso; }
 };
@@ -102,6 +155,7 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
     traycorpteste::Rotas(loja.Servidor());
     loja.VinculaItens();
     for (const char* sql : traycorpteste::kEsquema) loja.Sql(sql);
+    for (const char* sql : traycorpteste::kCatalogo) loja.Sql(sql);
     loja.Configura(traycorpteste::Configuracao(loja.Base(), {}));
     Lista(loja, {});
   }
@@ -110,8 +164,25 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
     for (const Pedido& p : pedidos)
       lista.push_back(traycorpteste::Pedido(p.numero, "390.533.447-05", 3, "Sédex",
                                             {40001, std::stoi(SegundoId(p))}));
-    loja.Servidor().On("GET", std::string(traycorpteste::kApi) + "/pedidos", {200, lista.dump()});
+    loja.Servidor().On("GET", Api("/pedidos"), {200, lista.dump()});
   }
+  // The linked variants of product 1001 (the one product with store texts) are updated:
+  // 40003 (1001-002-M, in no order) refused or accepted, everything else accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    traycorpteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(traycorpteste::Configuracao(loja.Base(), o));
+    traycorpteste::RotasCatalogo(loja.Servidor());
+    loja.Servidor().On("PUT", Api("/produtos/40003"),
+                       recusa ? fakes::CannedReply(400, R"({"message": ["SKU invalido"]})")
+                              : fakes::CannedReply(200, "true"));
+  }
+  int EnviosExportados(Loja& loja) const override {
+    return Envios(loja, "PUT", Api("/produtos/40003"));
+  }
+
+ private:
+  static std::string Api(const std::string& recurso) { return traycorpteste::kApi + recurso; }
 };
 
 // ---- Magazord: a list of order codes, each order, its payments and its buyer asked apart,
@@ -122,10 +193,7 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
     magazordteste::Rotas(loja.Servidor());
     for (const char* sql : magazordteste::kEsquema) loja.Sql(sql);
     loja.Servidor().On("GET", Api("/v2/site/pessoa/55"), {200, magazordteste::kPessoa55});
-    magazordteste::Opcoes o;
-    // The orders are of 5 March 2024: listed while their date is in the window.
-    o.data = rtl::DateToStr(rtl::EncodeDate(2024, 3, 5));
-    loja.Configura(magazordteste::Configuracao(loja.Base(), o));
+    loja.Configura(magazordteste::Configuracao(loja.Base(), Opcoes("N")));
     Lista(loja, {});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
@@ -147,8 +215,26 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
     loja.Servidor().On("GET", Api("/v2/site/pedido"),
                        {200, Json({{"data", {{"items", codigos}}}}).dump()});
   }
+  // The stock export of product 2001: each row's stock refused or accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    loja.Sql(kColecaoExportada);
+    loja.Configura(SoColecaoExportada(magazordteste::Configuracao(loja.Base(), Opcoes("S"))));
+    loja.Servidor().On("POST", Api("/v1/estoque"),
+                       recusa ? fakes::CannedReply(400, R"({"mensagem":"Produto inexistente"})")
+                              : fakes::CannedReply(200, R"({"status":"ok"})"));
+  }
+  int EnviosExportados(Loja& loja) const override {
+    return Envios(loja, "POST", Api("/v1/estoque"));
+  }
 
  private:
+  // The orders are of 5 March 2024: listed while their date is in the window.
+  static magazordteste::Opcoes Opcoes(const std::string& produtos) {
+    magazordteste::Opcoes o;
+    o.produtos = produtos;
+    o.data = rtl::DateToStr(rtl::EncodeDate(2024, 3, 5));
+    return o;
+  }
   static std::string Api(const std::string& recurso) { return magazordteste::kApi + recurso; }
 };
 
@@ -158,6 +244,7 @@ class Neomode_ : public AdaptadorDe<TNeomode> {
   void Prepara(Loja& loja) const override {
     neomodeteste::Rotas(loja.Servidor());
     for (const char* sql : neomodeteste::kEsquema) loja.Sql(sql);
+    for (const char* sql : neomodeteste::kCatalogo) loja.Sql(sql);
     loja.Configura(neomodeteste::Configuracao(loja.Base(), {}));
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
@@ -165,9 +252,26 @@ class Neomode_ : public AdaptadorDe<TNeomode> {
     for (const Pedido& p : pedidos)
       lista.push_back(neomodeteste::Pedido(std::to_string(p.numero), "390.533.447-05",
                                            {"1001-001-P", SegundoSku(p)}));
-    loja.Servidor().On("GET", std::string(neomodeteste::kApi) + neomodeteste::kPedidos,
-                       {200, lista.dump()});
+    loja.Servidor().On("GET", Api(neomodeteste::kPedidos), {200, lista.dump()});
   }
+  // Product 2001 refused or accepted; its prices and stock accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    loja.Sql(kColecaoExportada);
+    neomodeteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(SoColecaoExportada(neomodeteste::Configuracao(loja.Base(), o)));
+    for (const char* r : {kPrecos, kEstoques}) loja.Servidor().On("PUT", Api(r), {204, ""});
+    loja.Servidor().On("PUT", Api(kProdutos),
+                       recusa ? fakes::CannedReply(400, R"({"message":"categoria"})")
+                              : fakes::CannedReply(204, ""));
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Api(kProdutos)); }
+
+ private:
+  static constexpr const char* kProdutos = "/cp/management/catalog/products";
+  static constexpr const char* kPrecos = "/cp/management/catalog/prices";
+  static constexpr const char* kEstoques = "/cp/management/catalog/skus/stocks/batch";
+  static std::string Api(const std::string& recurso) { return neomodeteste::kApi + recurso; }
 };
 
 // ---- Adsomos: one page of orders, the customer asked apart, items by the option value id
@@ -191,6 +295,17 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
     }
     loja.Servidor().On("GET", "/orders", {200, adsomosteste::Lista(lista)});
   }
+  // Product 2001-001 is new to the platform: its creation is refused or accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    loja.Sql(kColecaoExportada);
+    loja.Configura(
+        SoColecaoExportada(adsomosteste::Configuracao(loja.Base(), "", "N", "N", "S")));
+    loja.Servidor().On("GET", "/options/{id}/products", {200, "[]"});
+    loja.Servidor().On("POST", "/products",
+                       recusa ? fakes::CannedReply(500, R"({"message":"recusado"})")
+                              : fakes::CannedReply(201, R"({"product_id":56})"));
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "POST", "/products"); }
 };
 
 // ---- Ideris: a page of order ids, each order's detail asked apart, items by SKU ----
@@ -206,13 +321,26 @@ class Ideris_ : public AdaptadorDe<TIderis> {
     for (const Pedido& p : pedidos) {
       ideristeste::Pedido pedido{.id = std::to_string(p.numero)};
       pedido.skus = {"1001-001-P", SegundoSku(p)};
-      loja.Servidor().On("GET", std::string(ideristeste::kApi) + "/Pedido/" + pedido.id,
+      loja.Servidor().On("GET", Api("/Pedido/" + pedido.id),
                          {200, ideristeste::Detalhe(pedido).dump()});
       ids.push_back(pedido.id);
     }
-    loja.Servidor().On("GET", std::string(ideristeste::kApi) + "/ListaPedido",
-                       {200, ideristeste::Pagina(ids)});
+    loja.Servidor().On("GET", Api("/ListaPedido"), {200, ideristeste::Pagina(ids)});
   }
+  // The stock export of product 2001: each row's stock refused or accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    loja.Sql(kColecaoExportada);
+    ideristeste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(SoColecaoExportada(ideristeste::Configuracao(loja.Base(), o)));
+    loja.Servidor().On("PUT", Api("/Produto"),
+                       recusa ? fakes::CannedReply(400, R"({"message":"SKU inexistente"})")
+                              : fakes::CannedReply(200, R"({"result":"ok"})"));
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Api("/Produto")); }
+
+ private:
+  static std::string Api(const std::string& recurso) { return ideristeste::kApi + recurso; }
 };
 
 }  // namespace

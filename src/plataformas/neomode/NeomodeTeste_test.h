@@ -66,6 +66,19 @@ inline const char* const kEsquema[] = {
     "ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)",
 };
 
+// The product columns a Neomode customer's ERP holds, and the texts of product 1001.
+inline const char* const kCatalogo[] = {
+    "ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
+    "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DESCRICAO = 'Camiseta', "
+    "PALAVRA_CHAVE = 'camiseta,algodao' WHERE CODIGO = '1001'",
+    "UPDATE PRODUTO_001 SET DATA_CAD = '2024-02-01', COMPRI = 30.4, LARGURA = 20, "
+    "ESPESSURA = 2 WHERE CODIGO = '1001'",
+    "UPDATE PA_ITEN_001 SET BARRA = '7891234567895' WHERE CODIGO = '1001' AND TAM = 'P'",
+};
+
 // The token for the client credentials, and an empty order list.
 inline void Rotas(fakes::FakePlatformServer& servidor) {
   const std::string api = kApi;
@@ -95,20 +108,7 @@ class Cenario : public conectorteste::Cenario {
 
   // The product columns a Neomode customer's ERP holds, and the texts of product 1001.
   void PreparaCatalogo() {
-    for (const char* sql : {
-             "ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-         })
-      Executa(sql);
-    Executa(
-        "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DESCRICAO = 'Camiseta', "
-        "PALAVRA_CHAVE = 'camiseta,algodao' WHERE CODIGO = '1001'");
-    Executa(
-        "UPDATE PRODUTO_001 SET DATA_CAD = '2024-02-01', COMPRI = 30.4, LARGURA = 20, "
-        "ESPESSURA = 2 WHERE CODIGO = '1001'");
-    Executa("UPDATE PA_ITEN_001 SET BARRA = '7891234567895' WHERE CODIGO = '1001' AND TAM = 'P'");
+    for (const char* sql : kCatalogo) Executa(sql);
   }
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,

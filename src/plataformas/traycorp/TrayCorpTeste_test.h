@@ -129,6 +129,39 @@ inline void Rotas(fakes::FakePlatformServer& servidor) {
   servidor.On("GET", api + "/centrosdistribuicao", {200, R"([{"id": 4}, {"id": 9}])"});
 }
 
+// The store texts of product 1001 (2001 has none and is never exported), its line and
+// the category id of "Camisetas".
+inline const char* const kCatalogo[] = {
+    "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
+    "ALTER TABLE ETQ_PROD_001 ADD ID_ECOM VARCHAR(15)",
+    "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DETALHE = 'Gola redonda', "
+    "INTEGRA_MARKET = 'S' WHERE CODIGO = '1001'",
+    "INSERT INTO TABLIN_001 (CODIGO, DESCRICAO) VALUES ('1', 'Masculino')",
+    "UPDATE PRODUTO_001 SET LINHA = '1', LARGURA = 20, COMPRI = 30, ESPESSURA = 2 "
+    "WHERE CODIGO = '1001'",
+    "UPDATE ETQ_PROD_001 SET ID_ECOM = '31' WHERE CODIGO = '01'",
+    "UPDATE CADCOR_001 SET DESCRICAO = 'PRETO' WHERE COR = '001'",
+};
+
+// A store that takes every variant, link and text sent: variants created as 9001, 9002...
+inline void RotasCatalogo(fakes::FakePlatformServer& servidor) {
+  const auto api = [](const std::string& recurso) { return kApi + recurso; };
+  servidor.On("GET", api("/pedidos"), {200, "[]"});
+  servidor.OnSequence(
+      "POST", api("/produtos"),
+      {{201, "9001", "text/plain"}, {201, "9002", "text/plain"}, {201, "9003", "text/plain"}});
+  servidor.On("PUT", api("/produtos/{id}"), {200, "true"});
+  servidor.On("POST", api("/produtos/{sku}/categorias"), {200, "true"});
+  servidor.On("GET", api("/produtos/{sku}/categorias"),
+              {200, R"([{"id": 31, "categoriaPrincipal": true},
+                        {"id": 40, "categoriaPrincipal": false}])"});
+  servidor.On("DELETE", api("/produtos/{sku}/categorias/{id}"), {200, "true"});
+  servidor.On("GET", api("/produtos/{sku}/informacoes"), {404, R"({"message": "nada"})"});
+  servidor.On("POST", api("/produtos/{sku}/informacoes"), {200, "true"});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -154,41 +187,13 @@ class Cenario : public conectorteste::Cenario {
     for (const char* sql : kEsquema) Executa(sql);
   }
 
-  // The store texts of product 1001 (2001 has none and is never exported), its line and
-  // the category id of "Camisetas".
+  // The catalogue of product 1001, the store's ids cleared: every variant is new.
   void PreparaCatalogo() {
-    for (const char* sql : {
-             "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
-             "ALTER TABLE ETQ_PROD_001 ADD ID_ECOM VARCHAR(15)",
-             "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DETALHE = 'Gola redonda', "
-             "INTEGRA_MARKET = 'S' WHERE CODIGO = '1001'",
-             "INSERT INTO TABLIN_001 (CODIGO, DESCRICAO) VALUES ('1', 'Masculino')",
-             "UPDATE PRODUTO_001 SET LINHA = '1', LARGURA = 20, COMPRI = 30, ESPESSURA = 2 "
-             "WHERE CODIGO = '1001'",
-             "UPDATE ETQ_PROD_001 SET ID_ECOM = '31' WHERE CODIGO = '01'",
-             "UPDATE CADCOR_001 SET DESCRICAO = 'PRETO' WHERE COR = '001'",
-             "UPDATE PA_ITEN_001 SET ID_ECOM = NULL",
-         })
-      Executa(sql);
+    for (const char* sql : kCatalogo) Executa(sql);
+    Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL");
   }
 
-  // A store that takes every variant, link and text sent: variants created as 9001, 9002...
-  void RotasCatalogo() {
-    servidor_.On("GET", Api("/pedidos"), {200, "[]"});
-    servidor_.OnSequence(
-        "POST", Api("/produtos"),
-        {{201, "9001", "text/plain"}, {201, "9002", "text/plain"}, {201, "9003", "text/plain"}});
-    servidor_.On("PUT", Api("/produtos/{id}"), {200, "true"});
-    servidor_.On("POST", Api("/produtos/{sku}/categorias"), {200, "true"});
-    servidor_.On("GET", Api("/produtos/{sku}/categorias"),
-                 {200, R"([{"id": 31, "categoriaPrincipal": true},
-                           {"id": 40, "categoriaPrincipal": false}])"});
-    servidor_.On("DELETE", Api("/produtos/{sku}/categorias/{id}"), {200, "true"});
-    servidor_.On("GET", Api("/produtos/{sku}/informacoes"), {404, R"({"message": "nada"})"});
-    servidor_.On("POST", Api("/produtos/{sku}/informacoes"), {200, "true"});
-  }
+  void RotasCatalogo() { traycorpteste::RotasCatalogo(servidor_); }
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,
                                                   const std::string& inicio = "") const {

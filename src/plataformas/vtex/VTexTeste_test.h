@@ -93,6 +93,53 @@ inline void Rotas(fakes::FakePlatformServer& servidor) {
               {200, R"([{"id":"1_1","name":"Principal"},{"id":"2","name":"Outro"}])"});
 }
 
+// The catalogue columns a VTEX customer's ERP holds, and the texts of product 1001.
+inline const char* const kCatalogo[] = {
+    "ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(20)",
+    "ALTER TABLE PRODUTO_001 ADD ORIGEM VARCHAR(1)",
+    "ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(20)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
+    "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DETALHE = 'Gola redonda', "
+    "DESCRICAO = 'Camiseta de algodão', PALAVRA_CHAVE = 'camiseta,algodao' "
+    "WHERE CODIGO = '1001'",
+    "INSERT INTO TABFIS_001 (CODIGO, DESCRICAO) VALUES ('61', '6109.10.00')",
+    "UPDATE PRODUTO_001 SET DATA_CAD = '2024-02-01', CODFIS = '61', COMPRI = 30, "
+    "LARGURA = 20, ESPESSURA = 2 WHERE CODIGO = '1001'",
+};
+
+// A store whose catalogue takes every product, SKU, stock and price sent (products
+// 501 and 502, SKUs 7001 to 7005), with no orders.
+inline void RotasCatalogo(fakes::FakePlatformServer& servidor) {
+  const auto api = [](const std::string& recurso) { return kApi + recurso; };
+  servidor.On("GET", api("/oms/pvt/orders"), {200, R"({"list":[]})"});
+  servidor.On("GET", api("/catalog_system/pub/category/tree/20"), {200, kArvore});
+  servidor.On("GET", api("/catalog_system/pvt/brand/list"), {200, kMarcas});
+  servidor.OnSequence(
+      "POST", api("/catalog/pvt/product"),
+      {{200, R"({"Id": 501, "Name": "Camiseta"})"}, {200, R"({"Id": 502, "Name": "Calca"})"}});
+  servidor.On("PUT", api("/catalog/pvt/product/{id}"), {200, R"({"Id": 501})"});
+  servidor.OnSequence("POST", api("/catalog/pvt/stockkeepingunit"),
+                      {{200, R"({"Id": 7001})"},
+                       {200, R"({"Id": 7002})"},
+                       {200, R"({"Id": 7003})"},
+                       {200, R"({"Id": 7004})"},
+                       {200, R"({"Id": 7005})"}});
+  servidor.On("PUT", api("/catalog/pvt/stockkeepingunit/{id}"), {200, R"({"Id": 7001})"});
+  servidor.On("GET", api("/catalog/pvt/stockkeepingunit/{id}"),
+              {200, R"({"Id": 7001, "ProductId": 501})"});
+  servidor.On("PUT", api("/logistics/pvt/inventory/skus/{id}/warehouses/{w}"), {200, ""});
+  servidor.On("GET", api("/pricing/prices/{id}"), {200, R"({"listPrice": 59.9})"});
+  servidor.On("PUT", api("/pricing/prices/{id}"), {200, ""});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -121,57 +168,13 @@ class Cenario : public conectorteste::Cenario {
     for (const char* sql : kEsquema) Executa(sql);
   }
 
-  // The catalogue columns a VTEX customer's ERP holds, and the texts of product 1001.
+  // The catalogue columns and texts, the store's ids cleared: every product is new.
   void PreparaCatalogo() {
-    for (const char* sql : {
-             "ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(20)",
-             "ALTER TABLE PRODUTO_001 ADD ORIGEM VARCHAR(1)",
-             "ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(20)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
-         })
-      Executa(sql);
-    Executa(
-        "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DETALHE = 'Gola redonda', "
-        "DESCRICAO = 'Camiseta de algodão', PALAVRA_CHAVE = 'camiseta,algodao' "
-        "WHERE CODIGO = '1001'");
-    Executa("INSERT INTO TABFIS_001 (CODIGO, DESCRICAO) VALUES ('61', '6109.10.00')");
-    Executa(
-        "UPDATE PRODUTO_001 SET DATA_CAD = '2024-02-01', CODFIS = '61', COMPRI = 30, "
-        "LARGURA = 20, ESPESSURA = 2 WHERE CODIGO = '1001'");
+    for (const char* sql : kCatalogo) Executa(sql);
     Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL");
   }
 
-  // A store whose catalogue takes every product, SKU, stock and price sent (products
-  // 501 and 502, SKUs 7001 to 7005), with no orders.
-  void RotasCatalogo() {
-    servidor_.On("GET", Api("/oms/pvt/orders"), {200, R"({"list":[]})"});
-    servidor_.On("GET", Api("/catalog_system/pub/category/tree/20"), {200, kArvore});
-    servidor_.On("GET", Api("/catalog_system/pvt/brand/list"), {200, kMarcas});
-    servidor_.OnSequence(
-        "POST", Api("/catalog/pvt/product"),
-        {{200, R"({"Id": 501, "Name": "Camiseta"})"}, {200, R"({"Id": 502, "Name": "Calca"})"}});
-    servidor_.On("PUT", Api("/catalog/pvt/product/{id}"), {200, R"({"Id": 501})"});
-    servidor_.OnSequence("POST", Api("/catalog/pvt/stockkeepingunit"),
-                         {{200, R"({"Id": 7001})"},
-                          {200, R"({"Id": 7002})"},
-                          {200, R"({"Id": 7003})"},
-                          {200, R"({"Id": 7004})"},
-                          {200, R"({"Id": 7005})"}});
-    servidor_.On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), {200, R"({"Id": 7001})"});
-    servidor_.On("GET", Api("/catalog/pvt/stockkeepingunit/{id}"),
-                 {200, R"({"Id": 7001, "ProductId": 501})"});
-    servidor_.On("PUT", Api("/logistics/pvt/inventory/skus/{id}/warehouses/{w}"), {200, ""});
-    servidor_.On("GET", Api("/pricing/prices/{id}"), {200, R"({"listPrice": 59.9})"});
-    servidor_.On("PUT", Api("/pricing/prices/{id}"), {200, ""});
-  }
+  void RotasCatalogo() { vtexteste::RotasCatalogo(servidor_); }
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,
                                                   const std::string& inicio = "") const {
