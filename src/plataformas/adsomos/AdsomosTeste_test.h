@@ -23,6 +23,8 @@ class Conector : public TADSomos {
   bool Retorna() { return VerificaCampos() && GravaRetorno(); }
   bool Categorias() { return VerificaCampos() && EnviaCategorias(); }
   bool Produtos() { return VerificaCampos() && EnviaProdutos(); }
+  // Something was reported that makes the pass end with problems.
+  bool Problemas() const { return HouveProblemas(); }
   data::ClientDataSet& Clientes() { return *FCDSClientes; }
   data::ClientDataSet& Pedidos() { return *FCDSPedidos; }
   data::ClientDataSet& Itens() { return *FCDSPedItens; }
@@ -67,6 +69,46 @@ const char* const kCliente =
     R"("email":"maria@example.com","telephone":"11 3333-4444","main_address":{"street":"Rua A",)"
     R"("neighborhood":"Centro","postcode":"01001-000","city":"São Paulo"}})";
 
+// JovECommerce.INI of a platform at `base`.
+inline std::string Configuracao(const std::string& base, const std::string& status,
+                                const std::string& rastreamento = "N",
+                                const std::string& categorias = "N",
+                                const std::string& produtos = "N",
+                                const std::string& tabela = "01",
+                                const std::string& deposito = "01") {
+  return "[OPCAO]\r\nOpcao=18\r\n[Site]\r\nEndereco=" + base + "\r\nUsuario=" + kUsuario +
+         "\r\nSenha=" + kSegredo + "\r\nStatusPedido=" + status +
+         "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=" + tabela + "\r\nDeposito=" + deposito +
+         "\r\nProdutos=" + produtos + "\r\nCategorias=" + categorias +
+         "\r\nSalvarExcecao=S\r\nRastreamento=" + rastreamento +
+         "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n";
+}
+
+// The item rows carry batches, the platform knows them by option value ids 701..705; and
+// the catalogue texts the export reads.
+inline std::vector<std::string> Esquema() {
+  std::vector<std::string> sql;
+  for (const char* c : {"ID_ECOM VARCHAR(15)", "MD5 VARCHAR(50)", "LOTE VARCHAR(30)"})
+    sql.push_back(std::string("ALTER TABLE PA_ITEN_001 ADD ") + c);
+  for (const char* c : {"TITULO VARCHAR(100)", "DESCRICAO VARCHAR(200)", "DETALHE VARCHAR(200)",
+                        "PALAVRA_CHAVE VARCHAR(200)", "MODELAGEM VARCHAR(20)"})
+    sql.push_back(std::string("ALTER TABLE PRODUTO_ECOM_001 ADD ") + c);
+  sql.push_back("ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE");
+  sql.push_back(
+      "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta', DESCRICAO = 'Camiseta basica', "
+      "DETALHE = 'Gola redonda' WHERE CODIGO = '1001'");
+  const char* lotes[][4] = {{"1001", "001", "P", "701"},
+                            {"1001", "001", "M", "702"},
+                            {"1001", "002", "M", "703"},
+                            {"2001", "001", "40", "704"},
+                            {"2001", "001", "42", "705"}};
+  for (const auto& l : lotes)
+    sql.push_back(std::string("UPDATE PA_ITEN_001 SET ID_ECOM = '") + l[3] + "', LOTE = 'L" +
+                  l[3] + "' WHERE CODIGO = '" + l[0] + "' AND COR = '" + l[1] + "' AND TAM = '" +
+                  l[2] + "'");
+  return sql;
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -79,37 +121,14 @@ class Cenario : public conectorteste::Cenario {
     Configura("");
     servidor_.On("GET", "/orders", {200, "[]"});
     servidor_.On("GET", "/customers/{id}", {200, kCliente});
-    // The item rows carry batches; the platform knows them by option value ids 701..705.
-    for (const char* c : {"ID_ECOM VARCHAR(15)", "MD5 VARCHAR(50)", "LOTE VARCHAR(30)"})
-      Executa(std::string("ALTER TABLE PA_ITEN_001 ADD ") + c);
-    // The catalogue texts the export reads.
-    for (const char* c : {"TITULO VARCHAR(100)", "DESCRICAO VARCHAR(200)", "DETALHE VARCHAR(200)",
-                          "PALAVRA_CHAVE VARCHAR(200)", "MODELAGEM VARCHAR(20)"})
-      Executa(std::string("ALTER TABLE PRODUTO_ECOM_001 ADD ") + c);
-    Executa("ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE");
-    Executa(
-        "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta', DESCRICAO = 'Camiseta basica', "
-        "DETALHE = 'Gola redonda' WHERE CODIGO = '1001'");
-    const char* lotes[][4] = {{"1001", "001", "P", "701"},
-                              {"1001", "001", "M", "702"},
-                              {"1001", "002", "M", "703"},
-                              {"2001", "001", "40", "704"},
-                              {"2001", "001", "42", "705"}};
-    for (const auto& l : lotes)
-      Executa(std::string("UPDATE PA_ITEN_001 SET ID_ECOM = '") + l[3] + "', LOTE = 'L" + l[3] +
-              "' WHERE CODIGO = '" + l[0] + "' AND COR = '" + l[1] + "' AND TAM = '" + l[2] + "'");
+    for (const std::string& sql : Esquema()) Executa(sql);
   }
 
   void Configura(const std::string& status, const std::string& rastreamento = "N",
                  const std::string& categorias = "N", const std::string& produtos = "N",
                  const std::string& tabela = "01", const std::string& deposito = "01") {
-    GravaConfiguracao(
-        "[OPCAO]\r\nOpcao=18\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
-        "\r\nUsuario=" + kUsuario + "\r\nSenha=" + kSegredo + "\r\nStatusPedido=" + status +
-        "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=" + tabela + "\r\nDeposito=" + deposito +
-        "\r\nProdutos=" + produtos + "\r\nCategorias=" + categorias +
-        "\r\nSalvarExcecao=S\r\nRastreamento=" + rastreamento +
-        "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
+    GravaConfiguracao(Configuracao(servidor_.BaseUrl(), status, rastreamento, categorias,
+                                   produtos, tabela, deposito));
   }
 
   std::vector<std::string> Eventos() { return conectorteste::Cenario::Eventos("Adsomos"); }

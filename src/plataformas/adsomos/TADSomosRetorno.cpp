@@ -105,10 +105,11 @@ bool TADSomos::AssociaNotas(SessaoRest& sessao) {
                        1);
     return false;
   }
-  bool resposta = true;
+  // A refused invoice is reported and sent again next pass: its date stays in the window.
   for (query->First(); !query->Eof(); query->Next())
-    resposta = AssociaNota(sessao, *query) && resposta;
-  return resposta;
+    if (!AssociaNota(sessao, *query))
+      MantemNaJanela(query->FieldByName("DT_EMISSAO").AsDateTime());
+  return true;
 }
 
 bool TADSomos::AssociaNota(SessaoRest& sessao, db::TJovQuery& nota) {
@@ -148,7 +149,7 @@ bool TADSomos::EnviaStatusEnviado(SessaoRest& sessao, int status) {
                        1);
     return false;
   }
-  bool resposta = true;
+  // A refused status is reported; the order stays "FAT" and is sent again next pass.
   for (query->First(); !query->Eof(); query->Next()) {
     const std::string numero = query->FieldByName("NUMERO").AsString();
     const std::string id = rtl::Copy(query->FieldByName("PED_CLI").AsString(), 4, 40);
@@ -163,13 +164,11 @@ bool TADSomos::EnviaStatusEnviado(SessaoRest& sessao, int status) {
                              {"comment", query->FieldByName("CHAVE_NFE").AsString()}};
     if (Envia(sessao, net::HttpMethod::Post,
               plataformas::Recurso("/orders/{id}/histories").Segmento("id", id), &corpo, {200},
-              falha) != Resultado::Aceito) {
-      resposta = false;
+              falha) != Resultado::Aceito)
       continue;
-    }
     GravaLogIntegracao(id, Plataforma(), "Status do Pedido",
                        "Atualizado o status do pedido na API para Enviado.", 0);
     AtualizaStatusPedido(numero, "ENV");
   }
-  return resposta;
+  return true;
 }

@@ -38,7 +38,9 @@ TEST_F(Retorno, InvoicesThenTheShippedStatusOfThePlatformsOwnOrders) {
   servidor_.OnSequence("POST", "/files", {{200, "{}"}, {500, R"({"message":"nota invalida"})"}});
   adsomosteste::Conector c;
   ASSERT_TRUE(c.Prepara());
-  EXPECT_FALSE(c.Retorna()) << "an upload failed";
+  // A refused upload is reported and ends the pass with problems; the step itself ran.
+  EXPECT_TRUE(c.Retorna());
+  EXPECT_TRUE(c.Problemas());
 
   const auto arquivos = Requisicoes("POST", "/files");
   ASSERT_EQ(arquivos.size(), 2u) << "never the order of another channel";

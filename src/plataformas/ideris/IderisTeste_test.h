@@ -74,6 +74,25 @@ struct Opcoes {
   std::string produtos = "N", rastreio = "N", status = "", data, extra;
 };
 
+// JovECommerce.INI of a hub at `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=16\r\n[Site]\r\nEndereco=" + base + kApi +
+         "\r\nUsuario=login-secreto\r\nStatusPedido=" + o.status +
+         "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
+         "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
+         "\r\nRastreamento=" + o.rastreio +
+         "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra;
+}
+
+// The login giving the token, and an empty order list.
+inline void Rotas(fakes::FakePlatformServer& servidor) {
+  const std::string api = kApi;
+  servidor.ExpectHeader("Authorization", kToken);
+  servidor.OpenRoute("POST", api + "/Login");
+  servidor.On("POST", api + "/Login", {200, std::string("\"") + kToken + "\""});
+  servidor.On("GET", api + "/ListaPedido", {200, Pagina({})});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -82,10 +101,7 @@ class Cenario : public conectorteste::Cenario {
   void SetUp() override {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
-    servidor_.ExpectHeader("Authorization", kToken);
-    servidor_.OpenRoute("POST", Api("/Login"));
-    servidor_.On("POST", Api("/Login"), {200, std::string("\"") + kToken + "\""});
-    servidor_.On("GET", Api("/ListaPedido"), {200, Pagina({})});
+    Rotas(servidor_);
     for (const char* sql : {
              "ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)",
              "INSERT INTO REPRESEN_001 (CODREP, NOME, CNPJ) VALUES ('007', 'Mercado', "
@@ -99,14 +115,7 @@ class Cenario : public conectorteste::Cenario {
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=16\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-                      "\r\nUsuario=login-secreto\r\nStatusPedido=" + o.status +
-                      "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
-                      "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
-                      "\r\nRastreamento=" + o.rastreio +
-                      "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
   // The hub lists these orders on one page and answers their details.
   void Lista(const std::vector<Pedido>& pedidos) {

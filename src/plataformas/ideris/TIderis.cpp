@@ -53,7 +53,6 @@ plataformas::ConfiguracaoRest TIderis::Rest() const {
 
 bool TIderis::ConectaEndereco() {
   FToken.clear();
-  FFalhas = false;
   SessaoRest sessao(Rest());
   net::Json corpo;
   corpo["login_token"] = FUsuario;
@@ -110,7 +109,6 @@ bool TIderis::BuscaDados() {
   LePaginas(sessao, paginador, lista, falhas, FPedidosLidos, &primeira);
   if (primeira == Resultado::Excecao) return false;
   FListaLida = ultimaLida >= 1;
-  if (ultimaLida != paginador.Numero()) Falhou();
   return true;
 }
 
@@ -141,7 +139,6 @@ void TIderis::FalhaPedido(const plataformas::ItemLido& pedido, const std::string
     FPedidoReportado = false;
     return;
   }
-  Falhou();
   GravaLogIntegracao(chave, Plataforma(), "Importacao de Pedidos",
                      "Nao foi possivel carregar o pedido da pagina " +
                          std::to_string(pedido.pagina) + ". Excecao: " + motivo,
@@ -158,7 +155,6 @@ std::shared_ptr<const integracao::JsonDocument> TIderis::BuscaPedidoAPI(const st
   if (!Requisita(sessao, net::HttpMethod::Get,
                  plataformas::Recurso("/Pedido/{id}").Segmento("id", id), nullptr, {200}, falha)) {
     reportado = true;
-    Falhou();
     return nullptr;
   }
   const JsonNode resultado = sessao.JsonRetorno()["result"];

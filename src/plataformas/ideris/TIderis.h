@@ -61,13 +61,8 @@ class TIderis : public plataformas::ConectorRest {
   bool AbreSQLPedidosFaturados(db::TJovQuery& query);
   bool EnviaNota(plataformas::SessaoRest& sessao, db::TJovQuery& query);
 
-  // Something failed that the step went past (one order, page, stock row or invoice): the
-  // pass still runs to its end, and answers false there.
-  void Falhou() { FFalhas = true; }
-
   std::string FToken;  // access token of the login (not the settings' Site/Token)
   std::vector<plataformas::ItemLido> FPedidosLidos;
   bool FListaLida = false;        // the first order page came back as a list
   bool FPedidoReportado = false;  // the order being mapped was reported (or skipped) already
-  bool FFalhas = false;
 };

@@ -44,8 +44,8 @@ bool TIderis::EnviaProdutos() {
 // One row of the export: its request, and after the hub accepted it, the digest to store.
 class EstoqueIderis : public plataformas::ProdutoExportado {
  public:
-  EstoqueIderis(TIderis& conector, std::string paramVEN20, bool& falhas)
-      : conector_(conector), paramVEN20_(std::move(paramVEN20)), falhas_(falhas) {}
+  EstoqueIderis(TIderis& conector, std::string paramVEN20)
+      : conector_(conector), paramVEN20_(std::move(paramVEN20)) {}
 
   plataformas::EnvioProduto Envio(const data::DataSet& q, bool) override {
     const std::string sku = SKU(q);
@@ -76,14 +76,9 @@ class EstoqueIderis : public plataformas::ProdutoExportado {
                                       std::nullopt, md5};
   }
 
-  void Enviado(const data::DataSet&, TIderis::Resultado resultado) override {
-    if (resultado != TIderis::Resultado::Aceito) falhas_ = true;
-  }
-
  private:
   TIderis& conector_;
   std::string paramVEN20_;
-  bool& falhas_;
   double estoque_ = 0;
 };
 
@@ -109,14 +104,13 @@ bool TIderis::EnviaEstoque() {
                          "Gravado o MD5 do estoque do produto " + v.Nome(), 0);
       return;
     }
-    Falhou();
     GravaLogIntegracao("", Plataforma(), "Grava MD5",
                        "Nao foi possivel gravar o MD5 do estoque do produto " + v.Nome() +
                            ". Excecao: " + erro->what(),
                        1);
   };
   plataformas::ExportaProdutos exporta(*this, regras);
-  EstoqueIderis estoque(*this, FParamVEN20, FFalhas);
+  EstoqueIderis estoque(*this, FParamVEN20);
   try {
     SessaoRest sessao(Rest());
     exporta.Executa(sessao, *query, estoque);

@@ -117,7 +117,7 @@ TEST_F(IderisEstoque, ParameterAndCollectionDecideTheQuantities) {
 }
 
 // A refused row keeps its old digest (it is sent again next pass), is dumped, and makes the
-// pass end with problems; the rows after it still go.
+// pass end with problems while every step answers true; the rows after it still go.
 TEST_F(IderisEstoque, ARefusedRowIsSentAgainNextPass) {
   Executa("INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (20, 'VEN', '001', 'E')");
   servidor_.OnSequence("PUT", Api("/Produto"),
@@ -126,7 +126,8 @@ TEST_F(IderisEstoque, ARefusedRowIsSentAgainNextPass) {
     ideristeste::Conector c;
     ASSERT_TRUE(c.Prepara());
     ASSERT_TRUE(c.Exporta());
-    EXPECT_FALSE(c.Retorna());
+    EXPECT_TRUE(c.Retorna());
+    EXPECT_TRUE(c.Problemas());
   }
   EXPECT_EQ(Requisicoes("PUT", "/Produto").size(), 5u);
   EXPECT_EQ(MD5("001", "P"), "-");

@@ -160,11 +160,11 @@ TEST_F(IderisPedidos, FullPagesAreFollowedAndKnownOrdersSkipped) {
   EXPECT_EQ(detalhes, (std::vector<std::string>{Api("/Pedido/8050"), Api("/Pedido/8051"),
                                                 Api("/Pedido/8052")}));
   EXPECT_EQ(c.Pedidos().RecordCount(), 3);
-  EXPECT_TRUE(c.Retorna());  // nothing failed
+  EXPECT_FALSE(c.Problemas());  // nothing failed
 }
 
 // Failures of one order, one detail or a later page are reported and the others go on;
-// the pass then ends with problems (the last step answers false).
+// the pass then ends with problems, every step having answered true.
 TEST_F(IderisPedidos, AFailureOfOnePartIsReportedAndFailsThePassAtItsEnd) {
   std::vector<std::string> primeira;
   for (int i = 1; i <= 50; ++i) primeira.push_back(std::to_string(9000 + i));
@@ -198,7 +198,8 @@ TEST_F(IderisPedidos, AFailureOfOnePartIsReportedAndFailsThePassAtItsEnd) {
   EXPECT_TRUE(eventos[2].starts_with(
       "Importacao de Pedidos|2|9003|Nao foi possivel carregar o pedido da pagina 1. Excecao: "))
       << eventos[2];
-  EXPECT_FALSE(c.Retorna());
+  EXPECT_TRUE(c.Retorna());
+  EXPECT_TRUE(c.Problemas());
 }
 
 // A first page refused or not a list is reported, nothing is imported and the pass ends
@@ -222,7 +223,8 @@ TEST_F(IderisPedidos, TheFirstPage) {
     EXPECT_TRUE(c.Importa());
     EXPECT_EQ(c.Pedidos().RecordCount(), 0);
     EXPECT_EQ(Eventos("Ideris"), std::vector<std::string>{caso.evento});
-    EXPECT_FALSE(c.Retorna());
+    EXPECT_TRUE(c.Retorna());
+    EXPECT_TRUE(c.Problemas());
   }
 }
 
@@ -242,7 +244,7 @@ TEST_F(IderisPedidos, EmptyRepliesImportNothingQuietly) {
   ASSERT_TRUE(c.Importa());
   EXPECT_EQ(c.Pedidos().RecordCount(), 0);
   EXPECT_TRUE(Eventos("Ideris").empty());
-  EXPECT_TRUE(c.Retorna());
+  EXPECT_FALSE(c.Problemas());
 }
 
 }  // namespace

@@ -32,22 +32,17 @@ bool SoDigitos(const std::string& texto) {
 
 }  // namespace
 
+// A refused invoice is reported where it happens and its order kept in the window, to be
+// sent again next pass; the step answers false only when its statement cannot be opened.
 bool TIderis::GravaRetorno() {
-  if (FbExpRastreamento) {
-    auto query = NovaQuery();
-    if (!AbreSQLPedidosFaturados(*query)) {
-      Falhou();
-    } else {
-      SessaoRest sessao(Rest());
-      for (query->First(); !query->Eof(); query->Next())
-        if (!EnviaNota(sessao, *query)) {
-          Falhou();
-          MantemNaJanela(query->FieldByName("DT_EMISSAO").AsDateTime());
-        }
-    }
-  }
-  // The last step of the pass: what failed on the way is its answer.
-  return !FFalhas;
+  if (!FbExpRastreamento) return true;
+  auto query = NovaQuery();
+  if (!AbreSQLPedidosFaturados(*query)) return false;
+  SessaoRest sessao(Rest());
+  for (query->First(); !query->Eof(); query->Next())
+    if (!EnviaNota(sessao, *query))
+      MantemNaJanela(query->FieldByName("DT_EMISSAO").AsDateTime());
+  return true;
 }
 
 // Invoiced orders that this hub's import wrote (their "Importando Pedido" event) and whose

@@ -81,4 +81,13 @@ std::unique_ptr<Adaptador> NuvemShop();
 std::unique_ptr<Adaptador> VarejoOnline();
 std::unique_ptr<Adaptador> Mercos();
 
+// ContratoAdaptadoresB_test.cpp
+std::unique_ptr<Adaptador> Shopify();
+std::unique_ptr<Adaptador> VTex();
+std::unique_ptr<Adaptador> TrayCorp();
+std::unique_ptr<Adaptador> Magazord();
+std::unique_ptr<Adaptador> Neomode();
+std::unique_ptr<Adaptador> Adsomos();
+std::unique_ptr<Adaptador> Ideris();
+
 }  // namespace contrato

@@ -79,6 +79,40 @@ struct Opcoes {
   std::string produtos = "N", rastreio = "N", precos = "N", status = "", data, extra, tabela = "01";
 };
 
+// JovECommerce.INI of a store at `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=19\r\n[Site]\r\nEndereco=" + base + kApi +
+         "\r\nUsuario=loja\r\nSenha=s3nha-secreta\r\nStatusPedido=" + o.status +
+         "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
+         "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=01\r\nProdutos=" + o.produtos +
+         "\r\nRastreamento=" + o.rastreio + "\r\nTabelasPrecos=" + o.precos +
+         "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra;
+}
+
+// SKUs of code, colour and size (PRO 100 "3"), every quantity in the stock (VEN 20 "S").
+inline const char* const kEsquema[] = {
+    "ALTER TABLE PA_ITEN_001 ADD ID_ECOM VARCHAR(15)",
+    "ALTER TABLE PA_ITEN_001 ADD MD5 VARCHAR(50)",
+    "ALTER TABLE PEDIDO_001 ADD RASTREIO_ECOM VARCHAR(3)",
+    "ALTER TABLE PEDIDO_001 ALTER COLUMN PGTO TYPE VARCHAR(40)",
+    "ALTER TABLE REGIAO_001 ADD ID_ECOM VARCHAR(15)",
+    "ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)",
+    "ALTER TABLE NOTA_001 ADD VALOR NUMERIC(15,2)",
+    "CREATE TABLE NOTA_XML_001 (CHAVE VARCHAR(44) NOT NULL, XML VARCHAR(4000))",
+    "INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (20, 'VEN', '001', 'S')",
+    "INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (100, 'PRO', '001', '3')",
+};
+
+// The store's credentials, its deposits, and its stock and price endpoints taking all.
+inline void Rotas(fakes::FakePlatformServer& servidor) {
+  const std::string api = kApi;
+  servidor.ExpectBasic("loja", "s3nha-secreta");
+  servidor.On("GET", api + "/v2/estoqueLocalizacao/deposito",
+              {200, R"({"data":[{"id":7,"nome":"Principal"},{"id":8}]})"});
+  servidor.On("POST", api + "/v1/estoque", {200, R"({"status":"ok"})"});
+  servidor.On("POST", api + "/v1/preco", {200, R"({"status":"ok"})"});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -87,9 +121,7 @@ class Cenario : public conectorteste::Cenario {
   void SetUp() override {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
-    servidor_.ExpectBasic("loja", "s3nha-secreta");
-    servidor_.On("GET", Api("/v2/estoqueLocalizacao/deposito"),
-                 {200, R"({"data":[{"id":7,"nome":"Principal"},{"id":8}]})"});
+    Rotas(servidor_);
     servidor_.On("GET", Api("/v2/site/pedido"), {200, kPagina});
     servidor_.On("GET", Api("/v2/site/pedido/P100"), {200, kPedidoP100});
     servidor_.On("GET", Api("/v2/site/pedido/P200"), {200, kPedidoP200});
@@ -97,40 +129,18 @@ class Cenario : public conectorteste::Cenario {
     servidor_.On("GET", Api("/v2/site/pedido/P200/payments"), {200, kBoleto});
     servidor_.On("GET", Api("/v2/site/pessoa/55"), {200, kPessoa55});
     servidor_.On("GET", Api("/v2/site/pessoa/56"), {200, kPessoa56});
-    servidor_.On("POST", Api("/v1/estoque"), {200, R"({"status":"ok"})"});
-    servidor_.On("POST", Api("/v1/preco"), {200, R"({"status":"ok"})"});
     PreparaErp();
     Configura({});
   }
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=19\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-                      "\r\nUsuario=loja\r\nSenha=s3nha-secreta\r\nStatusPedido=" + o.status +
-                      "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
-                      "\r\n[Exporta]\r\nTabela=" + o.tabela +
-                      "\r\nDeposito=01\r\nProdutos=" + o.produtos +
-                      "\r\nRastreamento=" + o.rastreio + "\r\nTabelasPrecos=" + o.precos +
-                      "\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
-  // What a Magazord customer's ERP holds besides the common test schema: SKUs of code,
-  // colour and size (PRO 100 "3"), every quantity in the stock (VEN 20 "S").
+  // The store's ids on the item rows and what a Magazord customer's ERP holds besides the
+  // common test schema.
   void PreparaErp() {
-    for (const char* sql : {
-             "ALTER TABLE PA_ITEN_001 ADD ID_ECOM VARCHAR(15)",
-             "ALTER TABLE PA_ITEN_001 ADD MD5 VARCHAR(50)",
-             "ALTER TABLE PEDIDO_001 ADD RASTREIO_ECOM VARCHAR(3)",
-             "ALTER TABLE PEDIDO_001 ALTER COLUMN PGTO TYPE VARCHAR(40)",
-             "ALTER TABLE REGIAO_001 ADD ID_ECOM VARCHAR(15)",
-             "ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)",
-             "ALTER TABLE NOTA_001 ADD VALOR NUMERIC(15,2)",
-             "CREATE TABLE NOTA_XML_001 (CHAVE VARCHAR(44) NOT NULL, XML VARCHAR(4000))",
-             "INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (20, 'VEN', '001', 'S')",
-             "INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (100, 'PRO', '001', '3')",
-         })
-      Executa(sql);
+    for (const char* sql : kEsquema) Executa(sql);
   }
 
   void Parametro(const std::string& tipo, int codigo, const std::string& valor) {

@@ -54,6 +54,27 @@ struct Opcoes {
   std::string data;  // [Site] Data; empty: today
 };
 
+// JovECommerce.INI of a store at `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=" + base + kApi +
+         "\r\nUsuario=loja\r\nSenha=s3nh4-secreta\r\nStatusPedido=paid\r\nData=" +
+         (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) + "\r\n[Exporta]\r\nTabela=" +
+         o.tabela + "\r\nDeposito=" + o.deposito + "\r\nCores/Tamanhos=" + o.grade +
+         "\r\nProdutos=" + o.produtos + "\r\nRastreamento=" + o.rastreio +
+         "\r\nAlteraDescricaoProdutos=" + o.descricao + "\r\nSalvarExcecao=" + o.salvaExcecao +
+         "\r\n[Importa]\r\nDescontoSite=" + o.desconto +
+         "\r\nPrecosSite=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra;
+}
+
+// The store's credentials and its replies besides the order list: the locations and each
+// order's transactions.
+inline void Rotas(fakes::FakePlatformServer& servidor) {
+  servidor.ExpectBasic("loja", "s3nh4-secreta");
+  servidor.On("GET", std::string(kApi) + "/locations.json", {200, Arquivo("locations.json")});
+  servidor.On("GET", std::string(kApi) + "/orders/{id}/transactions.json",
+              {200, Arquivo("transactions.json")});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -62,25 +83,14 @@ class Cenario : public conectorteste::Cenario {
   void SetUp() override {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
-    servidor_.ExpectBasic("loja", "s3nh4-secreta");
+    Rotas(servidor_);
     servidor_.On("GET", Api("/orders.json"), {200, Arquivo("orders_page1.json")});
-    servidor_.On("GET", Api("/locations.json"), {200, Arquivo("locations.json")});
-    servidor_.On("GET", Api("/orders/{id}/transactions.json"), {200, Arquivo("transactions.json")});
     Configura({});
   }
 
   static std::string Api(const std::string& recurso) { return kApi + recurso; }
 
-  void Configura(const Opcoes& o) {
-    GravaConfiguracao(
-        "[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-        "\r\nUsuario=loja\r\nSenha=s3nh4-secreta\r\nStatusPedido=paid\r\nData=" +
-        (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) + "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=" +
-        o.deposito + "\r\nCores/Tamanhos=" + o.grade + "\r\nProdutos=" + o.produtos +
-        "\r\nRastreamento=" + o.rastreio + "\r\nAlteraDescricaoProdutos=" + o.descricao +
-        "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n[Importa]\r\nDescontoSite=" + o.desconto +
-        "\r\nPrecosSite=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
-  }
+  void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
   // The store ids the ERP item rows already carry (variants 40001..40005).
   void VinculaProdutos() { VinculaItens(); }
