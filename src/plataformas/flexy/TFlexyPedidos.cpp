@@ -189,6 +189,7 @@ void TFlexy::MapeiaItem(const JsonNode& item, bool primeiro, plataformas::Pedido
                                                 : flexy::LeTexto(item["name"]);
   std::string codigo, cor, tam;
   integracao::SeparaCodigo(chave, codigo, cor, tam);
+  ConfereItem(chave, codigo, cor, tam);
   plataformas::LinhaCDS& linha = p.itens.emplace_back();
   linha.Texto("CODIGO", codigo);
   linha.Texto("COR", cor);

@@ -107,8 +107,8 @@ TEST_P(FlexyPedidos, OrdersMapIntoTheClientDatasets) {
       {"originalPrice", 12}, {"name", "sedex"}, {"estimatedDeliveryTo", 3}};
   net::Json semVariante = Item("x");
   semVariante.erase("variant");
-  semVariante["name"] = "999";
-  net::Json comprado = Pedido("1000000003", Pessoa(), {Item("77777-01-U")});
+  semVariante["name"] = "2001";  // the name as the product code
+  net::Json comprado = Pedido("1000000003", Pessoa(), {Item("2001-001-42")});
   comprado["shippingTotal"] = "15.9";  // a quoted amount reads as 0
   comprado["orderGatewayInfo"] = {
       {"data",
@@ -167,10 +167,10 @@ TEST_P(FlexyPedidos, OrdersMapIntoTheClientDatasets) {
   EXPECT_DOUBLE_EQ(itens.FieldByName("PRECO_ORIG").AsFloat(), 50);
   itens.Next();
   EXPECT_EQ(Campo(itens, "CODIGO") + "|" + Campo(itens, "COR") + "|" + Campo(itens, "TAM"),
-            "999|0|0");
-  itens.Next();  // a variant the ERP does not know: mapped as sent, no IPI
+            "2001|0|0");
+  itens.Next();  // a product without IPI
   EXPECT_EQ(Campo(itens, "CODIGO") + "|" + Campo(itens, "COR") + "|" + Campo(itens, "TAM"),
-            "77777|01|U");
+            "2001|001|42");
   EXPECT_DOUBLE_EQ(itens.FieldByName("IPI").AsFloat(), 0);
 
   data::ClientDataSet& resumos = *flexy->FCDSPedido4;

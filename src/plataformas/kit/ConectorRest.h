@@ -139,8 +139,8 @@ class ConectorRest : public TProcJovECommerce {
   static constexpr int kMaxPaginas = 1000;
   // Asks for every page `paginador` names, appending each page's entries to `itens`. A page
   // that fails (refused, or not the list) is reported as `falha` and ends the list there:
-  // the pages read are kept, the rest comes at the next pass. False when the first page
-  // failed. Stops after kMaxPaginas pages (logged).
+  // the pages read are kept, the rest comes at the next pass (PaginaFalhou). False when the
+  // first page failed. Stops after kMaxPaginas pages (logged).
   bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                  const Falha& falha, std::vector<ItemLido>& itens);
   // The same with failure texts of their own per page (a refused page, a failed exchange
@@ -156,6 +156,10 @@ class ConectorRest : public TProcJovECommerce {
   bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                  const FalhaDaPagina& falhas, std::vector<ItemLido>& itens,
                  Resultado* primeira = nullptr);
+  // What a reported failure of page `pagina` leaves the list step: false on the first
+  // page; on a later one the pages read are kept (true) and the start date of the pass
+  // stays, so the pages not read are listed again.
+  bool PaginaFalhou(int pagina);
 
   // ---- Orders into the client datasets ----
   // The platform's id of an order, matched against the ERP orders' PED_CLI ("id").
@@ -189,6 +193,10 @@ class ConectorRest : public TProcJovECommerce {
   // An item of this code (and colour and size, when given) in the ERP: an order line of
   // a code the ERP does not know holds its order.
   bool ExisteItem(const std::string& codigo, const std::string& cor, const std::string& tam);
+  // Raises PedidoIgnorado naming `chave` (the platform's sku or id of the line) when the
+  // ERP does not know the item: its order is held whole.
+  void ConfereItem(const std::string& chave, const std::string& codigo, const std::string& cor,
+                   const std::string& tam);
   // MOEDA.SITUACAO of the payment type `tipo` (and `abrev`, when given); "" when none.
   std::string BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev);
 

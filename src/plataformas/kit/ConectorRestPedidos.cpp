@@ -65,13 +65,13 @@ bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const Lis
     const Resultado resultado = Envia(sessao, net::HttpMethod::Get, paginador.Pagina(), nullptr,
                                       {200}, falha.retorno, &falha.excecao);
     if (primeira && paginador.Numero() == 1) *primeira = resultado;
-    if (resultado != Resultado::Aceito) return paginador.Numero() > 1;
+    if (resultado != Resultado::Aceito) return PaginaFalhou(paginador.Numero());
     const integracao::JsonNode entradas = lista(sessao.JsonRetorno());
     if (!entradas.IsArray()) {
       if (primeira && paginador.Numero() == 1) *primeira = Resultado::Recusado;
       FalhaExcecao(sessao, falha.excecao,
                    "A resposta não é uma lista: " + sessao.ConteudoRetorno());
-      return paginador.Numero() > 1;
+      return PaginaFalhou(paginador.Numero());
     }
     for (std::size_t i = 0; i < entradas.Count(); ++i)
       itens.push_back({entradas[i], paginador.Numero()});
@@ -83,6 +83,13 @@ bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const Lis
       break;
     }
   }
+  return true;
+}
+
+bool ConectorRest::PaginaFalhou(int pagina) {
+  if (pagina == 1) return false;
+  // The pages read are kept; the start date stays so the rest is listed again.
+  MantemNaJanela(0);
   return true;
 }
 

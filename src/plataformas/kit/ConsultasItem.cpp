@@ -1,4 +1,6 @@
 // ERP look-ups the order mappings of several platforms share.
+#include <algorithm>
+
 #include "integracao/ConsultaSQL.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ConectorRest.h"
@@ -28,6 +30,14 @@ bool ConectorRest::ExisteItem(const std::string& codigo, const std::string& cor,
   if (!rtl::Trim(tam).empty()) query->ParamByName("TAM").SetAsString(tam);
   query->Open();
   return !query->Eof();
+}
+
+// A colour or size the key does not carry ("1001": the product alone) is not compared.
+void ConectorRest::ConfereItem(const std::string& chave, const std::string& codigo,
+                               const std::string& cor, const std::string& tam) {
+  const auto partes = std::count(chave.begin(), chave.end(), '-');
+  if (!ExisteItem(codigo, partes >= 1 ? cor : "", partes >= 2 ? tam : ""))
+    throw PedidoIgnorado("produto " + chave + " da API não encontrado no ERP");
 }
 
 std::string ConectorRest::BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev) {

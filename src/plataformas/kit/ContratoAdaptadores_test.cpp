@@ -23,6 +23,35 @@ const char* SegundoSku(const Pedido& p) {
   return p.desconhecido ? kSkuDesconhecido : kSkuConhecido;
 }
 
+// Every order of `paginas`, one list.
+std::vector<Pedido> Todos(const std::vector<std::vector<Pedido>>& paginas) {
+  std::vector<Pedido> todos;
+  for (const auto& pagina : paginas) todos.insert(todos.end(), pagina.begin(), pagina.end());
+  return todos;
+}
+
+// The replies of a paged list: each page, the last refused when `falha`, then `fim`.
+std::vector<fakes::CannedReply> Respostas(const std::vector<std::string>& paginas, bool falha,
+                                          const fakes::CannedReply& fim) {
+  std::vector<fakes::CannedReply> r;
+  for (std::size_t i = 0; i < paginas.size(); ++i)
+    r.emplace_back(falha && i + 1 == paginas.size()
+                       ? fakes::CannedReply(500, R"({"message":"Internal Server Error"})")
+                       : fakes::CannedReply(200, paginas[i]));
+  r.push_back(fim);
+  return r;
+}
+
+// Magento's search pages: each with the total of every page.
+std::vector<fakes::CannedReply> PaginasMagento(const std::vector<std::vector<Pedido>>& paginas,
+                                               bool falha,
+                                               Json (*pedidos)(const std::vector<Pedido>&)) {
+  const int total = static_cast<int>(Todos(paginas).size());
+  std::vector<std::string> corpos;
+  for (const auto& pagina : paginas) corpos.push_back(magentoteste::Pagina(pedidos(pagina), total).dump());
+  return Respostas(corpos, falha, fakes::CannedReply(200, corpos.back()));
+}
+
 template <class C>
 class AdaptadorDe : public Adaptador {
  public:
@@ -41,20 +70,32 @@ class Woo : public AdaptadorDe<TWooCommerce> {
     loja.Servidor().On("GET", Api("/orders"), {200, "[]"});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    Json lista = Json::array();
-    for (const Pedido& p : pedidos)
-      lista.push_back(wooteste::Pedido(p.numero, "390.533.447-05",
-                                       {wooteste::Item("40001", "0", "", 1, 49.9),
-                                        wooteste::Item(SegundoId(p), "0", "", 1, 39.9)}));
-    loja.Servidor().On("GET", Api("/orders"), {200, lista.dump()});
+    loja.Servidor().On("GET", Api("/orders"), {200, Pagina(pedidos)});
+  }
+  int PedidosPorPagina() const override { return 30; }
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    std::vector<std::string> corpos;
+    for (const auto& pagina : paginas) corpos.push_back(Pagina(pagina));
+    loja.Servidor().OnSequence("GET", Api("/orders"),
+                               Respostas(corpos, falha, fakes::CannedReply(200, "[]")));
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api("/orders"),
+                       {200, R"({"code":"woocommerce_rest_cannot_view","message":"Desculpe, )"
+                             R"(você não pode listar recursos.","data":{"status":401}})"});
+    return true;
   }
   void Exporta(Loja& loja, bool recusa) const override {
     loja.Configura(wooteste::Configuracao(loja.Base(), {.produtos = "S"}));
     const fakes::CannedReply recusada(500, R"({"code":"internal_error","message":"falhou"})");
-    loja.Servidor().On("PUT", Api("/products/{id}"),
-                       recusa ? recusada : fakes::CannedReply(200, R"({"id":40001})"));
+    // The store answers an update with the product's own id.
+    for (int id = 40001; id <= 40005; ++id)
+      loja.Servidor().On("PUT", Api("/products/" + std::to_string(id)),
+                         recusa ? recusada
+                                : fakes::CannedReply(200, R"({"id":)" + std::to_string(id) + "}"));
     loja.Servidor().On("POST", Api("/products"),
-                       recusa ? recusada : fakes::CannedReply(201, R"({"id":40001})"));
+                       recusa ? recusada : fakes::CannedReply(201, R"({"id":40009})"));
   }
   int EnviosExportados(Loja& loja) const override {
     int n = 0;
@@ -65,6 +106,14 @@ class Woo : public AdaptadorDe<TWooCommerce> {
 
  private:
   static std::string Api(const std::string& recurso) { return wooteste::kApi + recurso; }
+  static std::string Pagina(const std::vector<Pedido>& pedidos) {
+    Json lista = Json::array();
+    for (const Pedido& p : pedidos)
+      lista.push_back(wooteste::Pedido(p.numero, "390.533.447-05",
+                                       {wooteste::Item("40001", "0", "", 1, 49.9),
+                                        wooteste::Item(SegundoId(p), "0", "", 1, 39.9)}));
+    return lista.dump();
+  }
 };
 
 // ---- Loja Integrada: a search page of numbers, each order asked on its own ----
@@ -77,6 +126,57 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
     loja.Servidor().On("GET", Api("/pedido/search"), {200, lojateste::Pagina({})});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    loja.Servidor().On("GET", Api("/pedido/search"), {200, lojateste::Pagina(Responde(loja, pedidos))});
+  }
+  int PedidosPorPagina() const override { return 50; }
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    Responde(loja, Todos(paginas));
+    std::vector<std::string> corpos;
+    for (const auto& pagina : paginas) {
+      std::vector<int> numeros;
+      for (const Pedido& p : pagina) numeros.push_back(p.numero);
+      corpos.push_back(lojateste::Pagina(numeros));
+    }
+    loja.Servidor().OnSequence(
+        "GET", Api("/pedido/search"),
+        Respostas(corpos, falha, fakes::CannedReply(200, lojateste::Pagina({}))));
+  }
+  // The catalogue with grades: the linked rows are updated, then their stock and price.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    lojateste::Opcoes o;
+    o.grade = "S";
+    o.produtos = "S";
+    loja.Configura(lojateste::Configuracao(loja.Base(), o));
+    fakes::FakePlatformServer& s = loja.Servidor();
+    s.On("GET", Api("/grades/7"),
+         {200, R"({"id":7,"variacoes":[{"id":71,"nome":"PRETO"},{"id":72,"nome":"BRANCO"}]})"});
+    s.On("GET", Api("/grades/8"),
+         {200, R"({"id":8,"variacoes":[{"id":81,"nome":"P"},{"id":82,"nome":"M"},)"
+               R"({"id":83,"nome":"40"},{"id":84,"nome":"42"}]})"});
+    s.On("PUT", Api("/produto/{id}"), {200, "{}"});
+    s.On("GET", Api("/produto/{id}"), {200, R"({"pai":"/api/v1/produto/30001"})"});
+    s.On("PUT", Api("/produto_preco/{id}"), {200, "{}"});
+    s.On("PUT", Api("/produto_estoque/{id}"),
+         recusa ? fakes::CannedReply(503, R"({"erro":"estoque indisponível"})")
+                : fakes::CannedReply(200, "{}"));
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "PUT" && r.path.rfind(Api("/produto_estoque/"), 0) == 0;
+    return n;
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api("/pedido/search"),
+                       {200, R"({"error":"Chave de aplicação inválida."})"});
+    return true;
+  }
+
+ private:
+  // Each order's own reply; their numbers.
+  static std::vector<int> Responde(Loja& loja, const std::vector<Pedido>& pedidos) {
     std::vector<int> numeros;
     for (const Pedido& p : pedidos) {
       lojateste::Pedido pedido;
@@ -88,10 +188,8 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
       loja.Servidor().On("GET", Api("/pedido/" + pedido.numero), {200, corpo.dump()});
       numeros.push_back(p.numero);
     }
-    loja.Servidor().On("GET", Api("/pedido/search"), {200, lojateste::Pagina(numeros)});
+    return numeros;
   }
-
- private:
   static std::string Api(const std::string& recurso) { return lojateste::kApi + recurso; }
 };
 
@@ -107,17 +205,38 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
     loja.Servidor().On("GET", Api("/customers/{id}"), {200, nuvemteste::Cliente()});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    std::vector<nuvemteste::Pedido> pagina;
-    for (const Pedido& p : pedidos) {
-      nuvemteste::Pedido& pedido = pagina.emplace_back();
-      pedido.id = std::to_string(p.numero);
-      pedido.produtos = R"([{"variant_id":"40001","quantity":"1","price":"49.90"},)"
-                        R"({"variant_id":")" +
-                        std::string(SegundoId(p)) + R"(","quantity":"1","price":"39.90"}])";
+    ListaPaginas(loja, {pedidos}, false);
+  }
+  bool ClientePedido() const override { return true; }
+  int PedidosPorPagina() const override { return 50; }
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    // Customer 502 is the one whose reply cannot be used.
+    bool ilegivel = false;
+    std::vector<std::string> corpos;
+    for (const auto& pedidos : paginas) {
+      std::vector<nuvemteste::Pedido> pagina;
+      for (const Pedido& p : pedidos) {
+        nuvemteste::Pedido& pedido = pagina.emplace_back();
+        pedido.id = std::to_string(p.numero);
+        if (p.clienteIlegivel) pedido.cliente = R"({"id":502})";
+        ilegivel = ilegivel || p.clienteIlegivel;
+        pedido.produtos = R"([{"variant_id":"40001","quantity":"1","price":"49.90"},)"
+                          R"({"variant_id":")" +
+                          std::string(SegundoId(p)) + R"(","quantity":"1","price":"39.90"}])";
+      }
+      corpos.push_back(nuvemteste::Pagina(pagina));
     }
-    loja.Servidor().OnSequence("GET", Api("/orders"),
-                               {fakes::CannedReply(200, nuvemteste::Pagina(pagina)),
-                                fakes::CannedReply(404, nuvemteste::kUltimaPagina)});
+    loja.Servidor().On("GET", Api("/customers/502"), {200, ilegivel ? "[]" : nuvemteste::Cliente()});
+    loja.Servidor().OnSequence(
+        "GET", Api("/orders"),
+        Respostas(corpos, falha, fakes::CannedReply(404, nuvemteste::kUltimaPagina)));
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api("/orders"),
+                       {200, R"({"code":401,"message":"Unauthorized","description":"Invalid )"
+                             R"(access token"})"});
+    return true;
   }
 
  private:
@@ -137,6 +256,23 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
                    rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=S\r\n");
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    loja.Servidor().On("GET", "/rest/default/V1/orders",
+                       {200, magentoteste::Pagina(Pedidos(pedidos), static_cast<int>(pedidos.size())).dump()});
+  }
+  int PedidosPorPagina() const override { return 20; }  // the connector's search page size
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    loja.Servidor().OnSequence("GET", "/rest/default/V1/orders",
+                               PaginasMagento(paginas, falha, &Pedidos));
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", "/rest/default/V1/orders",
+                       {200, R"({"message":"The consumer isn't authorized to access %resources."})"});
+    return true;
+  }
+
+ private:
+  static Json Pedidos(const std::vector<Pedido>& pedidos) {
     Json lista = Json::array();
     for (const Pedido& p : pedidos)
       lista.push_back({{"increment_id", std::to_string(p.numero)},
@@ -147,8 +283,7 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
                        {"billing_address", magentoteste::Endereco("529.982.247-25", "80010-000")},
                        {"items", Json::array({magentoteste::Item("1001-001-P", 1, 50),
                                               magentoteste::Item(SegundoSku(p), 1, 40)})}});
-    loja.Servidor().On("GET", "/rest/default/V1/orders",
-                       {200, magentoteste::Pagina(lista, static_cast<int>(lista.size())).dump()});
+    return lista;
   }
 };
 
@@ -159,20 +294,43 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
     loja.Servidor().ExpectBearer("qel-t0ken");
     loja.VinculaItens();
     Lista(loja, {});
-    loja.Servidor().On(
-        "GET", "/rest/default/V1/customers/77",
-        {200, Json({{"id", 77},
-                    {"firstname", "Bruno"},
-                    {"lastname", "Souza"},
-                    {"email", "bruno@example.com"},
-                    {"taxvat", "390.533.447-05"},
-                    {"addresses", Json::array({magentoteste::Endereco("", "30000-000")})}})
-                  .dump()});
+    loja.Servidor().On("GET", "/rest/default/V1/customers/77", {200, Cliente()});
     loja.Configura("[OPCAO]\r\nOpcao=20\r\n[Site]\r\nEndereco=" + loja.Base() +
                    "\r\nUsuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\nData=" +
                    rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=N\r\n");
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    ListaPaginas(loja, {pedidos}, false);
+  }
+  bool ClientePedido() const override { return true; }
+  int PedidosPorPagina() const override { return 20; }  // the connector's search page size
+  // Customer 78 is the one whose reply cannot be read.
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    bool ilegivel = false;
+    for (const Pedido& p : Todos(paginas)) ilegivel = ilegivel || p.clienteIlegivel;
+    loja.Servidor().On("GET", "/rest/default/V1/customers/78",
+                       {200, ilegivel ? "<html>Service Unavailable</html>" : Cliente()});
+    loja.Servidor().OnSequence("GET", "/rest/default/V1/orders",
+                               PaginasMagento(paginas, falha, &Pedidos));
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", "/rest/default/V1/orders",
+                       {200, R"({"message":"The consumer isn't authorized to access %resources."})"});
+    return true;
+  }
+
+ private:
+  static std::string Cliente() {
+    return Json({{"id", 77},
+                 {"firstname", "Bruno"},
+                 {"lastname", "Souza"},
+                 {"email", "bruno@example.com"},
+                 {"taxvat", "390.533.447-05"},
+                 {"addresses", Json::array({magentoteste::Endereco("", "30000-000")})}})
+        .dump();
+  }
+  static Json Pedidos(const std::vector<Pedido>& pedidos) {
     Json lista = Json::array();
     for (const Pedido& p : pedidos) {
       const std::string id = std::to_string(p.numero);
@@ -187,13 +345,12 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
       lista.push_back({{"entity_id", p.numero},
                        {"increment_id", id},
                        {"status", "processing"},
-                       {"customer_id", 77},
+                       {"customer_id", p.clienteIlegivel ? 78 : 77},
                        {"created_at", "2024-03-05 10:00:00"},
                        {"shipping_amount", 0},
                        {"items", itens}});
     }
-    loja.Servidor().On("GET", "/rest/default/V1/orders",
-                       {200, magentoteste::Pagina(lista, static_cast<int>(lista.size())).dump()});
+    return lista;
   }
 };
 
@@ -203,10 +360,7 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectQueryToken("access_token", "qc-t0ken");
     Lista(loja, {});
-    loja.Servidor().On("GET", "/api/clientes/77",
-                       {200, R"({"id": 77, "cpf": "390.533.447-05", "nome": "João Lima",
-                 "enderecos": [{"id": 7, "logradouro": "Rua Sete", "numero": "7",
-                 "cep": "01001-000", "municipio": "São Paulo", "estado": "SP"}]})"});
+    loja.Servidor().On("GET", "/api/clientes/77", {200, kCliente});
     loja.Servidor().On("GET", "/api/clientes", {200, R"({"_embedded": {"items": []}})"});
     loja.Configura("[OPCAO]\r\nOpcao=4\r\n[Site]\r\nEndereco=" + loja.Base() +
                    "/api\r\nSenha=qc-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
@@ -217,11 +371,22 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
                             "DESCRICAO VARCHAR(60))"})
       loja.Sql(sql);
   }
+  bool ClientePedido() const override { return true; }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", "/api/pedidos",
+                       {200, R"({"error":"invalid_token","error_description":"O token )"
+                             R"(de acesso expirou."})"});
+    return true;
+  }
+  // Customer 78 is the one whose reply cannot be read.
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     Json lista = Json::array();
+    bool ilegivel = false;
+    for (const Pedido& p : pedidos) ilegivel = ilegivel || p.clienteIlegivel;
+    loja.Servidor().On("GET", "/api/clientes/78", {200, ilegivel ? "[]" : kCliente});
     for (const Pedido& p : pedidos)
       lista.push_back({{"id", p.numero},
-                       {"cliente_id", 77},
+                       {"cliente_id", p.clienteIlegivel ? 78 : 77},
                        {"data_criacao", "2024-03-09 10:00:00"},
                        {"data_atualizacao", "2024-03-09 10:00:00"},
                        {"pedido_items",
@@ -232,6 +397,12 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
     loja.Servidor().On("GET", "/api/pedidos",
                        {200, Json({{"_embedded", {{"items", lista}}}}).dump()});
   }
+
+ private:
+  static constexpr const char* kCliente =
+      R"({"id": 77, "cpf": "390.533.447-05", "nome": "João Lima",
+          "enderecos": [{"id": 7, "logradouro": "Rua Sete", "numero": "7",
+          "cep": "01001-000", "municipio": "São Paulo", "estado": "SP"}]})";
 };
 
 // ---- Flexy: a page of orders with the customer inside, items by reference code ----
@@ -245,6 +416,23 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
                    "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n");
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    loja.Servidor().On("GET", "/orders", {200, Pagina(pedidos)});
+  }
+  int PedidosPorPagina() const override { return 100; }
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    std::vector<std::string> corpos;
+    for (const auto& pagina : paginas) corpos.push_back(Pagina(pagina));
+    loja.Servidor().OnSequence("GET", "/orders",
+                               Respostas(corpos, falha, fakes::CannedReply(200, "[]")));
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", "/orders", {200, R"({"error":"Token inválido"})"});
+    return true;
+  }
+
+ private:
+  static std::string Pagina(const std::vector<Pedido>& pedidos) {
     Json lista = Json::array();
     const Json cliente = {{"identityNumber", "52998224725"},
                           {"firstName", "Ana"},
@@ -280,7 +468,7 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
                        {"customer", cliente},
                        {"items", itens}});
     }
-    loja.Servidor().On("GET", "/orders", {200, lista.dump()});
+    return lista.dump();
   }
 };
 

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "ConectorTeste.h"
+#include "rtl/DateTime.h"
+#include "rtl/IniFile.h"
 
 namespace contrato {
 namespace {
@@ -35,31 +37,48 @@ struct Linha {
 
 // A scenario whose script this connector's adapter does not have yet.
 const char* const kSemRoteiro = "unscripted";
+// Why a scenario does not fit a platform.
+const char* const kClienteNoPedido = "the customer comes inside the order, never asked apart";
+const char* const kSemPaginas = "the order list comes in one reply, without pages";
+// A fault still open.
+const char* const kClienteReportado =
+    "a held order's unreadable customer reply is reported again at every pass";
 
 // Every platform number of the factory. A row without an adapter is skipped as a whole.
 const std::vector<Linha>& Tabela() {
   static const std::vector<Linha> tabela = {
-      {"Flexy", TComunicacao::cFlexy, &Flexy, {{Caso::ExportacaoRecusada, kSemRoteiro}},
-       {{Caso::ItemDesconhecido, "an order line of an item the ERP does not know is written"}}},
+      {"Flexy", TComunicacao::cFlexy, &Flexy,
+       {{Caso::ClienteIlegivel, kClienteNoPedido},
+        {Caso::EstoqueRecusado, kSemRoteiro},
+        {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {}},
       {"MagentoSoap", TComunicacao::cMagentoBis2Bis, nullptr, {}, {}},
       {"MagentoFenwa", TComunicacao::cMagentoFenwa, nullptr, {}, {}},
       {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {{Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
-      {"QCommerce", TComunicacao::cQCommerce, &QCommerce, {{Caso::ExportacaoRecusada, kSemRoteiro}},
-       {{Caso::ItemDesconhecido, "an order line of an item the ERP does not know is written"}}},
+      {"QCommerce", TComunicacao::cQCommerce, &QCommerce,
+       {{Caso::EstoqueRecusado, kSemRoteiro},
+        {Caso::ExportacaoRecusada, kSemRoteiro},
+        {Caso::PaginaFalha, kSemPaginas}},
+       {{Caso::ClienteIlegivel, kClienteReportado}}},
       {"Inovasse", TComunicacao::cInovasse, nullptr, {}, {}},
       {"VarejoOnline", TComunicacao::cVarejoOnline, &VarejoOnline,
        {{Caso::ExportacaoRecusada, kSemRoteiro}}, {}},
-      {"WooCommerce", TComunicacao::cWooCommerce, &WooCommerce, {},
-       {{Caso::ExportacaoRecusada,
-         "the pass after a refused export ends with problems and its new order is not written"}}},
+      {"WooCommerce", TComunicacao::cWooCommerce, &WooCommerce,
+       {{Caso::ClienteIlegivel, kClienteNoPedido},
+        {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"}},
+       {}},
       {"MagentoDravi", TComunicacao::cMagentoHibrido, nullptr, {}, {}},
       {"Tray", TComunicacao::cTrayBis2Bis, nullptr, {}, {}},
       {"Bling", TComunicacao::cBling, nullptr, {}, {}},
       {"LojaIntegrada", TComunicacao::cLojaIntegrada, &LojaIntegrada,
-       {{Caso::ExportacaoRecusada, kSemRoteiro}}, {}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {}},
       {"MagentoREST", TComunicacao::cMagentoREST, &MagentoREST,
-       {{Caso::ExportacaoRecusada, kSemRoteiro}}, {}},
+       {{Caso::ClienteIlegivel, "guest orders carry their customer"},
+        {Caso::EstoqueRecusado, kSemRoteiro},
+        {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {}},
       {"Shopify", TComunicacao::cShopify, &Shopify, {}, {}},
       {"VTex", TComunicacao::cVTex, &VTex, {}, {}},
       {"TrayCorp", TComunicacao::cTrayCorp, &TrayCorp, {}, {}},
@@ -67,8 +86,12 @@ const std::vector<Linha>& Tabela() {
       {"Neomode", TComunicacao::cNeoMode, &Neomode, {}, {}},
       {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {}, {}},
       {"Magazord", TComunicacao::cMagazord, &Magazord, {}, {}},
-      {"MagentoQel", TComunicacao::cMagentoQel, &MagentoQel, {{Caso::ExportacaoRecusada, kSemRoteiro}}, {}},
-      {"NuvemShop", TComunicacao::cNuvemShop, &NuvemShop, {{Caso::ExportacaoRecusada, kSemRoteiro}}, {}},
+      {"MagentoQel", TComunicacao::cMagentoQel, &MagentoQel,
+       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::ClienteIlegivel, kClienteReportado}}},
+      {"NuvemShop", TComunicacao::cNuvemShop, &NuvemShop,
+       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::ClienteIlegivel, kClienteReportado}}},
   };
   return tabela;
 }
@@ -129,6 +152,13 @@ class Contrato : public conectorteste::Cenario,
               "I.NUMERO) WHERE P." +
               Condicao(numero)));
   }
+  // A start date ([Site] Data) of some days ago, as a pass that moved it left it.
+  std::string DataPassada() {
+    const std::string data = rtl::DateToStr(rtl::IncDay(rtl::Date(), -3));
+    rtl::IniFile(home_->Programa() + "JovECommerce.INI").WriteString("Site", "Data", data);
+    return data;
+  }
+  static std::string Hoje() { return rtl::DateToStr(rtl::Date()); }
   int Falhas() { return std::stoi(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'")); }
   // The events and the log, for a failure's message.
   std::string Relato() {
@@ -147,6 +177,12 @@ class Contrato : public conectorteste::Cenario,
 #define APLICA(caso)                                  \
   do {                                                \
     if (!Aplica(caso)) GTEST_SKIP() << pulado_;       \
+  } while (0)
+
+// An adapter without the scenario's script leaves it out.
+#define ROTEIRO(tem)                                                      \
+  do {                                                                    \
+    if (!(tem)) GTEST_SKIP() << "not applicable: " << kSemRoteiro;        \
   } while (0)
 
 // (a) The order with an unknown item is held whole and reported once while the fault
@@ -185,10 +221,89 @@ TEST_P(Contrato, ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn) {
   EXPECT_TRUE(Passa()) << Relato();
   EXPECT_GT(adaptador_->EnviosExportados(*this), primeira) << Relato();
   EXPECT_EQ(Pedidos(7202), 1);
-  // Accepted and stamped: the pass after sends nothing.
+  // Accepted and stamped: once the stock order 7202 took is sent, nothing more is.
+  EXPECT_TRUE(Passa()) << Relato();
   const int aceita = adaptador_->EnviosExportados(*this);
   EXPECT_TRUE(Passa()) << Relato();
   EXPECT_EQ(adaptador_->EnviosExportados(*this), aceita) << Relato();
+}
+
+// (b) An order whose customer reply cannot be read or used is held whole and reported
+// once; the other orders go in; once the reply is good, it goes in whole.
+TEST_P(Contrato, AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood) {
+  APLICA(Caso::ClienteIlegivel);
+  ROTEIRO(adaptador_->ClientePedido());
+  for (int passagem = 1; passagem <= 2; ++passagem) {
+    adaptador_->Lista(*this, {{7401}, {.numero = 7402, .clienteIlegivel = true}});
+    EXPECT_FALSE(Passa()) << "pass " << passagem << "\n" << Relato();
+    EXPECT_EQ(Pedidos(7401), 1) << Relato();
+    EXPECT_EQ(Itens(7401), 2);
+    EXPECT_EQ(Pedidos(7402), 0);
+  }
+  EXPECT_EQ(Falhas(), 1) << Relato();
+  adaptador_->Lista(*this, {{7401}, {7402}});
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(7402), 1) << Relato();
+  EXPECT_EQ(Itens(7402), 2);
+  EXPECT_EQ(Pedidos(7401), 1);
+  EXPECT_EQ(Falhas(), 1) << Relato();
+}
+
+// (c) A refused stock or price update leaves its row unstamped: the orders of the pass go
+// in, the update is sent again every pass until the store accepts it, then no more.
+TEST_P(Contrato, ARefusedStockUpdateIsSentAgainUntilAccepted) {
+  APLICA(Caso::EstoqueRecusado);
+  ROTEIRO(adaptador_->Estoque(*this, true));
+  adaptador_->Lista(*this, {{7301}});
+  EXPECT_FALSE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(7301), 1) << Relato();
+  const int primeira = adaptador_->EnviosEstoque(*this);
+  EXPECT_GE(primeira, 1) << Relato();
+  EXPECT_FALSE(Passa()) << Relato();
+  const int segunda = adaptador_->EnviosEstoque(*this);
+  EXPECT_GT(segunda, primeira) << "sent again while refused\n" << Relato();
+  adaptador_->Estoque(*this, false);
+  EXPECT_TRUE(Passa()) << Relato();
+  const int aceita = adaptador_->EnviosEstoque(*this);
+  EXPECT_GT(aceita, segunda) << Relato();
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(adaptador_->EnviosEstoque(*this), aceita) << "stamped once accepted\n" << Relato();
+}
+
+// (e) A later page that fails keeps the start date where it was; the next pass, with the
+// page answering, brings every order in, none twice.
+TEST_P(Contrato, AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice) {
+  APLICA(Caso::PaginaFalha);
+  const int porPagina = adaptador_->PedidosPorPagina();
+  ROTEIRO(porPagina > 0);
+  std::vector<Pedido> primeira;
+  for (int i = 0; i < porPagina; ++i) primeira.push_back({7500 + i});
+  const std::vector<std::vector<Pedido>> paginas = {primeira, {{7600}}};
+  const std::string inicio = DataPassada();
+  adaptador_->ListaPaginas(*this, paginas, true);
+  EXPECT_FALSE(Passa()) << Relato();
+  EXPECT_EQ(DataSite(), inicio) << Relato();
+  EXPECT_EQ(Pedidos(7600), 0);
+  adaptador_->ListaPaginas(*this, paginas, false);
+  EXPECT_TRUE(Passa()) << Relato();
+  for (const auto& pagina : paginas)
+    for (const Pedido& p : pagina) EXPECT_EQ(Pedidos(p.numero), 1) << p.numero;
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), std::to_string(porPagina + 1));
+  EXPECT_EQ(DataSite(), Hoje());
+}
+
+// (f) A reply of 200 that carries the platform's error is an error: the pass ends with
+// problems and the start date stays, so the orders of the gap are asked again.
+TEST_P(Contrato, AnErrorInA200ReplyKeepsTheStartDate) {
+  APLICA(Caso::ErroComStatus200);
+  const std::string inicio = DataPassada();
+  ROTEIRO(adaptador_->ErroNaLista(*this));
+  EXPECT_FALSE(Passa()) << Relato();
+  EXPECT_EQ(DataSite(), inicio) << Relato();
+  adaptador_->Lista(*this, {{7601}});
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(7601), 1) << Relato();
+  EXPECT_EQ(DataSite(), Hoje());
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

@@ -33,6 +33,8 @@ class Loja {
 struct Pedido {
   int numero = 0;
   bool desconhecido = false;
+  // Its customer's reply unreadable or unusable (see Adaptador::ClientePedido).
+  bool clienteIlegivel = false;
 };
 
 // The ERP's view of the platform numbers an adapter uses for its second line.
@@ -65,6 +67,42 @@ class Adaptador {
   virtual int EnviosExportados(Loja& loja) const {
     (void)loja;
     return 0;
+  }
+
+  // The hooks below answer false (or 0) when the connector has no such script: the
+  // scenario is then left out.
+
+  // (b) Lista gives an order with `clienteIlegivel` a customer reply that cannot be read
+  // (or a customer that cannot be used), the other orders good customers.
+  virtual bool ClientePedido() const { return false; }
+
+  // (c) Stock or price updates sent apart from the product, for one exportable row; the
+  // store refuses them (`recusa`) or accepts them.
+  virtual bool Estoque(Loja& loja, bool recusa) const {
+    (void)loja;
+    (void)recusa;
+    return false;
+  }
+  // How many stock or price updates the store was sent.
+  virtual int EnviosEstoque(Loja& loja) const {
+    (void)loja;
+    return 0;
+  }
+
+  // (e) Orders on a full page of the order list; 0: the list comes in one reply.
+  virtual int PedidosPorPagina() const { return 0; }
+  // The store lists `paginas` page by page; the last page is refused when `falha`.
+  virtual void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                            bool falha) const {
+    (void)loja;
+    (void)paginas;
+    (void)falha;
+  }
+
+  // (f) The order list answers 200 with the platform's error in its body.
+  virtual bool ErroNaLista(Loja& loja) const {
+    (void)loja;
+    return false;
   }
 };
 

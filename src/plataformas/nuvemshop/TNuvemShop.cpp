@@ -55,18 +55,18 @@ bool TNuvemShop::LeLista(SessaoRest& sessao, PaginacaoOffset& paginas, const Fal
       sessao.Executa(net::HttpMethod::Get, paginas.Pagina());
     } catch (const std::exception& e) {
       FalhaExcecao(sessao, falha.excecao, e.what());
-      return pagina > 1;
+      return PaginaFalhou(pagina);
     }
     if (!sessao.StatusRetorno(200)) {
       if (PaginaAlemDaUltima(sessao)) return true;
       FalhaRetorno(sessao, falha.retorno);
-      return pagina > 1;
+      return PaginaFalhou(pagina);
     }
     const JsonNode lista = sessao.JsonRetorno();
     if (!lista.IsArray()) {
       FalhaExcecao(sessao, falha.excecao,
                    "A resposta não é uma lista: " + sessao.ConteudoRetorno());
-      return pagina > 1;
+      return PaginaFalhou(pagina);
     }
     for (std::size_t i = 0; i < lista.Count(); ++i) itens.push_back({lista[i], pagina});
     if (!paginas.Avanca(lista.Count())) return true;

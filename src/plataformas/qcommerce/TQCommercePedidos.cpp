@@ -111,8 +111,10 @@ PedidoMapeado TQCommerce::MapeiaPedido(const JsonNode& pedido) {
   const JsonNode itens = Lista(pedido, "pedido_items");
   for (std::size_t i = 0; i < itens.Count(); ++i) {
     const JsonNode item = itens[i];
+    const std::string sku = Maiusculo(item, "produto_sku");
     std::string codigo, cor, tam;
-    integracao::SeparaCodigo(Maiusculo(item, "produto_sku"), codigo, cor, tam);
+    integracao::SeparaCodigo(sku, codigo, cor, tam);
+    ConfereItem(sku, codigo, cor, tam);
     LinhaCDS& l = p.itens.emplace_back();
     l.Texto("CODIGO", codigo);
     l.Texto("COR", cor);
