@@ -70,4 +70,8 @@ std::string PadraoINIDe(std::string_view secao, std::string_view chave) {
   return "";
 }
 
+rtl::TDateTime DataInicialPadrao() {
+  return rtl::Date() - 1;
+}
+
 }  // namespace integracao
