@@ -64,7 +64,8 @@ void TfmConfiguraEC::ValoresIniciais() {
   cbPrecosSite->setChecked(sim("Importa", "PrecosSite"));
   cbDescontoSite->setChecked(sim("Importa", "DescontoSite"));
   cbAlteraClientes->setChecked(sim("Importa", "AlteraClientes"));
-  for (int c = 0; c < exQuantidade; ++c) cbExporta[c]->setChecked(sim("Exporta", kChavesExporta[c]));
+  for (int c = 0; c < exQuantidade; ++c)
+    cbExporta[c]->setChecked(sim("Exporta", kChavesExporta[c]));
   cbCertSSL->setChecked(sim("Site", "CertSSL"));
   const std::tuple<QLineEdit*, const char*, const char*> campos[] = {
       {edtTempo, "Site", "Tempo"},
@@ -80,8 +81,7 @@ void TfmConfiguraEC::ValoresIniciais() {
 void TfmConfiguraEC::CarregaConfiguracao() {
   FCarregado = false;
   for (bool& carregada : FGradeCarregada) carregada = false;
-  // Where the service reads it, and nowhere else.
-  FArquivoINI = rtl::ProgramFolder() + "JovECommerce.INI";
+  FArquivoINI = integracao::ArquivoConfiguracaoINI();
   rtl::IniFile ini(FArquivoINI);
   if (!ini.Exists()) {
     if (rtl::FileExists(FArquivoINI)) {
@@ -110,7 +110,8 @@ void TfmConfiguraEC::CarregaValores(const rtl::IniFile& ini) {
   cbComunicacoes->setCurrentIndex(opcao >= 0 && opcao < 22 ? opcao : -1);
   AjustaCamposPlataforma();
   const int p = Plataforma();
-  edtDataInicial->SetDate(rtl::StrToDateDef(ini.ReadString("Site", "Data", ""), integracao::DataInicialPadrao()));
+  edtDataInicial->SetDate(
+      rtl::StrToDateDef(ini.ReadString("Site", "Data", ""), integracao::DataInicialPadrao()));
   edtTempo->setText(texto("Site", "Tempo"));
   EdtEndereco->setText(texto("Site", "Endereco"));
   EdtUsuario->setText(texto("Site", "Usuario"));
@@ -140,7 +141,8 @@ void TfmConfiguraEC::CarregaValores(const rtl::IniFile& ini) {
     for (int i = 0; i < cbEmpresa->count(); ++i)
       if (cbEmpresa->itemText(i).section('|', 0, 0) == empresa) cbEmpresa->setCurrentIndex(i);
   }
-  for (int c = 0; c < exQuantidade; ++c) cbExporta[c]->setChecked(sim("Exporta", kChavesExporta[c]));
+  for (int c = 0; c < exQuantidade; ++c)
+    cbExporta[c]->setChecked(sim("Exporta", kChavesExporta[c]));
 
   FEmpresa = cbEmpresa->count() > 0 ? AntesDaBarra(cbEmpresa->currentText()) : "";
   CarregaTabelasPreco(ini.ReadString("Exporta", "Tabela", ""));

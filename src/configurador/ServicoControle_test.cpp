@@ -241,9 +241,8 @@ TEST_F(ServicoTeste, InstallStartStopUninstall) {
 
   std::vector<std::string> comandos;
   for (const auto& c : chamadas_) comandos.push_back(c[0] + " " + c[1]);
-  EXPECT_EQ(comandos,
-            (std::vector<std::string>{"instalar jovsync", "iniciar jovsync",
-                                      "parar jovsync", "desinstalar jovsync"}));
+  EXPECT_EQ(comandos, (std::vector<std::string>{"instalar jovsync", "iniciar jovsync",
+                                                "parar jovsync", "desinstalar jovsync"}));
 }
 
 TEST_F(ServicoTeste, RefusedElevationAndFailedCommandsAreReported) {

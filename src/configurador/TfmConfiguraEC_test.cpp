@@ -19,8 +19,8 @@
 #include "configurador/ConfiguradorTeste.h"
 #include "configurador/Traducoes.h"
 #include "integracao/PadroesINI.h"
-#include "jovlib/desktop/JovDateEdit.h"
 #include "jovlib/db/JovDatabase.h"
+#include "jovlib/desktop/JovDateEdit.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
@@ -191,12 +191,14 @@ TEST(Configurador, OutOfRangePlatformIsKeptUntilOneIsChosen) {
 TEST(Configurador, SavingWithoutEditsChangesNoByte) {
   std::string demo = Le(std::string(JOV_DEMO_DIR) + "/JovECommerce.INI");
   for (auto [marca, valor] : {std::pair{"@ENDERECO@", "http://127.0.0.1:4567/admin/api/2024-01"},
-                              {"@USUARIO@", "demo"}, {"@SENHA@", "demo-0a1b2c3d4e5f"}})
+                              {"@USUARIO@", "demo"},
+                              {"@SENHA@", "demo-0a1b2c3d4e5f"}})
     demo.replace(demo.find(marca), std::string(marca).size(), valor);
   struct Caso {
     const char* nome;
     std::string bytes;
-  } casos[] = {{"demo", demo}, {"demo depois da passagem", ""},
+  } casos[] = {{"demo", demo},
+               {"demo depois da passagem", ""},
                {"exemplo do pacote", Le(std::string(JOV_PACKAGING_DIR) + "/JovECommerce.INI")}};
   {
     Ambiente a("cfg_sem_edicao_data", false);
@@ -231,21 +233,20 @@ TEST(Configurador, SavingWithoutEditsChangesNoByte) {
 // Where the file lacks a key (or there is no file yet) the window shows the value the
 // service takes.
 TEST(Configurador, KeysTheFileLacksShowTheServiceDefaults) {
-  const std::pair<int, const char*> exporta[] = {
-      {exProdutos, "Produtos"},
-      {exMateriais, "Materiais"},
-      {exCoresTamanhos, "Cores/Tamanhos"},
-      {exClientes, "Clientes"},
-      {exAlteraDescricao, "AlteraDescricaoProdutos"},
-      {exRastreamento, "Rastreamento"},
-      {exTabelasPrecos, "TabelasPrecos"},
-      {exOBSProduto, "OBSProduto"},
-      {exCategorias, "Categorias"},
-      {exMVA, "MVA"},
-      {exMarcaProduto, "MarcaProduto"},
-      {exSalvarExcecao, "SalvarExcecao"},
-      {exCondicaoPag, "CondicaoPag"},
-      {exFormaPag, "FormaPag"}};
+  const std::pair<int, const char*> exporta[] = {{exProdutos, "Produtos"},
+                                                 {exMateriais, "Materiais"},
+                                                 {exCoresTamanhos, "Cores/Tamanhos"},
+                                                 {exClientes, "Clientes"},
+                                                 {exAlteraDescricao, "AlteraDescricaoProdutos"},
+                                                 {exRastreamento, "Rastreamento"},
+                                                 {exTabelasPrecos, "TabelasPrecos"},
+                                                 {exOBSProduto, "OBSProduto"},
+                                                 {exCategorias, "Categorias"},
+                                                 {exMVA, "MVA"},
+                                                 {exMarcaProduto, "MarcaProduto"},
+                                                 {exSalvarExcecao, "SalvarExcecao"},
+                                                 {exCondicaoPag, "CondicaoPag"},
+                                                 {exFormaPag, "FormaPag"}};
   auto sim = [](const char* secao, const char* chave) {
     return integracao::PadraoINIDe(secao, chave) == "S";
   };

@@ -9,7 +9,7 @@
 #include "rtl/Strings.h"
 
 std::string TProcJovECommerce::ArquivoINI() {
-  return rtl::ProgramFolder() + "JovECommerce.INI";
+  return integracao::ArquivoConfiguracaoINI();
 }
 
 namespace {
