@@ -49,34 +49,11 @@ read -r -t 10 endereco <&"${loja[0]}"
 echo "   $endereco"
 
 umask 077
-cat >"$demo/prog/JovECommerce.INI" <<INI
-[OPCAO]
-Opcao=13
-[Site]
-Endereco=$endereco
-Usuario=$usuario
-Senha=$senha
-StatusPedido=any
-Tempo=5
-[Outros]
-ConsultaCEP=N
-[Exporta]
-Tabela=01
-Deposito=01
-Cores/Tamanhos=S
-[Importa]
-DescontoSite=S
-PrecosSite=S
-INI
-cat >"$demo/Jov.INI" <<INI
-[Banco]
-base=$erp
-servidor=
-usuario=SYSDBA
-senha=masterkey
-versao=
-banco=FIREBIRD
-INI
+# The demo's settings and connection files (tools/demo/), with this run's store and ERP.
+literal() { printf '%s' "$1" | sed 's/[\\|&]/\\&/g'; }
+sed -e "s|@ENDERECO@|$(literal "$endereco")|" -e "s|@USUARIO@|$usuario|" \
+  -e "s|@SENHA@|$senha|" "$root/tools/demo/JovECommerce.INI" >"$demo/prog/JovECommerce.INI"
+sed -e "s|@ERP@|$(literal "$erp")|" "$root/tools/demo/Jov.INI" >"$demo/Jov.INI"
 
 log=$demo/prog/Log/JovECommerce_$(date +%y%m%d).log
 before=$(stat -c %s "$log" 2>/dev/null || echo 0)

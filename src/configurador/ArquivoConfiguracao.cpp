@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <algorithm>
+#include <tuple>
 
 #include "configurador/CamposPlataforma.h"
 #include "configurador/TfmConfiguraEC.h"
+#include "integracao/PadroesINI.h"
 #include "jovlib/desktop/JovDateEdit.h"
 #include "rtl/DateTime.h"
 #include "rtl/Files.h"
@@ -40,8 +43,7 @@ std::string AntesDaBarra(const QString& s) {
 
 void TfmConfiguraEC::ValoresIniciais() {
   cbComunicacoes->setCurrentIndex(0);
-  edtDataInicial->SetDate(rtl::Date());
-  edtTempo->setText("1");
+  edtDataInicial->SetDate(integracao::DataInicialPadrao());
   for (QLineEdit* e : {EdtEndereco, EdtUsuario, EdtSenha, edtVencBoleto, edtTipoCliente, edtPorta,
                        edtCodAut, edtToken, edtCampoSelecionado, edtValorPadrao})
     e->clear();
@@ -55,24 +57,31 @@ void TfmConfiguraEC::ValoresIniciais() {
   FbAgenda = false;
   cbReinicia->setChecked(false);
   edtHoraReinicio->setTime(QTime(0, 1));
-  for (QCheckBox* c : {cbPrecosSite, cbDescontoSite, cbExporta[exCoresTamanhos],
-                       cbExporta[exClientes], cbAlteraClientes})
-    c->setChecked(true);
-  for (int c : {exProdutos, exMateriais, exAlteraDescricao, exRastreamento, exMVA, exFormaPag,
-                exCondicaoPag})
-    cbExporta[c]->setChecked(false);
-  cbCertSSL->setChecked(false);
+  // The defaults the service assumes for a key the file lacks.
+  auto sim = [](const char* secao, const char* chave) {
+    return integracao::PadraoINIDe(secao, chave) == "S";
+  };
+  cbPrecosSite->setChecked(sim("Importa", "PrecosSite"));
+  cbDescontoSite->setChecked(sim("Importa", "DescontoSite"));
+  cbAlteraClientes->setChecked(sim("Importa", "AlteraClientes"));
+  for (int c = 0; c < exQuantidade; ++c)
+    cbExporta[c]->setChecked(sim("Exporta", kChavesExporta[c]));
+  cbCertSSL->setChecked(sim("Site", "CertSSL"));
+  const std::tuple<QLineEdit*, const char*, const char*> campos[] = {
+      {edtTempo, "Site", "Tempo"},
+      {edtCor, "Atributo", "Cor"},
+      {edtTamanho, "Atributo", "Tamanho"},
+      {edtGrupoCliente, "Atributo", "GrupoCliente"},
+      {edtProxyEndereco, "Proxy", "Endereco"},
+      {edtProxyPorta, "Proxy", "Porta"}};
+  for (const auto& [campo, secao, chave] : campos)
+    campo->setText(QString::fromStdString(integracao::PadraoINIDe(secao, chave)));
 }
 
 void TfmConfiguraEC::CarregaConfiguracao() {
   FCarregado = false;
   for (bool& carregada : FGradeCarregada) carregada = false;
-  FArquivoINI = rtl::ProgramFolder() + "JovECommerce.INI";
-  if (!rtl::FileExists(FArquivoINI)) {
-    std::string acima = rtl::ParentFolder(rtl::ProgramFolder()) + "JovECommerce.INI";
-    // A new file goes where the service reads it.
-    if (rtl::FileExists(acima)) FArquivoINI = acima;
-  }
+  FArquivoINI = integracao::ArquivoConfiguracaoINI();
   rtl::IniFile ini(FArquivoINI);
   if (!ini.Exists()) {
     if (rtl::FileExists(FArquivoINI)) {
@@ -86,19 +95,24 @@ void TfmConfiguraEC::CarregaConfiguracao() {
   }
   cbReinicia->setChecked(FbAgenda);
   FsHoraInicio = edtHoraReinicio->time().toString("HH:mm").toStdString();
+  FMudancasCarregadas = MudancasGravacao();
   FCarregado = true;
 }
 
 void TfmConfiguraEC::CarregaValores(const rtl::IniFile& ini) {
-  auto texto = [&](const char* s, const char* k, const char* d = "") {
-    return QString::fromStdString(ini.ReadString(s, k, d));
+  auto texto = [&](const char* s, const char* k) {
+    return QString::fromStdString(ini.ReadString(s, k, integracao::PadraoINIDe(s, k)));
+  };
+  auto sim = [&](const char* s, const char* k) {
+    return ini.ReadSN(s, k, integracao::PadraoINIDe(s, k));
   };
   int opcao = ini.ReadInteger("Opcao", "Opcao", 0);
   cbComunicacoes->setCurrentIndex(opcao >= 0 && opcao < 22 ? opcao : -1);
   AjustaCamposPlataforma();
   const int p = Plataforma();
-  edtDataInicial->SetDate(rtl::StrToDateDef(ini.ReadString("Site", "Data", ""), rtl::Date()));
-  edtTempo->setText(texto("Site", "Tempo", "1"));
+  edtDataInicial->SetDate(
+      rtl::StrToDateDef(ini.ReadString("Site", "Data", ""), integracao::DataInicialPadrao()));
+  edtTempo->setText(texto("Site", "Tempo"));
   EdtEndereco->setText(texto("Site", "Endereco"));
   EdtUsuario->setText(texto("Site", "Usuario"));
   EdtSenha->setText(texto("Site", "Senha"));
@@ -109,27 +123,26 @@ void TfmConfiguraEC::CarregaValores(const rtl::IniFile& ini) {
     FTokenSegTray = ini.ReadString("Site", "TokenSeg", "");
     edtUsuarioNuvem->setText(texto("Site", "UsuarioNuvem"));
   }
-  cbCertSSL->setChecked(p == 7 && ini.ReadSN("Site", "CertSSL", "N"));
+  cbCertSSL->setChecked(p == 7 && sim("Site", "CertSSL"));
   edtPastaProdutos->setText(texto("Site", "Imagens"));
   edtPastaCores->setText(texto("Site", "ImagensCores"));
   edtStatusPed->setEditText(texto("Site", "StatusPedido"));
   edtTipoCliente->setText(texto("Site", "TipoCliente"));
 
-  cbPrecosSite->setChecked(ini.ReadSN("Importa", "PrecosSite", "S"));
-  cbDescontoSite->setChecked(ini.ReadSN("Importa", "DescontoSite", "S"));
-  cbAlteraClientes->setChecked(ini.ReadSN("Importa", "AlteraClientes", "S"));
+  cbPrecosSite->setChecked(sim("Importa", "PrecosSite"));
+  cbDescontoSite->setChecked(sim("Importa", "DescontoSite"));
+  cbAlteraClientes->setChecked(sim("Importa", "AlteraClientes"));
   edtVencBoleto->setText(texto("Importa", "VencBoleto"));
   int idPlataforma = ini.ReadInteger("Importa", "Plataforma", 0);
   cbIdPlataforma->setCurrentIndex(
       idPlataforma >= 0 && idPlataforma < cbIdPlataforma->count() ? idPlataforma : -1);
   if (cbEmpresa->count() > 0) {
-    QString empresa = texto("Importa", "Empresa", "_001");
+    QString empresa = QString::fromStdString(ini.ReadString("Importa", "Empresa", "_001"));
     for (int i = 0; i < cbEmpresa->count(); ++i)
       if (cbEmpresa->itemText(i).section('|', 0, 0) == empresa) cbEmpresa->setCurrentIndex(i);
   }
   for (int c = 0; c < exQuantidade; ++c)
-    cbExporta[c]->setChecked(ini.ReadSN("Exporta", kChavesExporta[c],
-                                        c == exProdutos || c == exCoresTamanhos ? "S" : "N"));
+    cbExporta[c]->setChecked(sim("Exporta", kChavesExporta[c]));
 
   FEmpresa = cbEmpresa->count() > 0 ? AntesDaBarra(cbEmpresa->currentText()) : "";
   CarregaTabelasPreco(ini.ReadString("Exporta", "Tabela", ""));
@@ -140,9 +153,10 @@ void TfmConfiguraEC::CarregaValores(const rtl::IniFile& ini) {
 
   edtCor->setText(texto("Atributo", "Cor"));
   edtTamanho->setText(texto("Atributo", "Tamanho"));
-  edtGrupoCliente->setText(texto("Atributo", "GrupoCliente", "0"));
+  edtGrupoCliente->setText(texto("Atributo", "GrupoCliente"));
   FbAgenda = ini.ReadSN("Agenda", "Ativa", "N");
-  QTime hora = QTime::fromString(texto("Agenda", "Hora", "00:01"), "HH:mm");
+  QTime hora =
+      QTime::fromString(QString::fromStdString(ini.ReadString("Agenda", "Hora", "00:01")), "HH:mm");
   edtHoraReinicio->setTime(hora.isValid() ? hora : QTime(0, 1));
   edtProxyEndereco->setText(texto("Proxy", "Endereco"));
   edtProxyPorta->setText(texto("Proxy", "Porta"));
@@ -250,6 +264,29 @@ std::vector<rtl::IniFile::Change> TfmConfiguraEC::MudancasGravacao() const {
   return m;
 }
 
+// What the user edited since the file was read; never a key the file lacks set to the
+// value the service assumes without it.
+std::vector<rtl::IniFile::Change> TfmConfiguraEC::MudancasEditadas(const rtl::IniFile& ini) const {
+  auto mesma = [](const rtl::IniFile::Change& a, const rtl::IniFile::Change& b) {
+    return rtl::SameText(a.section, b.section) && rtl::SameText(a.key, b.key);
+  };
+  std::vector<rtl::IniFile::Change> editadas;
+  for (const rtl::IniFile::Change& m : MudancasGravacao()) {
+    const bool existe = ini.ValueExists(m.section, m.key);
+    // A blank field takes its key out of the file: the service's default applies.
+    if (!m.value) {
+      if (existe) editadas.push_back(m);
+      continue;
+    }
+    auto lida = std::find_if(FMudancasCarregadas.begin(), FMudancasCarregadas.end(),
+                             [&](const rtl::IniFile::Change& c) { return mesma(c, m); });
+    if (lida != FMudancasCarregadas.end() && lida->value == m.value) continue;
+    if (!existe && *m.value == integracao::PadraoINIDe(m.section, m.key)) continue;
+    editadas.push_back(m);
+  }
+  return editadas;
+}
+
 bool TfmConfiguraEC::Grava() {
   if (!FCarregado) {
     Mensagem("As configurações não foram carregadas; o arquivo " +
@@ -257,10 +294,14 @@ bool TfmConfiguraEC::Grava() {
     return false;
   }
   rtl::IniFile ini(FArquivoINI);
-  if (!ini.WriteValues(MudancasGravacao())) {
+  // A new file gets every key the window shows.
+  const std::vector<rtl::IniFile::Change> mudancas =
+      ini.Exists() ? MudancasEditadas(ini) : MudancasGravacao();
+  if (!mudancas.empty() && !ini.WriteValues(mudancas)) {
     Mensagem("Não foi possível gravar o arquivo " + QString::fromStdString(FArquivoINI));
     return false;
   }
+  FMudancasCarregadas = MudancasGravacao();
   SincronizaAgenda();
   Mensagem("Arquivo gravado");
   return true;

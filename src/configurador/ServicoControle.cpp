@@ -105,7 +105,7 @@ const char* TextoEstado(TServiceState estado) {
 
 void TfmConfiguraEC::IniciaServico() {
   edtNomeExibicao->setText("JovServicoECommerce");
-  edtNomeServico->setText("JovServECommerce");
+  edtNomeServico->setText("jovsync");  // the packaged unit's name
   try {
     LocalizaServico();
   } catch (const std::exception&) {

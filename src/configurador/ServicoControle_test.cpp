@@ -150,8 +150,8 @@ TEST_F(ServicoTeste, StateDecidesTextAndCommands) {
   };
   for (const Caso& c : casos) {
     systemd_.mundo->units.clear();
-    if (c.ativo) Unidade("JovServECommerce.service", "Jov", "/outro/jovsync", c.ativo, c.congelado);
-    Janela().edtNomeServico->setText("JovServECommerce");
+    if (c.ativo) Unidade("jovsync.service", "Jov", "/outro/jovsync", c.ativo, c.congelado);
+    Janela().edtNomeServico->setText("jovsync");
     // A service of this name from another folder reads as installed elsewhere, unless
     // its state is looked up by name: here the program is this folder's.
     if (c.ativo) systemd_.mundo->units.back().config.execStartPath = kPrograma;
@@ -192,7 +192,7 @@ TEST_F(ServicoTeste, FindsTheServiceOfThisFolderUnderItsOwnName) {
 }
 
 TEST_F(ServicoTeste, ASecondCopyIsInstalledUnderANewName) {
-  Unidade("JovServECommerce.service", "Jov", "/outra/pasta/jovsync", "active");
+  Unidade("jovsync.service", "Jov", "/outra/pasta/jovsync", "active");
   Janela().FormCreate();
   EXPECT_EQ(Janela().StatusServico(), "Serviço já está instalado");
   EXPECT_EQ(Habilitados(), "1000");
@@ -209,7 +209,7 @@ TEST_F(ServicoTeste, ASecondCopyIsInstalledUnderANewName) {
                                                     kPrograma, pasta}));
   EXPECT_EQ(Mensagem(), "Status do Serviço : Serviço Parado");
   EXPECT_FALSE(Janela().edtNomeServico->isEnabled());
-  EXPECT_EQ(systemd_.mundo->Unit("JovServECommerce.service").entry.status.activeState, "active");
+  EXPECT_EQ(systemd_.mundo->Unit("jovsync.service").entry.status.activeState, "active");
 }
 
 TEST_F(ServicoTeste, InstallStartStopUninstall) {
@@ -220,12 +220,12 @@ TEST_F(ServicoTeste, InstallStartStopUninstall) {
   EXPECT_EQ(Mensagem(), "Preencher o nome do serviço e nome de exibição.");
   EXPECT_TRUE(chamadas_.empty());
 
-  Janela().edtNomeServico->setText("JovServECommerce");
+  Janela().edtNomeServico->setText("jovsync");
   EXPECT_EQ(Janela().StatusServico(), "Serviço não Instalado");
   Janela().btnServInstala->click();
   EXPECT_EQ(Mensagem(), "Status do Serviço : Serviço Parado");
   EXPECT_EQ(Habilitados(), "0110");
-  EXPECT_NE(systemd_.arquivos["JovServECommerce.service"].find("ExecStart=/opt/jov/bin/jovsync"),
+  EXPECT_NE(systemd_.arquivos["jovsync.service"].find("ExecStart=/opt/jov/bin/jovsync"),
             std::string::npos);
 
   Janela().btnServInicia->click();
@@ -241,9 +241,8 @@ TEST_F(ServicoTeste, InstallStartStopUninstall) {
 
   std::vector<std::string> comandos;
   for (const auto& c : chamadas_) comandos.push_back(c[0] + " " + c[1]);
-  EXPECT_EQ(comandos,
-            (std::vector<std::string>{"instalar JovServECommerce", "iniciar JovServECommerce",
-                                      "parar JovServECommerce", "desinstalar JovServECommerce"}));
+  EXPECT_EQ(comandos, (std::vector<std::string>{"instalar jovsync", "iniciar jovsync",
+                                                "parar jovsync", "desinstalar jovsync"}));
 }
 
 TEST_F(ServicoTeste, RefusedElevationAndFailedCommandsAreReported) {
@@ -257,10 +256,10 @@ TEST_F(ServicoTeste, RefusedElevationAndFailedCommandsAreReported) {
   }
   recusa_ = 0;
   Janela().btnServInstala->click();
-  systemd_.falhas["start JovServECommerce.service"] = 1;
+  systemd_.falhas["start jovsync.service"] = 1;
   Janela().btnServInicia->click();
   EXPECT_EQ(Mensagem(),
-            "Erro ao tentar iniciar o serviço\nsystemctl start JovServECommerce.service terminou "
+            "Erro ao tentar iniciar o serviço\nsystemctl start jovsync.service terminou "
             "com o status 1\n\nStatus do Serviço : Serviço Parado");
 
   Janela().ExecutaAjudante = [](const std::vector<std::string>&) {
@@ -294,21 +293,21 @@ TEST_F(ServicoTeste, RestartTaskFollowsSavesAndTheService) {
   j.SincronizaAgenda();  // created while the service is stopped: disabled at once
   EXPECT_TRUE(j.FbAgenda);
   EXPECT_EQ(j.FsHoraInicio, "03:30");
-  EXPECT_FALSE(systemd_.timers["JovServECommerce-reinicio.timer"]);
-  EXPECT_NE(systemd_.arquivos["JovServECommerce-reinicio.timer"].find("OnCalendar=*-*-* 03:30:00"),
+  EXPECT_FALSE(systemd_.timers["jovsync-reinicio.timer"]);
+  EXPECT_NE(systemd_.arquivos["jovsync-reinicio.timer"].find("OnCalendar=*-*-* 03:30:00"),
             std::string::npos);
 
   j.btnServInicia->click();
-  EXPECT_TRUE(systemd_.timers["JovServECommerce-reinicio.timer"]);
+  EXPECT_TRUE(systemd_.timers["jovsync-reinicio.timer"]);
   j.edtHoraReinicio->setTime(QTime(22, 5));
   j.SincronizaAgenda();
   EXPECT_EQ(j.FsHoraInicio, "22:05");
   j.btnServParar->click();
-  EXPECT_FALSE(systemd_.timers["JovServECommerce-reinicio.timer"]);
+  EXPECT_FALSE(systemd_.timers["jovsync-reinicio.timer"]);
   j.cbReinicia->setChecked(false);
   j.SincronizaAgenda();
   EXPECT_FALSE(j.FbAgenda);
-  EXPECT_FALSE(systemd_.arquivos.count("JovServECommerce-reinicio.timer"));
+  EXPECT_FALSE(systemd_.arquivos.count("jovsync-reinicio.timer"));
 
   std::vector<std::string> comandos;
   for (const auto& c : chamadas_) comandos.push_back(c.front() + (c.size() == 3 ? " " + c[2] : ""));
@@ -342,7 +341,7 @@ TEST_F(ServicoTeste, ARefusedTaskChangeIsTriedAgainAtTheNextSave) {
   recusa_ = 0;
   j.SincronizaAgenda();
   EXPECT_TRUE(j.FbAgenda);
-  EXPECT_TRUE(systemd_.arquivos.count("JovServECommerce-reinicio.timer"));
+  EXPECT_TRUE(systemd_.arquivos.count("jovsync-reinicio.timer"));
 }
 
 TEST_F(ServicoTeste, RemindersToSave) {
@@ -374,7 +373,7 @@ TEST(ServicoGravacao, SavingCreatesTheTask) {
   EXPECT_EQ(a.mensagens.Ultima(), "Arquivo gravado");
   EXPECT_NE(a.LeINI().find("Ativa=S"), std::string::npos);
   ASSERT_FALSE(chamadas.empty());
-  EXPECT_EQ(chamadas[0], (std::vector<std::string>{"agenda-criar", "JovServECommerce", "04:15"}));
+  EXPECT_EQ(chamadas[0], (std::vector<std::string>{"agenda-criar", "jovsync", "04:15"}));
   EXPECT_TRUE(a.janela->FbAgenda);
 }
 

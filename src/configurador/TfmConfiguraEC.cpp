@@ -175,23 +175,16 @@ void TfmConfiguraEC::Recarrega() {
 // --- the ERP connection ---
 
 bool TfmConfiguraEC::BuscaDadosConexao() {
-  std::string arquivo = rtl::ProgramFolder() + "Jov.INI";
-  FLocaisJovIni = {arquivo};
-  if (!rtl::FileExists(arquivo)) {
-    arquivo = rtl::ParentFolder(rtl::ProgramFolder()) + "Jov.INI";
-    FLocaisJovIni.push_back(arquivo);
-  }
-  return LeDadosConexao(arquivo, FDadosConexao);
+  // Only where the service reads it.
+  return LeDadosConexao(ArquivoConexao(), FDadosConexao);
 }
 
 bool TfmConfiguraEC::ConectaBase() {
   if (!BuscaDadosConexao()) {
-    QString locais;
-    for (const std::string& l : FLocaisJovIni) locais += "\n" + QString::fromStdString(l);
     Mensagem(
         "Não encontrou o arquivo Jov.INI, que diz qual é a base do ERP e como conectar "
-        "a ela. Procurado em:" +
-        locais);
+        "a ela. Procurado em:\n" +
+        QString::fromStdString(ArquivoConexao()));
     return false;
   }
   if (FDadosConexao.iPorta == -1) return false;

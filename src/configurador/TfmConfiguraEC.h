@@ -102,7 +102,7 @@ class TfmConfiguraEC : public QDialog {
   const std::string& ArquivoINI() const { return FArquivoINI; }
 
   // --- ERP connection ---
-  // Reads "Jov.INI"; false when it is found in none of the places looked at.
+  // Reads "Jov.INI" where the service reads it; false when it is not there.
   bool BuscaDadosConexao();
   bool ConectaBase();
   std::string DBLocal(const std::string& tabela) const;
@@ -335,6 +335,8 @@ class TfmConfiguraEC : public QDialog {
   // Whether the settings file (or its absence) has been read since start-up; a window
   // that has not read it does not write over it.
   bool FCarregado = false;
+  // The window's values as they were read, to write only what was edited since.
+  std::vector<rtl::IniFile::Change> FMudancasCarregadas;
   // OAuth settings read from the settings file ([OAUTH]); kept as they are when saving.
   std::string FVarejoHost, FVarejoClientId, FVarejoClientSecret, FVarejoRedirect;
   std::string FNuvemHost;
@@ -381,6 +383,7 @@ class TfmConfiguraEC : public QDialog {
   void GravaValoresPadrao(std::vector<rtl::IniFile::Change>& mudancas,
                           const TListaDadosPadrao& lista, const std::string& tabela) const;
   std::vector<rtl::IniFile::Change> MudancasGravacao() const;
+  std::vector<rtl::IniFile::Change> MudancasEditadas(const rtl::IniFile& ini) const;
   bool CarregaSelecao(QTableWidget* grade, QTableWidget* selecionadas, const std::string& campo,
                       const std::string& tabela, const char* lista, const std::string& codigos);
 
@@ -410,8 +413,6 @@ class TfmConfiguraEC : public QDialog {
 
   std::string FArquivoINI;
   TDadosConexao FDadosConexao;
-  // Where "Jov.INI" was looked for, in order.
-  std::vector<std::string> FLocaisJovIni;
   // Messages held while a grouped step runs, and tables already told missing.
   int FAgrupando = 0;
   std::vector<desktop::Mensagem> FPendentes;

@@ -18,7 +18,9 @@
 
 #include "configurador/ConfiguradorTeste.h"
 #include "configurador/Traducoes.h"
+#include "integracao/PadroesINI.h"
 #include "jovlib/db/JovDatabase.h"
+#include "jovlib/desktop/JovDateEdit.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
@@ -55,6 +57,12 @@ std::vector<std::string> Linhas(const std::string& texto) {
 QString Celula(QTableWidget* g, int linha, int coluna = 0) {
   auto* item = g->item(linha, coluna);
   return item ? item->text() : QString();
+}
+
+std::string Le(const std::string& arquivo) {
+  std::string texto;
+  EXPECT_TRUE(rtl::ReadFileText(arquivo, texto)) << arquivo;
+  return texto;
 }
 
 void Escolhe(QTableWidget* g, const QString& codigo) {
@@ -103,7 +111,8 @@ TEST(Configurador, WindowsFileRoundTripKeepsEveryOtherByte) {
   EXPECT_EQ(ini.ReadString("Exporta", "Rastreamento", ""), "S");
   EXPECT_EQ(ini.ReadString("Exporta", "Deposito", ""), "01,03,02");
   EXPECT_EQ(ini.ReadString("Exporta", "Colecao", ""), "02");
-  EXPECT_EQ(ini.ReadString("Importa", "Empresa", ""), "_001");
+  EXPECT_FALSE(ini.ValueExists("Importa", "Empresa"));  // not edited: not written
+  EXPECT_FALSE(ini.SectionExists("Agenda"));
   EXPECT_EQ(ini.ReadString("PADRAO_PEDIDO", "CODREP", ""), "001");
   EXPECT_EQ(ini.ReadString("Atributo", "Cor", ""), "80");
   EXPECT_FALSE(ini.ValueExists("Atributo", "Tamanho"));  // blank edit: no key
@@ -136,8 +145,10 @@ TEST(Configurador, SavedKeysFollowThePlatform) {
   EXPECT_EQ(ini.ReadString("Site", "Porta", ""), "123");
   EXPECT_FALSE(ini.ValueExists("Proxy", "Endereco"));
   EXPECT_FALSE(ini.ValueExists("Atributo", "GrupoCliente"));
-  EXPECT_EQ(ini.ReadString("Exporta", "Colecao", "x"), "");
-  EXPECT_EQ(ini.ReadString("Exporta", "GrupoMaterial", "x"), "");
+  // Without the product export no collection; an empty selection adds no key.
+  EXPECT_FALSE(ini.ValueExists("Exporta", "Colecao"));
+  EXPECT_FALSE(ini.ValueExists("Exporta", "GrupoMaterial"));
+  EXPECT_EQ(ini.ReadString("Exporta", "Materiais", ""), "S");
 
   struct Caso {
     int plataforma;
@@ -160,13 +171,111 @@ TEST(Configurador, SavedKeysFollowThePlatform) {
   EXPECT_EQ(rtl::IniFile(a.ArquivoINI()).ReadString("Site", "TokenSeg", ""), "r9");
 }
 
-TEST(Configurador, OutOfRangePlatformSavesMinusOne) {
+// An out-of-range platform shows none; saving without choosing one leaves the file's value
+// (the service names it as an error), choosing one writes it.
+TEST(Configurador, OutOfRangePlatformIsKeptUntilOneIsChosen) {
   Ambiente a("cfg_opcao");
   a.GravaINI("[OPCAO]\r\nOpcao=40\r\n");
   a.janela->FormCreate();
   EXPECT_EQ(a.janela->Plataforma(), -1);
   ASSERT_TRUE(a.janela->Grava());
-  EXPECT_EQ(rtl::IniFile(a.ArquivoINI()).ReadString("OPCAO", "Opcao", ""), "-1");
+  EXPECT_EQ(a.LeINI(), "[OPCAO]\r\nOpcao=40\r\n");
+  a.janela->cbComunicacoes->setCurrentIndex(13);
+  ASSERT_TRUE(a.janela->Grava());
+  EXPECT_EQ(rtl::IniFile(a.ArquivoINI()).ReadString("OPCAO", "Opcao", ""), "13");
+}
+
+// The demo's settings (as the demo writes them, and after its pass wrote the date) and the
+// packaged sample, opened and saved without an edit, keep every byte: no key is added with
+// the value the service already takes without it.
+TEST(Configurador, SavingWithoutEditsChangesNoByte) {
+  std::string demo = Le(std::string(JOV_DEMO_DIR) + "/JovECommerce.INI");
+  for (auto [marca, valor] : {std::pair{"@ENDERECO@", "http://127.0.0.1:4567/admin/api/2024-01"},
+                              {"@USUARIO@", "demo"},
+                              {"@SENHA@", "demo-0a1b2c3d4e5f"}})
+    demo.replace(demo.find(marca), std::string(marca).size(), valor);
+  struct Caso {
+    const char* nome;
+    std::string bytes;
+  } casos[] = {{"demo", demo},
+               {"demo depois da passagem", ""},
+               {"exemplo do pacote", Le(std::string(JOV_PACKAGING_DIR) + "/JovECommerce.INI")}};
+  {
+    Ambiente a("cfg_sem_edicao_data", false);
+    a.GravaINI(demo);
+    ASSERT_TRUE(rtl::IniFile(a.ArquivoINI()).WriteString("Site", "Data", "12/12/2026"));
+    casos[1].bytes = a.LeINI();
+  }
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Ambiente a("cfg_sem_edicao");
+    a.GravaINI(c.bytes);
+    a.janela->FormCreate();
+    ASSERT_TRUE(a.janela->FCarregado);
+    a.janela->btnGravar->click();
+    EXPECT_EQ(a.mensagens.Ultima(), "Arquivo gravado");
+    EXPECT_EQ(a.LeINI(), c.bytes);
+  }
+
+  // One edit writes that key alone.
+  Ambiente a("cfg_uma_edicao");
+  a.GravaINI(demo);
+  a.janela->FormCreate();
+  EXPECT_FALSE(a.janela->cbExporta[exProdutos]->isChecked());  // the service's default
+  EXPECT_TRUE(a.janela->cbExporta[exCoresTamanhos]->isChecked());
+  a.janela->cbExporta[exProdutos]->setChecked(true);
+  a.janela->btnGravar->click();
+  std::string esperado = demo;
+  esperado.insert(esperado.find("[Importa]"), "Produtos=S\n");
+  EXPECT_EQ(a.LeINI(), esperado);
+}
+
+// Where the file lacks a key (or there is no file yet) the window shows the value the
+// service takes.
+TEST(Configurador, KeysTheFileLacksShowTheServiceDefaults) {
+  const std::pair<int, const char*> exporta[] = {{exProdutos, "Produtos"},
+                                                 {exMateriais, "Materiais"},
+                                                 {exCoresTamanhos, "Cores/Tamanhos"},
+                                                 {exClientes, "Clientes"},
+                                                 {exAlteraDescricao, "AlteraDescricaoProdutos"},
+                                                 {exRastreamento, "Rastreamento"},
+                                                 {exTabelasPrecos, "TabelasPrecos"},
+                                                 {exOBSProduto, "OBSProduto"},
+                                                 {exCategorias, "Categorias"},
+                                                 {exMVA, "MVA"},
+                                                 {exMarcaProduto, "MarcaProduto"},
+                                                 {exSalvarExcecao, "SalvarExcecao"},
+                                                 {exCondicaoPag, "CondicaoPag"},
+                                                 {exFormaPag, "FormaPag"}};
+  auto sim = [](const char* secao, const char* chave) {
+    return integracao::PadraoINIDe(secao, chave) == "S";
+  };
+  for (const char* arquivo : {"", "[OPCAO]\r\nOpcao=7\r\n[Site]\r\nUsuario=loja\r\n"}) {
+    SCOPED_TRACE(arquivo);
+    Ambiente a("cfg_padroes_servico", false);
+    if (*arquivo) a.GravaINI(arquivo);
+    a.janela->FormCreate();
+    auto& j = *a.janela;
+    ASSERT_TRUE(j.FCarregado);
+    for (const auto& [caixa, chave] : exporta)
+      EXPECT_EQ(j.cbExporta[caixa]->isChecked(), sim("Exporta", chave)) << chave;
+    EXPECT_EQ(j.cbPrecosSite->isChecked(), sim("Importa", "PrecosSite"));
+    EXPECT_EQ(j.cbDescontoSite->isChecked(), sim("Importa", "DescontoSite"));
+    EXPECT_EQ(j.cbAlteraClientes->isChecked(), sim("Importa", "AlteraClientes"));
+    EXPECT_EQ(j.cbCertSSL->isChecked(), sim("Site", "CertSSL"));
+    const std::tuple<QLineEdit*, const char*, const char*> campos[] = {
+        {j.edtTempo, "Site", "Tempo"},
+        {j.edtCor, "Atributo", "Cor"},
+        {j.edtTamanho, "Atributo", "Tamanho"},
+        {j.edtGrupoCliente, "Atributo", "GrupoCliente"},
+        {j.edtProxyPorta, "Proxy", "Porta"}};
+    for (const auto& [campo, secao, chave] : campos)
+      EXPECT_EQ(campo->text().toStdString(), integracao::PadraoINIDe(secao, chave)) << chave;
+    EXPECT_EQ(j.edtDataInicial->Date(), integracao::DataInicialPadrao());
+  }
+  // The service's side of the same table.
+  EXPECT_EQ(integracao::PadraoINIDe("Exporta", "Produtos"), "N");
+  EXPECT_EQ(integracao::PadraoINIDe("Exporta", "Cores/Tamanhos"), "N");
 }
 
 // Without "Jov.INI" the window says once which file is missing and where it looked, and
@@ -174,11 +283,13 @@ TEST(Configurador, OutOfRangePlatformSavesMinusOne) {
 TEST(Configurador, WithoutJovIniTheSettingsLoadAndKeepWhatNeedsTheErp) {
   Ambiente a("cfg_sem_erp", false);
   a.GravaINI(kWindows);
+  // Not where the service reads it: not read.
+  rtl::WriteFileAtomic(a.home.Programa() + "Jov.INI", "[Banco]\nbase=/nao/existe.fdb\n");
   a.janela->FormCreate();
   ASSERT_EQ(a.mensagens.Lista.size(), 1u);
   const QString texto = a.mensagens.Ultima();
   EXPECT_TRUE(texto.startsWith("Não encontrou o arquivo Jov.INI")) << texto.toStdString();
-  EXPECT_TRUE(texto.contains(QString::fromStdString(a.home.Programa() + "Jov.INI")));
+  EXPECT_FALSE(texto.contains(QString::fromStdString(a.home.Programa())));
   EXPECT_TRUE(texto.contains(QString::fromStdString(a.home.Pasta() + "/Jov.INI")) ||
               texto.contains(QString::fromStdString(a.home.Pasta() + "Jov.INI")))
       << texto.toStdString();
@@ -197,13 +308,19 @@ TEST(Configurador, WithoutJovIniTheSettingsLoadAndKeepWhatNeedsTheErp) {
   EXPECT_EQ(ini.ReadString("Importa", "Empresa", "none"), "none");
 }
 
+// A settings file in the folder above is not the service's: not read, not written.
 TEST(Configurador, NewFileGoesWhereTheServiceReadsIt) {
   Ambiente a("cfg_novo");
+  const std::string acima = rtl::ParentFolder(a.home.Programa()) + "JovECommerce.INI";
+  const std::string outro = "[OPCAO]\r\nOpcao=13\r\n[Exporta]\r\nClientes=S\r\n";
+  ASSERT_TRUE(rtl::WriteFileAtomic(acima, outro));
   a.janela->FormCreate();
   auto& j = *a.janela;
   EXPECT_EQ(j.cbComunicacoes->currentText(), "Flexy");
-  EXPECT_TRUE(j.cbExporta[exClientes]->isChecked());
+  // The service's defaults.
+  EXPECT_FALSE(j.cbExporta[exClientes]->isChecked());
   EXPECT_FALSE(j.cbExporta[exProdutos]->isChecked());
+  EXPECT_TRUE(j.cbPrecosSite->isChecked());
   ASSERT_TRUE(j.Grava());
   EXPECT_EQ(j.ArquivoINI(), a.ArquivoINI());
   std::string texto = a.LeINI();
@@ -212,6 +329,10 @@ TEST(Configurador, NewFileGoesWhereTheServiceReadsIt) {
   EXPECT_EQ(ini.ReadString("Agenda", "Hora", ""), "00:01");
   // Grids that never showed the ERP's entries (no company chosen yet) write no selection.
   EXPECT_FALSE(ini.ValueExists("Exporta", "Deposito"));
+  // A new file holds every key the window shows, at the service's defaults.
+  EXPECT_EQ(ini.ReadString("Exporta", "Produtos", ""), "N");
+  EXPECT_EQ(ini.ReadString("Exporta", "Cores/Tamanhos", ""), "N");
+  EXPECT_EQ(Le(acima), outro);
 }
 
 TEST(Configurador, CompanyChangeKeepsTheSelectionsItAlsoHas) {

@@ -9,7 +9,7 @@
 #include "rtl/Strings.h"
 
 std::string TProcJovECommerce::ArquivoINI() {
-  return rtl::ProgramFolder() + "JovECommerce.INI";
+  return integracao::ArquivoConfiguracaoINI();
 }
 
 namespace {
@@ -65,8 +65,7 @@ integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
   c.FCode = texto("Site", "Code");
   c.FLoja = texto("Site", "Loja");
   c.FCertSSL = sim("Site", "CertSSL");
-  rtl::TDateTime ontem = rtl::Date() - 1;
-  c.FDataInicial = rtl::StrToDateDef(texto("Site", "Data"), ontem);
+  c.FDataInicial = rtl::StrToDateDef(texto("Site", "Data"), integracao::DataInicialPadrao());
   c.FStatusPed = texto("Site", "StatusPedido");
   c.FTipoCliente = texto("Site", "TipoCliente");
   c.FEmailDestErro = texto("Outros", "Email");

@@ -1,6 +1,7 @@
 #include "integracao/PadroesINI.h"
 
 #include "integracao/untBuscaCEP.h"
+#include "rtl/Files.h"
 #include "rtl/Strings.h"
 
 namespace integracao {
@@ -68,6 +69,14 @@ std::string PadraoINIDe(std::string_view secao, std::string_view chave) {
   for (const PadraoINI& p : kPadroes)
     if (rtl::SameText(secao, p.secao) && rtl::SameText(chave, p.chave)) return p.valor;
   return "";
+}
+
+std::string ArquivoConfiguracaoINI() {
+  return rtl::ProgramFolder() + "JovECommerce.INI";
+}
+
+rtl::TDateTime DataInicialPadrao() {
+  return rtl::Date() - 1;
 }
 
 }  // namespace integracao

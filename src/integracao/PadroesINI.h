@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/DateTime.h"
+
 namespace integracao {
 
 struct PadraoINI {
@@ -18,5 +20,11 @@ std::span<const PadraoINI> PadroesINI();
 
 // The default of one key (section and key without regard to letter case); "" when none.
 std::string PadraoINIDe(std::string_view secao, std::string_view chave);
+
+// "JovECommerce.INI" in the program's folder: where the service reads it, and nowhere else.
+std::string ArquivoConfiguracaoINI();
+
+// "[Site] Data" when the file does not give it: yesterday.
+rtl::TDateTime DataInicialPadrao();
 
 }  // namespace integracao
