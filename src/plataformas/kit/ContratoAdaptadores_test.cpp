@@ -208,7 +208,7 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
     ListaPaginas(loja, {pedidos}, false);
   }
   bool ClientePedido() const override { return true; }
-  int PedidosPorPagina() const override { return 50; }
+  int PedidosPorPagina() const override { return 200; }  // the connector's order page size
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
                     bool falha) const override {
     // Customer 502 is the one whose reply cannot be used.

@@ -278,12 +278,13 @@ TEST_P(Contrato, AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice) {
   ROTEIRO(porPagina > 0);
   std::vector<Pedido> primeira;
   for (int i = 0; i < porPagina; ++i) primeira.push_back({7500 + i});
-  const std::vector<std::vector<Pedido>> paginas = {primeira, {{7600}}};
+  // Past every number of the first page (up to 200 of them).
+  const std::vector<std::vector<Pedido>> paginas = {primeira, {{9600}}};
   const std::string inicio = DataPassada();
   adaptador_->ListaPaginas(*this, paginas, true);
   EXPECT_FALSE(Passa()) << Relato();
   EXPECT_EQ(DataSite(), inicio) << Relato();
-  EXPECT_EQ(Pedidos(7600), 0);
+  EXPECT_EQ(Pedidos(9600), 0);
   adaptador_->ListaPaginas(*this, paginas, false);
   EXPECT_TRUE(Passa()) << Relato();
   for (const auto& pagina : paginas)
