@@ -15,11 +15,6 @@ namespace {
 
 using net::Json;
 
-const char* SegundoId(const Pedido& p) { return p.desconhecido ? kIdDesconhecido : kIdConhecido; }
-const char* SegundoSku(const Pedido& p) {
-  return p.desconhecido ? kSkuDesconhecido : kSkuConhecido;
-}
-
 // The row the export scenario counts: item 2001-001-42 (store id 40005), in no order, so
 // the orders' reservations never change it.
 const char* const kIdExportado = "40005";
@@ -38,12 +33,6 @@ int Envios(Loja& loja, const std::string& metodo, const std::string& caminho) {
   for (const auto& r : loja.Servidor().Requests()) n += r.method == metodo && r.path == caminho;
   return n;
 }
-
-template <class C>
-class AdaptadorDe : public Adaptador {
- public:
-  std::unique_ptr<TConector> Conector() const override { return std::make_unique<C>(); }
-};
 
 // ---- Shopify: one page of orders with the customer inside, items by variant id ----
 class Shopify_ : public AdaptadorDe<TShopify> {

@@ -9,11 +9,8 @@ namespace contrato {
 namespace {
 
 // ---- Varejo Online: approved quotes of the store customer, items by the store's id ----
-class Varejo : public Adaptador {
+class Varejo : public AdaptadorDe<TVarejoOnline> {
  public:
-  std::unique_ptr<TConector> Conector() const override {
-    return std::make_unique<TVarejoOnline>();
-  }
   void Prepara(Loja& loja) const override {
     loja.VinculaItens();
     varejoteste::PreparaLoja([&](const std::string& sql) { loja.Sql(sql); }, loja.Servidor());
@@ -25,7 +22,7 @@ class Varejo : public Adaptador {
       varejoteste::Orcamento o;
       o.numero = std::to_string(p.numero);
       o.itens = R"([{"id":"40001","quantidade":1,"valorUnitario":49.9},{"id":")" +
-                std::string(p.desconhecido ? kIdDesconhecido : kIdConhecido) +
+                std::string(SegundoId(p)) +
                 R"(","quantidade":1,"valorUnitario":39.9}])";
       orcamentos.push_back(o.Json());
     }
@@ -35,9 +32,8 @@ class Varejo : public Adaptador {
 };
 
 // ---- Mercos: an order list with the customer's document, items by code and grade ----
-class Mercos_ : public Adaptador {
+class Mercos_ : public AdaptadorDe<TMercos> {
  public:
-  std::unique_ptr<TConector> Conector() const override { return std::make_unique<TMercos>(); }
   std::string ColunaChave() const override { return "ART_CLI"; }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectHeader("ApplicationToken", "app-t0ken");

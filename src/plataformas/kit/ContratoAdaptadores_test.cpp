@@ -17,12 +17,6 @@ namespace {
 
 using net::Json;
 
-// The second line's store id or sku.
-const char* SegundoId(const Pedido& p) { return p.desconhecido ? kIdDesconhecido : kIdConhecido; }
-const char* SegundoSku(const Pedido& p) {
-  return p.desconhecido ? kSkuDesconhecido : kSkuConhecido;
-}
-
 // Every order of `paginas`, one list.
 std::vector<Pedido> Todos(const std::vector<std::vector<Pedido>>& paginas) {
   std::vector<Pedido> todos;
@@ -51,12 +45,6 @@ std::vector<fakes::CannedReply> PaginasMagento(const std::vector<std::vector<Ped
   for (const auto& pagina : paginas) corpos.push_back(magentoteste::Pagina(pedidos(pagina), total).dump());
   return Respostas(corpos, falha, fakes::CannedReply(200, corpos.back()));
 }
-
-template <class C>
-class AdaptadorDe : public Adaptador {
- public:
-  std::unique_ptr<TConector> Conector() const override { return std::make_unique<C>(); }
-};
 
 // ---- WooCommerce: a page of orders, items by the store's product id ----
 class Woo : public AdaptadorDe<TWooCommerce> {

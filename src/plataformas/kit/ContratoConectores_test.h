@@ -43,6 +43,14 @@ inline const char* const kIdDesconhecido = "49999";
 inline const char* const kSkuConhecido = "1001-001-M";
 inline const char* const kSkuDesconhecido = "9999-001-P";
 
+// The second line's store id or sku.
+inline const char* SegundoId(const Pedido& p) {
+  return p.desconhecido ? kIdDesconhecido : kIdConhecido;
+}
+inline const char* SegundoSku(const Pedido& p) {
+  return p.desconhecido ? kSkuDesconhecido : kSkuConhecido;
+}
+
 // One connector's part in the contract. Each scenario's script is called before every
 // pass of it (it may re-register routes: the latest one wins).
 class Adaptador {
@@ -104,6 +112,13 @@ class Adaptador {
     (void)loja;
     return false;
   }
+};
+
+// An adapter whose connector is a default-made `C`.
+template <class C>
+class AdaptadorDe : public Adaptador {
+ public:
+  std::unique_ptr<TConector> Conector() const override { return std::make_unique<C>(); }
 };
 
 // The adapters, one per connector (ContratoAdaptadores*_test.cpp).
