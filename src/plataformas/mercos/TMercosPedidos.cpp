@@ -200,9 +200,10 @@ void TMercos::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
   for (const LinhaCDS& l : itens) {
     const std::string codigo = l.TextoDe("CODIGO"), cor = l.TextoDe("COR"), tam = l.TextoDe("TAM");
     const bool semGrade = cor == "0" && tam == "0";
-    if (ExisteItem(codigo, semGrade ? "" : cor, semGrade ? "" : tam)) continue;
-    const std::string item = semGrade ? codigo : codigo + "-" + cor + "-" + tam;
-    throw plataformas::PedidoIgnorado("produto " + item + " da API não encontrado no ERP");
+    if (semGrade)
+      ConfereItem(codigo, codigo, "", "");
+    else
+      ConfereItem(codigo + "-" + cor + "-" + tam, codigo, cor, tam);
   }
 }
 
