@@ -112,6 +112,20 @@ class Adaptador {
     (void)loja;
     return false;
   }
+
+  // (g) One record the connector creates on the store through a request (a purchase
+  // order, a product, a customer, an invoice); the store takes the request and drops the
+  // connection without a reply when `perde`, or answers it.
+  virtual bool Criacao(Loja& loja, bool perde) const {
+    (void)loja;
+    (void)perde;
+    return false;
+  }
+  // How many create requests for that record the store received.
+  virtual int EnviosCriacao(Loja& loja) const {
+    (void)loja;
+    return 0;
+  }
 };
 
 // An adapter whose connector is a default-made `C`.
