@@ -16,9 +16,6 @@ int Envios(Loja& loja, const std::string& metodo, const std::string& inicio) {
   return n;
 }
 
-// The product code of a sku "1001-001-M".
-std::string Produto(const std::string& sku) { return sku.substr(0, sku.find('-')); }
-
 // ---- Inovasse: the orders of the period in one reply, the customer inside, items by
 // reference; stock sent row by row ----
 class Inovasse_ : public AdaptadorDe<TInovasse> {
@@ -68,12 +65,27 @@ class Tray_ : public AdaptadorDe<TTray> {
   void Prepara(Loja& loja) const override {
     trayteste::Rotas(loja.Servidor());
     loja.VinculaItens();
+    for (const std::string& sql : trayteste::EsquemaProdutos()) loja.Sql(sql);
+    // The export's shape: one store product per row, orders' items by its product id.
+    loja.Sql("INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (100, 'PRO', '001', '0')");
     loja.Configura(trayteste::Configuracao(loja.Base(), {}));
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     Responde(loja, pedidos);
     loja.Servidor().On("GET", trayteste::Api("/orders"), {200, Pagina(pedidos)});
   }
+  // The linked rows are updated: 40005 (2001-001-42, in no order) refused or accepted,
+  // everything else accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    trayteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(trayteste::Configuracao(loja.Base(), o));
+    loja.Servidor().On("PUT", trayteste::Api("/products/{id}"), {200, R"({"id":"40001"})"});
+    loja.Servidor().On("PUT", Exportada(),
+                       recusa ? fakes::CannedReply(400, R"({"causes":["preco invalido"]})")
+                              : fakes::CannedReply(200, R"({"id":"40005"})"));
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
   // Each order is of a customer of its own number.
   bool ClientePedido() const override { return true; }
   // A reply of 200 without the list.
@@ -118,10 +130,15 @@ class Tray_ : public AdaptadorDe<TTray> {
                          {200, p.clienteIlegivel ? "<html>" : trayteste::kCliente});
       loja.Servidor().On(
           "GET", trayteste::Api("/orders/" + id + "/complete"),
-          {200, trayteste::Completo(id, trayteste::Item("1001", "40001") + "," +
-                                            trayteste::Item(Produto(SegundoSku(p)), SegundoId(p)))});
+          {200, trayteste::Completo(id, Item("1001-001-P", "40001") + "," +
+                                            Item(SegundoSku(p), SegundoId(p)))});
     }
   }
+  // A line of the store product `id` (one per row), referenced by its product code.
+  static std::string Item(const std::string& sku, const std::string& id) {
+    return trayteste::Item(sku.substr(0, sku.find('-')), id, id);
+  }
+  static std::string Exportada() { return trayteste::Api("/products/40005"); }
 };
 
 // ---- Bling: pages of 100 orders with the customer inside, items by the platform's product

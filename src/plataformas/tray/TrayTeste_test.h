@@ -101,6 +101,17 @@ inline void Rotas(fakes::FakePlatformServer& servidor) {
                     R"("state":"SP"}})"});
 }
 
+// The columns the catalogue export reads beyond the sample ERP's.
+inline std::vector<std::string> EsquemaProdutos() {
+  std::vector<std::string> sql = {"ALTER TABLE PRODUTO_001 ADD CUSTO NUMERIC(15,2)"};
+  for (const char* c :
+       {"TITULO VARCHAR(100)", "DESCRICAO VARCHAR(100)", "DETALHE VARCHAR(100)",
+        "MODELAGEM VARCHAR(60)", "PALAVRA_CHAVE VARCHAR(100)", "MARCA VARCHAR(60)",
+        "GENERO_MARKET VARCHAR(60)", "GENERO_MEDIDA VARCHAR(60)"})
+    sql.push_back(std::string("ALTER TABLE PRODUTO_ECOM_001 ADD ") + c);
+  return sql;
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
