@@ -85,6 +85,27 @@ struct Opcoes {
   std::string status, salvaExcecao = "S", deposito = "01", padraoPedido;
 };
 
+// The settings of a platform on `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=10\r\n[Site]\r\nEndereco=" + base + "\r\nUsuario=" + kChave +
+         "\r\nSenha=nao-usada\r\nStatusPedido=" + o.status +
+         "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=01\r\nDeposito=" + o.deposito +
+         "\r\nProdutos=S\r\nSalvarExcecao=" + o.salvaExcecao +
+         "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.padraoPedido;
+}
+
+// The address of order page `numero` (the first one ends in a slash).
+inline std::string CaminhoPagina(int numero) {
+  return "/v2/pedidos/page=" + std::to_string(numero) + (numero == 1 ? "/json/" : "/json");
+}
+
+// The platform's quiet routes: two deposits, no orders, every product a plain one.
+inline void Rotas(fakes::FakePlatformServer& servidor) {
+  servidor.On("GET", "/v2/depositos/json", {200, kDepositos});
+  servidor.On("GET", "/v2/pedidos/*", {200, kSemPedidos});
+  servidor.On("GET", "/v2/produto/{codigo}/json", {200, Produto("40001")});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -95,23 +116,15 @@ class Cenario : public conectorteste::Cenario {
     if (IsSkipped()) return;
     rtl::SetClock([] { return rtl::EncodeDate(2026, 3, 21) + 0.5; });
     Configura({});
-    servidor_.On("GET", "/v2/depositos/json", {200, kDepositos});
-    servidor_.On("GET", "/v2/pedidos/*", {200, kSemPedidos});
-    servidor_.On("GET", "/v2/produto/{codigo}/json", {200, Produto("40001")});
+    Rotas(servidor_);
   }
 
   void Configura(const Opcoes& o) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=10\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
-                      "\r\nUsuario=" + kChave + "\r\nSenha=nao-usada\r\nStatusPedido=" + o.status +
-                      "\r\nData=20/03/2026\r\n[Exporta]\r\nTabela=01\r\nDeposito=" + o.deposito +
-                      "\r\nProdutos=S\r\nSalvarExcecao=" + o.salvaExcecao +
-                      "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.padraoPedido);
+    GravaConfiguracao(blingteste::Configuracao(servidor_.BaseUrl(), o));
   }
 
   void PaginaPedidos(int numero, const std::string& resposta, int status = 200) {
-    servidor_.On("GET",
-                 "/v2/pedidos/page=" + std::to_string(numero) + (numero == 1 ? "/json/" : "/json"),
-                 {status, resposta});
+    servidor_.On("GET", CaminhoPagina(numero), {status, resposta});
   }
 
   std::vector<std::string> Eventos() { return conectorteste::Cenario::Eventos("Bling"); }

@@ -123,7 +123,7 @@ bool TBling::BuscaDados() {
     for (int numero = 1; numero <= kMaxPaginas; ++numero) {
       switch (LePedidosPagina(sessao, numero)) {
         case Pagina::Falhou:
-          return numero > 1;
+          return PaginaFalhou(numero);
         case Pagina::Ultima:
           return true;
         case Pagina::Cheia:

@@ -52,6 +52,30 @@ inline std::string Lista(const std::vector<std::string>& elementos) {
   return "[" + texto + "]";
 }
 
+// The settings of a platform on `base`.
+inline std::string Configuracao(const std::string& base, const std::string& produtos,
+                                const std::string& alteraClientes = "N") {
+  return "[OPCAO]\r\nOpcao=5\r\n[Site]\r\nEndereco=" + base + "\r\nSenha=" + kSenha +
+         "\r\nData=10/05/2024\r\n[Importa]\r\nAlteraClientes=" + alteraClientes +
+         "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + produtos +
+         "\r\nSalvarExcecao=S\r\n";
+}
+
+// The ERP rows the connector reads (`executa` runs a statement): a card payment type.
+template <class Executa>
+void PreparaErp(Executa&& executa) {
+  executa("ALTER TABLE MOEDA_001 ADD CODMOE VARCHAR(5)");
+  executa(
+      "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO, CODMOE) VALUES ('3', 'CC', 'Cartao', "
+      "'07')");
+}
+
+// The platform's quiet routes: no orders, every stock update accepted.
+inline void Rotas(fakes::FakePlatformServer& servidor) {
+  servidor.On("POST", "/v1/get_pedidos", {200, "[]"});
+  servidor.On("PUT", "/v1/add_estoque", {200, R"({"status":"ok"})"});
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -61,20 +85,12 @@ class Cenario : public conectorteste::Cenario {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
     Configura("N");
-    Executa("ALTER TABLE MOEDA_001 ADD CODMOE VARCHAR(5)");
-    Executa(
-        "INSERT INTO MOEDA_001 (TIPO, ABREV, HISTORICO, CODMOE) VALUES ('3', 'CC', 'Cartao', "
-        "'07')");
-    servidor_.On("POST", "/v1/get_pedidos", {200, "[]"});
-    servidor_.On("PUT", "/v1/add_estoque", {200, R"({"status":"ok"})"});
+    PreparaErp([this](const std::string& sql) { Executa(sql); });
+    Rotas(servidor_);
   }
 
   void Configura(const std::string& produtos, const std::string& alteraClientes = "N") {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=5\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
-                      "\r\nSenha=" + kSenha +
-                      "\r\nData=10/05/2024\r\n[Importa]\r\nAlteraClientes=" + alteraClientes +
-                      "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + produtos +
-                      "\r\nSalvarExcecao=S\r\n");
+    GravaConfiguracao(Configuracao(servidor_.BaseUrl(), produtos, alteraClientes));
   }
 
   bool Passa() {

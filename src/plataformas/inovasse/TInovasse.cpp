@@ -29,11 +29,14 @@ std::string Texto(const JsonNode& no, std::string_view membro) {
   return LeCampoJSON(no, membro, true);
 }
 
-// The reader's failure, with the text its event carries.
+// The reader's failure, with the text its event carries; an order held on purpose is
+// reported by the kit as it is.
 template <class Leitura>
 void Le(const std::string& descricao, Leitura leitura) {
   try {
     leitura();
+  } catch (const plataformas::PedidoIgnorado&) {
+    throw;
   } catch (const std::exception& e) {
     throw rtl::Exception(descricao + " Excecao: " + e.what());
   }
@@ -246,6 +249,7 @@ void TInovasse::LeItensPedido(const JsonNode& pedido, PedidoMapeado& p) {
         variante.IsObject() ? Texto(variante, "referenceCode") : Texto(item, "name");
     std::string codigo, cor, tam;
     integracao::SeparaCodigo(produto, codigo, cor, tam);
+    ConfereItem(produto, codigo, cor, tam);
     LinhaCDS& linha = p.itens.emplace_back();
     linha.Texto("CODIGO", codigo);
     linha.Texto("COR", cor);

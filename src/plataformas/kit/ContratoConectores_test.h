@@ -157,4 +157,9 @@ std::unique_ptr<Adaptador> Neomode();
 std::unique_ptr<Adaptador> Adsomos();
 std::unique_ptr<Adaptador> Ideris();
 
+// ContratoAdaptadoresD_test.cpp
+std::unique_ptr<Adaptador> Inovasse();
+std::unique_ptr<Adaptador> Tray();
+std::unique_ptr<Adaptador> Bling();
+
 }  // namespace contrato

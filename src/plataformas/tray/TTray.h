@@ -79,8 +79,7 @@ class TTray : public plataformas::ConectorRest, private plataformas::ProdutoExpo
   void LeCabecalho(const integracao::JsonNode& pedido, double desconto,
                    plataformas::PedidoMapeado& p);
   void LePedidoCompleto(const integracao::JsonNode& completo, plataformas::LinhaCDS& cabecalho);
-  void LeItens(const integracao::JsonNode& completo, const std::string& id,
-               std::vector<plataformas::LinhaCDS>& itens);
+  void LeItens(const integracao::JsonNode& completo, std::vector<plataformas::LinhaCDS>& itens);
   bool BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& cor,
                        std::string& tam);
 

@@ -192,7 +192,8 @@ void TTray::LeCliente(const JsonNode& pedido, PedidoMapeado& p, double& desconto
       BuscaObjeto(Recurso("/customers/{id}").Segmento("id", idCliente), "Customer",
                   {.chave = idCliente,
                    .evento = "Busca de Cliente",
-                   .descricao = "Nao foi possivel buscar o Cliente."});
+                   .descricao = "Nao foi possivel buscar o Cliente.",
+                   .umaVez = true});
   std::string documento = cliente.IsObject() ? Texto(cliente, "cnpj") : "";
   if (rtl::Trim(documento).empty() && cliente.IsObject()) documento = Texto(cliente, "cpf");
   if (rtl::Trim(documento).empty()) {
@@ -282,8 +283,10 @@ void TTray::LeCabecalho(const JsonNode& pedido, double desconto, PedidoMapeado& 
 
   // The complete order: without it the order is not whole, and waits for the next pass.
   SessaoRest sessao(Rest());
-  const Falha falha{
-      .chave = id, .evento = "Busca de Pedido", .descricao = "Nao foi possivel buscar o Pedido."};
+  const Falha falha{.chave = id,
+                    .evento = "Busca de Pedido",
+                    .descricao = "Nao foi possivel buscar o Pedido.",
+                    .umaVez = true};
   if (!Requisita(sessao, net::HttpMethod::Get, Recurso("/orders/{id}/complete").Segmento("id", id),
                  nullptr, {200}, falha)) {
     FSilencioso = true;
@@ -305,7 +308,7 @@ void TTray::LeCabecalho(const JsonNode& pedido, double desconto, PedidoMapeado& 
                            "\r\nPreço da Embalagem: R$" +
                            rtl::FloatToStr(LeValorJSON(embalagens[i], "price")));
   }
-  LeItens(completo, id, p.itens);
+  LeItens(completo, p.itens);
 }
 
 void TTray::LePedidoCompleto(const JsonNode& completo, LinhaCDS& h) {
@@ -342,9 +345,9 @@ void TTray::LePedidoCompleto(const JsonNode& completo, LinhaCDS& h) {
     h.Texto("ID_TRANSACAO", LeCampoJSON(transacoes[0], "transaction_id"));
 }
 
-// Every item, or the order is not imported: an unknown item is reported and the order
-// waits until the ERP knows it.
-void TTray::LeItens(const JsonNode& completo, const std::string& id, std::vector<LinhaCDS>& itens) {
+// Every item, or the order is not imported: an unknown item holds the order, reported once,
+// until the ERP knows it.
+void TTray::LeItens(const JsonNode& completo, std::vector<LinhaCDS>& itens) {
   const JsonNode vendidos = completo["ProductsSold"];
   for (std::size_t i = 0; i < vendidos.Count(); ++i) {
     const JsonNode item = vendidos[i]["ProductsSold"];
@@ -358,12 +361,8 @@ void TTray::LeItens(const JsonNode& completo, const std::string& id, std::vector
       chave = codigo = rtl::Trim(Texto(item, "reference"));
       achado = ExisteProduto(codigo);
     }
-    if (!achado) {
-      GravaLogIntegracao(chave, kTray, kImporta,
-                         "Nao foi possivel encontrar o produto da API no ERP.", 1);
-      throw std::runtime_error("O item " + chave + " do pedido " + id +
-                               " nao foi encontrado no ERP.");
-    }
+    if (!achado)
+      throw plataformas::PedidoIgnorado("produto " + chave + " da API não encontrado no ERP");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);
     linha.Texto("COR", cor);

@@ -60,8 +60,9 @@ TEST_P(TrayPassagem, ImportsNewOrdersWholeAndLeavesTheOthers) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE PED_CLI IN ('EC1003', 'EC1004')"), "0");
   EXPECT_EQ(Requisicoes("GET", "/orders/1003").size(), 0u);
   const auto eventos = Eventos("Tray");
-  EXPECT_TRUE(Tem(
-      eventos, "Importacao de Pedidos|2|9999|Nao foi possivel encontrar o produto da API no ERP."));
+  EXPECT_TRUE(Tem(eventos,
+                  "Importacao de Pedidos|2|EC1004|Pedido nao importado: produto 9999 da API não "
+                  "encontrado no ERP"));
 
   // The next pass imports nothing again.
   {

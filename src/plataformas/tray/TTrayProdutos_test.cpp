@@ -12,12 +12,7 @@ class TrayProdutos : public trayteste::Cenario,
   void SetUp() override {
     trayteste::Cenario::SetUp();
     if (IsSkipped()) return;
-    Executa("ALTER TABLE PRODUTO_001 ADD CUSTO NUMERIC(15,2)");
-    for (const char* c :
-         {"TITULO VARCHAR(100)", "DESCRICAO VARCHAR(100)", "DETALHE VARCHAR(100)",
-          "MODELAGEM VARCHAR(60)", "PALAVRA_CHAVE VARCHAR(100)", "MARCA VARCHAR(60)",
-          "GENERO_MARKET VARCHAR(60)", "GENERO_MEDIDA VARCHAR(60)"})
-      Executa(std::string("ALTER TABLE PRODUTO_ECOM_001 ADD ") + c);
+    for (const std::string& sql : trayteste::EsquemaProdutos()) Executa(sql);
     Executa("UPDATE PRODUTO_ECOM_001 SET PALAVRA_CHAVE = 'camiseta basica' WHERE CODIGO = '1001'");
     servidor_.On("GET", Api("/categories"), {200, R"({"Categories":[]})"});
     servidor_.OnSequence("POST", Api("/categories"),

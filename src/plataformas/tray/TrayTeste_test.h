@@ -68,6 +68,50 @@ inline std::string Item(const std::string& referencia, const std::string& varian
          R"(","quantity":"2","original_price":"50.00","price":"45.00"}})";
 }
 
+inline std::string Api(const std::string& recurso) { return kApi + recurso; }
+
+// The settings of a store on `base`.
+inline std::string Configuracao(const std::string& base, const Opcoes& o) {
+  return "[OPCAO]\r\nOpcao=9\r\n[Site]\r\nEndereco=" + base + kApi + "\r\nToken=" + kToken +
+         "\r\nTokenSeg=" + kTokenSeg + "\r\nStatusPedido=" + o.status +
+         "\r\nData=" + rtl::DateToStr(rtl::Date()) +
+         "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01" + "\r\nProdutos=" + o.produtos +
+         "\r\nRastreamento=" + o.rastreio + "\r\nCategorias=" + o.categorias +
+         "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\nOBSProduto=" + o.obs +
+         "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra;
+}
+
+// Customer 55 as the store answers it, with one address.
+const char* const kCliente =
+    R"({"Customer":{"id":"55","name":"Maria da Silva","cpf":"39053344705",)"
+    R"("cnpj":"","nickname":"Mari","email":"Maria@Ex.com",)"
+    R"("cellphone":"11999990000","phone":"1133334444","discount":"1.00",)"
+    R"("CustomerAddress":[{"id":"901"}]}})";
+
+// The store's quiet routes: one shipping method, no orders, every customer customer 55.
+inline void Rotas(fakes::FakePlatformServer& servidor) {
+  servidor.On("GET", Api("/shippings"),
+              {200, R"({"Shippings":[{"Shipping":{"id":"7","display_name":"Sedex"}}]})"});
+  servidor.On("GET", Api("/orders"), {200, Pagina({})});
+  servidor.On("GET", Api("/customers/{id}"), {200, kCliente});
+  servidor.On("GET", Api("/customers/addresses/{id}"),
+              {200, R"({"CustomerAddress":{"id":"901","active":"1","type":"1",)"
+                    R"("address":"Rua das Flores","number":"10","neighborhood":"Centro",)"
+                    R"("complement":"ap 1","zip_code":"01001-000","city":"São Paulo",)"
+                    R"("state":"SP"}})"});
+}
+
+// The columns the catalogue export reads beyond the sample ERP's.
+inline std::vector<std::string> EsquemaProdutos() {
+  std::vector<std::string> sql = {"ALTER TABLE PRODUTO_001 ADD CUSTO NUMERIC(15,2)"};
+  for (const char* c :
+       {"TITULO VARCHAR(100)", "DESCRICAO VARCHAR(100)", "DETALHE VARCHAR(100)",
+        "MODELAGEM VARCHAR(60)", "PALAVRA_CHAVE VARCHAR(100)", "MARCA VARCHAR(60)",
+        "GENERO_MARKET VARCHAR(60)", "GENERO_MEDIDA VARCHAR(60)"})
+    sql.push_back(std::string("ALTER TABLE PRODUTO_ECOM_001 ADD ") + c);
+  return sql;
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -76,32 +120,14 @@ class Cenario : public conectorteste::Cenario {
   void SetUp() override {
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
-    servidor_.On("GET", Api("/shippings"),
-                 {200, R"({"Shippings":[{"Shipping":{"id":"7","display_name":"Sedex"}}]})"});
-    servidor_.On("GET", Api("/orders"), {200, Pagina({})});
-    servidor_.On("GET", Api("/customers/{id}"),
-                 {200, R"({"Customer":{"id":"55","name":"Maria da Silva","cpf":"39053344705",)"
-                       R"("cnpj":"","nickname":"Mari","email":"Maria@Ex.com",)"
-                       R"("cellphone":"11999990000","phone":"1133334444","discount":"1.00",)"
-                       R"("CustomerAddress":[{"id":"901"}]}})"});
-    servidor_.On("GET", Api("/customers/addresses/{id}"),
-                 {200, R"({"CustomerAddress":{"id":"901","active":"1","type":"1",)"
-                       R"("address":"Rua das Flores","number":"10","neighborhood":"Centro",)"
-                       R"("complement":"ap 1","zip_code":"01001-000","city":"São Paulo",)"
-                       R"("state":"SP"}})"});
+    Rotas(servidor_);
     Configura({});
   }
 
-  static std::string Api(const std::string& recurso) { return kApi + recurso; }
+  static std::string Api(const std::string& recurso) { return trayteste::Api(recurso); }
 
   void Configura(const Opcoes& o) {
-    GravaConfiguracao("[OPCAO]\r\nOpcao=9\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() + kApi +
-                      "\r\nToken=" + kToken + "\r\nTokenSeg=" + kTokenSeg +
-                      "\r\nStatusPedido=" + o.status + "\r\nData=" + rtl::DateToStr(rtl::Date()) +
-                      "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01" + "\r\nProdutos=" + o.produtos +
-                      "\r\nRastreamento=" + o.rastreio + "\r\nCategorias=" + o.categorias +
-                      "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\nOBSProduto=" + o.obs +
-                      "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra);
+    GravaConfiguracao(trayteste::Configuracao(servidor_.BaseUrl(), o));
   }
 
   std::string Configuracao() const {

@@ -1,0 +1,207 @@
+// How the fake stores of Inovasse, Tray and Bling are scripted for the contract: each with
+// its own tests' settings, replies and ERP rows.
+#include "ContratoConectores_test.h"
+#include "plataformas/bling/BlingTeste_test.h"
+#include "plataformas/inovasse/InovasseTeste_test.h"
+#include "plataformas/tray/TrayTeste_test.h"
+
+namespace contrato {
+namespace {
+
+// Requests of `metodo` to paths starting with `inicio`.
+int Envios(Loja& loja, const std::string& metodo, const std::string& inicio) {
+  int n = 0;
+  for (const auto& r : loja.Servidor().Requests())
+    n += r.method == metodo && r.path.starts_with(inicio);
+  return n;
+}
+
+// ---- Inovasse: the orders of the period in one reply, the customer inside, items by
+// reference; stock sent row by row ----
+class Inovasse_ : public AdaptadorDe<TInovasse> {
+ public:
+  void Prepara(Loja& loja) const override {
+    inovasseteste::PreparaErp([&](const std::string& sql) { loja.Sql(sql); });
+    inovasseteste::Rotas(loja.Servidor());
+    loja.Configura(inovasseteste::Configuracao(loja.Base(), "N"));
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    std::vector<std::string> lista;
+    for (const Pedido& p : pedidos) {
+      inovasseteste::Pedido pedido;
+      pedido.numero = std::to_string(p.numero);
+      pedido.itens = "[" + Item("1001-001-P") + "," + Item(SegundoSku(p)) + "]";
+      lista.push_back(pedido.Json());
+    }
+    loja.Servidor().On("POST", kPedidos, {200, inovasseteste::Lista(lista)});
+  }
+  // Every changed row's stock refused (the platform names the row in "Ref.") or accepted.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    loja.Configura(inovasseteste::Configuracao(loja.Base(), "S"));
+    loja.Servidor().On("PUT", kEstoque,
+                       {200, recusa ? R"({"status":"erro","Ref.":"1001-001-P"})"
+                                    : R"({"status":"ok"})"});
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override { return Envios(loja, "PUT", kEstoque); }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("POST", kPedidos, {200, R"({"code":401,"message":"token inválido"})"});
+    return true;
+  }
+
+ private:
+  static constexpr const char* kPedidos = "/v1/get_pedidos";
+  static constexpr const char* kEstoque = "/v1/add_estoque";
+  static std::string Item(const std::string& sku) {
+    return R"({"variant":{"referenceCode":")" + sku +
+           R"("},"name":"Camiseta","quantity":1,"unitPrice":49.9})";
+  }
+};
+
+// ---- Tray: pages of 50 orders, each order's customer and complete order asked apart,
+// items by reference (by variant id with the product export on) ----
+class Tray_ : public AdaptadorDe<TTray> {
+ public:
+  void Prepara(Loja& loja) const override {
+    trayteste::Rotas(loja.Servidor());
+    loja.VinculaItens();
+    for (const std::string& sql : trayteste::EsquemaProdutos()) loja.Sql(sql);
+    // The export's shape: one store product per row, orders' items by its product id.
+    loja.Sql("INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (100, 'PRO', '001', '0')");
+    loja.Configura(trayteste::Configuracao(loja.Base(), {}));
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    Responde(loja, pedidos);
+    loja.Servidor().On("GET", trayteste::Api("/orders"), {200, Pagina(pedidos)});
+  }
+  // The linked rows are updated: 40005 (2001-001-42, in no order) refused or accepted,
+  // everything else accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    trayteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(trayteste::Configuracao(loja.Base(), o));
+    loja.Servidor().On("PUT", trayteste::Api("/products/{id}"), {200, R"({"id":"40001"})"});
+    loja.Servidor().On("PUT", Exportada(),
+                       recusa ? fakes::CannedReply(400, R"({"causes":["preco invalido"]})")
+                              : fakes::CannedReply(200, R"({"id":"40005"})"));
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
+  // Each order is of a customer of its own number.
+  bool ClientePedido() const override { return true; }
+  // A reply of 200 without the list.
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", trayteste::Api("/orders"),
+                       {200, R"({"name":"Bad Request","message":"Parâmetro inválido"})"});
+    return true;
+  }
+  int PedidosPorPagina() const override { return 50; }
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    std::vector<std::string> corpos;
+    for (const auto& pagina : paginas) {
+      Responde(loja, pagina);
+      corpos.push_back(Pagina(pagina));
+    }
+    loja.Servidor().OnRequest(
+        "GET", trayteste::Api("/orders"), [corpos, falha](const fakes::RecordedRequest& r) {
+          const std::size_t pagina = std::stoul("0" + r.Query("page"));
+          if (pagina == 0 || pagina > corpos.size())
+            return fakes::CannedReply(200, trayteste::Pagina({}));
+          if (falha && pagina == corpos.size())
+            return fakes::CannedReply(500, R"({"name":"Internal Server Error"})");
+          return fakes::CannedReply(200, corpos[pagina - 1]);
+        });
+  }
+
+ private:
+  static std::string Pagina(const std::vector<Pedido>& pedidos) {
+    std::vector<std::string> lista;
+    for (const Pedido& p : pedidos) {
+      const std::string id = std::to_string(p.numero);
+      lista.push_back(trayteste::Pedido(id, "AGUARDANDO PAGAMENTO", id));
+    }
+    return trayteste::Pagina(lista);
+  }
+  // The customer and the complete order of each order.
+  static void Responde(Loja& loja, const std::vector<Pedido>& pedidos) {
+    for (const Pedido& p : pedidos) {
+      const std::string id = std::to_string(p.numero);
+      loja.Servidor().On("GET", trayteste::Api("/customers/" + id),
+                         {200, p.clienteIlegivel ? "<html>" : trayteste::kCliente});
+      loja.Servidor().On(
+          "GET", trayteste::Api("/orders/" + id + "/complete"),
+          {200, trayteste::Completo(id, Item("1001-001-P", "40001") + "," +
+                                            Item(SegundoSku(p), SegundoId(p)))});
+    }
+  }
+  // A line of the store product `id` (one per row), referenced by its product code.
+  static std::string Item(const std::string& sku, const std::string& id) {
+    return trayteste::Item(sku.substr(0, sku.find('-')), id, id);
+  }
+  static std::string Exportada() { return trayteste::Api("/products/40005"); }
+};
+
+// ---- Bling: pages of 100 orders with the customer inside, items by the platform's product
+// code; the stock of each linked row sent apart ----
+class Bling_ : public AdaptadorDe<TBling> {
+ public:
+  void Prepara(Loja& loja) const override {
+    loja.VinculaItens();
+    blingteste::Rotas(loja.Servidor());
+    loja.Servidor().On("POST", kEstoque, {201, R"({"retorno":{"estoques":[]}})"});
+    loja.Configura(blingteste::Configuracao(loja.Base(), {}));
+  }
+  void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    loja.Servidor().On("GET", blingteste::CaminhoPagina(1), {200, Pagina(pedidos)});
+  }
+  // The stock export is always on: each row's stock refused or accepted.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    loja.Servidor().On(
+        "POST", kEstoque,
+        recusa ? fakes::CannedReply(
+                     400, R"({"retorno":{"erros":[{"erro":{"cod":30,"msg":"recusado"}}]}})")
+               : fakes::CannedReply(201, R"({"retorno":{"estoques":[]}})"));
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override { return Envios(loja, "POST", "/v2/produto/"); }
+  int PedidosPorPagina() const override { return TBling::kPedidosPorPagina; }
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    for (std::size_t i = 0; i < paginas.size(); ++i)
+      loja.Servidor().On("GET", blingteste::CaminhoPagina(static_cast<int>(i + 1)),
+                         falha && i + 1 == paginas.size()
+                             ? fakes::CannedReply(500, R"({"retorno":{"erros":[]}})")
+                             : fakes::CannedReply(200, Pagina(paginas[i])));
+  }
+  // Error 3, an invalid key: not "no orders".
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On(
+        "GET", blingteste::CaminhoPagina(1),
+        {200, R"({"retorno":{"erros":[{"erro":{"cod":3,"msg":"API Key invalida"}}]}})"});
+    return true;
+  }
+
+ private:
+  static constexpr const char* kEstoque = "/v2/produto/{id}/json/";
+  static std::string Pagina(const std::vector<Pedido>& pedidos) {
+    std::vector<blingteste::Pedido> lista;
+    for (const Pedido& p : pedidos) {
+      blingteste::Pedido& pedido = lista.emplace_back();
+      pedido.numero = std::to_string(p.numero);
+      pedido.itens = {Item("40001"), Item(SegundoId(p))};
+    }
+    return blingteste::Pagina(lista);
+  }
+  static std::string Item(const std::string& codigo) {
+    return R"({"codigo":")" + codigo +
+           R"(","quantidade":"1.0000","valorunidade":"49.90","descontoItem":"0"})";
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Adaptador> Tray() { return std::make_unique<Tray_>(); }
+std::unique_ptr<Adaptador> Bling() { return std::make_unique<Bling_>(); }
+std::unique_ptr<Adaptador> Inovasse() { return std::make_unique<Inovasse_>(); }
+
+}  // namespace contrato
