@@ -143,4 +143,9 @@ std::unique_ptr<Adaptador> Neomode();
 std::unique_ptr<Adaptador> Adsomos();
 std::unique_ptr<Adaptador> Ideris();
 
+// ContratoAdaptadoresE_test.cpp
+std::unique_ptr<Adaptador> MagentoSoap();
+std::unique_ptr<Adaptador> MagentoFenwa();
+std::unique_ptr<Adaptador> MagentoDravi();
+
 }  // namespace contrato
