@@ -164,6 +164,12 @@ class Cenario : public conectorteste::Cenario {
     return loja_->Membro(op, membro, desde);
   }
 
+  // Failed events of products the store refused, one per record while it stands.
+  int ProdutosRecusados() {
+    return std::stoi(Valor(
+        "SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND EVENTO = 'Envio de Produto'"));
+  }
+
   // Every file under the test home whose text holds `segredo`, but the settings file,
   // which holds the credentials.
   std::vector<std::string> ArquivosCom(const std::string& segredo) const {
