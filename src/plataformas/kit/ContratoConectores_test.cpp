@@ -40,6 +40,9 @@ const char* const kSemRoteiro = "unscripted";
 // Why a scenario does not fit a platform.
 const char* const kClienteNoPedido = "the customer comes inside the order, never asked apart";
 const char* const kSemPaginas = "the order list comes in one reply, without pages";
+const char* const kEstoqueNoProduto = "stock and price go in the product's own request: (d)";
+const char* const kSemChamadaEstoque =
+    "a row is stamped after its stock call, which the reference SOAP description lacks";
 // A fault still open.
 const char* const kClienteReportado =
     "a held order's unreadable customer reply is reported again at every pass";
@@ -52,8 +55,12 @@ const std::vector<Linha>& Tabela() {
         {Caso::EstoqueRecusado, kSemRoteiro},
         {Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
-      {"MagentoSoap", TComunicacao::cMagentoBis2Bis, nullptr, {}, {}},
-      {"MagentoFenwa", TComunicacao::cMagentoFenwa, nullptr, {}, {}},
+      {"MagentoSoap", TComunicacao::cMagentoBis2Bis, &MagentoSoap,
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas}},
+       {}},
+      {"MagentoFenwa", TComunicacao::cMagentoFenwa, &MagentoFenwa,
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas}},
+       {}},
       {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {{Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
       {"QCommerce", TComunicacao::cQCommerce, &QCommerce,
@@ -70,9 +77,13 @@ const std::vector<Linha>& Tabela() {
        {{Caso::ExportacaoRecusada, kSemRoteiro}}, {}},
       {"WooCommerce", TComunicacao::cWooCommerce, &WooCommerce,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
-        {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"}},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto}},
        {}},
-      {"MagentoDravi", TComunicacao::cMagentoHibrido, nullptr, {}, {}},
+      {"MagentoDravi", TComunicacao::cMagentoHibrido, &MagentoDravi,
+       {{Caso::EstoqueRecusado, kSemChamadaEstoque},
+        {Caso::ExportacaoRecusada, kSemChamadaEstoque},
+        {Caso::PaginaFalha, kSemPaginas}},
+       {}},
       {"Tray", TComunicacao::cTrayBis2Bis, &Tray,
        {{Caso::EstoqueRecusado, "stock goes in the product's own request: (d)"}},
        {}},

@@ -162,4 +162,9 @@ std::unique_ptr<Adaptador> Inovasse();
 std::unique_ptr<Adaptador> Tray();
 std::unique_ptr<Adaptador> Bling();
 
+// ContratoAdaptadoresE_test.cpp
+std::unique_ptr<Adaptador> MagentoSoap();
+std::unique_ptr<Adaptador> MagentoFenwa();
+std::unique_ptr<Adaptador> MagentoDravi();
+
 }  // namespace contrato

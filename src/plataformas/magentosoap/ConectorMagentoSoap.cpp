@@ -64,6 +64,22 @@ void ConectorMagentoSoap::FalhaSoap(const std::string& prefixo, const std::excep
                                     const std::string& dump) {
   const std::string mensagem = Mensagem(e);
   RegistraLog(prefixo + mensagem, "E");
+  Dump(dump, mensagem);
+}
+
+void ConectorMagentoSoap::RecusaSoap(const std::string& prefixo, const std::exception& e,
+                                     const std::string& chave, const std::string& evento) {
+  const std::string mensagem = Mensagem(e);
+  Recusa(prefixo + mensagem, chave, evento);
+  Dump("MagentoSoap", mensagem);
+}
+
+void ConectorMagentoSoap::Recusa(const std::string& mensagem, const std::string& chave,
+                                 const std::string& evento) {
+  RegistraEventoUmaVez(mensagem, chave, Plataforma(), evento, mensagem);
+}
+
+void ConectorMagentoSoap::Dump(const std::string& dump, const std::string& mensagem) {
   if (FbSalvarExcecao && !dump.empty())
     integracao::SalvaExcecao(dump, requisicao_, Mascara(FEnderECommerce), "POST",
                              resposta_.empty() ? mensagem : resposta_);
@@ -81,7 +97,8 @@ bool ConectorMagentoSoap::ImportaPedidosSoap(
       if (ExistePedidoCliente(chave)) continue;
       importa(id, chave);
     } catch (const PedidoIgnorado& e) {
-      RegistraLog(e.what(), "E");
+      RegistraEventoUmaVez(e.what(), chave, Plataforma(), "Importacao de Pedidos",
+                           std::string("Pedido nao importado: ") + e.what());
     } catch (const std::exception& e) {
       FalhaSoap(textos.falha, e);
       resposta = false;

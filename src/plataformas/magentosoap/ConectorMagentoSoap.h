@@ -49,6 +49,8 @@ class ConectorMagentoSoap : public ConectorRest {
  protected:
   // The page of the national electronic-invoice portal named in invoice comments.
   static constexpr const char* kPortalNFe = "https://www.nfe.fazenda.gov.br/portal/principal.aspx";
+  // The event of a product the store refused.
+  static constexpr const char* kEventoProduto = "Envio de Produto";
 
   ConectorMagentoSoap();
   ~ConectorMagentoSoap() override;
@@ -71,14 +73,21 @@ class ConectorMagentoSoap : public ConectorRest {
   // is dumped as `dump` (masked).
   void FalhaSoap(const std::string& prefixo, const std::exception& e,
                  const std::string& dump = "MagentoSoap");
+  // A record the store refused: FalhaSoap's line and dump, and a failed `evento` event keyed
+  // `chave`, once while the refusal stands. The record is left to be sent again.
+  void RecusaSoap(const std::string& prefixo, const std::exception& e, const std::string& chave,
+                  const std::string& evento);
+  // The same for a refusal the store answered without a fault: the line `mensagem`.
+  void Recusa(const std::string& mensagem, const std::string& chave, const std::string& evento);
 
   // The log texts of an order import.
   struct TextosImportacao {
     std::string inicio, falha, fim;  // falha: before the failure's message
   };
   // Imports the store's orders `ids` (increment ids) into the client datasets: one whose
-  // key the ERP holds is skipped; `importa` reads and appends one; a PedidoIgnorado is
-  // logged and the next goes on; any other failure is reported and ends the step, false.
+  // key the ERP holds is skipped; `importa` reads and appends one; a PedidoIgnorado holds
+  // that order whole (reported once while it stands) and the next goes on; any other
+  // failure is reported and ends the step, false.
   bool ImportaPedidosSoap(
       const std::vector<std::string>& ids, const TextosImportacao& textos,
       const std::function<void(const std::string& id, const std::string& chave)>& importa);
@@ -167,6 +176,8 @@ class ConectorMagentoSoap : public ConectorRest {
  private:
   std::unique_ptr<soap::RemoteInterface> rio_;
   Copia copia_;
+  void Dump(const std::string& dump, const std::string& mensagem);
+
   std::string operacao_, requisicao_, resposta_;
 };
 

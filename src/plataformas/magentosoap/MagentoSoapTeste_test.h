@@ -4,11 +4,13 @@
 // between passes), the requests it decoded, and the connector fixture's test home, ERP
 // database and captured log.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,33 +60,35 @@ inline const net::Json& Primeiro(const net::Json& lista) {
   return lista.is_array() ? lista.at(0) : lista;
 }
 
-class Cenario : public conectorteste::Cenario {
- protected:
-  Cenario(std::string prefixo, erpteste::Tipo tipo, bool rpc)
-      : conectorteste::Cenario(std::move(prefixo), tipo), rpc_(rpc) {}
-
-  void SetUp() override {
-    if (std::string why = magento::test::PhpSoapStore::Unavailable(); !why.empty())
-      GTEST_SKIP() << "No SOAP store: " << why;
-    conectorteste::Cenario::SetUp();
-    if (IsSkipped()) return;
+// The store of one test: the PHP SoapServer on the reference description (`rpc`: the
+// RPC/encoded one) and the file of its answers, in `pasta` (a temporary folder of its own,
+// removed with it, when empty).
+class LojaSoap {
+ public:
+  explicit LojaSoap(bool rpc, const std::string& pasta = "") : rpc_(rpc) {
     magento::RegisterMagentoBindings();
-    dados_ = home_->Programa() + "loja.json";
-    Loja(net::Json::object());
+    if (pasta.empty()) {
+      std::string modelo =
+          (std::filesystem::temp_directory_path() / "jov-lojasoap-XXXXXX").string();
+      if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp: " + modelo);
+      temporaria_ = modelo;
+    }
+    dados_ = (pasta.empty() ? temporaria_ + "/" : pasta) + "loja.json";
+    Responde(net::Json::object());
     loja_ = std::make_unique<magento::test::PhpSoapStore>(
         rpc_ ? magento::test::RpcReferenceWsdl() : magento::test::ReferenceWsdl(),
         JOV_CONNECTOR_STORE, std::vector<std::string>{"STORE_DATA=" + dados_});
   }
-
-  void TearDown() override {
-    // What the connector logged, to tell why a test failed.
-    if (HasFailure())
-      for (const std::string& l : Log()) std::cerr << "  log: " << l << "\n";
-    conectorteste::Cenario::TearDown();
+  ~LojaSoap() {
+    loja_.reset();
+    std::error_code e;
+    if (!temporaria_.empty()) std::filesystem::remove_all(temporaria_, e);
   }
+  LojaSoap(const LojaSoap&) = delete;
+  LojaSoap& operator=(const LojaSoap&) = delete;
 
   // The store's answers by operation (see tests/magento/connector_store.php).
-  void Loja(const net::Json& operacoes, const std::string& chave = kChave) {
+  void Responde(const net::Json& operacoes, const std::string& chave = kChave) {
     net::Json d;
     d["apiKey"] = chave;
     d["ops"] = operacoes;
@@ -92,12 +96,16 @@ class Cenario : public conectorteste::Cenario {
   }
 
   // The settings: the platform, the store's description and port, and more lines.
-  void Configura(int opcao, const std::string& mais, const std::string& senha = kChave) {
-    GravaConfiguracao(
-        "[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" + loja_->WsdlUrl() +
-        "\r\nPorta=" + (rpc_ ? kPortaRpc : kPortaWsi) + "\r\nUsuario=jovsync\r\nSenha=" + senha +
-        "\r\nData=" + rtl::DateToStr(rtl::Date()) + "\r\n" + mais);
+  std::string Configuracao(int opcao, const std::string& mais,
+                           const std::string& senha = kChave) const {
+    return "[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" +
+           loja_->WsdlUrl() + "\r\nPorta=" + (rpc_ ? kPortaRpc : kPortaWsi) +
+           "\r\nUsuario=jovsync\r\nSenha=" + senha + "\r\nData=" +
+           rtl::DateToStr(rtl::Date()) + "\r\n" + mais;
   }
+
+  std::vector<net::Json> Requests() const { return loja_->Requests(); }
+  const std::string& Dados() const { return dados_; }
 
   // The parameters of the requests the store decoded, of operation `op` (every one when
   // empty), from the `desde`-th request on.
@@ -116,12 +124,58 @@ class Cenario : public conectorteste::Cenario {
     return r;
   }
 
+ private:
+  bool rpc_;
+  std::string temporaria_, dados_;
+  std::unique_ptr<magento::test::PhpSoapStore> loja_;
+};
+
+class Cenario : public conectorteste::Cenario {
+ protected:
+  Cenario(std::string prefixo, erpteste::Tipo tipo, bool rpc)
+      : conectorteste::Cenario(std::move(prefixo), tipo), rpc_(rpc) {}
+
+  void SetUp() override {
+    if (std::string why = magento::test::PhpSoapStore::Unavailable(); !why.empty())
+      GTEST_SKIP() << "No SOAP store: " << why;
+    conectorteste::Cenario::SetUp();
+    if (IsSkipped()) return;
+    loja_ = std::make_unique<LojaSoap>(rpc_, home_->Programa());
+  }
+
+  void TearDown() override {
+    // What the connector logged, to tell why a test failed.
+    if (HasFailure())
+      for (const std::string& l : Log()) std::cerr << "  log: " << l << "\n";
+    conectorteste::Cenario::TearDown();
+  }
+
+  void Loja(const net::Json& operacoes, const std::string& chave = kChave) {
+    loja_->Responde(operacoes, chave);
+  }
+  void Configura(int opcao, const std::string& mais, const std::string& senha = kChave) {
+    GravaConfiguracao(loja_->Configuracao(opcao, mais, senha));
+  }
+  std::vector<net::Json> Pedidos(const std::string& op = "", std::size_t desde = 0) const {
+    return loja_->Pedidos(op, desde);
+  }
+  std::vector<std::string> Membro(const std::string& op, const std::string& membro,
+                                  std::size_t desde = 0) const {
+    return loja_->Membro(op, membro, desde);
+  }
+
+  // Failed events of products the store refused, one per record while it stands.
+  int ProdutosRecusados() {
+    return std::stoi(Valor(
+        "SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND EVENTO = 'Envio de Produto'"));
+  }
+
   // Every file under the test home whose text holds `segredo`, but the settings file,
   // which holds the credentials.
   std::vector<std::string> ArquivosCom(const std::string& segredo) const {
     std::vector<std::string> achados;
     for (const auto& e : std::filesystem::recursive_directory_iterator(home_->Pasta())) {
-      if (!e.is_regular_file() || e.path().string() == dados_ ||
+      if (!e.is_regular_file() || e.path().string() == loja_->Dados() ||
           e.path().filename() == "JovECommerce.INI")
         continue;
       std::ifstream in(e.path());
@@ -145,8 +199,7 @@ class Cenario : public conectorteste::Cenario {
   }
 
   bool rpc_;
-  std::string dados_;
-  std::unique_ptr<magento::test::PhpSoapStore> loja_;
+  std::unique_ptr<LojaSoap> loja_;
 };
 
 }  // namespace magentosoapteste

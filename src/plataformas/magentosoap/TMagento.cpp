@@ -124,6 +124,7 @@ PedidoMapeado TMagento::MapeiaPedido(const T::salesOrderEntity& pedido, const st
     if (linha->product_type() != "simple") continue;
     std::string codigo, cor, tam;
     integracao::SeparaCodigo(linha->sku(), codigo, cor, tam);
+    ConfereItem(linha->sku(), codigo, cor, tam);
     LinhaCDS& item = p.itens.emplace_back();
     item.Texto("CODIGO", codigo);
     item.Texto("COR", cor);

@@ -232,6 +232,7 @@ void TMagentoDravi::LeItens(const D::salesOrderEntity& pedido, PedidoMapeado& p)
     if (linha->product_type() == "configurable") continue;
     const double desconto = Valor(linha->discount_amount());
     const Sku sku = SeparaSKU(linha->sku());
+    ConfereItem(linha->sku(), sku.codigo, sku.cor, sku.tam);
     const double qtde = Valor(linha->qty_ordered());
     double preco = Valor(linha->price());
     if (desconto > 0) {

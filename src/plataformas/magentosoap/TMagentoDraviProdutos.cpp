@@ -271,7 +271,8 @@ void TMagentoDravi::EnviaLinha(db::TJovQuery& q, Exportacao& e) {
                     " Peso: " + Texto(q, "PESO"),
                 "I");
   } catch (const std::exception& ex) {
-    FalhaSoap("Erro na alteracao do produto: " + id + " SKU " + sku + " Erro ", ex);
+    RecusaSoap("Erro na alteracao do produto: " + id + " SKU " + sku + " Erro ", ex, sku,
+               kEventoProduto);
   }
 }
 
@@ -287,10 +288,13 @@ void TMagentoDravi::CriaSimples(db::TJovQuery& q, Exportacao& e,
   try {
     id = std::to_string(FServer->catalogProductCreate(FSessionID, "simple", "4", sku, &dados, ""));
   } catch (const std::exception& ex) {
-    FalhaSoap("Erro na insercao do produto : SKU " + sku + " Erro ", ex);
+    const std::string linha = "Erro na insercao do produto : SKU " + sku + " Erro ";
     if (std::string(ex.what()).find("The value of attribute \"SKU\" must be unique") ==
-        std::string::npos)
+        std::string::npos) {
+      RecusaSoap(linha, ex, sku, kEventoProduto);
       return;
+    }
+    FalhaSoap(linha, ex);
     // Already in the store: linked by its SKU instead.
     RegistraLog("Iniciando a busca do ID do produto SKU: " + sku, "I");
     std::string existente;
@@ -334,10 +338,10 @@ bool TMagentoDravi::EnviaEstoque(const std::string& id, double estoque, const st
   try {
     resultado = FServer->catalogInventoryStockItemAdd(FSessionID, id, &dados);
   } catch (const std::exception& ex) {
-    FalhaSoap(std::string(novo ? "Nao foi possivel inserir o estoque do produto ID: "
-                               : "Nao foi possivel atualizar o estoque do produto ID: ") +
-                  texto + " ",
-              ex);
+    RecusaSoap(std::string(novo ? "Nao foi possivel inserir o estoque do produto ID: "
+                                : "Nao foi possivel atualizar o estoque do produto ID: ") +
+                   texto + " ",
+               ex, sku, kEventoProduto);
     return false;
   }
   if (resultado == 1) {
@@ -347,10 +351,10 @@ bool TMagentoDravi::EnviaEstoque(const std::string& id, double estoque, const st
                 "I");
     return true;
   }
-  RegistraLog(std::string(novo ? "Nao foi possivel inserir o estoque do produto ID: "
-                               : "Nao foi possivel atualizar o estoque do produto ID: ") +
-                  texto,
-              "E");
+  Recusa(std::string(novo ? "Nao foi possivel inserir o estoque do produto ID: "
+                          : "Nao foi possivel atualizar o estoque do produto ID: ") +
+             texto,
+         sku, kEventoProduto);
   return false;
 }
 
@@ -421,9 +425,9 @@ void TMagentoDravi::EnviaConfiguravel(const Exportacao& e) {
       for (const std::string& s : e.skus) lista += (lista.empty() ? "" : " - ") + s;
       RegistraLog("Produtos simples associados ao configuravel: (" + lista + ")", "I");
     } catch (const std::exception& ex) {
-      FalhaSoap("Erro na insercao do produto configuravel ID: " + std::to_string(id) + " SKU " +
-                    e.codAnt + " Erro: ",
-                ex);
+      RecusaSoap("Erro na insercao do produto configuravel ID: " + std::to_string(id) + " SKU " +
+                     e.codAnt + " Erro: ",
+                 ex, e.codAnt, kEventoProduto);
     }
   } else {
     if (FbExpDescProdutos) {
@@ -436,8 +440,9 @@ void TMagentoDravi::EnviaConfiguravel(const Exportacao& e) {
       FServer->catalogProductUpdate(FSessionID, texto, &dados, "", texto);
       RegistraLog("Produto configuravel atualizado ID: " + texto + " SKU: " + e.codAnt, "I");
     } catch (const std::exception& ex) {
-      FalhaSoap(
-          "Erro na alteracao do produto configuravel ID: " + texto + " SKU: " + e.codAnt + ":", ex);
+      RecusaSoap(
+          "Erro na alteracao do produto configuravel ID: " + texto + " SKU: " + e.codAnt + ":", ex,
+          e.codAnt, kEventoProduto);
     }
   }
   CopiasEmArquivo(false);

@@ -282,6 +282,12 @@ TEST_F(Dravi, ExportsOptionsAndProducts) {
   EXPECT_EQ(Valor("SELECT MD5 FROM PA_ITEN_001 WHERE CODIGO = '1001' AND COR = '001' AND "
                   "TAM = 'P'"),
             "");
+  EXPECT_EQ(ProdutosRecusados(), 5) << "each row whose stock call failed";
+  {
+    Conector c;
+    EXPECT_FALSE(c.Executa());
+  }
+  EXPECT_EQ(ProdutosRecusados(), 5) << "reported once while it stands";
   EXPECT_TRUE(std::filesystem::exists(home_->Programa() + "PROD_MAGENTO_DRAVI.XML"));
   EXPECT_TRUE(std::filesystem::exists(home_->Programa() + "LOGINREQ_MAGENTO_DRAVI.XML"));
   for (const std::string segredo : {magentosoapteste::kSessao, magentosoapteste::kChave}) {

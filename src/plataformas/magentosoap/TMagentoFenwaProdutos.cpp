@@ -166,11 +166,11 @@ void TMagentoFenwa::EnviaLinha(db::TJovQuery& q, Grupo& g) {
   try {
     if (!AtualizaProduto(id, std::move(dados))) {
       // Refused: the row stays unstamped and goes again next pass.
-      RegistraLog("Erro na alteração do produto : " + id + ": a loja recusou a alteração", "E");
+      Recusa("Erro na alteração do produto : " + id + ": a loja recusou a alteração", id, kEventoProduto);
       return;
     }
   } catch (const std::exception& e) {
-    FalhaSoap("Erro na alteração do produto : " + id + ": ", e);
+    RecusaSoap("Erro na alteração do produto : " + id + ": ", e, id, kEventoProduto);
     return;
   }
   RegistraLog("Produto Alterado: " + id, "I");
@@ -221,15 +221,16 @@ void TMagentoFenwa::AtualizaConfiguravel(const Grupo& g) {
   }
   try {
     if (!AtualizaProduto(id, std::move(dados))) {
-      RegistraLog("Erro na alteração do produto configurável : " + g.codAnt +
-                      ": a loja recusou a alteração",
-                  "E");
+      Recusa("Erro na alteração do produto configurável : " + g.codAnt +
+                 ": a loja recusou a alteração",
+             g.codAnt, kEventoProduto);
       return;
     }
     RegistraLog("Produto configurável atualizado SKU " + g.codAnt + " ID " + id + " Preço " +
                     rtl::FloatToStr(g.preco),
                 "I");
   } catch (const std::exception& e) {
-    FalhaSoap("Erro na alteração do produto configurável : " + g.codAnt + ": ", e);
+    RecusaSoap("Erro na alteração do produto configurável : " + g.codAnt + ": ", e, g.codAnt,
+               kEventoProduto);
   }
 }

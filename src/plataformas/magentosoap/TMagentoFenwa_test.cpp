@@ -249,6 +249,7 @@ TEST_P(FenwaPassagem, ImportsOrdersAndUpdatesLinkedProducts) {
   // The rows sold in the first pass have less stock now; the failed ones go again.
   std::sort(alterados.begin(), alterados.end());
   EXPECT_EQ(alterados, (std::vector<std::string>{"40001", "40002", "40003", "40004", "500"}));
+  EXPECT_EQ(ProdutosRecusados(), 2) << "the refused and the failed update, reported once";
 }
 
 CONECTOR_EM_TODAS_AS_BASES(FenwaPassagem);

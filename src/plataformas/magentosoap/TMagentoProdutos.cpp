@@ -202,7 +202,7 @@ void TMagento::EnviaLinha(data::ClientDataSet& linha, bool& enviado) {
         linha.Post();
         RegistraLog("Produto incluir " + sku, "I");
       } catch (const std::exception& e) {
-        FalhaSoap("Não foi possível incluir o produto " + sku + ". Exceção ", e);
+        RecusaSoap("Não foi possível incluir o produto " + sku + ". Exceção ", e, sku, kEventoProduto);
         return;
       }
     } else {
@@ -212,12 +212,12 @@ void TMagento::EnviaLinha(data::ClientDataSet& linha, bool& enviado) {
       linha.Post();
       try {
         if (!AlteraProduto(*id, DadosSimples(linha))) {
-          RegistraLog("Não foi possível alterar o produto " + sku + ". A loja recusou.", "E");
+          Recusa("Não foi possível alterar o produto " + sku + ". A loja recusou.", sku, kEventoProduto);
           return;
         }
         RegistraLog("Produto alterado " + sku, "I");
       } catch (const std::exception& e) {
-        FalhaSoap("Não foi possível alterar o produto " + sku + ". Exceção ", e);
+        RecusaSoap("Não foi possível alterar o produto " + sku + ". Exceção ", e, sku, kEventoProduto);
         return;
       }
     }
@@ -283,14 +283,16 @@ void TMagento::EnviaConfiguravel(const std::string& codigo, double total) {
       AlteraProduto(*id, std::move(dados));
       RegistraLog("Produto alterado " + codigo, "I");
     } catch (const std::exception& e) {
-      FalhaSoap("Não foi possível alterar o produto configurável " + codigo + ". Exceção ", e);
+      RecusaSoap("Não foi possível alterar o produto configurável " + codigo + ". Exceção ", e,
+                 codigo, kEventoProduto);
     }
   } else {
     try {
       CriaProduto("configurable", codigo, std::move(dados));
       RegistraLog("Produto inserido " + codigo, "I");
     } catch (const std::exception& e) {
-      FalhaSoap("Não foi possível incluir o produto configurável " + codigo + ". Exceção ", e);
+      RecusaSoap("Não foi possível incluir o produto configurável " + codigo + ". Exceção ", e,
+                 codigo, kEventoProduto);
     }
   }
 }

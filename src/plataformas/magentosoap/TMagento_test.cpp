@@ -267,6 +267,7 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
   EXPECT_TRUE(Membro("catalogProductAttributeAddOption", "attribute", antes).empty());
   EXPECT_EQ(Membro("catalogProductCreate", "sku", antes),
             (std::vector<std::string>{"\"2001-001-42\""}));
+  EXPECT_EQ(ProdutosRecusados(), 1) << "the refused product, reported once";
 }
 
 // Customers registered since the last pass: found by tax number and updated, or created,
