@@ -52,7 +52,7 @@ PedidoMapeado TADSomos::MapeiaPedido(const JsonNode& pedido) {
 }
 
 // The platform's customer; an order whose customer cannot be fetched is held (it would
-// otherwise take another order's customer). Each cause is reported once, not every pass.
+// otherwise take another order's customer). The failed request is the one report, once.
 JsonNode TADSomos::BuscaClienteAPI(const std::string& id) {
   const Falha falha{.chave = id,
                     .evento = "Busca de Cliente",
@@ -63,11 +63,11 @@ JsonNode TADSomos::BuscaClienteAPI(const std::string& id) {
   if (Envia(sessao, net::HttpMethod::Get,
             plataformas::Recurso("/customers/{id}").Segmento("id", id), nullptr, {200},
             falha) != Resultado::Aceito)
-    throw plataformas::PedidoIgnorado("cliente " + id + " nao encontrado na API");
+    throw plataformas::PedidoReportado("cliente " + id + " nao encontrado na API");
   const JsonNode cliente = sessao.JsonRetorno();
   if (!cliente.IsObject()) {
     FalhaExcecao(sessao, falha, "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno());
-    throw plataformas::PedidoIgnorado("cliente " + id + " ilegivel");
+    throw plataformas::PedidoReportado("cliente " + id + " ilegivel");
   }
   return cliente;
 }

@@ -113,10 +113,11 @@ TEST_F(ImportaPedidos, PagesOfFiftyAreReadWhileFull) {
 // An order whose customer or items cannot all be placed leaves nothing behind: no
 // reservation, no item, and never another order's customer. The other orders go on.
 TEST_F(ImportaPedidos, AnOrderIsWholeOrLeftForTheNextPass) {
+  // `retida`: the order's own failed event; a refused customer request is the one report.
   const struct {
     std::string nome;
     Pedido pedido;
-    int causas;
+    int retida;
   } casos[] = {
       {"unknown option",
        [] {
@@ -138,7 +139,7 @@ TEST_F(ImportaPedidos, AnOrderIsWholeOrLeftForTheNextPass) {
          p.cliente = R"({"customer_id":"404"})";
          return p;
        }(),
-       2},
+       0},
   };
   servidor_.On("GET", "/customers/404", {404, R"({"message":{"error":"not found"}})"});
   for (const auto& caso : casos) {
@@ -162,10 +163,10 @@ TEST_F(ImportaPedidos, AnOrderIsWholeOrLeftForTheNextPass) {
     int retido = 0;
     for (const auto& e : Eventos())
       retido += e.starts_with("Importacao de Pedidos|2|EC_5003|Pedido nao importado: ");
-    EXPECT_EQ(retido, 1) << caso.nome;
+    EXPECT_EQ(retido, caso.retida) << caso.nome;
     int falhas = 0;
     for (const auto& e : Eventos()) falhas += e.find("|2|") != std::string::npos;
-    EXPECT_EQ(falhas, caso.causas) << caso.nome;
+    EXPECT_EQ(falhas, 1) << caso.nome;
   }
   bool cliente = false;
   for (const auto& e : Eventos())

@@ -157,14 +157,15 @@ class ConectorRest : public TProcJovECommerce {
                  const FalhaDaPagina& falhas, std::vector<ItemLido>& itens,
                  Resultado* primeira = nullptr);
   // What a reported failure of page `pagina` leaves the list step: false on the first
-  // page; on a later one the pages read are kept (true) and the start date of the pass
-  // stays, so the pages not read are listed again.
+  // page; on a later one the pages read are kept (true). Either way the start date of the
+  // pass stays, so the pages not read are listed again.
   bool PaginaFalhou(int pagina);
 
   // ---- Orders into the client datasets ----
   // The platform's id of an order, matched against the ERP orders' PED_CLI ("id").
   virtual std::string ChavePedido(const integracao::JsonNode& pedido) const;
-  // Maps one order; raises PedidoIgnorado (or any exception) for one not to import.
+  // Maps one order; raises PedidoIgnorado (or any exception) for one not to import, or
+  // PedidoReportado when its own request already reported why.
   virtual PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido);
   // Reports an order that was not imported; the default logs an "E" line and a failed
   // "Importacao de Pedidos" event.

@@ -87,10 +87,10 @@ bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const Lis
 }
 
 bool ConectorRest::PaginaFalhou(int pagina) {
-  if (pagina == 1) return false;
-  // The pages read are kept; the start date stays so the rest is listed again.
+  // The start date stays so the pages not read are listed again, every one of them when
+  // the first failed (a step that goes on without the list must not move it either).
   MantemNaJanela(0);
-  return true;
+  return pagina != 1;
 }
 
 std::string ConectorRest::ChavePedido(const integracao::JsonNode& pedido) const {
@@ -166,6 +166,8 @@ bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
         continue;
       }
       AnexaPedido(mapeado);
+    } catch (const PedidoReportado&) {
+      MantemNaJanela(0);
     } catch (const PedidoIgnorado& e) {
       MantemNaJanela(0);
       IgnoraPedido(chave, e.what());

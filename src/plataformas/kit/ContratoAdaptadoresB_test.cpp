@@ -34,7 +34,31 @@ int Envios(Loja& loja, const std::string& metodo, const std::string& caminho) {
   return n;
 }
 
-// ---- Shopify: one page of orders with the customer inside, items by variant id ----
+// Requests of `metodo` to paths starting with `inicio`.
+int EnviosSob(Loja& loja, const std::string& metodo, const std::string& inicio) {
+  int n = 0;
+  for (const auto& r : loja.Servidor().Requests())
+    n += r.method == metodo && r.path.rfind(inicio, 0) == 0;
+  return n;
+}
+
+// An order list asked page by page: each page's body as `corpo` makes it, the last page
+// refused when `falha`, then `fim` for any page past them.
+template <class Corpo>
+void ListaPorPaginas(Loja& loja, const std::string& caminho,
+                     const std::vector<std::vector<Pedido>>& paginas, bool falha,
+                     const std::string& fim, Corpo corpo) {
+  std::vector<fakes::CannedReply> r;
+  for (std::size_t i = 0; i < paginas.size(); ++i)
+    r.emplace_back(falha && i + 1 == paginas.size()
+                       ? fakes::CannedReply(500, R"({"message":"Internal Server Error"})")
+                       : fakes::CannedReply(200, corpo(paginas[i])));
+  r.emplace_back(200, fim);
+  loja.Servidor().OnSequence("GET", caminho, r);
+}
+
+// ---- Shopify: order pages linked by the reply's "Link" header, the customer inside each
+// order, items by variant id ----
 class Shopify_ : public AdaptadorDe<TShopify> {
  public:
   void Prepara(Loja& loja) const override {
@@ -44,6 +68,68 @@ class Shopify_ : public AdaptadorDe<TShopify> {
     Lista(loja, {});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    loja.Servidor().On("GET", Api("/orders.json"), {200, Pagina(pedidos)});
+  }
+  // The linked variants are updated: variant 40005 refused or accepted, everything else
+  // accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    const fakes::CannedReply aceita(200, R"({"variant":{"inventory_item_id":50009}})");
+    Catalogo(loja, recusa ? fakes::CannedReply(422, R"({"errors":{"price":["recusado"]}})")
+                          : aceita,
+             {200, "{}"});
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
+  // The linked variants accepted, their stock levels refused or accepted.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    Catalogo(loja, {200, R"({"variant":{"inventory_item_id":50009}})"},
+             recusa ? fakes::CannedReply(422, R"({"errors":["Inventory item not stocked"]})")
+                    : fakes::CannedReply(200, "{}"));
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override {
+    return Envios(loja, "POST", Api("/inventory_levels/set.json"));
+  }
+  // Pages follow the "Link" header whatever their size: two orders make a page.
+  int PedidosPorPagina() const override { return 2; }
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    std::vector<fakes::CannedReply> r;
+    for (std::size_t i = 0; i < paginas.size(); ++i) {
+      const bool ultima = i + 1 == paginas.size();
+      if (falha && ultima) {
+        r.emplace_back(500, R"({"errors":"Internal Server Error"})");
+        continue;
+      }
+      r.emplace_back(200, Pagina(paginas[i]));
+      if (!ultima)
+        r.back().WithHeader("Link", "<" + loja.Base() + Api("/orders.json") +
+                                        "?limit=250&page_info=p" + std::to_string(i + 2) +
+                                        ">; rel=\"next\"");
+    }
+    loja.Servidor().OnSequence("GET", Api("/orders.json"), r);
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api("/orders.json"),
+                       {200, R"({"errors":"[API] Invalid API key or access token"})"});
+    return true;
+  }
+
+ private:
+  // Products on, the variants' updates answered `variante` (40005) or accepted (the
+  // others), their stock levels answered `estoque`.
+  static void Catalogo(Loja& loja, const fakes::CannedReply& variante,
+                       const fakes::CannedReply& estoque) {
+    shopifyteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(shopifyteste::Configuracao(loja.Base(), o));
+    auto& s = loja.Servidor();
+    s.On("GET", Api("/variants/{id}.json"), {200, R"({"variant":{"product_id":30001}})"});
+    s.On("PUT", Api("/products/{id}.json"), {200, R"({"product":{"id":30001}})"});
+    s.On("POST", Api("/inventory_levels/set.json"), estoque);
+    s.On("PUT", Api("/variants/{id}.json"), {200, R"({"variant":{"inventory_item_id":50009}})"});
+    s.On("PUT", Exportada(), variante);
+  }
+  static std::string Pagina(const std::vector<Pedido>& pedidos) {
     const Json modelo = Json::parse(shopifyteste::Arquivo("orders_page1.json"))["orders"][1];
     Json lista = Json::array();
     for (const Pedido& p : pedidos) {
@@ -55,26 +141,8 @@ class Shopify_ : public AdaptadorDe<TShopify> {
                                           Item(p.numero * 10 + 1, SegundoId(p))});
       lista.push_back(pedido);
     }
-    loja.Servidor().On("GET", Api("/orders.json"), {200, Json({{"orders", lista}}).dump()});
+    return Json({{"orders", lista}}).dump();
   }
-  // The linked variants are updated: variant 40005 refused or accepted, everything else
-  // accepted.
-  void Exporta(Loja& loja, bool recusa) const override {
-    shopifyteste::Opcoes o;
-    o.produtos = "S";
-    loja.Configura(shopifyteste::Configuracao(loja.Base(), o));
-    auto& s = loja.Servidor();
-    s.On("GET", Api("/variants/{id}.json"), {200, R"({"variant":{"product_id":30001}})"});
-    s.On("PUT", Api("/products/{id}.json"), {200, R"({"product":{"id":30001}})"});
-    s.On("POST", Api("/inventory_levels/set.json"), {200, "{}"});
-    const fakes::CannedReply aceita(200, R"({"variant":{"inventory_item_id":50009}})");
-    s.On("PUT", Api("/variants/{id}.json"), aceita);
-    s.On("PUT", Exportada(),
-         recusa ? fakes::CannedReply(422, R"({"errors":{"price":["recusado"]}})") : aceita);
-  }
-  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
-
- private:
   static Json Item(int id, const std::string& variante) {
     return {{"id", id},
             {"variant_id", std::stoll(variante)},
@@ -88,7 +156,7 @@ class Shopify_ : public AdaptadorDe<TShopify> {
   static std::string Api(const std::string& recurso) { return shopifyteste::kApi + recurso; }
 };
 
-// ---- VTEX: a list of order ids, each order asked on its own, items by SKU id ----
+// ---- VTEX: pages of order ids, each order asked on its own, items by SKU id ----
 class VTex_ : public AdaptadorDe<TVTex> {
  public:
   void Prepara(Loja& loja) const override {
@@ -101,6 +169,51 @@ class VTex_ : public AdaptadorDe<TVTex> {
     Lista(loja, {});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    loja.Servidor().On("GET", Api("/oms/pvt/orders"), {200, Pagina(loja, pedidos)});
+  }
+  // The linked SKUs are updated: SKU 40005 refused or accepted, everything else accepted.
+  void Exporta(Loja& loja, bool recusa) const override {
+    Catalogo(loja);
+    const fakes::CannedReply aceita(200, R"({"Id": 40005})");
+    loja.Servidor().On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), aceita);
+    loja.Servidor().On(
+        "PUT", Exportada(),
+        recusa ? fakes::CannedReply(500, R"({"Message":"recusado"})") : aceita);
+  }
+  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
+  // The linked SKUs and their prices accepted, their stock refused or accepted.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    Catalogo(loja);
+    loja.Servidor().On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), {200, R"({"Id": 40005})"});
+    loja.Servidor().On("PUT", Api("/logistics/pvt/inventory/skus/{id}/warehouses/{w}"),
+                       recusa ? fakes::CannedReply(503, R"({"error":"unavailable"})")
+                              : fakes::CannedReply(200, ""));
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override {
+    return EnviosSob(loja, "PUT", Api("/logistics/pvt/inventory/skus/"));
+  }
+  int PedidosPorPagina() const override { return 100; }  // the connector's page size
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    ListaPorPaginas(loja, Api("/oms/pvt/orders"), paginas, falha, R"({"list":[]})",
+                    [&loja](const std::vector<Pedido>& p) { return Pagina(loja, p); });
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api("/oms/pvt/orders"),
+                       {200, R"({"error":{"code":"1","message":"Access denied"}})"});
+    return true;
+  }
+
+ private:
+  static void Catalogo(Loja& loja) {
+    vtexteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(vtexteste::Configuracao(loja.Base(), o));
+    vtexteste::RotasCatalogo(loja.Servidor());
+  }
+  // Each order's own reply; the list page of their ids.
+  static std::string Pagina(Loja& loja, const std::vector<Pedido>& pedidos) {
     const Json modelo = Json::parse(vtexteste::Arquivo("order_1002-01.json"));
     Json lista = Json::array();
     for (const Pedido& p : pedidos) {
@@ -111,23 +224,8 @@ class VTex_ : public AdaptadorDe<TVTex> {
       loja.Servidor().On("GET", Api("/oms/pvt/orders/" + id), {200, pedido.dump()});
       lista.push_back({{"orderId", id}});
     }
-    loja.Servidor().On("GET", Api("/oms/pvt/orders"), {200, Json({{"list", lista}}).dump()});
+    return Json({{"list", lista}}).dump();
   }
-  // The linked SKUs are updated: SKU 40005 refused or accepted, everything else accepted.
-  void Exporta(Loja& loja, bool recusa) const override {
-    vtexteste::Opcoes o;
-    o.produtos = "S";
-    loja.Configura(vtexteste::Configuracao(loja.Base(), o));
-    vtexteste::RotasCatalogo(loja.Servidor());
-    const fakes::CannedReply aceita(200, R"({"Id": 40005})");
-    loja.Servidor().On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), aceita);
-    loja.Servidor().On(
-        "PUT", Exportada(),
-        recusa ? fakes::CannedReply(500, R"({"Message":"recusado"})") : aceita);
-  }
-  int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
-
- private:
   static Json Item(const std::string& sku) {
     return {{"id", sku}, {"quantity", 1}, {"price", 4990}, {"sellingPrice", 4990}};
   }
@@ -137,7 +235,7 @@ class VTex_ : public AdaptadorDe<TVTex> {
   static std::string Api(const std::string& recurso) { return vtexteste::kApi + recurso; }
 };
 
-// ---- Tray Corp: one page of orders with the buyer inside, items by variant id ----
+// ---- Tray Corp: pages of orders with the buyer inside, items by variant id ----
 class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
  public:
   void Prepara(Loja& loja) const override {
@@ -149,11 +247,7 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
     Lista(loja, {});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    Json lista = Json::array();
-    for (const Pedido& p : pedidos)
-      lista.push_back(traycorpteste::Pedido(p.numero, "390.533.447-05", 3, "Sédex",
-                                            {40001, std::stoi(SegundoId(p))}));
-    loja.Servidor().On("GET", Api("/pedidos"), {200, lista.dump()});
+    loja.Servidor().On("GET", Api("/pedidos"), {200, Pagina(pedidos)});
   }
   // The linked variants of product 1001 (the one product with store texts) are updated:
   // 40003 (1001-002-M, in no order) refused or accepted, everything else accepted.
@@ -169,12 +263,29 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
   int EnviosExportados(Loja& loja) const override {
     return Envios(loja, "PUT", Api("/produtos/40003"));
   }
+  int PedidosPorPagina() const override { return 50; }  // the connector's page size
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    ListaPorPaginas(loja, Api("/pedidos"), paginas, falha, "[]", &Pagina);
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api("/pedidos"),
+                       {200, R"({"message":"Authorization has been denied for this request."})"});
+    return true;
+  }
 
  private:
+  static std::string Pagina(const std::vector<Pedido>& pedidos) {
+    Json lista = Json::array();
+    for (const Pedido& p : pedidos)
+      lista.push_back(traycorpteste::Pedido(p.numero, "390.533.447-05", 3, "Sédex",
+                                            {40001, std::stoi(SegundoId(p))}));
+    return lista.dump();
+  }
   static std::string Api(const std::string& recurso) { return traycorpteste::kApi + recurso; }
 };
 
-// ---- Magazord: a list of order codes, each order, its payments and its buyer asked apart,
+// ---- Magazord: pages of order codes, each order, its payments and its buyer asked apart,
 // items by SKU ----
 class Magazord_ : public AdaptadorDe<TMagazord> {
  public:
@@ -186,23 +297,7 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
     Lista(loja, {});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    const Json modelo = Json::parse(magazordteste::kPedidoP100);
-    Json codigos = Json::array();
-    for (const Pedido& p : pedidos) {
-      const std::string codigo = std::to_string(p.numero);
-      Json pedido = modelo;
-      pedido["data"]["codigo"] = codigo;
-      Json& itens = pedido["data"]["arrayPedidoRastreio"][0]["pedidoItem"];
-      Json segundo = itens[0];
-      segundo["produtoDerivacaoCodigo"] = SegundoSku(p);
-      itens.push_back(segundo);
-      loja.Servidor().On("GET", Api("/v2/site/pedido/" + codigo), {200, pedido.dump()});
-      loja.Servidor().On("GET", Api("/v2/site/pedido/" + codigo + "/payments"),
-                         {200, magazordteste::kCartao3x});
-      codigos.push_back({{"codigo", codigo}});
-    }
-    loja.Servidor().On("GET", Api("/v2/site/pedido"),
-                       {200, Json({{"data", {{"items", codigos}}}}).dump()});
+    loja.Servidor().On("GET", Api("/v2/site/pedido"), {200, Pagina(loja, pedidos)});
   }
   // The stock export of product 2001: each row's stock refused or accepted.
   void Exporta(Loja& loja, bool recusa) const override {
@@ -215,8 +310,60 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
   int EnviosExportados(Loja& loja) const override {
     return Envios(loja, "POST", Api("/v1/estoque"));
   }
+  // Buyer 56 is the one whose reply cannot be read.
+  bool ClientePedido() const override { return true; }
+  // The stock and price export of product 2001 with the price tables: each row's stock
+  // accepted, its price refused or accepted.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    loja.Sql(kColecaoExportada);
+    loja.Sql("UPDATE REGIAO_001 SET ID_ECOM = '12' WHERE REGIAO = '01'");
+    magazordteste::Opcoes o = Opcoes("S");
+    o.precos = "S";
+    loja.Configura(SoColecaoExportada(magazordteste::Configuracao(loja.Base(), o)));
+    loja.Servidor().On("POST", Api("/v1/estoque"), {200, R"({"status":"ok"})"});
+    loja.Servidor().On("POST", Api("/v1/preco"),
+                       recusa ? fakes::CannedReply(400, R"({"mensagem":"Tabela inexistente"})")
+                              : fakes::CannedReply(200, R"({"status":"ok"})"));
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override { return Envios(loja, "POST", Api("/v1/preco")); }
+  int PedidosPorPagina() const override { return 100; }  // the connector's page size
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    ListaPorPaginas(loja, Api("/v2/site/pedido"), paginas, falha, Pagina(loja, {}),
+                    [&loja](const std::vector<Pedido>& p) { return Pagina(loja, p); });
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api("/v2/site/pedido"),
+                       {200, R"({"status":"error","message":"Token de acesso invalido"})"});
+    return true;
+  }
 
  private:
+  // Each order's own replies; the list page of their codes.
+  static std::string Pagina(Loja& loja, const std::vector<Pedido>& pedidos) {
+    const Json modelo = Json::parse(magazordteste::kPedidoP100);
+    Json codigos = Json::array();
+    bool ilegivel = false;
+    for (const Pedido& p : pedidos) {
+      const std::string codigo = std::to_string(p.numero);
+      Json pedido = modelo;
+      pedido["data"]["codigo"] = codigo;
+      if (p.clienteIlegivel) pedido["data"]["pessoaId"] = 56;
+      ilegivel = ilegivel || p.clienteIlegivel;
+      Json& itens = pedido["data"]["arrayPedidoRastreio"][0]["pedidoItem"];
+      Json segundo = itens[0];
+      segundo["produtoDerivacaoCodigo"] = SegundoSku(p);
+      itens.push_back(segundo);
+      loja.Servidor().On("GET", Api("/v2/site/pedido/" + codigo), {200, pedido.dump()});
+      loja.Servidor().On("GET", Api("/v2/site/pedido/" + codigo + "/payments"),
+                         {200, magazordteste::kCartao3x});
+      codigos.push_back({{"codigo", codigo}});
+    }
+    loja.Servidor().On("GET", Api("/v2/site/pessoa/56"),
+                       {200, ilegivel ? "<html>Service Unavailable</html>" : magazordteste::kPessoa55});
+    return Json({{"data", {{"items", codigos}}}}).dump();
+  }
   // The orders are of 5 March 2024: listed while their date is in the window.
   static magazordteste::Opcoes Opcoes(const std::string& produtos) {
     magazordteste::Opcoes o;
@@ -227,7 +374,7 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
   static std::string Api(const std::string& recurso) { return magazordteste::kApi + recurso; }
 };
 
-// ---- Neomode: the seller's orders with the buyer inside, items by SKU ----
+// ---- Neomode: pages of the seller's orders with the buyer inside, items by SKU ----
 class Neomode_ : public AdaptadorDe<TNeomode> {
  public:
   void Prepara(Loja& loja) const override {
@@ -237,33 +384,59 @@ class Neomode_ : public AdaptadorDe<TNeomode> {
     loja.Configura(neomodeteste::Configuracao(loja.Base(), {}));
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    Json lista = Json::array();
-    for (const Pedido& p : pedidos)
-      lista.push_back(neomodeteste::Pedido(std::to_string(p.numero), "390.533.447-05",
-                                           {"1001-001-P", SegundoSku(p)}));
-    loja.Servidor().On("GET", Api(neomodeteste::kPedidos), {200, lista.dump()});
+    loja.Servidor().On("GET", Api(neomodeteste::kPedidos), {200, Pagina(pedidos)});
   }
   // Product 2001 refused or accepted; its prices and stock accepted.
   void Exporta(Loja& loja, bool recusa) const override {
-    loja.Sql(kColecaoExportada);
-    neomodeteste::Opcoes o;
-    o.produtos = "S";
-    loja.Configura(SoColecaoExportada(neomodeteste::Configuracao(loja.Base(), o)));
+    Catalogo(loja);
     for (const char* r : {kPrecos, kEstoques}) loja.Servidor().On("PUT", Api(r), {204, ""});
     loja.Servidor().On("PUT", Api(kProdutos),
                        recusa ? fakes::CannedReply(400, R"({"message":"categoria"})")
                               : fakes::CannedReply(204, ""));
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Api(kProdutos)); }
+  // Product 2001 and its prices accepted, its stock refused or accepted.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    Catalogo(loja);
+    for (const char* r : {kProdutos, kPrecos}) loja.Servidor().On("PUT", Api(r), {204, ""});
+    loja.Servidor().On("PUT", Api(kEstoques),
+                       recusa ? fakes::CannedReply(503, R"({"message":"indisponivel"})")
+                              : fakes::CannedReply(204, ""));
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override { return Envios(loja, "PUT", Api(kEstoques)); }
+  int PedidosPorPagina() const override { return 100; }  // the connector's page size
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    ListaPorPaginas(loja, Api(neomodeteste::kPedidos), paginas, falha, "[]", &Pagina);
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api(neomodeteste::kPedidos),
+                       {200, R"({"errors":[{"message":"Seller not found"}]})"});
+    return true;
+  }
 
  private:
+  static void Catalogo(Loja& loja) {
+    loja.Sql(kColecaoExportada);
+    neomodeteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(SoColecaoExportada(neomodeteste::Configuracao(loja.Base(), o)));
+  }
+  static std::string Pagina(const std::vector<Pedido>& pedidos) {
+    Json lista = Json::array();
+    for (const Pedido& p : pedidos)
+      lista.push_back(neomodeteste::Pedido(std::to_string(p.numero), "390.533.447-05",
+                                           {"1001-001-P", SegundoSku(p)}));
+    return lista.dump();
+  }
   static constexpr const char* kProdutos = "/cp/management/catalog/products";
   static constexpr const char* kPrecos = "/cp/management/catalog/prices";
   static constexpr const char* kEstoques = "/cp/management/catalog/skus/stocks/batch";
   static std::string Api(const std::string& recurso) { return neomodeteste::kApi + recurso; }
 };
 
-// ---- Adsomos: one page of orders, the customer asked apart, items by the option value id
+// ---- Adsomos: pages of orders, the customer asked apart, items by the option value id
 // of their batch (701, 702; 799 is no batch of the ERP) ----
 class Adsomos_ : public AdaptadorDe<TADSomos> {
  public:
@@ -276,28 +449,68 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
     Lista(loja, {});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    std::vector<adsomosteste::Pedido> lista;
-    for (const Pedido& p : pedidos) {
-      adsomosteste::Pedido& pedido = lista.emplace_back();
-      pedido.id = std::to_string(p.numero);
-      pedido.opcoes = {"701", p.desconhecido ? "799" : "702"};
-    }
-    loja.Servidor().On("GET", "/orders", {200, adsomosteste::Lista(lista)});
+    // Customer 78 is the one whose reply cannot be read.
+    bool ilegivel = false;
+    for (const Pedido& p : pedidos) ilegivel = ilegivel || p.clienteIlegivel;
+    loja.Servidor().On("GET", "/customers/78", {200, ilegivel ? "[]" : adsomosteste::kCliente});
+    loja.Servidor().On("GET", "/orders", {200, Pagina(pedidos)});
   }
   // Product 2001-001 is new to the platform: its creation is refused or accepted.
   void Exporta(Loja& loja, bool recusa) const override {
-    loja.Sql(kColecaoExportada);
-    loja.Configura(
-        SoColecaoExportada(adsomosteste::Configuracao(loja.Base(), "", "N", "N", "S")));
+    Catalogo(loja);
     loja.Servidor().On("GET", "/options/{id}/products", {200, "[]"});
     loja.Servidor().On("POST", "/products",
                        recusa ? fakes::CannedReply(500, R"({"message":"recusado"})")
                               : fakes::CannedReply(201, R"({"product_id":56})"));
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "POST", "/products"); }
+  bool ClientePedido() const override { return true; }
+  // Product 2001-001 is product 57 of the platform, with wholesale prices (VEN 190 "S"):
+  // the product accepted, its wholesale price refused or accepted.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    Catalogo(loja);
+    loja.Sql("UPDATE EMP_PARAM SET VALOR = 'S' WHERE CODIGO = 190 AND TIPO = 'VEN'");
+    loja.Sql("UPDATE TABPRECO_001 SET PRECO_07 = 139.9, QTDE_MIN = 3 WHERE CODIGO = '2001'");
+    auto& s = loja.Servidor();
+    s.On("GET", "/options/{id}/products", {200, R"([{"product_id":57}])"});
+    s.On("PUT", "/products/{id}", {200, "{}"});
+    s.On("GET", "/products/{id}/price/differentiated", {200, "[]"});
+    s.On("POST", kAtacado, recusa ? fakes::CannedReply(500, R"({"message":"recusado"})")
+                                  : fakes::CannedReply(201, "{}"));
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override { return Envios(loja, "POST", kAtacado); }
+  int PedidosPorPagina() const override { return 50; }  // the connector's page size
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    ListaPorPaginas(loja, "/orders", paginas, falha, "[]", &Pagina);
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", "/orders", {200, R"({"error":"Token invalido"})"});
+    return true;
+  }
+
+ private:
+  static constexpr const char* kAtacado = "/products/57/price/differentiated";
+  static void Catalogo(Loja& loja) {
+    loja.Sql(kColecaoExportada);
+    loja.Configura(
+        SoColecaoExportada(adsomosteste::Configuracao(loja.Base(), "", "N", "N", "S")));
+  }
+  static std::string Pagina(const std::vector<Pedido>& pedidos) {
+    std::vector<adsomosteste::Pedido> lista;
+    for (const Pedido& p : pedidos) {
+      adsomosteste::Pedido& pedido = lista.emplace_back();
+      pedido.id = std::to_string(p.numero);
+      pedido.opcoes = {"701", p.desconhecido ? "799" : "702"};
+      if (p.clienteIlegivel) pedido.cliente = R"({"customer_id":"78"})";
+    }
+    return adsomosteste::Lista(lista);
+  }
 };
 
-// ---- Ideris: a page of order ids, each order's detail asked apart, items by SKU ----
+// ---- Ideris: pages of order ids, each order's detail (with its buyer) asked apart, items
+// by SKU ----
 class Ideris_ : public AdaptadorDe<TIderis> {
  public:
   void Prepara(Loja& loja) const override {
@@ -306,15 +519,7 @@ class Ideris_ : public AdaptadorDe<TIderis> {
     loja.Configura(ideristeste::Configuracao(loja.Base(), {}));
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    std::vector<std::string> ids;
-    for (const Pedido& p : pedidos) {
-      ideristeste::Pedido pedido{.id = std::to_string(p.numero)};
-      pedido.skus = {"1001-001-P", SegundoSku(p)};
-      loja.Servidor().On("GET", Api("/Pedido/" + pedido.id),
-                         {200, ideristeste::Detalhe(pedido).dump()});
-      ids.push_back(pedido.id);
-    }
-    loja.Servidor().On("GET", Api("/ListaPedido"), {200, ideristeste::Pagina(ids)});
+    loja.Servidor().On("GET", Api("/ListaPedido"), {200, Pagina(loja, pedidos)});
   }
   // The stock export of product 2001: each row's stock refused or accepted.
   void Exporta(Loja& loja, bool recusa) const override {
@@ -327,8 +532,31 @@ class Ideris_ : public AdaptadorDe<TIderis> {
                               : fakes::CannedReply(200, R"({"result":"ok"})"));
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Api("/Produto")); }
+  int PedidosPorPagina() const override { return 50; }  // the connector's page size
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    ListaPorPaginas(loja, Api("/ListaPedido"), paginas, falha, ideristeste::Pagina({}),
+                    [&loja](const std::vector<Pedido>& p) { return Pagina(loja, p); });
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", Api("/ListaPedido"),
+                       {200, R"({"message":"Token expirado","result":null})"});
+    return true;
+  }
 
  private:
+  // Each order's own detail; the list page of their ids.
+  static std::string Pagina(Loja& loja, const std::vector<Pedido>& pedidos) {
+    std::vector<std::string> ids;
+    for (const Pedido& p : pedidos) {
+      ideristeste::Pedido pedido{.id = std::to_string(p.numero)};
+      pedido.skus = {"1001-001-P", SegundoSku(p)};
+      loja.Servidor().On("GET", Api("/Pedido/" + pedido.id),
+                         {200, ideristeste::Detalhe(pedido).dump()});
+      ids.push_back(pedido.id);
+    }
+    return ideristeste::Pagina(ids);
+  }
   static std::string Api(const std::string& recurso) { return ideristeste::kApi + recurso; }
 };
 

@@ -68,4 +68,11 @@ class PedidoIgnorado : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised by a mapping whose own request already reported why the order cannot be mapped
+// (once, keyed by what failed): the order is held without another report.
+class PedidoReportado : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 }  // namespace plataformas

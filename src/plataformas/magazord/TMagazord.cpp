@@ -114,10 +114,12 @@ std::shared_ptr<const integracao::JsonDocument> TMagazord::BuscaPedidoAPI(
 }
 
 std::shared_ptr<const integracao::JsonDocument> TMagazord::BuscaClienteAPI(const std::string& id) {
+  // Its order is held and the buyer asked again every pass: reported once.
   const Falha retorno{.chave = id,
                       .evento = "Busca de Cliente",
                       .log = "Não foi possível buscar o cliente ID " + id + "na API.",
-                      .descricao = "Nao foi possivel buscar o cliente na API."};
+                      .descricao = "Nao foi possivel buscar o cliente na API.",
+                      .umaVez = true};
   Falha excecao = retorno;
   excecao.log = "Não foi possível buscar o cliente ID " + id + " na API.";
   return BuscaRegistro(plataformas::Recurso("/v2/site/pessoa/{id}")

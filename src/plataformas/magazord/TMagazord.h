@@ -80,7 +80,7 @@ class TMagazord : public plataformas::ConectorRest {
   bool ParametrosEstoque();
   void ExportaLinha(plataformas::SessaoRest& sessao, db::TJovQuery& query,
                     plataformas::ExportaProdutos& exporta, const std::string& sku);
-  void EnviaPreco(plataformas::SessaoRest& sessao, db::TJovQuery& query, const std::string& sku);
+  bool EnviaPreco(plataformas::SessaoRest& sessao, db::TJovQuery& query, const std::string& sku);
   std::string SKU(const std::string& codigo, const std::string& cor, const std::string& tam) const;
 
   std::vector<plataformas::ItemLido> FPedidosLidos;

@@ -120,7 +120,8 @@ bool TMagazord::EnviaEstoque() {
   return true;
 }
 
-// One row: when its figures changed, the stock, and the price whatever the stock send gave.
+// One row: when its figures changed, the stock, and the price whatever the stock send gave;
+// the row is stamped when both were accepted.
 void TMagazord::ExportaLinha(SessaoRest& sessao, db::TJovQuery& q,
                              plataformas::ExportaProdutos& exporta, const std::string& sku) {
   try {
@@ -143,18 +144,22 @@ void TMagazord::ExportaLinha(SessaoRest& sessao, db::TJovQuery& q,
                       .log = "Não foi possível atualizar o estoque do produto SKU " + sku + ".",
                       .descricao = "Nao foi possivel atualizar o estoque do produto na API.",
                       .dump = "AtualizaEstoque_" + sku};
-    if (Requisita(sessao, net::HttpMethod::Post, "/v1/estoque", &corpo, {200}, falha)) {
+    const bool estoqueAceito =
+        Requisita(sessao, net::HttpMethod::Post, "/v1/estoque", &corpo, {200}, falha);
+    if (estoqueAceito) {
       const std::string texto = rtl::FloatToStr(estoque);
       Sucesso("Estoque integrado do produto SKU " + sku + " Estoque " + texto, sku,
               "Atualiza Estoque", "Estoque integrado no produto da API. Estoque: " + texto);
-      integracao::VinculoProduto vinculo;
-      vinculo.codigo = Campo(q, "CODIGO");
-      vinculo.cor = Campo(q, "COR");
-      vinculo.tam = Campo(q, "TAM");
-      vinculo.md5 = md5;
-      exporta.Carimba(vinculo);
     }
-    if (FbExpTabPrecos) EnviaPreco(sessao, q, sku);
+    const bool precoAceito = !FbExpTabPrecos || EnviaPreco(sessao, q, sku);
+    // Stamped once stock and price both went in: otherwise the row is sent again.
+    if (!estoqueAceito || !precoAceito) return;
+    integracao::VinculoProduto vinculo;
+    vinculo.codigo = Campo(q, "CODIGO");
+    vinculo.cor = Campo(q, "COR");
+    vinculo.tam = Campo(q, "TAM");
+    vinculo.md5 = md5;
+    exporta.Carimba(vinculo);
   } catch (const std::exception& e) {
     FalhaExcecao(sessao,
                  {.chave = sku,
@@ -165,8 +170,8 @@ void TMagazord::ExportaLinha(SessaoRest& sessao, db::TJovQuery& q,
   }
 }
 
-// The price of the row's region, as a list of one.
-void TMagazord::EnviaPreco(SessaoRest& sessao, db::TJovQuery& q, const std::string& sku) {
+// The price of the row's region, as a list of one; true when the store accepted it.
+bool TMagazord::EnviaPreco(SessaoRest& sessao, db::TJovQuery& q, const std::string& sku) {
   const std::string regiao = rtl::Trim(Campo(q, "ID_ECOM_REGIAO"));
   if (regiao.empty())
     throw std::runtime_error("A tabela de preço não tem o ID da API (REGIAO.ID_ECOM)");
@@ -181,10 +186,11 @@ void TMagazord::EnviaPreco(SessaoRest& sessao, db::TJovQuery& q, const std::stri
                     .log = "Não possível atualizar o preço do produto SKU " + sku + ".",
                     .descricao = "Nao foi possivel atualizar o preco do produto na API.",
                     .dump = "AtualizaPreco_" + sku};
-  if (!Requisita(sessao, net::HttpMethod::Post, "/v1/preco", &corpo, {200}, falha)) return;
+  if (!Requisita(sessao, net::HttpMethod::Post, "/v1/preco", &corpo, {200}, falha)) return false;
   const std::string texto = rtl::FloatToStr(preco);
   Sucesso("Preco integrado do produto SKU " + sku + " Preco " + texto, sku, "Atualiza Preco",
           "Preco integrado no produto na API. Preco: " + texto);
+  return true;
 }
 
 // One row per item (code, colour, size) with its raw quantities: on hand in the selected

@@ -187,12 +187,16 @@ TEST_F(PrecoMagazord, ARefusedSendIsReportedAndOnlyAnAcceptedStockIsStamped) {
   for (const auto& d : Dumps()) dump = dump || d.rfind("AtualizaEstoque_1001-001-P_", 0) == 0;
   EXPECT_TRUE(dump);
 
-  // Stock taken, price refused: the MD5 is stored and the price waits for a change.
+  // Stock taken, price refused: the MD5 stays, and stock and price go again next pass.
   servidor_.On("POST", Api("/v1/estoque"), {200, "{}"});
   servidor_.On("POST", Api("/v1/preco"), {500, "erro"});
   ASSERT_TRUE(Exporta());
-  EXPECT_EQ(MD5("P").size(), 32u);
+  EXPECT_EQ(MD5("P"), "<null>");
   EXPECT_EQ(ComecaCom("E Não possível atualizar o preço do produto SKU "), 5);
+  servidor_.On("POST", Api("/v1/preco"), {200, "{}"});
+  ASSERT_TRUE(Exporta());
+  EXPECT_EQ(Precos().size(), 5u);
+  EXPECT_EQ(MD5("P").size(), 32u);
   ASSERT_TRUE(Exporta());
   EXPECT_TRUE(Requisicoes("POST").empty());
 }
