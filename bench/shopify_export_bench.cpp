@@ -1,10 +1,16 @@
 // An unchanged catalogue of 20,000 item rows (2,000 products, 2 colours x 5 sizes): after a
-// first pass has sent and stamped every row, a pass of the Shopify products export must
-// send nothing and cost at most 1.5 times the bare export query on the same database.
+// first pass has sent and stamped every row, a whole Shopify pass (from its start to its
+// end, the pause between requests off, an empty order list) must send no export request
+// and cost at most 1.2 times the bare export query on the same database. The products
+// export step alone is printed beside it.
 //
-//   bench_shopify_export [pg]    Firebird embedded by default; "pg" uses JOV_TEST_PG_*
+//   bench_shopify_export [pg|fb|embedded [products]]
+//     embedded (Firebird embedded) by default; "pg" and "fb" use the servers of
+//     JOV_TEST_PG_* and JOV_TEST_FB_* (tools/test-servers.sh)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,7 +28,6 @@ namespace {
 using Relogio = std::chrono::steady_clock;
 
 const char* const kApi = "/admin/api/2024-01";
-const int kProdutos = 2000;
 const char* const kCores[] = {"001", "002"};
 const char* const kTamanhos[] = {"PP", "P", "M", "G", "GG"};
 
@@ -48,7 +53,7 @@ void Executa(db::TJovDatabase& conexao, const std::string& sql) {
   q.ExecSQL();
 }
 
-void Catalogo(db::TJovDatabase& conexao) {
+void Catalogo(db::TJovDatabase& conexao, int produtos) {
   Executa(conexao, "DELETE FROM PA_ITEN_001");
   Executa(conexao, "DELETE FROM TABPRECO_001");
   Executa(conexao, "DELETE FROM PRODUTO_001");
@@ -66,7 +71,7 @@ void Catalogo(db::TJovDatabase& conexao) {
   item.SQL().SetText(
       "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) "
       "VALUES (:CODIGO, :COR, :TAM, '01', 'S', :QTDE)");
-  for (int p = 0; p < kProdutos; ++p) {
+  for (int p = 0; p < produtos; ++p) {
     const std::string codigo = "P" + std::to_string(10000 + p);
     produto.ParamByName("CODIGO").SetAsString(codigo);
     produto.ParamByName("DESCRICAO").SetAsString("Produto de teste " + std::to_string(p));
@@ -90,19 +95,46 @@ double Segundos(Relogio::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+erpteste::Tipo TipoDe(const char* nome) {
+  if (std::strcmp(nome, "pg") == 0) return erpteste::Tipo::PostgreSQL;
+  if (std::strcmp(nome, "fb") == 0) return erpteste::Tipo::FirebirdServidor;
+  return erpteste::Tipo::FirebirdEmbarcado;
+}
+
+// Requests of the export (products, variants, stock), not of the order list.
+size_t EnviosExportacao(const fakes::FakePlatformServer& loja) {
+  size_t n = 0;
+  for (const auto& r : loja.Requests())
+    if (r.method != "GET") ++n;
+  return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool pg = argc > 1 && std::strcmp(argv[1], "pg") == 0;
+  const erpteste::Tipo tipo = TipoDe(argc > 1 ? argv[1] : "embedded");
+  const int produtos = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
+  if (!erpteste::Disponivel(tipo)) {
+    std::fprintf(stderr, "%s: no server in the environment (tools/test-servers.sh)\n",
+                 erpteste::Nome(tipo).c_str());
+    return 2;
+  }
   net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
-  integracao::SetServiceLogWriter([](const std::string&, const std::string&) {});
+  // BENCH_TRACE=1: the pass's log lines with the milliseconds since the bench began.
+  const auto comeco = Relogio::now();
+  const bool rastro = std::getenv("BENCH_TRACE") != nullptr;
+  integracao::SetServiceLogWriter([&](const std::string& linha, const std::string&) {
+    if (rastro)
+      std::fprintf(stderr, "%9.1f %s\n",
+                   std::chrono::duration<double, std::milli>(Relogio::now() - comeco).count(),
+                   linha.c_str());
+  });
   erpteste::Home home("bench_shopify");
-  const erpteste::BaseErp base = erpteste::Cria(
-      pg ? erpteste::Tipo::PostgreSQL : erpteste::Tipo::FirebirdEmbarcado, "bench_shopify");
+  const erpteste::BaseErp base = erpteste::Cria(tipo, "bench_shopify");
   base.GravaJovIni(home.Pasta());
   {
     auto conexao = base.Conecta();
-    Catalogo(*conexao);
+    Catalogo(*conexao, produtos);
   }
   fakes::FakePlatformServer loja;
   const std::string api = kApi;
@@ -125,25 +157,40 @@ int main(int argc, char** argv) {
   std::printf("first pass (sends and stamps every row): %.2f s, %zu requests\n",
               Segundos(Relogio::now() - inicio), loja.RequestCount());
 
-  double consulta = 1e9, exportacao = 1e9;
+  double consulta = 1e9, exportacao = 1e9, passagem = 1e9;
   int linhas = 0;
-  size_t enviados = 0;
+  size_t enviados = 0, pedidosLista = 0;
   for (int rodada = 0; rodada < 3; ++rodada) {  // the best of three of each
-    Conector c;
-    if (!c.Prepara()) return 1;
-    inicio = Relogio::now();
-    linhas = c.ConsultaPura();
-    consulta = std::min(consulta, Segundos(Relogio::now() - inicio));
+    {
+      Conector c;
+      if (!c.Prepara()) return 1;
+      inicio = Relogio::now();
+      linhas = c.ConsultaPura();
+      consulta = std::min(consulta, Segundos(Relogio::now() - inicio));
+      loja.ClearRequests();
+      inicio = Relogio::now();
+      if (!c.Exporta()) return 1;
+      exportacao = std::min(exportacao, Segundos(Relogio::now() - inicio));
+      enviados += EnviosExportacao(loja);
+    }
     loja.ClearRequests();
     inicio = Relogio::now();
-    if (!c.Exporta()) return 1;
-    exportacao = std::min(exportacao, Segundos(Relogio::now() - inicio));
-    enviados += loja.RequestCount();
+    {
+      Conector c;
+      if (!c.Executa()) return 1;
+    }
+    passagem = std::min(passagem, Segundos(Relogio::now() - inicio));
+    enviados += EnviosExportacao(loja);
+    pedidosLista = loja.RequestCount() - EnviosExportacao(loja);
   }
-  std::printf("%s, %d item rows unchanged\n", pg ? "PostgreSQL" : "Firebird embedded", linhas);
-  std::printf("bare export query: %.3f s\nproducts export:   %.3f s (%.2fx), %zu requests sent\n",
-              consulta, exportacao, exportacao / consulta, enviados);
-  const bool ok = enviados == 0 && exportacao <= 1.5 * consulta;
+  std::printf("%s, %d item rows unchanged\n", erpteste::Nome(tipo).c_str(), linhas);
+  std::printf(
+      "bare export query: %.3f s\n"
+      "whole pass:        %.3f s (%.2fx), %zu export requests, %zu order-list requests\n"
+      "products export:   %.3f s (%.2fx)\n",
+      consulta, passagem, passagem / consulta, enviados, pedidosLista, exportacao,
+      exportacao / consulta);
+  const bool ok = enviados == 0 && passagem <= 1.2 * consulta;
   std::printf("%s\n", ok ? "OK" : "OVER BUDGET");
   return ok ? 0 : 1;
 }

@@ -255,6 +255,7 @@ TProcJovECommerce::ResultadoPedido TProcJovECommerce::GravaPedidoInteiro(Gravaca
   if (!GravaItens(g)) return ResultadoPedido::Falhou;
   if (regras.reservas && !GravaReservas(g)) return ResultadoPedido::Falhou;
   if (!GravaLogPedido(g)) return ResultadoPedido::Falhou;
+  g.lote.ReleaseAtEnd(kSavepointPedido);  // on PostgreSQL with the rows: one round trip less
   if (!EnviaLote(g)) return ResultadoPedido::Falhou;
   return ResultadoPedido::Gravado;
 }
@@ -267,7 +268,12 @@ bool TProcJovECommerce::EnviaLote(Gravacao& g) {
     g.lote.Run(*FConexaoJov);
     return true;
   } catch (const db::BatchError& e) {
-    falhas.at(e.Index())(e);
+    if (e.Index() < falhas.size())
+      falhas[e.Index()](e);
+    else  // the savepoint's release at the end
+      RegistraLog("Erro na Gravação do Pedido: " + g.numero + " Pedido site: " + g.chaveMsg +
+                      " Erro : " + e.what(),
+                  "E");
     return false;
   }
 }

@@ -217,6 +217,10 @@ void TJovCustomDatabase::RollbackToSavepoint(const std::string& name) {
 
 void TJovCustomDatabase::ReleaseSavepoint(const std::string& name) {
   Driver().ReleaseSavepoint(name);
+  SavepointReleased(name);
+}
+
+void TJovCustomDatabase::SavepointReleased(const std::string& name) {
   // Releasing a savepoint releases those set after it too.
   auto it = std::find(savepoints_.rbegin(), savepoints_.rend(), name);
   if (it != savepoints_.rend()) savepoints_.erase(std::prev(it.base()), savepoints_.end());

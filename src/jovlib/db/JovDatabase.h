@@ -126,6 +126,8 @@ class TJovCustomDatabase {
   void RollbackToSavepoint(const std::string& name);
   void ReleaseSavepoint(const std::string& name);
   bool HasSavepoint(const std::string& name) const;
+  // Notes that `name` was released by a statement sent another way (a batch).
+  void SavepointReleased(const std::string& name);
   // A savepoint is set: a failed statement is then the savepoint owner's to undo.
   bool InSavepoint() const { return !savepoints_.empty(); }
 

@@ -13,6 +13,7 @@
 #include "jovlib/db/JovFields.h"
 #include "jovlib/db/JovTransaction.h"
 #include "jovlib/db/SavepointGuard.h"
+#include "jovlib/db/StatementBatch.h"
 #include "jovlib/db/drivers/TestDatabases.h"
 #include "jovlib/sql/MachineIdentity.h"
 #include "jovlib/sql/SqlLog.h"
@@ -335,6 +336,41 @@ TEST_P(TJovQueryTest, CommitRetainingAndSavepointsThroughTheConnection) {
   Insert(3, "tres");
   tr_.RollbackRetaining();
   EXPECT_EQ(Count(), 1);
+}
+
+// A batch that ends with a savepoint's release: on PostgreSQL the release goes with the
+// rows (the savepoint is gone after a whole run); a failing row leaves the savepoint for
+// the rollback, which undoes the rows before it.
+TEST_P(TJovQueryTest, ABatchReleasesItsSavepointWithTheRows) {
+  auto linha = [this](StatementBatch& lote, int id) {
+    TJovQuery q;
+    q.SetDatabase(&db_);
+    q.SQL().Add("INSERT INTO " + table_ + " (ID, NOME) VALUES (:ID, :NOME)");
+    q.ParamByName("ID").SetAsInteger(id);
+    q.ParamByName("NOME").SetAsString("n" + std::to_string(id));
+    lote.Add(q);
+  };
+  Insert(1, "um");
+  for (bool falha : {false, true}) {
+    SCOPED_TRACE(falha ? "a row fails" : "whole");
+    SavepointGuard pedido(db_, "JOV_LOTE");
+    StatementBatch lote;
+    linha(lote, falha ? 20 : 10);
+    linha(lote, falha ? 1 : 11);
+    lote.ReleaseAtEnd("JOV_LOTE");
+    if (falha) {
+      EXPECT_THROW(lote.Run(db_), BatchError);
+      EXPECT_TRUE(db_.HasSavepoint("JOV_LOTE"));
+      pedido.Rollback();
+    } else {
+      lote.Run(db_);
+      EXPECT_EQ(db_.HasSavepoint("JOV_LOTE"), IsFirebird());
+      pedido.Release();
+    }
+    EXPECT_FALSE(db_.HasSavepoint("JOV_LOTE"));
+  }
+  db_.Commit();
+  EXPECT_EQ(Count(), 3);  // 1, 10 and 11
 }
 
 TEST_P(TJovQueryTest, ASavepointGuardUndoesOnlyItsOwnWorkUnlessReleased) {

@@ -6,10 +6,14 @@ namespace db {
 
 void StatementBatch::Run(TJovCustomDatabase& database) {
   std::vector<drivers::BatchStatement> batch = std::move(statements_);
-  statements_.clear();
+  std::string release = std::move(release_);
+  Clear();
   if (batch.empty()) return;
+  const bool releases = !release.empty() && database.DriverName() == "PG";
+  if (releases) batch.push_back({"RELEASE SAVEPOINT " + release, {}});
   try {
     database.ExecuteBatch(batch, database.ExecTimeoutMs());
+    if (releases) database.SavepointReleased(release);
   } catch (const BatchError& e) {
     throw BatchError(e.Index(), ExecSQLFailure(database, e, batch[e.Index()].Sql));
   } catch (const DatabaseError& e) {

@@ -4,6 +4,8 @@
 // that failed and is handled as ExecSQL handles it (SQL log; on PostgreSQL outside a
 // savepoint the transaction rolled back).
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "jovlib/db/JovQuery.h"
@@ -15,7 +17,14 @@ class StatementBatch {
   // Takes the query's statement with its values as they are now; the query is free again.
   void Add(TJovQuery& query) { statements_.push_back(query.ForBatch()); }
   size_t Size() const { return statements_.size(); }
-  void Clear() { statements_.clear(); }
+  void Clear() {
+    statements_.clear();
+    release_.clear();
+  }
+  // Ends the next Run with the release of savepoint `name` (a plain identifier) when the
+  // database sends a batch in one round trip (PostgreSQL): after a whole run it is
+  // released. Elsewhere the savepoint stays for its owner to release.
+  void ReleaseAtEnd(std::string name) { release_ = std::move(name); }
 
   // Runs the statements on `database` and empties the batch, also when one fails, with
   // the command time-out of ExecSQL. Raises BatchError naming the failing statement: none
@@ -24,6 +33,7 @@ class StatementBatch {
 
  private:
   std::vector<drivers::BatchStatement> statements_;
+  std::string release_;
 };
 
 }  // namespace db

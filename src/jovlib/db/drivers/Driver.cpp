@@ -10,15 +10,6 @@
 
 namespace db::drivers {
 
-namespace {
-
-const std::string& CheckedSavepoint(const std::string& name) {
-  if (!IsPlainIdentifier(name)) throw DatabaseError("Invalid savepoint name: " + name);
-  return name;
-}
-
-}  // namespace
-
 std::vector<int64_t> Connection::ExecuteBatch(const std::vector<BatchStatement>& batch,
                                               int timeoutMs) {
   std::vector<int64_t> changed;
@@ -38,17 +29,22 @@ void Connection::SetStatementCache(bool on) {
   statementCache_ = on;
 }
 
+const std::string& Connection::SavepointName(const std::string& name) {
+  if (!IsPlainIdentifier(name)) throw DatabaseError("Invalid savepoint name: " + name);
+  return name;
+}
+
 void Connection::Savepoint(const std::string& name) {
-  ExecuteDirect("SAVEPOINT " + CheckedSavepoint(name));
+  ExecuteDirect("SAVEPOINT " + SavepointName(name));
 }
 
 void Connection::RollbackToSavepoint(const std::string& name) {
-  ExecuteDirect("ROLLBACK TO SAVEPOINT " + CheckedSavepoint(name));
+  ExecuteDirect("ROLLBACK TO SAVEPOINT " + SavepointName(name));
   AfterSavepointRollback();
 }
 
 void Connection::ReleaseSavepoint(const std::string& name) {
-  ExecuteDirect("RELEASE SAVEPOINT " + CheckedSavepoint(name));
+  ExecuteDirect("RELEASE SAVEPOINT " + SavepointName(name));
 }
 
 std::unique_ptr<Connection> CreateConnection(std::string_view driverId) {

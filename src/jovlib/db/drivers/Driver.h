@@ -89,11 +89,13 @@ class Connection {
   bool StatementCache() const { return statementCache_; }
 
   // Savepoints inside the active transaction; names must be plain identifiers.
-  void Savepoint(const std::string& name);
-  void RollbackToSavepoint(const std::string& name);
-  void ReleaseSavepoint(const std::string& name);
+  virtual void Savepoint(const std::string& name);
+  virtual void RollbackToSavepoint(const std::string& name);
+  virtual void ReleaseSavepoint(const std::string& name);
 
  protected:
+  // `name`, or DatabaseError when it is no plain identifier.
+  static const std::string& SavepointName(const std::string& name);
   // Runs a statement of the driver's own (no parameters, no rows, no time-out).
   virtual void ExecuteDirect(const std::string& sql) = 0;
   // Called after a rollback to a savepoint, for state the database rolled back too.

@@ -274,6 +274,27 @@ TEST_P(DriverTest, SavepointRollbackUndoesOnlyTheLaterWork) {
   EXPECT_THROW(conn_->Savepoint("X; DROP TABLE Y"), DatabaseError);
 }
 
+// A savepoint nothing ran after yet (one driver holds it back until the next statement)
+// is rolled back to, released and read under like any other, and still guards the work
+// after it.
+TEST_P(DriverTest, ASavepointWithNothingAfterItBehavesAsAnyOther) {
+  CreateTable("ID INTEGER NOT NULL PRIMARY KEY");
+  Run("INSERT INTO " + table_ + " VALUES (1)");
+  conn_->Savepoint("A");
+  conn_->RollbackToSavepoint("A");
+  conn_->Savepoint("B");
+  conn_->ReleaseSavepoint("B");
+  EXPECT_THROW(Run("INSERT INTO " + table_ + " VALUES (1)"), DatabaseError);
+  conn_->RollbackToSavepoint("A");
+  Run("INSERT INTO " + table_ + " VALUES (2)");
+  conn_->Savepoint("C");
+  EXPECT_EQ(Count(*conn_), 2);
+  conn_->ReleaseSavepoint("C");
+  conn_->ReleaseSavepoint("A");
+  conn_->Commit();
+  EXPECT_EQ(Count(*conn_), 2);
+}
+
 TEST_P(DriverTest, RowsAffectedOfDataChangingStatements) {
   CreateTable("ID INTEGER NOT NULL");
   for (int i = 0; i < 3; ++i)

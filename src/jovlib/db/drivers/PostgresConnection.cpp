@@ -1,6 +1,8 @@
 #include "jovlib/db/drivers/PostgresConnection.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/drivers/NamedParams.h"
@@ -124,6 +126,7 @@ void PostgresConnection::Open(const ParamList& params) {
 
 void PostgresConnection::Close() {
   prepared_.clear();
+  deferred_.clear();
   if (!conn_) return;
   PQfinish(conn_);  // an open transaction is rolled back by the server
   conn_ = nullptr;
@@ -207,6 +210,7 @@ void PostgresConnection::Send(const std::string& key, const Statement& s, int ti
 
 Result PostgresConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
                                    int timeoutMs) {
+  if (!deferred_.empty()) return ExecuteAfterSavepoints(sql, params, timeoutMs);
   EnsureTransaction();
   WatchdogScope watch(watchdog_, timeoutMs);
   const Statement statement = Bind(sql, params);
@@ -216,6 +220,16 @@ Result PostgresConnection::Execute(const std::string& sql, const std::vector<Bin
   PQsetSingleRowMode(conn_);
   Result result;
   ResultPtr failure(nullptr, &PQclear);
+  ReadResults(result, failure);
+  if (failure) {
+    // Outdated after a schema change, perhaps: prepared anew next time.
+    if (!cached.empty()) prepared_.erase(cached);
+    Fail(failure.get(), timeoutMs);
+  }
+  return result;
+}
+
+void PostgresConnection::ReadResults(Result& result, ResultPtr& failure) {
   while (PGresult* next = PQgetResult(conn_)) {
     ResultPtr res(next, &PQclear);
     switch (PQresultStatus(next)) {
@@ -227,16 +241,85 @@ Result PostgresConnection::Execute(const std::string& sql, const std::vector<Bin
       case PGRES_COMMAND_OK:
         result.RowsAffected = rtl::StrToInt64Def(PQcmdTuples(next), -1);
         break;
+      case PGRES_PIPELINE_ABORTED:
+        break;
       default:
         if (!failure) failure = std::move(res);
     }
   }
+}
+
+Result PostgresConnection::ExecuteAfterSavepoints(const std::string& sql,
+                                                  const std::vector<BindParam>& params,
+                                                  int timeoutMs) {
+  EnsureTransaction();
+  const Statement statement = Bind(sql, params);
+  const std::string cached = CacheKey(sql, statement);
+  if (!cached.empty()) Prepared(cached, statement, timeoutMs);
+  const std::vector<std::string> savepoints = std::exchange(deferred_, {});
+  WatchdogScope watch(watchdog_, timeoutMs);
+  size_t sent = 0;
+  bool synced = false;
+  try {
+    if (!PQenterPipelineMode(conn_)) Fail(nullptr, timeoutMs);
+    for (; sent < savepoints.size(); ++sent) {
+      const std::string command = "SAVEPOINT " + savepoints[sent];
+      if (!PQsendQueryParams(conn_, command.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        Fail(nullptr, timeoutMs);
+    }
+    Send(cached, statement, timeoutMs);
+    ++sent;
+    synced = PQpipelineSync(conn_) == 1;
+    if (!synced) Fail(nullptr, timeoutMs);
+  } catch (const DatabaseError&) {
+    LeavePipeline(sent, synced);
+    throw;
+  }
+  Result result;
+  ResultPtr failure(nullptr, &PQclear);
+  for (size_t i = 0; i < savepoints.size(); ++i) {
+    Result ignored;
+    ReadResults(ignored, failure);
+  }
+  const bool savepointFailed = failure != nullptr;
+  PQsetSingleRowMode(conn_);
+  ReadResults(result, failure);
+  LeavePipeline(0, true);
   if (failure) {
-    // Outdated after a schema change, perhaps: prepared anew next time.
-    if (!cached.empty()) prepared_.erase(cached);
+    if (!savepointFailed && !cached.empty()) prepared_.erase(cached);
     Fail(failure.get(), timeoutMs);
   }
   return result;
+}
+
+void PostgresConnection::Savepoint(const std::string& name) {
+  EnsureTransaction();
+  deferred_.push_back(SavepointName(name));
+}
+
+bool PostgresConnection::DropDeferred(const std::string& name, bool itself) {
+  auto it = std::find(deferred_.rbegin(), deferred_.rend(), name);
+  if (it == deferred_.rend()) return false;
+  deferred_.erase(itself ? std::prev(it.base()) : it.base(), deferred_.end());
+  return true;
+}
+
+void PostgresConnection::RollbackToSavepoint(const std::string& name) {
+  // Nothing ran since it was set: nothing to undo, and it stays.
+  if (DropDeferred(name, false)) return;
+  Connection::RollbackToSavepoint(name);
+}
+
+void PostgresConnection::ReleaseSavepoint(const std::string& name) {
+  if (DropDeferred(name, true)) return;
+  Connection::ReleaseSavepoint(name);
+}
+
+std::string PostgresConnection::TakeDeferred() {
+  std::string commands;
+  for (const auto& name : deferred_) commands += "SAVEPOINT " + name + "; ";
+  deferred_.clear();
+  return commands;
 }
 
 // Inside the transaction a sync ends the pipeline without committing. After a failure the
@@ -257,6 +340,15 @@ std::vector<int64_t> PostgresConnection::ExecuteBatch(const std::vector<BatchSta
       throw BatchError(i, e);
     }
   }
+  // The savepoints not yet sent go first; a failure among them is the first statement's.
+  const size_t antes = deferred_.size();
+  std::vector<Statement> savepoints;
+  for (const auto& name : deferred_) savepoints.push_back({"SAVEPOINT " + name, {}, {}});
+  deferred_.clear();
+  statements.insert(statements.begin(), std::make_move_iterator(savepoints.begin()),
+                    std::make_move_iterator(savepoints.end()));
+  keys.insert(keys.begin(), antes, std::string());
+  const auto doLote = [antes](size_t i) { return i < antes ? 0 : i - antes; };
   WatchdogScope watch(watchdog_, timeoutMs);
   size_t sent = 0;
   bool synced = false;
@@ -267,7 +359,7 @@ std::vector<int64_t> PostgresConnection::ExecuteBatch(const std::vector<BatchSta
     if (!synced) Fail(nullptr, timeoutMs);
   } catch (const DatabaseError& e) {
     LeavePipeline(sent, synced);
-    throw BatchError(std::min(sent, statements.size() - 1), e);
+    throw BatchError(doLote(std::min(sent, statements.size() - 1)), e);
   }
   std::vector<int64_t> changed(statements.size(), -1);
   ResultPtr failure(nullptr, &PQclear);
@@ -291,12 +383,15 @@ std::vector<int64_t> PostgresConnection::ExecuteBatch(const std::vector<BatchSta
     }
   }
   LeavePipeline(0, true);
-  if (!failure) return changed;
+  if (!failure) {
+    changed.erase(changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(antes));
+    return changed;
+  }
   if (!keys[failed].empty()) prepared_.erase(keys[failed]);
   try {
     Fail(failure.get(), timeoutMs);
   } catch (const DatabaseError& e) {
-    throw BatchError(failed, e);
+    throw BatchError(doLote(failed), e);
   }
 }
 
@@ -335,6 +430,7 @@ void PostgresConnection::StartTransaction() {
 }
 
 void PostgresConnection::End(const char* sql, bool commit) {
+  deferred_.clear();  // savepoints end with the transaction
   if (!InTransaction()) return;
   bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
   ResultPtr res = Command(sql);
@@ -366,7 +462,7 @@ void PostgresConnection::ClearStatementCache() {
 
 void PostgresConnection::ExecuteDirect(const std::string& sql) {
   EnsureTransaction();
-  Command(sql);
+  Command(TakeDeferred() + sql);
 }
 
 }  // namespace db::drivers

@@ -50,6 +50,13 @@ class PostgresConnection : public Connection {
   void CommitRetaining() override;
   void RollbackRetaining() override;
 
+  // A savepoint goes to the server with the statement that follows it (one round trip
+  // less); one that no statement followed is rolled back to or released without a word
+  // to the server.
+  void Savepoint(const std::string& name) override;
+  void RollbackToSavepoint(const std::string& name) override;
+  void ReleaseSavepoint(const std::string& name) override;
+
  protected:
   void ExecuteDirect(const std::string& sql) override;
   void ClearStatementCache() override;
@@ -74,6 +81,18 @@ class PostgresConnection : public Connection {
   // and leaves pipeline mode.
   void LeavePipeline(size_t pending, bool synced);
 
+  // Reads one statement's answers into `result` (rows one by one); the first failure
+  // goes to `failure`, the rest are dropped.
+  void ReadResults(Result& result, ResultPtr& failure);
+  // Execute with the savepoints not yet sent, in one pipeline.
+  Result ExecuteAfterSavepoints(const std::string& sql, const std::vector<BindParam>& params,
+                                int timeoutMs);
+  // Forgets the deferred savepoints after `name` (and `name` itself when `itself`); false
+  // when `name` was sent already.
+  bool DropDeferred(const std::string& name, bool itself);
+  // "SAVEPOINT a; SAVEPOINT b; " for the deferred savepoints, which are then sent.
+  std::string TakeDeferred();
+
   PGconn* Conn() const;
   ResultPtr Command(const std::string& sql);
   void EnsureTransaction();
@@ -85,6 +104,7 @@ class PostgresConnection : public Connection {
   Watchdog watchdog_;
   std::map<std::string, std::string> prepared_;  // statement name by text and types
   int preparedCount_ = 0;
+  std::vector<std::string> deferred_;  // savepoints set and not yet sent, in order
 };
 
 }  // namespace db::drivers
