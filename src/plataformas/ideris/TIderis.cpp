@@ -29,12 +29,6 @@ std::string Maiusculo(const JsonNode& no, std::string_view caminho) {
   return LeCampoJSON(no, caminho, true);
 }
 
-// Thrown for an order already reported (or skipped without a word) where it was read.
-class PedidoTratado : public std::runtime_error {
- public:
-  PedidoTratado() : std::runtime_error("pedido tratado") {}
-};
-
 }  // namespace
 
 TIderis::TIderis() : ConectorRest("Ideris") {}
@@ -135,10 +129,6 @@ std::string TIderis::ChavePedido(const JsonNode& pedido) const {
 
 void TIderis::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                           const std::string& motivo) {
-  if (FPedidoReportado) {
-    FPedidoReportado = false;
-    return;
-  }
   GravaLogIntegracao(chave, Plataforma(), "Importacao de Pedidos",
                      "Nao foi possivel carregar o pedido da pagina " +
                          std::to_string(pedido.pagina) + ". Excecao: " + motivo,
@@ -163,15 +153,12 @@ std::shared_ptr<const integracao::JsonDocument> TIderis::BuscaPedidoAPI(const st
 }
 
 PedidoMapeado TIderis::MapeiaPedido(const JsonNode& entrada) {
-  FPedidoReportado = false;
   PedidoMapeado p;
   p.chave = ChavePedido(entrada);
   bool reportado = false;
   const auto documento = BuscaPedidoAPI(p.chave, reportado);
-  if (!documento) {
-    FPedidoReportado = true;
-    throw PedidoTratado();
-  }
+  // Reported where it was asked for (or an empty result, skipped without a word).
+  if (!documento) throw plataformas::PedidoReportado("pedido tratado");
   const JsonNode pedido = documento->Root()["result"][0];
   LeComprador(pedido, p);
   LeCabecalho(pedido, p.chave, p);

@@ -64,5 +64,4 @@ class TIderis : public plataformas::ConectorRest {
   std::string FToken;  // access token of the login (not the settings' Site/Token)
   std::vector<plataformas::ItemLido> FPedidosLidos;
   bool FListaLida = false;        // the first order page came back as a list
-  bool FPedidoReportado = false;  // the order being mapped was reported (or skipped) already
 };

@@ -85,7 +85,6 @@ class TMagazord : public plataformas::ConectorRest {
 
   std::vector<plataformas::ItemLido> FPedidosLidos;
   std::map<const net::Json*, int> FPaginaPedido;
-  bool FPedidoReportado = false;  // the failure of the order being mapped was reported
 };
 
 // The text between an XML element's opening (given as "<tag") and its closing tag; the one

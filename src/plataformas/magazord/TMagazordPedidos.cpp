@@ -32,12 +32,6 @@ bool Nulo(const JsonNode& no) {
   return !no.IsNil() && no.Value().is_null();
 }
 
-// A failure already reported where it happened: the order is left out without more lines.
-class JaReportado : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 }  // namespace
 
 std::string TMagazord::ChavePedido(const JsonNode& pedido) const {
@@ -64,10 +58,6 @@ bool TMagazord::CarregaCDS() {
 
 void TMagazord::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                             const std::string& motivo) {
-  if (FPedidoReportado) {
-    FPedidoReportado = false;
-    return;
-  }
   const std::string codigo = chave.size() > 3 ? chave.substr(3) : chave;
   RegistraLog("Não foi possível carregar o pedido " + codigo + " da página " +
                   std::to_string(pedido.pagina) + ". Exceção " + motivo,
@@ -77,22 +67,15 @@ void TMagazord::FalhaPedido(const plataformas::ItemLido& pedido, const std::stri
 // One order whole: an order whose detail or person the store would not give is left for
 // the next pass (the fetch reported why), never tied to another order's customer.
 PedidoMapeado TMagazord::MapeiaPedido(const JsonNode& entrada) {
-  FPedidoReportado = false;
   PedidoMapeado p;
   p.chave = Texto(entrada, "codigo");
   const auto detalhe = BuscaPedidoAPI(p.chave);
-  if (!detalhe) {
-    FPedidoReportado = true;
-    throw JaReportado("Pedido não lido da API");
-  }
+  if (!detalhe) throw plataformas::PedidoReportado("Pedido não lido da API");
   const JsonNode pedido = detalhe->Root()["data"];
   RegistraLog("Lendo pedido " + p.chave + " da " + std::to_string(PaginaDe(entrada)) + "° página",
               "I");
   const auto pessoa = BuscaClienteAPI(Texto(pedido, "pessoaId"));
-  if (!pessoa) {
-    FPedidoReportado = true;
-    throw JaReportado("Cliente não lido da API");
-  }
+  if (!pessoa) throw plataformas::PedidoReportado("Cliente não lido da API");
   LeCliente(pessoa->Root()["data"], pedido, p);
 
   LinhaCDS& c = p.pedido;

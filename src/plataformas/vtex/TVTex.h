@@ -101,5 +101,4 @@ class TVTex : public plataformas::ConectorRest {
   std::vector<plataformas::ItemLido> FPedidosLidos;
   std::map<const net::Json*, int> FPaginaPedido;
   int FPedidosFalhos = 0;
-  bool FPedidoReportado = false;  // the failure of the order being mapped was reported
 };

@@ -54,11 +54,6 @@ std::string TVTex::ChavePedido(const JsonNode& pedido) const {
 
 void TVTex::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                         const std::string& motivo) {
-  // A record the store would not give was reported where it was asked for.
-  if (FPedidoReportado) {
-    FPedidoReportado = false;
-    return;
-  }
   ++FPedidosFalhos;
   const std::string id = chave.size() > 3 ? chave.substr(3) : chave;
   RegistraLog("Não foi possível buscar o pedido " + id + " da página " +
@@ -67,16 +62,13 @@ void TVTex::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& 
 }
 
 PedidoMapeado TVTex::MapeiaPedido(const JsonNode& entrada) {
-  FPedidoReportado = false;
   PedidoMapeado p;
   p.chave = LeCampoJSON(entrada, "orderId", true);
   RegistraLog("Lendo pedido " + p.chave + " da " + std::to_string(PaginaDe(entrada)) + "° página",
               "I");
   const auto documento = BuscaPedidoAPI(p.chave);
-  if (!documento) {
-    FPedidoReportado = true;
-    throw std::runtime_error("Pedido não lido da API");
-  }
+  // The store's refusal was reported where it was asked for.
+  if (!documento) throw plataformas::PedidoReportado("Pedido não lido da API");
   const JsonNode pedido = documento->Root();
   LeCliente(pedido, p);
   LeCabecalho(pedido, p.chave, p);
