@@ -90,7 +90,6 @@ bool ConectorMagentoSoap::ImportaPedidosSoap(
     const std::function<void(const std::string& id, const std::string& chave)>& importa) {
   RegistraLog(textos.inicio, "I");
   AbreDatasetsPedidos();
-  bool resposta = true;
   for (const std::string& id : ids) {
     const std::string chave = magentosoap::Normaliza(id);
     try {
@@ -100,13 +99,14 @@ bool ConectorMagentoSoap::ImportaPedidosSoap(
       RegistraEventoUmaVez(e.what(), chave, Plataforma(), "Importacao de Pedidos",
                            std::string("Pedido nao importado: ") + e.what());
     } catch (const std::exception& e) {
-      FalhaSoap(textos.falha, e);
-      resposta = false;
-      break;
+      // One order's fault holds that order (listed again next pass), not the later ones.
+      const std::string mensagem = Mensagem(e);
+      RegistraEventoUmaVez(textos.falha + mensagem, chave, Plataforma(), "Importacao de Pedidos",
+                           "Pedido nao importado: " + mensagem);
     }
   }
   RegistraLog(textos.fim, "I");
-  return resposta;
+  return true;
 }
 
 void ConectorMagentoSoap::EncerraSessao(const std::function<void()>& fim) {

@@ -86,8 +86,8 @@ class ConectorMagentoSoap : public ConectorRest {
   };
   // Imports the store's orders `ids` (increment ids) into the client datasets: one whose
   // key the ERP holds is skipped; `importa` reads and appends one; a PedidoIgnorado holds
-  // that order whole (reported once while it stands) and the next goes on; any other
-  // failure is reported and ends the step, false.
+  // that order whole (reported once while it stands) and the next goes on; so does any
+  // other failure of one order. The orders are listed by status: a held one comes again.
   bool ImportaPedidosSoap(
       const std::vector<std::string>& ids, const TextosImportacao& textos,
       const std::function<void(const std::string& id, const std::string& chave)>& importa);

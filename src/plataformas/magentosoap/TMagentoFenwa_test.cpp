@@ -276,7 +276,7 @@ TEST_F(Fenwa, FaultsEndTheirStepAndNothingSecretIsKept) {
        "E Erro na Conexão do Site: Internal error."},
       {"order list", magentosoapteste::kChave, semLista, true, false,
        "E Erro na Busca de Dados: Internal error for ***."},
-      {"order info", magentosoapteste::kChave, infoFalha, true, false,
+      {"order info", magentosoapteste::kChave, infoFalha, true, true,
        "E Erro na Importação dos Dados do Site: Internal error."},
   };
   for (const Caso& caso : casos) {

@@ -202,6 +202,34 @@ TEST_P(MagentoPassagem, ImportsOrdersAndReportsTheInvoice) {
 
 CONECTOR_EM_TODAS_AS_BASES(MagentoPassagem);
 
+// An order whose own read fails is held, reported once, and read again next pass; the
+// orders listed after it still go in.
+TEST_F(Magento, AnOrderWhoseReadFailsHoldsOnlyThatOrder) {
+  Json ops = ::Loja();
+  Json bom = ops["salesOrderInfo"];
+  ops["salesOrderInfo"]["cases"]["100000041"] = Fault("Order info broke.");
+  Loja(ops);
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    Conector c;
+    EXPECT_FALSE(c.Executa());
+  }
+  EXPECT_EQ(Linhas("SELECT PED_CLI FROM PEDIDO_001 ORDER BY PED_CLI"),
+            (std::vector<std::vector<std::string>>{{"100000042"}, {"AB1000043"}}));
+  EXPECT_EQ(ComecaCom("E Não foi possível importar os dados da API. Exceção Order info broke."),
+            2);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '100000041' AND "
+                  "STATUS = '2'"),
+            "1");
+
+  ops["salesOrderInfo"] = bom;
+  Loja(ops);
+  {
+    Conector c;
+    EXPECT_FALSE(c.Executa());  // order 100000044's customer is still unreadable
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE PED_CLI = '100000041'"), "1");
+}
+
 // The catalogue: a new colour option, one simple product per code, colour and size (stock
 // of 0 out of stock, a failed creation left unstamped), one configurable product per code;
 // an unchanged catalogue sends nothing next pass.
@@ -344,7 +372,7 @@ TEST_F(Magento, FaultsAndTheInvoiceQueryFailure) {
       {"login", "bad-key", "", false, false, true, "E Erro na conexão da API Access denied."},
       {"order list", magentosoapteste::kChave, "salesOrderList", true, false, true,
        "E Não foi possível buscar os dados. Exceção Session SESSAO-c0nect0r broke."},
-      {"order info", magentosoapteste::kChave, "salesOrderInfo", true, false, true,
+      {"order info", magentosoapteste::kChave, "salesOrderInfo", true, true, true,
        "E Não foi possível importar os dados da API. Exceção Session SESSAO-c0nect0r broke."},
       {"comment", magentosoapteste::kChave, "salesOrderAddComment", true, true, false,
        "E Não foi possível gravar a NFe no Pedido 000200. Exceção Session SESSAO-c0nect0r "
