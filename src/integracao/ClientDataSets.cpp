@@ -219,7 +219,7 @@ void TProcJovECommerce::DadosCores(data::ClientDataSet& FDadosCores) {
 void TProcJovECommerce::DadosClientes(data::ClientDataSet& dataSet) {
   try {
     auto query = NovaQuery();
-    DefineSQL(*query, {"SELECT CL.EMAIL, CL.NOME, CL.CNPJ, CL.TIPO",
+    DefineSQL(*query, {"SELECT CL.EMAIL, CL.NOME, CL.CNPJ, CL.TIPO, CL.DATA_CAD",
                        "FROM " + DBLocal("ENTIDADE") + " CL ", "WHERE CL.DATA_CAD  >= :DATA_CAD"});
     query->ParamByName("DATA_CAD").SetAsDateTime(FDataInicial - 1);
     query->Open();

@@ -43,6 +43,9 @@ class TMagento : public plataformas::ConectorMagentoSoap {
   using Porta = untMagentoSoap_Tarsi::Mage_Api_Model_Server_Wsi_HandlerPortType;
   using Dados = untMagentoSoap_Tarsi::catalogProductCreateEntity;
 
+  void RecusaCliente(const std::string& prefixo, const std::exception& e,
+                     const data::DataSet& cliente);
+
   plataformas::PedidoMapeado MapeiaPedido(const untMagentoSoap_Tarsi::salesOrderEntity& pedido,
                                           const std::string& chave);
   void LeCliente(const untMagentoSoap_Tarsi::salesOrderEntity& pedido,

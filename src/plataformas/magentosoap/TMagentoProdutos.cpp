@@ -88,7 +88,7 @@ bool TMagento::EnviaCores() {
       }
       FServer->catalogProductAttributeAddOption(opcao);
     } catch (const std::exception& e) {
-      FalhaSoap("Não foi possível incluir a cor " + cor + ". Exceção ", e);
+      RecusaSoap("Não foi possível incluir a cor " + cor + ". Exceção ", e, cor, "Envio de Cores");
       falhou = true;
     }
   }
@@ -202,7 +202,8 @@ void TMagento::EnviaLinha(data::ClientDataSet& linha, bool& enviado) {
         linha.Post();
         RegistraLog("Produto incluir " + sku, "I");
       } catch (const std::exception& e) {
-        RecusaSoap("Não foi possível incluir o produto " + sku + ". Exceção ", e, sku, kEventoProduto);
+        RecusaSoap("Não foi possível incluir o produto " + sku + ". Exceção ", e, sku,
+                   kEventoProduto);
         return;
       }
     } else {
@@ -212,12 +213,14 @@ void TMagento::EnviaLinha(data::ClientDataSet& linha, bool& enviado) {
       linha.Post();
       try {
         if (!AlteraProduto(*id, DadosSimples(linha))) {
-          Recusa("Não foi possível alterar o produto " + sku + ". A loja recusou.", sku, kEventoProduto);
+          Recusa("Não foi possível alterar o produto " + sku + ". A loja recusou.", sku,
+                 kEventoProduto);
           return;
         }
         RegistraLog("Produto alterado " + sku, "I");
       } catch (const std::exception& e) {
-        RecusaSoap("Não foi possível alterar o produto " + sku + ". Exceção ", e, sku, kEventoProduto);
+        RecusaSoap("Não foi possível alterar o produto " + sku + ". Exceção ", e, sku,
+                   kEventoProduto);
         return;
       }
     }
@@ -301,6 +304,14 @@ std::string TMagento::SenhaCliente() {
   return net::OAuth1Nonce(16);
 }
 
+// A refused customer: reported once while it stands, and kept among those sent next pass.
+void TMagento::RecusaCliente(const std::string& prefixo, const std::exception& e,
+                             const data::DataSet& cliente) {
+  const std::string cnpj = Texto(cliente, "CNPJ");
+  RecusaSoap(prefixo, e, cnpj.empty() ? Texto(cliente, "EMAIL") : cnpj, "Envio de Clientes");
+  MantemNaJanela(cliente.FieldByName("DATA_CAD").AsDateTime());
+}
+
 bool TMagento::EnviaClientes() {
   RegistraLog("Inicia envia clientes", "I");
   try {
@@ -334,7 +345,7 @@ bool TMagento::EnviaClientes() {
             FServer->customerCustomerUpdate(alteracao);
             RegistraLog("Cliente alterado " + quem, "I");
           } catch (const std::exception& e) {
-            FalhaSoap("Não foi possível alterar o cliente " + quem + ". Exceção ", e);
+            RecusaCliente("Não foi possível alterar o cliente " + quem + ". Exceção ", e, clientes);
           }
           continue;
         }
@@ -346,7 +357,7 @@ bool TMagento::EnviaClientes() {
           FServer->customerCustomerCreate(criacao);
           RegistraLog("Cliente inserido " + quem, "I");
         } catch (const std::exception& e) {
-          FalhaSoap("Não foi possível incluir o cliente " + quem + ". Exceção ", e);
+          RecusaCliente("Não foi possível incluir o cliente " + quem + ". Exceção ", e, clientes);
         }
       }
   } catch (const std::exception& e) {

@@ -215,8 +215,7 @@ TEST_F(Magento, AnOrderWhoseReadFailsHoldsOnlyThatOrder) {
   }
   EXPECT_EQ(Linhas("SELECT PED_CLI FROM PEDIDO_001 ORDER BY PED_CLI"),
             (std::vector<std::vector<std::string>>{{"100000042"}, {"AB1000043"}}));
-  EXPECT_EQ(ComecaCom("E Não foi possível importar os dados da API. Exceção Order info broke."),
-            2);
+  EXPECT_EQ(ComecaCom("E Não foi possível importar os dados da API. Exceção Order info broke."), 2);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '100000041' AND "
                   "STATUS = '2'"),
             "1");
@@ -342,20 +341,32 @@ TEST_F(Magento, ExportsCustomersEachWithItsOwnPassword) {
             "taxvat");
 
   // Known to the store: the last one with the tax number is updated; a refused one is
-  // logged and the pass goes on.
+  // reported once, kept among those sent next pass, and the pass goes on. Registered
+  // three days ago, from a start date three days old.
   ops["customerCustomerList"] =
       Por("sessionId", {}, Json::array({{{"customer_id", 5}}, {{"customer_id", 9}}}));
   ops["customerCustomerUpdate"] = Fault("Customer email already exists");
   Loja(ops);
+  Executa("UPDATE ENTIDADE_001 SET DATA_CAD = CURRENT_DATE - 3");
+  const std::string hoje = rtl::DateToStr(rtl::Date());
+  const std::string inicio = rtl::DateToStr(rtl::Date() - 3);
+  std::string ini =
+      loja_->Configuracao(1, "StatusPedido=processing\r\n[Exporta]\r\nClientes=S\r\n");
+  ini.replace(ini.find("Data=" + hoje), 5 + hoje.size(), "Data=" + inicio);
+  GravaConfiguracao(ini);
   const std::size_t antes = loja_->Requests().size();
-  {
+  for (int passagem = 0; passagem < 2; ++passagem) {
     Conector c;
     EXPECT_FALSE(c.Executa());  // the refused update is a problem of the pass
+    EXPECT_EQ(DataSite(), inicio);
   }
   EXPECT_EQ(Membro("customerCustomerUpdate", "customerId", antes),
-            (std::vector<std::string>(3, "9")));
+            (std::vector<std::string>(6, "9")));
   EXPECT_TRUE(Membro("customerCustomerCreate", "customerData", antes).empty());
-  EXPECT_EQ(ComecaCom("E Não foi possível alterar o cliente "), 3);
+  EXPECT_EQ(ComecaCom("E Não foi possível alterar o cliente "), 6);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Clientes' AND "
+                  "STATUS = '2'"),
+            "3");
 }
 
 // Each step that meets a fault ends as its rule says, with its line; no key or session id
