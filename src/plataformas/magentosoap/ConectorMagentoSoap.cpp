@@ -28,7 +28,8 @@ ConectorMagentoSoap::ConectorMagentoSoap() : ConectorRest("Magento") {}
 ConectorMagentoSoap::~ConectorMagentoSoap() = default;
 
 soap::RemoteInterface& ConectorMagentoSoap::Vincula(const std::string& porta) {
-  if (rtl::Trim(FEnderECommerce).empty()) throw net::HttpError(plataformas::MensagemEnderecoVazio());
+  if (rtl::Trim(FEnderECommerce).empty())
+    throw net::HttpError(plataformas::MensagemEnderecoVazio());
   net::HttpClient cliente;
   if (!rtl::Trim(FEnderecoProxy).empty() && FPortaProxy > 0)
     cliente.SetProxy(FEnderecoProxy, FPortaProxy);
