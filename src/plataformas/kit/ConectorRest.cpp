@@ -31,6 +31,16 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
                                             const Recurso& recurso, const net::Json* corpo,
                                             std::span<const int> esperados, const Falha& falha,
                                             const Falha* falhaExcecao) {
+  return EnviaComRelato(sessao, metodo, recurso, corpo, esperados, falha,
+                        [&](const std::exception& e) {
+                          FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
+                        });
+}
+
+ConectorRest::Resultado ConectorRest::EnviaComRelato(
+    SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso, const net::Json* corpo,
+    std::span<const int> esperados, const Falha& falha,
+    const std::function<void(const std::exception&)>& excecao) {
   talvezRecebida_ = false;
   try {
     const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
@@ -40,7 +50,7 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
     return Resultado::Recusado;
   } catch (const std::exception& e) {
     talvezRecebida_ = TalvezRecebida(e);
-    FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
+    excecao(e);
     return Resultado::Excecao;
   }
 }
@@ -52,11 +62,15 @@ bool ConectorRest::TalvezRecebida(const std::exception& e) {
 
 ConectorRest::Resultado ConectorRest::Cria(SessaoRest& sessao, net::HttpMethod metodo,
                                            const Recurso& recurso, const net::Json* corpo,
-                                           std::initializer_list<int> esperados, const Falha& falha,
+                                           std::span<const int> esperados, const Falha& falha,
                                            const Criacao& registro, const Falha* falhaExcecao) {
-  const Resultado r = Envia(sessao, metodo, recurso, corpo, esperados, falha, falhaExcecao);
-  if (r == Resultado::Excecao && talvezRecebida_) CriadoSemResposta(registro);
-  return r;
+  return EnviaComRelato(sessao, metodo, recurso, corpo, esperados, falha,
+                        [&](const std::exception& e) {
+                          if (talvezRecebida_)
+                            CriadoSemResposta(registro, sessao.Mascara(e.what()));
+                          else
+                            FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
+                        });
 }
 
 bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,

@@ -85,12 +85,20 @@ class ConectorRest : public TProcJovECommerce {
   // Envia for a request that creates `registro`. When its reply was lost after the
   // platform may have taken it (time-out, dropped connection, stop), the outcome is
   // unknown: the record is marked as CriadoSemId marks it, so it is not sent again
-  // (CriadoSemIdAntes) until a person checks the platform. Answers as Envia.
+  // (CriadoSemIdAntes) until a person checks the platform, and that mark is its one
+  // failed event. Answers as Envia.
   Resultado Cria(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
+                 const Criacao& registro, const Falha* falhaExcecao = nullptr) {
+    return Cria(sessao, metodo, recurso, corpo, std::span<const int>(esperados), falha, registro,
+                falhaExcecao);
+  }
+  Resultado Cria(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
+                 const net::Json* corpo, std::span<const int> esperados, const Falha& falha,
                  const Criacao& registro, const Falha* falhaExcecao = nullptr);
-  // The mark of a record whose creation may have gone through without an answer.
-  void CriadoSemResposta(const Criacao& registro);
+  // The mark of a record whose creation may have gone through without an answer (the
+  // exchange's failure `motivo` on its line): the one report of that request.
+  void CriadoSemResposta(const Criacao& registro, const std::string& motivo = "");
 
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
   // `falha` with the reply, or `falhaExcecao` (default: `falha`) with the exception
@@ -235,6 +243,11 @@ class ConectorRest : public TProcJovECommerce {
  private:
   friend class ExportaProdutos;  // the product export loop reports and stamps for it
 
+  // Envia's exchange; a failed one is reported by `excecao`.
+  Resultado EnviaComRelato(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
+                           const net::Json* corpo, std::span<const int> esperados,
+                           const Falha& falha,
+                           const std::function<void(const std::exception&)>& excecao);
   void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                const std::string& descricao, const std::string& texto);
   void Registra(const std::string& mensagem, const std::string& chave, const std::string& evento,

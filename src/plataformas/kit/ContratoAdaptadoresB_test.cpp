@@ -113,6 +113,24 @@ class Shopify_ : public AdaptadorDe<TShopify> {
                        {200, R"({"errors":"[API] Invalid API key or access token"})"});
     return true;
   }
+  // Single mode: product 2001, never sent, is created; 1001 (linked) is updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    shopifyteste::Opcoes o;
+    o.produtos = "S";
+    o.grade = "N";
+    loja.Configura(shopifyteste::Configuracao(loja.Base(), o));
+    // Orders name their product (30001) in this mode.
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = '30001' WHERE CODIGO = '1001'");
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001'");
+    auto& s = loja.Servidor();
+    s.On("PUT", Api("/products/{id}.json"), {200, R"({"product":{"id":30001}})"});
+    const fakes::CannedReply criado(201, R"({"product":{"id":30002}})");
+    s.On("POST", Api("/products.json"), perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override {
+    return Envios(loja, "POST", Api("/products.json"));
+  }
 
  private:
   // Products on, the variants' updates answered `variante` (40005) or accepted (the

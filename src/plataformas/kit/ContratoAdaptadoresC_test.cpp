@@ -1,4 +1,6 @@
 // The contract's adapters for Varejo Online and Mercos.
+#include <utility>
+
 #include "ContratoConectores_test.h"
 #include "net/Json.h"
 #include "plataformas/mercos/TMercos.h"
@@ -29,6 +31,27 @@ class Varejo : public AdaptadorDe<TVarejoOnline> {
     loja.Servidor().On("GET", std::string(varejoteste::kApi) + "/orcamentos",
                        {200, varejoteste::Lista(orcamentos)});
   }
+  // An ERP order of the store customer goes as a purchase order.
+  bool Criacao(Loja& loja, bool perde) const override {
+    const std::string api = varejoteste::kApi;
+    if (!std::exchange(preparado_, true))
+      varejoteste::PedidoErp([&](const std::string& sql) { loja.Sql(sql); });
+    const fakes::CannedReply criado(200, R"({"idRecurso":"557"})");
+    loja.Servidor().On("POST", api + "/pedidos-compra",
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    loja.Servidor().On("GET", api + "/pedidos-compra/{id}",
+                       {200, R"({"numeroPedidoCompra":"31"})"});
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "POST" && r.path == std::string(varejoteste::kApi) + "/pedidos-compra";
+    return n;
+  }
+
+ private:
+  mutable bool preparado_ = false;
 };
 
 // ---- Mercos: an order list with the customer's document, items by code and grade ----
@@ -40,9 +63,25 @@ class Mercos_ : public AdaptadorDe<TMercos> {
     loja.Servidor().On("GET", "/v1/usuarios/", {200, "[]"});
     loja.Servidor().On("GET", "/v1/condicoes_pagamento/", {200, "[]"});
     Lista(loja, {});
-    loja.Configura("[OPCAO]\r\nOpcao=3\r\n[Site]\r\nEndereco=" + loja.Base() +
-                   "/v1\r\nUsuario=emp-t0ken\r\nSenha=app-t0ken\r\nData=" +
-                   rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=N\r\n");
+    Configura(loja, "");
+  }
+  // The ERP's one customer is created on the store.
+  bool Criacao(Loja& loja, bool perde) const override {
+    if (!std::exchange(preparado_, true)) {
+      for (const char* coluna : {"SUFRAMA VARCHAR(20)", "OBS VARCHAR(200)"})
+        loja.Sql(std::string("ALTER TABLE ENTIDADE_001 ADD ") + coluna);
+      Configura(loja, "Clientes=S\r\n");
+    }
+    const fakes::CannedReply criado =
+        fakes::CannedReply(201, "").WithHeader("MeusPedidosID", "900");
+    loja.Servidor().On("POST", "/v1/clientes/", perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "POST" && r.path == "/v1/clientes/";
+    return n;
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     net::Json lista = net::Json::array();
@@ -72,6 +111,14 @@ class Mercos_ : public AdaptadorDe<TMercos> {
                            {"quantidade_grades", grade("001-BRANCA", p.desconhecido ? "P" : "M")}}})}});
     }
     loja.Servidor().On("GET", "/v1/pedidos/", {200, lista.dump()});
+  }
+
+ private:
+  mutable bool preparado_ = false;
+  static void Configura(Loja& loja, const std::string& exporta) {
+    loja.Configura("[OPCAO]\r\nOpcao=3\r\n[Site]\r\nEndereco=" + loja.Base() +
+                   "/v1\r\nUsuario=emp-t0ken\r\nSenha=app-t0ken\r\nData=" +
+                   rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=N\r\n" + exporta);
   }
 };
 

@@ -43,6 +43,11 @@ const char* const kSemPaginas = "the order list comes in one reply, without page
 const char* const kEstoqueNoProduto = "stock and price go in the product's own request: (d)";
 const char* const kSemChamadaEstoque =
     "a row is stamped after its stock call, which the reference SOAP description lacks";
+const char* const kNadaCriado = "creates nothing on the platform: stock of linked products only";
+const char* const kSaldoEstoque =
+    "creates nothing on the platform: the stock sent is the balance of a linked product";
+const char* const kPorPut =
+    "products, prices and stock go by PUT keyed by the ERP code: nothing is created twice";
 // A fault still open.
 const char* const kClienteReportado =
     "a held order's unreadable customer reply is reported again at every pass";
@@ -53,72 +58,90 @@ const std::vector<Linha>& Tabela() {
       {"Flexy", TComunicacao::cFlexy, &Flexy,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, kSemRoteiro},
-        {Caso::ExportacaoRecusada, kSemRoteiro}},
+        {Caso::ExportacaoRecusada, kSemRoteiro},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"MagentoSoap", TComunicacao::cMagentoBis2Bis, &MagentoSoap,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"MagentoFenwa", TComunicacao::cMagentoFenwa, &MagentoFenwa,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {{Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
       {"QCommerce", TComunicacao::cQCommerce, &QCommerce,
        {{Caso::EstoqueRecusado, kSemRoteiro},
         {Caso::ExportacaoRecusada, kSemRoteiro},
-        {Caso::PaginaFalha, kSemPaginas}},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {{Caso::ClienteIlegivel, kClienteReportado}}},
       {"Inovasse", TComunicacao::cInovasse, &Inovasse,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
-        {Caso::PaginaFalha, kSemPaginas}},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::CriacaoSemResposta, kNadaCriado}},
        {}},
       {"VarejoOnline", TComunicacao::cVarejoOnline, &VarejoOnline,
        {{Caso::ExportacaoRecusada, kSemRoteiro}}, {}},
       {"WooCommerce", TComunicacao::cWooCommerce, &WooCommerce,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
-        {Caso::EstoqueRecusado, kEstoqueNoProduto}},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"MagentoDravi", TComunicacao::cMagentoHibrido, &MagentoDravi,
        {{Caso::EstoqueRecusado, kSemChamadaEstoque},
         {Caso::ExportacaoRecusada, kSemChamadaEstoque},
-        {Caso::PaginaFalha, kSemPaginas}},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"Tray", TComunicacao::cTrayBis2Bis, &Tray,
-       {{Caso::EstoqueRecusado, "stock goes in the product's own request: (d)"}},
+       {{Caso::EstoqueRecusado, "stock goes in the product's own request: (d)"},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"Bling", TComunicacao::cBling, &Bling,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
-        {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"}},
+        {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
+        {Caso::CriacaoSemResposta, kSaldoEstoque}},
        {{Caso::ItemDesconhecido,
          "two failed events per held order per pass (the item's and the order's)"}}},
       {"LojaIntegrada", TComunicacao::cLojaIntegrada, &LojaIntegrada,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ExportacaoRecusada, kSemRoteiro},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"MagentoREST", TComunicacao::cMagentoREST, &MagentoREST,
        {{Caso::ClienteIlegivel, "guest orders carry their customer"},
         {Caso::EstoqueRecusado, kSemRoteiro},
-        {Caso::ExportacaoRecusada, kSemRoteiro}},
+        {Caso::ExportacaoRecusada, kSemRoteiro},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"Shopify", TComunicacao::cShopify, &Shopify, {{Caso::ClienteIlegivel, kClienteNoPedido}}, {}},
-      {"VTex", TComunicacao::cVTex, &VTex, {{Caso::ClienteIlegivel, kClienteNoPedido}}, {}},
+      {"VTex", TComunicacao::cVTex, &VTex,
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kSemRoteiro}}, {}},
       {"TrayCorp", TComunicacao::cTrayCorp, &TrayCorp,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
-        {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"}},
+        {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
       {"Ideris", TComunicacao::cIderis, &Ideris,
        {{Caso::ClienteIlegivel, "the buyer comes inside the order's detail"},
-        {Caso::EstoqueRecusado, "the stock update is the export row itself: (d)"}},
+        {Caso::EstoqueRecusado, "the stock update is the export row itself: (d)"},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"Neomode", TComunicacao::cNeoMode, &Neomode, {{Caso::ClienteIlegivel, kClienteNoPedido}},
-       {}},
-      {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {}, {}},
-      {"Magazord", TComunicacao::cMagazord, &Magazord, {}, {}},
+      {"Neomode", TComunicacao::cNeoMode, &Neomode,
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kPorPut}}, {}},
+      {"Adsomos", TComunicacao::cAdsomos, &Adsomos,
+       {{Caso::CriacaoSemResposta, kSemRoteiro}}, {}},
+      {"Magazord", TComunicacao::cMagazord, &Magazord,
+       {{Caso::CriacaoSemResposta, kSemRoteiro}}, {}},
       {"MagentoQel", TComunicacao::cMagentoQel, &MagentoQel,
-       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {{Caso::ClienteIlegivel, kClienteReportado}}},
       {"NuvemShop", TComunicacao::cNuvemShop, &NuvemShop,
-       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {{Caso::ClienteIlegivel, kClienteReportado}}},
   };
   return tabela;
@@ -333,6 +356,42 @@ TEST_P(Contrato, AnErrorInA200ReplyKeepsTheStartDate) {
   EXPECT_TRUE(Passa()) << Relato();
   EXPECT_EQ(Pedidos(7601), 1) << Relato();
   EXPECT_EQ(DataSite(), Hoje());
+}
+
+// (g) A create request whose reply was lost may have gone through: the record is reported
+// once and the pass ends with problems, its orders still go in; later passes, the store
+// answering again, do not send it blindly (it is left for a person to check).
+TEST_P(Contrato, ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain) {
+  APLICA(Caso::CriacaoSemResposta);
+  ROTEIRO(adaptador_->Criacao(*this, true));
+  adaptador_->Lista(*this, {{7701}});
+  EXPECT_FALSE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(7701), 1) << Relato();
+  EXPECT_EQ(adaptador_->EnviosCriacao(*this), 1) << Relato();
+  EXPECT_EQ(Falhas(), 1) << "the record's one report\n" << Relato();
+  adaptador_->Criacao(*this, false);
+  for (int passagem = 2; passagem <= 3; ++passagem) {
+    adaptador_->Lista(*this, {{7701}, {7702 + passagem}});
+    Passa();
+    EXPECT_EQ(adaptador_->EnviosCriacao(*this), 1) << "pass " << passagem << "\n" << Relato();
+    EXPECT_EQ(Pedidos(7702 + passagem), 1) << Relato();
+  }
+  EXPECT_EQ(Pedidos(7701), 1);
+  EXPECT_EQ(Falhas(), 1) << Relato();
+}
+
+// (g) The control: with the reply answered, the record is created once and stamped, so
+// the next pass sends nothing.
+TEST_P(Contrato, ACreateAnsweredIsSentOnce) {
+  APLICA(Caso::CriacaoSemResposta);
+  ROTEIRO(adaptador_->Criacao(*this, false));
+  adaptador_->Lista(*this, {{7801}});
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(adaptador_->EnviosCriacao(*this), 1) << Relato();
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(adaptador_->EnviosCriacao(*this), 1) << "stamped once created\n" << Relato();
+  EXPECT_EQ(Pedidos(7801), 1);
+  EXPECT_EQ(Falhas(), 0) << Relato();
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

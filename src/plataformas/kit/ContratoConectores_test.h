@@ -115,7 +115,8 @@ class Adaptador {
 
   // (g) One record the connector creates on the store through a request (a purchase
   // order, a product, a customer, an invoice); the store takes the request and drops the
-  // connection without a reply when `perde`, or answers it.
+  // connection without a reply when `perde`, or answers it. The first call also puts the
+  // record in the ERP; a later one changes the store's answer only.
   virtual bool Criacao(Loja& loja, bool perde) const {
     (void)loja;
     (void)perde;

@@ -55,10 +55,22 @@ void ExportaProdutos::ExportaLinha(SessaoRest& sessao, data::DataSet& linha,
   if (!produto.Prepara(linha)) return;
   const std::string md5 = MD5(linha);
   if (Inalterada(linha, md5)) return produto.Inalterado(linha);
-  const EnvioProduto envio = produto.Envio(linha, Nova(linha));
-  const auto resultado = conector_.Envia(sessao, envio.metodo, envio.recurso, &envio.corpo,
-                                         std::span<const int>(envio.esperados), envio.falha,
-                                         envio.falhaExcecao ? &*envio.falhaExcecao : nullptr);
+  const bool nova = Nova(linha);
+  const EnvioProduto envio = produto.Envio(linha, nova);
+  const Falha* falhaExcecao = envio.falhaExcecao ? &*envio.falhaExcecao : nullptr;
+  const std::span<const int> esperados(envio.esperados);
+  ConectorRest::Resultado resultado;
+  if (nova && envio.metodo == net::HttpMethod::Post) {
+    // A create: held while an earlier one may have gone through without its reply.
+    const ConectorRest::Criacao registro{envio.falha.chave, envio.falha.evento,
+                                         "O produto " + envio.falha.chave};
+    if (conector_.CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+    resultado = conector_.Cria(sessao, envio.metodo, envio.recurso, &envio.corpo, esperados,
+                               envio.falha, registro, falhaExcecao);
+  } else {
+    resultado = conector_.Envia(sessao, envio.metodo, envio.recurso, &envio.corpo, esperados,
+                                envio.falha, falhaExcecao);
+  }
   if (resultado == ConectorRest::Resultado::Aceito)
     if (auto vinculo = produto.Aceito(sessao, linha, md5)) Carimba(*vinculo);
   produto.Enviado(linha, resultado);

@@ -90,7 +90,9 @@ class ExportaProdutos {
   // it was written.
   bool Carimba(const integracao::VinculoProduto& vinculo);
 
-  // The loop: every row of `linhas` from the first, through `produto`.
+  // The loop: every row of `linhas` from the first, through `produto`. A never-sent row
+  // whose request is a POST creates its product (keyed by its Falha's key): a lost reply
+  // marks it (ConectorRest::Cria) and it is not sent again until a person checks.
   void Executa(SessaoRest& sessao, data::DataSet& linhas, ProdutoExportado& produto);
 
  private:

@@ -35,10 +35,11 @@ void ConectorRest::CriadoSemId(const std::string& chave, const std::string& even
                  "Criado na API sem ID no retorno: " + nome, false);
 }
 
-void ConectorRest::CriadoSemResposta(const Criacao& registro) {
+void ConectorRest::CriadoSemResposta(const Criacao& registro, const std::string& motivo) {
   RegistraEvento(registro.nome +
                      " pode ter sido criado na API: a resposta não chegou; não será criado de "
-                     "novo até que o ID_ECOM seja informado no ERP ou este evento removido.",
+                     "novo até que o ID_ECOM seja informado no ERP ou este evento removido." +
+                     (motivo.empty() ? "" : " Exceção " + motivo),
                  registro.chave, plataforma_, EventoSemId(registro.evento),
                  "Enviado a API sem resposta: " + registro.nome, false);
 }

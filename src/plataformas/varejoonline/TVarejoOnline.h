@@ -85,6 +85,10 @@ class TVarejoOnline : public plataformas::ConectorRest {
   bool EnviaCompras(plataformas::SessaoRest& sessao, db::TJovQuery& query);
   bool EnviaPedidoCompra(plataformas::SessaoRest& sessao, const Compra& compra);
   bool MarcaPedido(const std::string& numero, const std::string& pedCli, std::string& erro);
+  // A purchase order whose outcome is unknown, left marked `retida`: its "E" line (`texto`)
+  // and its one failed event, for a person to check the platform.
+  void CompraSemResposta(const plataformas::SessaoRest& sessao, const std::string& numero,
+                         const std::string& retida, const std::string& texto);
   std::string NumeroPedidoCompra(const std::string& id);
 
   std::optional<integracao::JsonNode> FJSONResultado;

@@ -172,9 +172,10 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
     // No connection: the platform never saw it, and the order is given back. Otherwise
     // (time-out, dropped connection, stop) it may have been created: it stays held.
     if (TalvezRecebida(e)) {
-      Erro(sessao, "Pedido " + numero + " enviado sem resposta da API; marcado " + retida +
-                       " e não será enviado de novo até que o PED_CLI seja limpo no ERP. " +
-                       "Exceção " + e.what());
+      CompraSemResposta(sessao, numero, retida,
+                        "Pedido " + numero + " enviado sem resposta da API; marcado " + retida +
+                            " e não será enviado de novo até que o PED_CLI seja limpo no ERP. " +
+                            "Exceção " + e.what());
       return true;
     }
     Erro(sessao, std::string("Não foi possível enviar o pedido ") + e.what());
@@ -183,9 +184,10 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
   }
   const JsonNode retorno = sessao.JsonRetorno();
   if (!retorno.IsObject()) {
-    Erro(sessao, "Pedido " + numero + " enviado sem confirmação da API; marcado " + retida +
-                     " e não será enviado de novo até que o PED_CLI seja limpo no ERP. Retorno " +
-                     sessao.ConteudoRetorno());
+    CompraSemResposta(sessao, numero, retida,
+                      "Pedido " + numero + " enviado sem confirmação da API; marcado " + retida +
+                          " e não será enviado de novo até que o PED_CLI seja limpo no ERP. " +
+                          "Retorno " + sessao.ConteudoRetorno());
     Dump(sessao, "EnvioProduto_" + numero, sessao.ConteudoRetorno());
     return true;
   }
@@ -208,6 +210,12 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
                 "E");
   }
   return true;
+}
+
+void TVarejoOnline::CompraSemResposta(const SessaoRest& sessao, const std::string& numero,
+                                      const std::string& retida, const std::string& texto) {
+  RegistraEvento(sessao.Mascara(texto), numero, Plataforma(), "Envio de Pedido de Compra",
+                 "Enviado a API sem resposta: pedido " + numero + " marcado " + retida, false);
 }
 
 // The platform's number of the purchase order created with `id`; "" when not read.

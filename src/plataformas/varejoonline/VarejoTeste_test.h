@@ -94,6 +94,22 @@ void PreparaLoja(Executa&& executa, fakes::FakePlatformServer& servidor) {
   servidor.On("GET", api + "/orcamentos", {200, "[]"});
 }
 
+// An unsent ERP order of the store customer: 10.00 x 3 of 1001-001-P and 5.00 x 2 of
+// 1001-001-M, 10% off.
+template <class Executa>
+void PedidoErp(Executa&& executa, const std::string& numero = "000050",
+               const std::string& codCli = "00007") {
+  executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, DTDIGITA, DT_FATURA, ENTREGA, TAB_PRE, "
+      "PER_DESC, OBS) VALUES ('" +
+      numero + "', '" + codCli +
+      "', '2026-03-10 09:00:00', '2026-03-12', '2026-04-10', '01', 10, 'urgente')");
+  executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE, PRECO) VALUES ('" +
+          numero + "', 1, '1001', '001', 'P', 3, 10)");
+  executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE, PRECO) VALUES ('" +
+          numero + "', 2, '1001', '001', 'M', 2, 5)");
+}
+
 class Cenario : public conectorteste::Cenario {
  protected:
   explicit Cenario(erpteste::Tipo tipo = erpteste::Tipo::FirebirdEmbarcado)
@@ -110,18 +126,8 @@ class Cenario : public conectorteste::Cenario {
 
   void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
-  // An unsent ERP order of the store customer: 10.00 x 3 of 1001-001-P and 5.00 x 2 of
-  // 1001-001-M, 10% off.
   void PedidoErp(const std::string& numero = "000050", const std::string& codCli = "00007") {
-    Executa(
-        "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, DTDIGITA, DT_FATURA, ENTREGA, TAB_PRE, "
-        "PER_DESC, OBS) VALUES ('" +
-        numero + "', '" + codCli +
-        "', '2026-03-10 09:00:00', '2026-03-12', '2026-04-10', '01', 10, 'urgente')");
-    Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE, PRECO) VALUES ('" +
-            numero + "', 1, '1001', '001', 'P', 3, 10)");
-    Executa("INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE, PRECO) VALUES ('" +
-            numero + "', 2, '1001', '001', 'M', 2, 5)");
+    varejoteste::PedidoErp([this](const std::string& sql) { Executa(sql); }, numero, codCli);
   }
 
   // Every request carried the token in its query and no line shows it.
