@@ -296,31 +296,39 @@ TEST_P(DriverTest, ASavepointWithNothingAfterItBehavesAsAnyOther) {
 }
 
 // A savepoint released and set again under its name (one order after another) guards only
-// the work after it; a released savepoint cannot be rolled back to, not even after the
-// transaction that released it ended.
+// the work after it; a released savepoint cannot be rolled back to, and its release does
+// not outlive its transaction.
 TEST_P(DriverTest, ASavepointSetAgainAfterItsReleaseGuardsOnlyTheLaterWork) {
   CreateTable("ID INTEGER NOT NULL PRIMARY KEY");
   const std::string insert = "INSERT INTO " + table_ + " VALUES (:ID)";
-  conn_->Savepoint("ORDER_1");
-  Run(insert, {{"ID", int64_t{1}, {}}});
-  conn_->ReleaseSavepoint("ORDER_1");
-  conn_->Commit();
-  conn_->Savepoint("OTHER");
-  conn_->ReleaseSavepoint("OTHER");
-  conn_->Savepoint("ORDER_1");
-  Run(insert, {{"ID", int64_t{2}, {}}});
-  conn_->ReleaseSavepoint("ORDER_1");
-  conn_->Savepoint("ORDER_1");
-  Run(insert, {{"ID", int64_t{3}, {}}});
-  conn_->RollbackToSavepoint("ORDER_1");
-  EXPECT_EQ(Count(*conn_), 2);
-  conn_->ReleaseSavepoint("ORDER_1");
-  conn_->Commit();
-  EXPECT_EQ(Count(*conn_), 2);
-  conn_->Savepoint("ORDER_1");
-  conn_->ReleaseSavepoint("ORDER_1");
-  Run(insert, {{"ID", int64_t{4}, {}}});
-  EXPECT_THROW(conn_->RollbackToSavepoint("ORDER_1"), DatabaseError);
+  auto row = [&](int64_t id) { Run(insert, {{"ID", id, {}}}); };
+  for (bool cache : {false, true}) {
+    SCOPED_TRACE(cache ? "statement cache" : "no statement cache");
+    conn_->SetStatementCache(cache);
+    Run("DELETE FROM " + table_);
+    conn_->Savepoint("ORDER_1");
+    row(1);
+    conn_->ReleaseSavepoint("ORDER_1");
+    conn_->Commit();
+    conn_->Savepoint("OTHER");
+    conn_->ReleaseSavepoint("OTHER");
+    conn_->Savepoint("ORDER_1");
+    row(2);
+    conn_->ReleaseSavepoint("ORDER_1");
+    conn_->Savepoint("ORDER_1");
+    row(3);
+    conn_->RollbackToSavepoint("ORDER_1");
+    EXPECT_EQ(Count(*conn_), 2);
+    conn_->ReleaseSavepoint("ORDER_1");
+    conn_->Commit();
+    EXPECT_EQ(Count(*conn_), 2);
+    conn_->Savepoint("ORDER_1");
+    conn_->ReleaseSavepoint("ORDER_1");
+    row(4);
+    EXPECT_THROW(conn_->RollbackToSavepoint("ORDER_1"), DatabaseError);
+    conn_->Rollback();
+  }
+  conn_->SetStatementCache(false);
 }
 
 // A batch that is not asked its row counts still writes every row; asked, they are right.
