@@ -7,7 +7,9 @@
 // statement prepared per table (libpq PQprepare, fbclient isc_dsql_prepare) executed per
 // row, one commit at the end. Each figure is the best of `rounds` runs (default 3), with
 // the processor time the client itself spent in that GravaDados (the rest is waiting for
-// the database). The PostgreSQL line says whether the server runs with fsync.
+// the database). The PostgreSQL line says whether the server runs with fsync. On Firebird
+// the ratio's bare loop runs the driver's statement as it is (each insert also asks its row
+// count); the same loop without the row counts is timed and printed beside it.
 //
 //   source tools/test-servers.sh && test_servers_start
 //   build/bench/grava_dados_bench [orders [rounds [kind...]]]
@@ -146,7 +148,10 @@ void LacoPostgres(const erpteste::BaseErp& base, const Linhas& pedidos, const Li
   PQfinish(pg);
 }
 
-void LacoFirebird(const erpteste::BaseErp& base, const Linhas& pedidos, const Linhas& itens) {
+// contaLinhas: each insert also asks its row count, as the driver's statement does by
+// default (one more round trip on a server).
+void LacoFirebird(const erpteste::BaseErp& base, const Linhas& pedidos, const Linhas& itens,
+                  bool contaLinhas) {
   ISC_STATUS_ARRAY status{};
   isc_db_handle fb = 0;
   isc_tr_handle tr = 0;
@@ -170,7 +175,7 @@ void LacoFirebird(const erpteste::BaseErp& base, const Linhas& pedidos, const Li
     Intercala(pedidos, itens, [&](int tabela, const std::vector<db::drivers::BindParam>& linha) {
       auto& s = tabela ? item : pedido;
       s.Bind(tabela ? itens.colunas : pedidos.colunas, linha);
-      s.Run();
+      s.Run(contaLinhas);
     });
   }
   isc_commit_transaction(status, &tr);
@@ -180,6 +185,7 @@ void LacoFirebird(const erpteste::BaseErp& base, const Linhas& pedidos, const Li
 
 struct Tempos {
   double grava = 1e9, laco = 1e9;
+  double lacoSemContagem = 1e9;  // Firebird: the bare loop without the row counts
   double processador = 0;  // the client's own processor time in the best GravaDados
   int escritos = 0;
   bool ok = true;
@@ -213,8 +219,14 @@ void MedeUmaVez(erpteste::Tipo tipo, int n, int rodada, Tempos& t) {
                       if (tipo == erpteste::Tipo::PostgreSQL)
                         LacoPostgres(c.Base(), pedidos, itens);
                       else
-                        LacoFirebird(c.Base(), pedidos, itens);
+                        LacoFirebird(c.Base(), pedidos, itens, true);
                     }));
+  if (tipo == erpteste::Tipo::PostgreSQL) return;
+  c.Executa("DELETE FROM PED_ITEN_001");
+  c.Executa("DELETE FROM PEDIDO_001");
+  c.Conexao().Close();
+  t.lacoSemContagem = std::min(
+      t.lacoSemContagem, Segundos([&] { LacoFirebird(c.Base(), pedidos, itens, false); }));
 }
 
 void Mede(erpteste::Tipo tipo, int n, int rodadas) {
@@ -225,6 +237,9 @@ void Mede(erpteste::Tipo tipo, int n, int rodadas) {
       "ratio %.2f\n",
       t.rotulo.c_str(), t.ok ? "ok" : "FAILED", t.escritos, t.grava, t.grava * 1000 / n,
       t.processador, t.laco, t.grava / t.laco);
+  if (t.lacoSemContagem < 1e9)
+    std::printf("%-24s bare loop without the row counts %.3f s; ratio %.2f\n", "",
+                t.lacoSemContagem, t.grava / t.lacoSemContagem);
 }
 
 // The service's log as the pass writes it (the daily log file, line by line), without the

@@ -244,11 +244,21 @@ std::string AnsiLowerCase(std::string_view s) {
   return FromU32(u);
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
 
+// As UpperCase(a) compared with UpperCase(b), byte by byte, without the copies.
 int CompareText(std::string_view a, std::string_view b) {
-  std::string ua = UpperCase(a), ub = UpperCase(b);
-  return ua < ub ? -1 : ua > ub ? 1 : 0;
+  auto upper = [](char c) {
+    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  };
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = upper(a[i]), y = upper(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 bool StartsText(std::string_view sub, std::string_view s) {

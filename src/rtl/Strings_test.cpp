@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "rtl/Exceptions.h"
 
 using namespace rtl;
@@ -23,6 +25,13 @@ TEST(Strings, CaseAndTrim) {
   EXPECT_EQ(AnsiUpperCase("ação ÿ"), "AÇÃO Ÿ");
   EXPECT_EQ(AnsiLowerCase("ÉDEN"), "éden");
   EXPECT_TRUE(SameText("Opcao", "OPCAO"));
+  EXPECT_FALSE(SameText("Opcao", "OPCA"));
+  EXPECT_FALSE(SameText("ação", "AÇÃO"));  // ASCII letters only, as UpperCase
+  for (auto [a, b, order] : {std::tuple{"abc", "ABD", -1}, {"ABD", "abc", 1}, {"ab", "ABC", -1},
+                             {"ABC", "ab", 1}, {"a_b", "A_B", 0}, {"", "", 0}, {"z", "\xC3", -1},
+                             {"_", "A", 1}}) {
+    EXPECT_EQ(CompareText(a, b), order) << a << " " << b;
+  }
   EXPECT_EQ(Trim("\t a b \r\n"), "a b");
   EXPECT_EQ(StringReplace("a'b'c", "'", "''"), "a''b''c");
   EXPECT_EQ(StringReplace("AbAb", "ab", "x", true, true), "xx");

@@ -166,8 +166,10 @@ drivers::Result TJovCustomDatabase::Execute(const std::string& sql,
 }
 
 std::vector<int64_t> TJovCustomDatabase::ExecuteBatch(
-    const std::vector<drivers::BatchStatement>& batch, int timeoutMs) {
-  return Run([&](drivers::Connection& driver) { return driver.ExecuteBatch(batch, timeoutMs); });
+    const std::vector<drivers::BatchStatement>& batch, int timeoutMs, bool countRows) {
+  return Run([&](drivers::Connection& driver) {
+    return driver.ExecuteBatch(batch, timeoutMs, countRows);
+  });
 }
 
 void TJovCustomDatabase::SetStatementCache(bool on) {

@@ -108,7 +108,7 @@ class TJovCustomDatabase {
   // Runs statements that return no rows in as few round trips as the driver allows
   // (drivers::Connection::ExecuteBatch); a failure raises BatchError.
   std::vector<int64_t> ExecuteBatch(const std::vector<drivers::BatchStatement>& batch,
-                                    int timeoutMs);
+                                    int timeoutMs, bool countRows = true);
 
   // Statements prepared once and reused while on (see drivers::Connection); off frees them.
   void SetStatementCache(bool on);

@@ -12,7 +12,7 @@ void StatementBatch::Run(TJovCustomDatabase& database) {
   const bool releases = !release.empty() && database.DriverName() == "PG";
   if (releases) batch.push_back({"RELEASE SAVEPOINT " + release, {}});
   try {
-    database.ExecuteBatch(batch, database.ExecTimeoutMs());
+    database.ExecuteBatch(batch, database.ExecTimeoutMs(), false);
     if (releases) database.SavepointReleased(release);
   } catch (const BatchError& e) {
     throw BatchError(e.Index(), ExecSQLFailure(database, e, batch[e.Index()].Sql));

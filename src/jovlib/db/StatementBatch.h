@@ -27,8 +27,8 @@ class StatementBatch {
   void ReleaseAtEnd(std::string name) { release_ = std::move(name); }
 
   // Runs the statements on `database` and empties the batch, also when one fails, with
-  // the command time-out of ExecSQL. Raises BatchError naming the failing statement: none
-  // after it ran.
+  // the command time-out of ExecSQL, without asking the rows each statement changed.
+  // Raises BatchError naming the failing statement: none after it ran.
   void Run(TJovCustomDatabase& database);
 
  private:

@@ -11,17 +11,21 @@
 namespace db::drivers {
 
 std::vector<int64_t> Connection::ExecuteBatch(const std::vector<BatchStatement>& batch,
-                                              int timeoutMs) {
+                                              int timeoutMs, bool countRows) {
   std::vector<int64_t> changed;
   changed.reserve(batch.size());
   for (size_t i = 0; i < batch.size(); ++i) {
     try {
-      changed.push_back(Execute(batch[i].Sql, batch[i].Params, timeoutMs).RowsAffected);
+      changed.push_back(ExecuteInBatch(batch[i], timeoutMs, countRows));
     } catch (const DatabaseError& e) {
       throw BatchError(i, e);
     }
   }
   return changed;
+}
+
+int64_t Connection::ExecuteInBatch(const BatchStatement& statement, int timeoutMs, bool) {
+  return Execute(statement.Sql, statement.Params, timeoutMs).RowsAffected;
 }
 
 void Connection::SetStatementCache(bool on) {

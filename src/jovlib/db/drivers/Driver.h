@@ -67,10 +67,12 @@ class Connection {
                          int timeoutMs) = 0;
   // Runs statements that return no rows, in order, in as few round trips as the driver
   // allows (PostgreSQL: one pipeline; others: one statement at a time, each with the
-  // time-out). Answers the rows each one changed. A failure raises BatchError naming the
-  // statement; the transaction is then as after that statement failing alone.
+  // time-out). Answers the rows each one changed; without `countRows` a driver that would
+  // ask the count in a round trip of its own (Firebird) answers -1. A failure raises
+  // BatchError naming the statement; the transaction is then as after that statement
+  // failing alone.
   virtual std::vector<int64_t> ExecuteBatch(const std::vector<BatchStatement>& batch,
-                                            int timeoutMs);
+                                            int timeoutMs, bool countRows = true);
   // Cancels the running statement; callable from any thread.
   virtual void Cancel() = 0;
 
@@ -102,6 +104,8 @@ class Connection {
   virtual void AfterSavepointRollback() {}
   // Frees the cached statements.
   virtual void ClearStatementCache() = 0;
+  // One statement of a batch: the rows it changed (see ExecuteBatch).
+  virtual int64_t ExecuteInBatch(const BatchStatement& statement, int timeoutMs, bool countRows);
 
  private:
   bool statementCache_ = false;

@@ -295,6 +295,59 @@ TEST_P(DriverTest, ASavepointWithNothingAfterItBehavesAsAnyOther) {
   EXPECT_EQ(Count(*conn_), 2);
 }
 
+// A savepoint released and set again under its name (one order after another) guards only
+// the work after it; a released savepoint cannot be rolled back to, and its release does
+// not outlive its transaction.
+TEST_P(DriverTest, ASavepointSetAgainAfterItsReleaseGuardsOnlyTheLaterWork) {
+  CreateTable("ID INTEGER NOT NULL PRIMARY KEY");
+  const std::string insert = "INSERT INTO " + table_ + " VALUES (:ID)";
+  auto row = [&](int64_t id) { Run(insert, {{"ID", id, {}}}); };
+  for (bool cache : {false, true}) {
+    SCOPED_TRACE(cache ? "statement cache" : "no statement cache");
+    conn_->SetStatementCache(cache);
+    Run("DELETE FROM " + table_);
+    conn_->Savepoint("ORDER_1");
+    row(1);
+    conn_->ReleaseSavepoint("ORDER_1");
+    conn_->Commit();
+    conn_->Savepoint("OTHER");
+    conn_->ReleaseSavepoint("OTHER");
+    conn_->Savepoint("ORDER_1");
+    row(2);
+    conn_->ReleaseSavepoint("ORDER_1");
+    conn_->Savepoint("ORDER_1");
+    row(3);
+    conn_->RollbackToSavepoint("ORDER_1");
+    EXPECT_EQ(Count(*conn_), 2);
+    conn_->ReleaseSavepoint("ORDER_1");
+    conn_->Commit();
+    EXPECT_EQ(Count(*conn_), 2);
+    conn_->Savepoint("ORDER_1");
+    conn_->ReleaseSavepoint("ORDER_1");
+    row(4);
+    EXPECT_THROW(conn_->RollbackToSavepoint("ORDER_1"), DatabaseError);
+    conn_->Rollback();
+  }
+  conn_->SetStatementCache(false);
+}
+
+// A batch that is not asked its row counts still writes every row; asked, they are right.
+TEST_P(DriverTest, BatchWithoutRowCountsWritesEveryRow) {
+  CreateTable("ID INTEGER NOT NULL");
+  const std::string insert = "INSERT INTO " + table_ + " VALUES (:ID)";
+  std::vector<BatchStatement> batch;
+  for (int64_t id = 1; id <= 3; ++id) batch.push_back({insert, {{"ID", id, {}}}});
+  batch.push_back({"UPDATE " + table_ + " SET ID = ID + 10 WHERE ID > 1", {}});
+  for (bool cache : {false, true}) {
+    conn_->SetStatementCache(cache);
+    Run("DELETE FROM " + table_);
+    EXPECT_EQ(conn_->ExecuteBatch(batch, 0, false).size(), 4u);
+    EXPECT_EQ(conn_->ExecuteBatch(batch, 0, true), (std::vector<int64_t>{1, 1, 1, 4}));
+    EXPECT_EQ(Count(*conn_), 6);
+  }
+  conn_->SetStatementCache(false);
+}
+
 TEST_P(DriverTest, RowsAffectedOfDataChangingStatements) {
   CreateTable("ID INTEGER NOT NULL");
   for (int i = 0; i < 3; ++i)

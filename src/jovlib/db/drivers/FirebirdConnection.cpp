@@ -1,7 +1,7 @@
 #include "jovlib/db/drivers/FirebirdConnection.h"
 
 #include <cstdint>
-
+#include <utility>
 
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/drivers/FirebirdStatement.h"
@@ -80,6 +80,7 @@ void FirebirdConnection::Close() {
   ISC_STATUS_ARRAY ignored;
   if (tr_) isc_rollback_transaction(ignored, &tr_);
   tr_ = 0;
+  released_.clear();
   isc_detach_database(ignored, &db_);
   db_ = 0;
 }
@@ -120,10 +121,10 @@ FirebirdConnection::Prepared FirebirdConnection::Prepare(const std::string& sql)
 }
 
 Result FirebirdConnection::Run(Prepared& prepared, const std::string& sql,
-                               const std::vector<BindParam>& params) {
+                               const std::vector<BindParam>& params, bool countRows) {
   try {
     prepared.statement->Bind(prepared.names, params);
-    return prepared.statement->Run();
+    return prepared.statement->Run(countRows);
   } catch (...) {
     // A statement that failed may hold an open cursor or outdated metadata.
     if (StatementCache()) cache_.erase(sql);
@@ -133,16 +134,26 @@ Result FirebirdConnection::Run(Prepared& prepared, const std::string& sql,
 
 Result FirebirdConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
                                    int timeoutMs) {
+  return Execute(sql, params, timeoutMs, true);
+}
+
+int64_t FirebirdConnection::ExecuteInBatch(const BatchStatement& statement, int timeoutMs,
+                                           bool countRows) {
+  return Execute(statement.Sql, statement.Params, timeoutMs, countRows).RowsAffected;
+}
+
+Result FirebirdConnection::Execute(const std::string& sql, const std::vector<BindParam>& params,
+                                   int timeoutMs, bool countRows) {
   EnsureTransaction();
   WatchdogScope watch(watchdog_, timeoutMs);
   try {
     if (!StatementCache()) {
       Prepared once = Prepare(sql);
-      return Run(once, sql, params);
+      return Run(once, sql, params, countRows);
     }
     auto it = cache_.find(sql);
     if (it == cache_.end()) it = cache_.emplace(sql, Prepare(sql)).first;
-    return Run(it->second, sql, params);
+    return Run(it->second, sql, params, countRows);
   } catch (const DatabaseError& e) {
     if (watch.Fired() && e.Code() == std::to_string(isc_cancelled)) {
       throw DatabaseError(TimeoutMessage(timeoutMs), e.Code(), ErrorCategory::Timeout);
@@ -157,7 +168,13 @@ void FirebirdConnection::Cancel() {
   fb_cancel_operation(status, &db_, fb_cancel_raise);
 }
 
+// With the statement cache on, a savepoint command set again and again (one per order) is
+// prepared once, as any other statement.
 void FirebirdConnection::ExecuteDirect(const std::string& sql) {
+  if (StatementCache()) {
+    Execute(sql, {}, 0, false);
+    return;
+  }
   EnsureTransaction();
   isc_dsql_execute_immediate(status_, &db_, &tr_, 0, sql.c_str(), kDialect, nullptr);
   FirebirdCheck(status_);
@@ -171,13 +188,37 @@ void FirebirdConnection::EnsureTransaction() {
 void FirebirdConnection::StartTransaction() {
   if (!db_) throw DatabaseError("Connection is closed");
   if (tr_) throw DatabaseError("A transaction is already active");
+  released_.clear();
   char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                 noWait_ ? static_cast<char>(isc_tpb_nowait) : static_cast<char>(isc_tpb_wait)};
   isc_start_transaction(status_, &tr_, 1, &db_, static_cast<short>(sizeof tpb), tpb);
   FirebirdCheck(status_);
 }
 
+void FirebirdConnection::Savepoint(const std::string& name) {
+  if (released_ != SavepointName(name)) SendRelease();
+  released_.clear();
+  Connection::Savepoint(name);
+}
+
+void FirebirdConnection::RollbackToSavepoint(const std::string& name) {
+  SendRelease();
+  Connection::RollbackToSavepoint(name);
+}
+
+void FirebirdConnection::ReleaseSavepoint(const std::string& name) {
+  SendRelease();
+  released_ = SavepointName(name);
+}
+
+void FirebirdConnection::SendRelease() {
+  if (released_.empty()) return;
+  const std::string name = std::exchange(released_, {});
+  Connection::ReleaseSavepoint(name);
+}
+
 void FirebirdConnection::EndTransaction(ISC_STATUS (*end)(ISC_STATUS*, isc_tr_handle*)) {
+  released_.clear();  // the transaction's end ends its savepoints
   if (!tr_) return;
   end(status_, &tr_);
   FirebirdCheck(status_);

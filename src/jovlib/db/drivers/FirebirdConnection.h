@@ -35,6 +35,13 @@ class FirebirdConnection : public Connection {
   void CommitRetaining() override;
   void RollbackRetaining() override;
 
+  // A released savepoint is told to the server with the next savepoint command: a
+  // savepoint set again under the same name releases the former one by itself, which
+  // saves the release's round trip.
+  void Savepoint(const std::string& name) override;
+  void RollbackToSavepoint(const std::string& name) override;
+  void ReleaseSavepoint(const std::string& name) override;
+
   // Creates a database (UTF8, the page size of "PageSize=", default 4096) and leaves it
   // attached; DropDatabase removes the attached database.
   void CreateDatabase(const ParamList& params);
@@ -49,16 +56,22 @@ class FirebirdConnection : public Connection {
  protected:
   void ExecuteDirect(const std::string& sql) override;
   void ClearStatementCache() override { cache_.clear(); }
+  int64_t ExecuteInBatch(const BatchStatement& statement, int timeoutMs, bool countRows) override;
 
  private:
   struct Prepared {
     std::vector<std::string> names;  // the parameter name of each "?"
     std::unique_ptr<FirebirdStatement> statement;
   };
-  Result Run(Prepared& prepared, const std::string& sql, const std::vector<BindParam>& params);
+  Result Execute(const std::string& sql, const std::vector<BindParam>& params, int timeoutMs,
+                 bool countRows);
+  Result Run(Prepared& prepared, const std::string& sql, const std::vector<BindParam>& params,
+             bool countRows);
   Prepared Prepare(const std::string& sql);
   void EnsureTransaction();
   void EndTransaction(ISC_STATUS (*end)(ISC_STATUS*, isc_tr_handle*));
+  // Sends the release held back, if any.
+  void SendRelease();
 
   isc_db_handle db_ = 0;
   isc_tr_handle tr_ = 0;
@@ -66,6 +79,7 @@ class FirebirdConnection : public Connection {
   ISC_STATUS_ARRAY status_{};
   Watchdog watchdog_;
   std::map<std::string, Prepared> cache_;  // by statement text, while the cache is on
+  std::string released_;  // a savepoint released and not yet told to the server
 };
 
 }  // namespace db::drivers

@@ -78,8 +78,11 @@ void FirebirdStatement::Bind(const std::vector<std::string>& names,
   for (int i = 0; i < n; ++i) {
     in_.Var(i) = described_[static_cast<size_t>(i)];
     const auto& name = names[static_cast<size_t>(i)];
-    auto it = std::find_if(params.begin(), params.end(),
-                           [&](const BindParam& p) { return rtl::SameText(p.Name, name); });
+    auto same = [&](const BindParam& p) { return rtl::SameText(p.Name, name); };
+    // Values usually come in the order of their markers.
+    auto it = static_cast<size_t>(i) < params.size() && same(params[static_cast<size_t>(i)])
+                  ? params.begin() + i
+                  : std::find_if(params.begin(), params.end(), same);
     if (it == params.end()) throw DatabaseError("Parameter '" + name + "' not found");
     BindValue(in_.Var(i), *it, static_cast<size_t>(i));
   }
@@ -220,7 +223,7 @@ int64_t FirebirdStatement::RowsAffected() {
   return count;
 }
 
-Result FirebirdStatement::Run() {
+Result FirebirdStatement::Run(bool countRows) {
   Result result;
   XSQLDA* in = in_.Count() > 0 ? in_.Get() : nullptr;
   if (type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd) {
@@ -232,7 +235,7 @@ Result FirebirdStatement::Run() {
   bool returnsRow = out_.Count() > 0;
   isc_dsql_execute2(status_, tr_, &stmt_, 1, in, returnsRow ? out_.Get() : nullptr);
   FirebirdCheck(status_);
-  result.RowsAffected = RowsAffected();
+  if (countRows) result.RowsAffected = RowsAffected();
   if (returnsRow) {
     result.HasRows = true;
     for (int i = 0; i < out_.Count(); ++i) result.Columns.push_back(out_.Describe(i));

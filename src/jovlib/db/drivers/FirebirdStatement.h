@@ -18,7 +18,9 @@ class FirebirdStatement {
   // sql holds "?" placeholders; names gives the parameter name of each.
   void Prepare(const std::string& sql);
   void Bind(const std::vector<std::string>& names, const std::vector<BindParam>& params);
-  Result Run();
+  // Without `countRows` a statement that returns no rows answers RowsAffected -1: the
+  // count is a round trip of its own.
+  Result Run(bool countRows = true);
 
  private:
   int StatementType();

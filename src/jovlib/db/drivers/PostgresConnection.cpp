@@ -326,8 +326,8 @@ std::string PostgresConnection::TakeDeferred() {
 // server skips the statements that follow (PGRES_PIPELINE_ABORTED) up to the sync, and
 // the transaction is failed as after a failing Execute.
 std::vector<int64_t> PostgresConnection::ExecuteBatch(const std::vector<BatchStatement>& batch,
-                                                      int timeoutMs) {
-  if (batch.size() < 2) return Connection::ExecuteBatch(batch, timeoutMs);
+                                                      int timeoutMs, bool countRows) {
+  if (batch.size() < 2) return Connection::ExecuteBatch(batch, timeoutMs, countRows);
   EnsureTransaction();
   std::vector<Statement> statements;
   std::vector<std::string> keys;

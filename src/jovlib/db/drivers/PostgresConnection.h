@@ -39,8 +39,8 @@ class PostgresConnection : public Connection {
   Result Execute(const std::string& sql, const std::vector<BindParam>& params,
                  int timeoutMs) override;
   // In pipeline mode: every statement sent, then one sync, then the answers read.
-  std::vector<int64_t> ExecuteBatch(const std::vector<BatchStatement>& batch,
-                                    int timeoutMs) override;
+  std::vector<int64_t> ExecuteBatch(const std::vector<BatchStatement>& batch, int timeoutMs,
+                                    bool countRows = true) override;
   void Cancel() override;
 
   bool InTransaction() const override;
