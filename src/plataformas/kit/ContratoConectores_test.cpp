@@ -43,9 +43,6 @@ const char* const kSemPaginas = "the order list comes in one reply, without page
 const char* const kEstoqueNoProduto = "stock and price go in the product's own request: (d)";
 const char* const kSemChamadaEstoque =
     "a row is stamped after its stock call, which the reference SOAP description lacks";
-// A fault still open.
-const char* const kClienteReportado =
-    "a held order's unreadable customer reply is reported again at every pass";
 
 // Every platform number of the factory. A row without an adapter is skipped as a whole.
 const std::vector<Linha>& Tabela() {
@@ -67,7 +64,7 @@ const std::vector<Linha>& Tabela() {
        {{Caso::EstoqueRecusado, kSemRoteiro},
         {Caso::ExportacaoRecusada, kSemRoteiro},
         {Caso::PaginaFalha, kSemPaginas}},
-       {{Caso::ClienteIlegivel, kClienteReportado}}},
+       {}},
       {"Inovasse", TComunicacao::cInovasse, &Inovasse,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
@@ -90,8 +87,7 @@ const std::vector<Linha>& Tabela() {
       {"Bling", TComunicacao::cBling, &Bling,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"}},
-       {{Caso::ItemDesconhecido,
-         "two failed events per held order per pass (the item's and the order's)"}}},
+       {}},
       {"LojaIntegrada", TComunicacao::cLojaIntegrada, &LojaIntegrada,
        {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
@@ -116,10 +112,10 @@ const std::vector<Linha>& Tabela() {
       {"Magazord", TComunicacao::cMagazord, &Magazord, {}, {}},
       {"MagentoQel", TComunicacao::cMagentoQel, &MagentoQel,
        {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro}},
-       {{Caso::ClienteIlegivel, kClienteReportado}}},
+       {}},
       {"NuvemShop", TComunicacao::cNuvemShop, &NuvemShop,
        {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro}},
-       {{Caso::ClienteIlegivel, kClienteReportado}}},
+       {}},
   };
   return tabela;
 }
