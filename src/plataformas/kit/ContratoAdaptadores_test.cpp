@@ -396,12 +396,28 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
 // ---- Flexy: a page of orders with the customer inside, items by reference code ----
 class Flexy_ : public AdaptadorDe<TFlexy> {
  public:
+  static std::string Configuracao(Loja& loja, const std::string& exporta) {
+    return "[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + loja.Base() +
+           "\r\nSenha=flx-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
+           "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n" + exporta;
+  }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectQueryToken("token", "flx-t0ken");
     Lista(loja, {});
-    loja.Configura("[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + loja.Base() +
-                   "\r\nSenha=flx-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
-                   "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n");
+    loja.Configura(Configuracao(loja, ""));
+  }
+  // The simple shape: one product request per code, its variant, stock and prices inside.
+  void Exporta(Loja& loja, bool recusa) const override {
+    loja.Configura(Configuracao(loja, "Produtos=S\r\n"));
+    loja.Servidor().On("POST", "/price-list/", {201, "{}"});
+    loja.Servidor().On("PUT", "/products/",
+                       recusa ? fakes::CannedReply(500, R"({"message":"falhou"})")
+                              : fakes::CannedReply(200, "{}"));
+  }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests()) n += r.method == "PUT" && r.path == "/products/";
+    return n;
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     loja.Servidor().On("GET", "/orders", {200, Pagina(pedidos)});

@@ -49,8 +49,7 @@ const std::vector<Linha>& Tabela() {
   static const std::vector<Linha> tabela = {
       {"Flexy", TComunicacao::cFlexy, &Flexy,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
-        {Caso::EstoqueRecusado, kSemRoteiro},
-        {Caso::ExportacaoRecusada, kSemRoteiro}},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto}},
        {}},
       {"MagentoSoap", TComunicacao::cMagentoBis2Bis, &MagentoSoap,
        {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas}},
@@ -93,7 +92,7 @@ const std::vector<Linha>& Tabela() {
        {}},
       {"MagentoREST", TComunicacao::cMagentoREST, &MagentoREST,
        {{Caso::ClienteIlegivel, "guest orders carry their customer"},
-        {Caso::EstoqueRecusado, kSemRoteiro},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
       {"Shopify", TComunicacao::cShopify, &Shopify, {{Caso::ClienteIlegivel, kClienteNoPedido}}, {}},
@@ -111,10 +110,10 @@ const std::vector<Linha>& Tabela() {
       {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {}, {}},
       {"Magazord", TComunicacao::cMagazord, &Magazord, {}, {}},
       {"MagentoQel", TComunicacao::cMagentoQel, &MagentoQel,
-       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
       {"NuvemShop", TComunicacao::cNuvemShop, &NuvemShop,
-       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
   };
   return tabela;
