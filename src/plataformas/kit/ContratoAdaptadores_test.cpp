@@ -132,23 +132,17 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
   }
   // The catalogue with grades: the linked rows are updated, then their stock and price.
   bool Estoque(Loja& loja, bool recusa) const override {
-    lojateste::Opcoes o;
-    o.grade = "S";
-    o.produtos = "S";
-    loja.Configura(lojateste::Configuracao(loja.Base(), o));
-    fakes::FakePlatformServer& s = loja.Servidor();
-    s.On("GET", Api("/grades/7"),
-         {200, R"({"id":7,"variacoes":[{"id":71,"nome":"PRETO"},{"id":72,"nome":"BRANCO"}]})"});
-    s.On("GET", Api("/grades/8"),
-         {200, R"({"id":8,"variacoes":[{"id":81,"nome":"P"},{"id":82,"nome":"M"},)"
-               R"({"id":83,"nome":"40"},{"id":84,"nome":"42"}]})"});
-    s.On("PUT", Api("/produto/{id}"), {200, "{}"});
-    s.On("GET", Api("/produto/{id}"), {200, R"({"pai":"/api/v1/produto/30001"})"});
-    s.On("PUT", Api("/produto_preco/{id}"), {200, "{}"});
-    s.On("PUT", Api("/produto_estoque/{id}"),
-         recusa ? fakes::CannedReply(503, R"({"erro":"estoque indisponível"})")
-                : fakes::CannedReply(200, "{}"));
+    Catalogo(loja, false, recusa);
     return true;
+  }
+  // The same catalogue, the product updates themselves refused.
+  void Exporta(Loja& loja, bool recusa) const override { Catalogo(loja, recusa, false); }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += (r.method == "PUT" || r.method == "POST") && r.path.rfind(Api("/produto"), 0) == 0 &&
+           r.path.rfind(Api("/produto_"), 0) != 0;
+    return n;
   }
   int EnviosEstoque(Loja& loja) const override {
     int n = 0;
@@ -163,6 +157,27 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
   }
 
  private:
+  static void Catalogo(Loja& loja, bool recusaProduto, bool recusaEstoque) {
+    lojateste::Opcoes o;
+    o.grade = "S";
+    o.produtos = "S";
+    loja.Configura(lojateste::Configuracao(loja.Base(), o));
+    fakes::FakePlatformServer& s = loja.Servidor();
+    s.On("GET", Api("/grades/7"),
+         {200, R"({"id":7,"variacoes":[{"id":71,"nome":"PRETO"},{"id":72,"nome":"BRANCO"}]})"});
+    s.On("GET", Api("/grades/8"),
+         {200, R"({"id":8,"variacoes":[{"id":81,"nome":"P"},{"id":82,"nome":"M"},)"
+               R"({"id":83,"nome":"40"},{"id":84,"nome":"42"}]})"});
+    const fakes::CannedReply recusada(500, R"({"erro":"recusado"})");
+    s.On("PUT", Api("/produto/{id}"), recusaProduto ? recusada : fakes::CannedReply(200, "{}"));
+    s.On("POST", Api("/produto"),
+         recusaProduto ? recusada : fakes::CannedReply(201, R"({"id":30009})"));
+    s.On("GET", Api("/produto/{id}"), {200, R"({"pai":"/api/v1/produto/30001"})"});
+    s.On("PUT", Api("/produto_preco/{id}"), {200, "{}"});
+    s.On("PUT", Api("/produto_estoque/{id}"),
+         recusaEstoque ? fakes::CannedReply(503, R"({"erro":"estoque indisponível"})")
+                       : fakes::CannedReply(200, "{}"));
+  }
   // Each order's own reply; their numbers.
   static std::vector<int> Responde(Loja& loja, const std::vector<Pedido>& pedidos) {
     std::vector<int> numeros;

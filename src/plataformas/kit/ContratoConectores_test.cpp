@@ -88,7 +88,7 @@ const std::vector<Linha>& Tabela() {
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"}},
        {}},
       {"LojaIntegrada", TComunicacao::cLojaIntegrada, &LojaIntegrada,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido}},
        {}},
       {"MagentoREST", TComunicacao::cMagentoREST, &MagentoREST,
        {{Caso::ClienteIlegivel, "guest orders carry their customer"},
