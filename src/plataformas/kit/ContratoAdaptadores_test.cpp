@@ -371,10 +371,37 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
     for (const char* sql : {"ALTER TABLE ENTIDADE_001 ADD DT_ANALISE DATE",
                             "ALTER TABLE ENTIDADE_001 ADD COD_MOT VARCHAR(5)",
                             "CREATE TABLE MENSAGEM_001 (CODMEN VARCHAR(5) NOT NULL PRIMARY KEY, "
-                            "DESCRICAO VARCHAR(60))"})
+                            "DESCRICAO VARCHAR(60))",
+                            "ALTER TABLE TABPRECO_001 ADD COR VARCHAR(5)"})
       loja.Sql(sql);
+    loja.Sql("UPDATE TABPRECO_001 SET COR = '0'");
+    loja.Servidor().On("GET", "/api/marcas", {200, R"({"_embedded": {"items": []}})"});
+    loja.Servidor().On("GET", "/api/categorias", {200, R"({"_embedded": {"items": []}})"});
+    loja.Servidor().On("GET", "/api/tabelaprecos",
+                       {200, R"({"_embedded": {"items": [{"id": 11, "nome": "Varejo"}]}})"});
   }
   bool ClientePedido() const override { return true; }
+  // A product per code, a variation per colour (stock inside), then the variation's price in
+  // each store price table, apart.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    Catalogo(loja, false, recusa);
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method != "GET" && r.path.rfind("/api/tabelaprecos/", 0) == 0;
+    return n;
+  }
+  void Exporta(Loja& loja, bool recusa) const override { Catalogo(loja, recusa, false); }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += (r.method == "POST" && r.path == "/api/produtos") ||
+           (r.method == "PUT" && r.path.rfind("/api/produtos/", 0) == 0 &&
+            r.path.find("/variacoes") == std::string::npos);
+    return n;
+  }
   bool ErroNaLista(Loja& loja) const override {
     loja.Servidor().On("GET", "/api/pedidos",
                        {200, R"({"error":"invalid_token","error_description":"O token )"
@@ -402,6 +429,25 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
   }
 
  private:
+  static void Catalogo(Loja& loja, bool recusaProduto, bool recusaPreco) {
+    loja.Configura("[OPCAO]\r\nOpcao=4\r\n[Site]\r\nEndereco=" + loja.Base() +
+                   "/api\r\nSenha=qc-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
+                   "\r\n[Exporta]\r\nSalvarExcecao=S\r\nTabela=01\r\nDeposito=01\r\n"
+                   "Produtos=S\r\nCores/Tamanhos=S\r\n");
+    fakes::FakePlatformServer& s = loja.Servidor();
+    const fakes::CannedReply recusada(500, R"({"erro": "recusado"})");
+    s.On("POST", "/api/produtos", recusaProduto ? recusada : fakes::CannedReply(201, R"({"id": 501})"));
+    s.On("PUT", "/api/produtos/{id}",
+         recusaProduto ? recusada : fakes::CannedReply(200, R"({"id": 501})"));
+    s.On("GET", "/api/produtos/{id}",
+         {200, R"({"variacoes": [{"sku": "1001-001", "id": 9001}, {"sku": "1001-002", "id": 9002},
+                                 {"sku": "2001-001", "id": 9003}]})"});
+    s.On("PUT", "/api/produtos/{id}/variacoes", {200, R"([{"sku": "1001-001"}])"});
+    s.On("PUT", "/api/tabelaprecos/11/variacao",
+         recusaPreco ? recusada : fakes::CannedReply(200, R"({"id": 1})"));
+    s.On("POST", "/api/tabelaprecos/variacaos",
+         recusaPreco ? recusada : fakes::CannedReply(201, R"({"id": 5})"));
+  }
   static constexpr const char* kCliente =
       R"({"id": 77, "cpf": "390.533.447-05", "nome": "João Lima",
           "enderecos": [{"id": 7, "logradouro": "Rua Sete", "numero": "7",
