@@ -206,9 +206,35 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
     loja.Servidor().On("GET", Api("/categories"), {200, "[]"});
     loja.Servidor().On("GET", Api("/orders"), {404, nuvemteste::kUltimaPagina});
     loja.Servidor().On("GET", Api("/customers/{id}"), {200, nuvemteste::Cliente()});
+    for (const char* sql : nuvemteste::kCatalogo) loja.Sql(sql);
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     ListaPaginas(loja, {pedidos}, false);
+  }
+  // Product 1001: its store product, then a request per variant (stock and price inside),
+  // the variants refused or taken.
+  void Exporta(Loja& loja, bool recusa) const override {
+    nuvemteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(nuvemteste::Configuracao(loja.Base(), o));
+    fakes::FakePlatformServer& s = loja.Servidor();
+    const fakes::CannedReply recusada(500, R"({"description":"recusado"})");
+    s.On("POST", Api("/products"), {201, R"({"id":777,"variants":[{"id":1}]})"});
+    s.On("PUT", Api("/products/{id}"), {200, R"({"id":777})"});
+    s.On("POST", Api("/products/{id}/variants"),
+         recusa ? recusada : fakes::CannedReply(201, R"({"id":9101})"));
+    s.On("PUT", Api("/products/{id}/variants/{v}"),
+         recusa ? recusada : fakes::CannedReply(200, "{}"));
+    s.On("DELETE", Api("/products/{id}/variants/{v}"), {200, "{}"});
+    s.On("GET", Api("/products/sku/{sku}"),
+         {200, R"({"id":777,"variants":[{"id":40001,"product_id":777}]})"});
+  }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += (r.method == "PUT" || r.method == "POST") &&
+           r.path.find("/variants") != std::string::npos;
+    return n;
   }
   bool ClientePedido() const override { return true; }
   int PedidosPorPagina() const override { return 200; }  // the connector's order page size

@@ -111,7 +111,7 @@ const std::vector<Linha>& Tabela() {
        {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::ExportacaoRecusada, kSemRoteiro}},
        {}},
       {"NuvemShop", TComunicacao::cNuvemShop, &NuvemShop,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::ExportacaoRecusada, kSemRoteiro}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}},
        {}},
   };
   return tabela;
