@@ -4,7 +4,7 @@
 #include "net/Json.h"
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/lojaintegrada/LojaIntegradaTeste_test.h"
-#include "plataformas/magento2/MagentoTeste_test.h"
+#include "plataformas/magento2/CatalogoMagento_test.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/nuvemshop/NuvemShopTeste_test.h"
@@ -44,6 +44,30 @@ std::vector<fakes::CannedReply> PaginasMagento(const std::vector<std::vector<Ped
   std::vector<std::string> corpos;
   for (const auto& pagina : paginas) corpos.push_back(magentoteste::Pagina(pedidos(pagina), total).dump());
   return Respostas(corpos, falha, fakes::CannedReply(200, corpos.back()));
+}
+
+// The Magento catalogue export of the settings `site` ([Site] lines): options, simple
+// products (stock and price inside) and configurable ones; the simple products refused when
+// `recusa`.
+void ExportaMagento(Loja& loja, int opcao, const std::string& site, bool recusa) {
+  loja.Configura("[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" +
+                 loja.Base() + "\r\n" + site + "Data=" + rtl::DateToStr(rtl::Date()) +
+                 "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=S\r\n"
+                 "Cores/Tamanhos=S\r\nSalvarExcecao=N\r\n");
+  magentoteste::LojaCatalogo(loja.Servidor());
+  if (!recusa) return;
+  const fakes::CannedReply recusada(500, R"({"message":"recusado"})");
+  loja.Servidor().On("POST", "/rest/all/V1/products", recusada);
+  loja.Servidor().On("PUT", "/rest/all/V1/products/{sku}", recusada);
+}
+
+// Simple products sent (created or updated).
+int ProdutosMagento(Loja& loja) {
+  int n = 0;
+  for (const auto& r : loja.Servidor().Requests())
+    n += (r.method == "POST" && r.path == "/rest/all/V1/products") ||
+         (r.method == "PUT" && r.path.rfind("/rest/all/V1/products/", 0) == 0);
+  return n;
 }
 
 // ---- WooCommerce: a page of orders, items by the store's product id ----
@@ -284,6 +308,12 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
                    "\r\nUsuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\nData=" +
                    rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=S\r\n");
   }
+  void Exporta(Loja& loja, bool recusa) const override {
+    for (const char* sql : magentoteste::kCatalogo)
+      if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
+    ExportaMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n", recusa);
+  }
+  int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     loja.Servidor().On("GET", "/rest/default/V1/orders",
                        {200, magentoteste::Pagina(Pedidos(pedidos), static_cast<int>(pedidos.size())).dump()});
@@ -328,6 +358,14 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
                    "\r\nUsuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\nData=" +
                    rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=N\r\n");
   }
+  void Exporta(Loja& loja, bool recusa) const override {
+    for (const char* sql : magentoteste::kCatalogo)
+      if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
+    ExportaMagento(loja, 20,
+                   "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n",
+                   recusa);
+  }
+  int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     ListaPaginas(loja, {pedidos}, false);
   }

@@ -83,12 +83,12 @@ struct Opcoes {
 
 // JovECommerce.INI of a store at `base`.
 inline std::string Configuracao(const std::string& base, const Opcoes& o) {
-  return "[OPCAO]\r\nOpcao=21\r\n[Site]\r\nEndereco=" + base +
-        "/v1/\r\nUsuarioNuvem=" + kLoja + "\r\nToken=" + kToken + "\r\nStatusPedido=" + o.status +
-         (o.data.empty() ? "" : "\r\nData=" + o.data) +
-        "\r\n[Exporta]\r\nTabela=" + o.tabela + "\r\nDeposito=01\r\nProdutos=" + o.produtos +
-        "\r\nCategorias=" + o.categorias + "\r\nAlteraDescricaoProdutos=" + o.descricao +
-        "\r\nSalvarExcecao=" + o.salvaExcecao + "\r\n";
+  return "[OPCAO]\r\nOpcao=21\r\n[Site]\r\nEndereco=" + base + "/v1/\r\nUsuarioNuvem=" + kLoja +
+         "\r\nToken=" + kToken + "\r\nStatusPedido=" + o.status +
+         (o.data.empty() ? "" : "\r\nData=" + o.data) + "\r\n[Exporta]\r\nTabela=" + o.tabela +
+         "\r\nDeposito=01\r\nProdutos=" + o.produtos + "\r\nCategorias=" + o.categorias +
+         "\r\nAlteraDescricaoProdutos=" + o.descricao + "\r\nSalvarExcecao=" + o.salvaExcecao +
+         "\r\n";
 }
 
 // The catalogue columns a customer's ERP holds, product 1001 with its line, family,
