@@ -58,6 +58,8 @@ class TBling : public plataformas::ConectorRest {
   void LeItens(const integracao::JsonNode& pedido, std::vector<plataformas::LinhaCDS>& itens);
   void LeKit(const integracao::JsonNode& produto, const integracao::JsonNode& item,
              std::vector<plataformas::LinhaCDS>& itens);
+  [[noreturn]] void ItemNaoEncontrado(const std::string& chave, const std::string& mensagem,
+                                      const std::string& descricao);
   std::optional<integracao::JsonNode> BuscaProdutoAPI(const std::string& codigo);
   bool BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& tam,
                        std::string& cor);

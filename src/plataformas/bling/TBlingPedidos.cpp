@@ -89,23 +89,21 @@ void TBling::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     if (!item.IsObject()) continue;
     const std::string codigo = rtl::Trim(LeCampoJSON(item, "codigo"));
     if (codigo.empty()) {
-      GravaLogIntegracao(
-          "", Plataforma(), kBuscaPedidos,
-          "Nao foi possivel integrar o produto na API. Retorno: " + item.Value().dump(), 1);
-      throw rtl::Exception("item sem codigo");
+      const std::string numero = LeCampoJSON(pedido, "numero");
+      ItemNaoEncontrado(numero, "Item sem código no pedido " + numero + ".",
+                        "Nao foi possivel integrar o produto na API. Retorno: " +
+                            item.Value().dump());
     }
     const std::optional<JsonNode> produto = BuscaProdutoAPI(codigo);
-    if (!produto) throw rtl::Exception("produto " + codigo + " nao encontrado na API");
+    if (!produto) throw plataformas::PedidoReportado("produto " + codigo + " nao encontrado na API");
     if (!(*produto)["estrutura"].IsNil()) {
       LeKit(*produto, item, itens);
       continue;
     }
     std::string cod, tam, cor;
-    if (!BuscaProdutoERP(codigo, cod, tam, cor)) {
-      GravaLogIntegracao(codigo, Plataforma(), kBuscaPedidos,
-                         "Nao foi possivel encontrar o produto na API.", 1);
-      throw rtl::Exception("produto " + codigo + " nao encontrado no ERP");
-    }
+    if (!BuscaProdutoERP(codigo, cod, tam, cor))
+      ItemNaoEncontrado(codigo, "Produto " + codigo + " não encontrado no ERP.",
+                        "Nao foi possivel encontrar o produto na API.");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", cod);
     linha.Texto("COR", cor);
@@ -131,13 +129,11 @@ void TBling::LeKit(const JsonNode& produto, const JsonNode& item, std::vector<Li
     const JsonNode componente = estrutura[i]["componente"];
     const std::string codigo = rtl::Trim(LeCampoJSON(componente, "codigo"));
     std::string cod, tam, cor;
-    if (codigo.empty() || !BuscaProdutoERP(codigo, cod, tam, cor)) {
-      GravaLogIntegracao(codigo, Plataforma(), kBuscaPedidos,
-                         "Nao foi possivel encontrar o produto na API. Retorno: " +
-                             FSessaoPedidos->Mascara(FSessaoPedidos->ConteudoRetorno()),
-                         1);
-      throw rtl::Exception("componente " + codigo + " do kit " + kit + " nao encontrado no ERP");
-    }
+    if (codigo.empty() || !BuscaProdutoERP(codigo, cod, tam, cor))
+      ItemNaoEncontrado(codigo,
+                        "Componente " + codigo + " do kit " + kit + " não encontrado no ERP.",
+                        "Nao foi possivel encontrar o produto na API. Retorno: " +
+                            FSessaoPedidos->Mascara(FSessaoPedidos->ConteudoRetorno()));
     const double qtde = LeValorJSON(componente, "quantidade") * quantidade;
     if (qtde <= 0)
       throw rtl::Exception("componente " + codigo + " do kit " + kit + " sem quantidade");
@@ -153,12 +149,22 @@ void TBling::LeKit(const JsonNode& produto, const JsonNode& item, std::vector<Li
   }
 }
 
-// The platform's product of `codigo`; none (reported) when the request failed, the
+// An item the order cannot be placed with: reported once while it stays so, and the order
+// held without a report of its own.
+void TBling::ItemNaoEncontrado(const std::string& chave, const std::string& mensagem,
+                               const std::string& descricao) {
+  RegistraEventoUmaVez(mensagem, chave, Plataforma(), kBuscaPedidos, descricao);
+  throw plataformas::PedidoReportado(mensagem);
+}
+
+// The platform's product of `codigo`; none (reported once) when the request failed, the
 // platform answered "erros" or the reply names no product.
 std::optional<JsonNode> TBling::BuscaProdutoAPI(const std::string& codigo) {
   const Falha falha{.chave = codigo,
                     .evento = kBuscaPedidos,
-                    .descricao = "Nao foi possivel encontrar o produto na API."};
+                    .log = "Não foi possível encontrar o produto " + codigo + " na API.",
+                    .descricao = "Nao foi possivel encontrar o produto na API.",
+                    .umaVez = true};
   SessaoRest& sessao = *FSessaoPedidos;
   if (Envia(sessao, net::HttpMethod::Get,
             plataformas::Recurso("/v2/produto/{codigo}/json").Segmento("codigo", codigo), nullptr,

@@ -189,7 +189,8 @@ TEST_F(ImportaPedidos, AKitBecomesItsComponents) {
 }
 
 // An order whose items cannot all be placed is left whole for the next pass; the
-// others are imported.
+// others are imported. The item's own event is its one report, not repeated while the
+// cause stands.
 TEST_F(ImportaPedidos, AnOrderIsNeverImportedWithoutSomeOfItsItems) {
   const struct {
     std::string item, resposta;
@@ -206,7 +207,7 @@ TEST_F(ImportaPedidos, AnOrderIsNeverImportedWithoutSomeOfItsItems) {
        "Busca de Pedidos|2|40002|Nao foi possivel encontrar o produto na API. Retorno: "},
       {"40003", "falhou", 500,
        "Busca de Pedidos|2|40003|Nao foi possivel encontrar o produto na API. Retorno: "},
-      {"  ", "", 200, "Busca de Pedidos|2||Nao foi possivel integrar o produto na API. Retorno: "},
+      {"  ", "", 200, "Busca de Pedidos|2|201|Nao foi possivel integrar o produto na API. Retorno: "},
   };
   for (const auto& caso : casos) {
     Executa("DELETE FROM LOG_INTEGRACAO");
@@ -219,20 +220,17 @@ TEST_F(ImportaPedidos, AnOrderIsNeverImportedWithoutSomeOfItsItems) {
     PaginaPedidos(1, Pagina({falho, bom}));
     servidor_.On("GET", "/v2/produto/" + rtl::Trim(caso.item) + "/json",
                  {caso.status, caso.resposta});
-    blingteste::Conector c;
-    ASSERT_TRUE(Le(c)) << caso.item;
-    EXPECT_EQ(c.Pedidos().RecordCount(), 1) << caso.item;
-    EXPECT_EQ(Campo(c.Pedidos(), "PED_CLI", "EC_201", "NUMERO"), "<sem linha>") << caso.item;
-    EXPECT_EQ(Itens(c, "EC_202").size(), 1u) << caso.item;
-    EXPECT_EQ(c.Itens().RecordCount(), 1) << caso.item;
-    bool achou = false, doPedido = false;
-    for (const auto& e : Eventos()) {
-      achou |= e.rfind(caso.evento, 0) == 0;
-      doPedido |=
-          e.rfind("Busca de Pedidos|2|201|Nao foi possivel buscar o pedido na API.", 0) == 0;
+    for (int passagem = 1; passagem <= 2; ++passagem) {
+      blingteste::Conector c;
+      ASSERT_TRUE(Le(c)) << caso.item;
+      EXPECT_EQ(c.Pedidos().RecordCount(), 1) << caso.item;
+      EXPECT_EQ(Campo(c.Pedidos(), "PED_CLI", "EC_201", "NUMERO"), "<sem linha>") << caso.item;
+      EXPECT_EQ(Itens(c, "EC_202").size(), 1u) << caso.item;
+      EXPECT_EQ(c.Itens().RecordCount(), 1) << caso.item;
+      const auto eventos = Eventos();
+      ASSERT_EQ(eventos.size(), 1u) << caso.item << " pass " << passagem;
+      EXPECT_EQ(eventos[0].rfind(caso.evento, 0), 0u) << eventos[0];
     }
-    EXPECT_TRUE(achou) << caso.item;
-    EXPECT_TRUE(doPedido) << caso.item;
   }
   SemChave();
 }

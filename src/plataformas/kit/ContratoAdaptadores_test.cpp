@@ -4,7 +4,7 @@
 #include "net/Json.h"
 #include "plataformas/flexy/TFlexy.h"
 #include "plataformas/lojaintegrada/LojaIntegradaTeste_test.h"
-#include "plataformas/magento2/MagentoTeste_test.h"
+#include "plataformas/magento2/CatalogoMagento_test.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "plataformas/magento2/TMagentoREST.h"
 #include "plataformas/nuvemshop/NuvemShopTeste_test.h"
@@ -44,6 +44,30 @@ std::vector<fakes::CannedReply> PaginasMagento(const std::vector<std::vector<Ped
   std::vector<std::string> corpos;
   for (const auto& pagina : paginas) corpos.push_back(magentoteste::Pagina(pedidos(pagina), total).dump());
   return Respostas(corpos, falha, fakes::CannedReply(200, corpos.back()));
+}
+
+// The Magento catalogue export of the settings `site` ([Site] lines): options, simple
+// products (stock and price inside) and configurable ones; the simple products refused when
+// `recusa`.
+void ExportaMagento(Loja& loja, int opcao, const std::string& site, bool recusa) {
+  loja.Configura("[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" +
+                 loja.Base() + "\r\n" + site + "Data=" + rtl::DateToStr(rtl::Date()) +
+                 "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=S\r\n"
+                 "Cores/Tamanhos=S\r\nSalvarExcecao=N\r\n");
+  magentoteste::LojaCatalogo(loja.Servidor());
+  if (!recusa) return;
+  const fakes::CannedReply recusada(500, R"({"message":"recusado"})");
+  loja.Servidor().On("POST", "/rest/all/V1/products", recusada);
+  loja.Servidor().On("PUT", "/rest/all/V1/products/{sku}", recusada);
+}
+
+// Simple products sent (created or updated).
+int ProdutosMagento(Loja& loja) {
+  int n = 0;
+  for (const auto& r : loja.Servidor().Requests())
+    n += (r.method == "POST" && r.path == "/rest/all/V1/products") ||
+         (r.method == "PUT" && r.path.rfind("/rest/all/V1/products/", 0) == 0);
+  return n;
 }
 
 // ---- WooCommerce: a page of orders, items by the store's product id ----
@@ -132,23 +156,17 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
   }
   // The catalogue with grades: the linked rows are updated, then their stock and price.
   bool Estoque(Loja& loja, bool recusa) const override {
-    lojateste::Opcoes o;
-    o.grade = "S";
-    o.produtos = "S";
-    loja.Configura(lojateste::Configuracao(loja.Base(), o));
-    fakes::FakePlatformServer& s = loja.Servidor();
-    s.On("GET", Api("/grades/7"),
-         {200, R"({"id":7,"variacoes":[{"id":71,"nome":"PRETO"},{"id":72,"nome":"BRANCO"}]})"});
-    s.On("GET", Api("/grades/8"),
-         {200, R"({"id":8,"variacoes":[{"id":81,"nome":"P"},{"id":82,"nome":"M"},)"
-               R"({"id":83,"nome":"40"},{"id":84,"nome":"42"}]})"});
-    s.On("PUT", Api("/produto/{id}"), {200, "{}"});
-    s.On("GET", Api("/produto/{id}"), {200, R"({"pai":"/api/v1/produto/30001"})"});
-    s.On("PUT", Api("/produto_preco/{id}"), {200, "{}"});
-    s.On("PUT", Api("/produto_estoque/{id}"),
-         recusa ? fakes::CannedReply(503, R"({"erro":"estoque indisponível"})")
-                : fakes::CannedReply(200, "{}"));
+    Catalogo(loja, false, recusa);
     return true;
+  }
+  // The same catalogue, the product updates themselves refused.
+  void Exporta(Loja& loja, bool recusa) const override { Catalogo(loja, recusa, false); }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += (r.method == "PUT" || r.method == "POST") && r.path.rfind(Api("/produto"), 0) == 0 &&
+           r.path.rfind(Api("/produto_"), 0) != 0;
+    return n;
   }
   int EnviosEstoque(Loja& loja) const override {
     int n = 0;
@@ -163,6 +181,27 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
   }
 
  private:
+  static void Catalogo(Loja& loja, bool recusaProduto, bool recusaEstoque) {
+    lojateste::Opcoes o;
+    o.grade = "S";
+    o.produtos = "S";
+    loja.Configura(lojateste::Configuracao(loja.Base(), o));
+    fakes::FakePlatformServer& s = loja.Servidor();
+    s.On("GET", Api("/grades/7"),
+         {200, R"({"id":7,"variacoes":[{"id":71,"nome":"PRETO"},{"id":72,"nome":"BRANCO"}]})"});
+    s.On("GET", Api("/grades/8"),
+         {200, R"({"id":8,"variacoes":[{"id":81,"nome":"P"},{"id":82,"nome":"M"},)"
+               R"({"id":83,"nome":"40"},{"id":84,"nome":"42"}]})"});
+    const fakes::CannedReply recusada(500, R"({"erro":"recusado"})");
+    s.On("PUT", Api("/produto/{id}"), recusaProduto ? recusada : fakes::CannedReply(200, "{}"));
+    s.On("POST", Api("/produto"),
+         recusaProduto ? recusada : fakes::CannedReply(201, R"({"id":30009})"));
+    s.On("GET", Api("/produto/{id}"), {200, R"({"pai":"/api/v1/produto/30001"})"});
+    s.On("PUT", Api("/produto_preco/{id}"), {200, "{}"});
+    s.On("PUT", Api("/produto_estoque/{id}"),
+         recusaEstoque ? fakes::CannedReply(503, R"({"erro":"estoque indisponível"})")
+                       : fakes::CannedReply(200, "{}"));
+  }
   // Each order's own reply; their numbers.
   static std::vector<int> Responde(Loja& loja, const std::vector<Pedido>& pedidos) {
     std::vector<int> numeros;
@@ -191,9 +230,35 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
     loja.Servidor().On("GET", Api("/categories"), {200, "[]"});
     loja.Servidor().On("GET", Api("/orders"), {404, nuvemteste::kUltimaPagina});
     loja.Servidor().On("GET", Api("/customers/{id}"), {200, nuvemteste::Cliente()});
+    for (const char* sql : nuvemteste::kCatalogo) loja.Sql(sql);
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     ListaPaginas(loja, {pedidos}, false);
+  }
+  // Product 1001: its store product, then a request per variant (stock and price inside),
+  // the variants refused or taken.
+  void Exporta(Loja& loja, bool recusa) const override {
+    nuvemteste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(nuvemteste::Configuracao(loja.Base(), o));
+    fakes::FakePlatformServer& s = loja.Servidor();
+    const fakes::CannedReply recusada(500, R"({"description":"recusado"})");
+    s.On("POST", Api("/products"), {201, R"({"id":777,"variants":[{"id":1}]})"});
+    s.On("PUT", Api("/products/{id}"), {200, R"({"id":777})"});
+    s.On("POST", Api("/products/{id}/variants"),
+         recusa ? recusada : fakes::CannedReply(201, R"({"id":9101})"));
+    s.On("PUT", Api("/products/{id}/variants/{v}"),
+         recusa ? recusada : fakes::CannedReply(200, "{}"));
+    s.On("DELETE", Api("/products/{id}/variants/{v}"), {200, "{}"});
+    s.On("GET", Api("/products/sku/{sku}"),
+         {200, R"({"id":777,"variants":[{"id":40001,"product_id":777}]})"});
+  }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += (r.method == "PUT" || r.method == "POST") &&
+           r.path.find("/variants") != std::string::npos;
+    return n;
   }
   bool ClientePedido() const override { return true; }
   int PedidosPorPagina() const override { return 200; }  // the connector's order page size
@@ -243,6 +308,12 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
                    "\r\nUsuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\nData=" +
                    rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=S\r\n");
   }
+  void Exporta(Loja& loja, bool recusa) const override {
+    for (const char* sql : magentoteste::kCatalogo)
+      if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
+    ExportaMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n", recusa);
+  }
+  int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     loja.Servidor().On("GET", "/rest/default/V1/orders",
                        {200, magentoteste::Pagina(Pedidos(pedidos), static_cast<int>(pedidos.size())).dump()});
@@ -287,6 +358,14 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
                    "\r\nUsuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\nData=" +
                    rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=N\r\n");
   }
+  void Exporta(Loja& loja, bool recusa) const override {
+    for (const char* sql : magentoteste::kCatalogo)
+      if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
+    ExportaMagento(loja, 20,
+                   "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n",
+                   recusa);
+  }
+  int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     ListaPaginas(loja, {pedidos}, false);
   }
@@ -356,10 +435,37 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
     for (const char* sql : {"ALTER TABLE ENTIDADE_001 ADD DT_ANALISE DATE",
                             "ALTER TABLE ENTIDADE_001 ADD COD_MOT VARCHAR(5)",
                             "CREATE TABLE MENSAGEM_001 (CODMEN VARCHAR(5) NOT NULL PRIMARY KEY, "
-                            "DESCRICAO VARCHAR(60))"})
+                            "DESCRICAO VARCHAR(60))",
+                            "ALTER TABLE TABPRECO_001 ADD COR VARCHAR(5)"})
       loja.Sql(sql);
+    loja.Sql("UPDATE TABPRECO_001 SET COR = '0'");
+    loja.Servidor().On("GET", "/api/marcas", {200, R"({"_embedded": {"items": []}})"});
+    loja.Servidor().On("GET", "/api/categorias", {200, R"({"_embedded": {"items": []}})"});
+    loja.Servidor().On("GET", "/api/tabelaprecos",
+                       {200, R"({"_embedded": {"items": [{"id": 11, "nome": "Varejo"}]}})"});
   }
   bool ClientePedido() const override { return true; }
+  // A product per code, a variation per colour (stock inside), then the variation's price in
+  // each store price table, apart.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    Catalogo(loja, false, recusa);
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method != "GET" && r.path.rfind("/api/tabelaprecos/", 0) == 0;
+    return n;
+  }
+  void Exporta(Loja& loja, bool recusa) const override { Catalogo(loja, recusa, false); }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += (r.method == "POST" && r.path == "/api/produtos") ||
+           (r.method == "PUT" && r.path.rfind("/api/produtos/", 0) == 0 &&
+            r.path.find("/variacoes") == std::string::npos);
+    return n;
+  }
   bool ErroNaLista(Loja& loja) const override {
     loja.Servidor().On("GET", "/api/pedidos",
                        {200, R"({"error":"invalid_token","error_description":"O token )"
@@ -387,6 +493,25 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
   }
 
  private:
+  static void Catalogo(Loja& loja, bool recusaProduto, bool recusaPreco) {
+    loja.Configura("[OPCAO]\r\nOpcao=4\r\n[Site]\r\nEndereco=" + loja.Base() +
+                   "/api\r\nSenha=qc-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
+                   "\r\n[Exporta]\r\nSalvarExcecao=S\r\nTabela=01\r\nDeposito=01\r\n"
+                   "Produtos=S\r\nCores/Tamanhos=S\r\n");
+    fakes::FakePlatformServer& s = loja.Servidor();
+    const fakes::CannedReply recusada(500, R"({"erro": "recusado"})");
+    s.On("POST", "/api/produtos", recusaProduto ? recusada : fakes::CannedReply(201, R"({"id": 501})"));
+    s.On("PUT", "/api/produtos/{id}",
+         recusaProduto ? recusada : fakes::CannedReply(200, R"({"id": 501})"));
+    s.On("GET", "/api/produtos/{id}",
+         {200, R"({"variacoes": [{"sku": "1001-001", "id": 9001}, {"sku": "1001-002", "id": 9002},
+                                 {"sku": "2001-001", "id": 9003}]})"});
+    s.On("PUT", "/api/produtos/{id}/variacoes", {200, R"([{"sku": "1001-001"}])"});
+    s.On("PUT", "/api/tabelaprecos/11/variacao",
+         recusaPreco ? recusada : fakes::CannedReply(200, R"({"id": 1})"));
+    s.On("POST", "/api/tabelaprecos/variacaos",
+         recusaPreco ? recusada : fakes::CannedReply(201, R"({"id": 5})"));
+  }
   static constexpr const char* kCliente =
       R"({"id": 77, "cpf": "390.533.447-05", "nome": "João Lima",
           "enderecos": [{"id": 7, "logradouro": "Rua Sete", "numero": "7",
@@ -396,12 +521,28 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
 // ---- Flexy: a page of orders with the customer inside, items by reference code ----
 class Flexy_ : public AdaptadorDe<TFlexy> {
  public:
+  static std::string Configuracao(Loja& loja, const std::string& exporta) {
+    return "[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + loja.Base() +
+           "\r\nSenha=flx-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
+           "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n" + exporta;
+  }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectQueryToken("token", "flx-t0ken");
     Lista(loja, {});
-    loja.Configura("[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + loja.Base() +
-                   "\r\nSenha=flx-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
-                   "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\n");
+    loja.Configura(Configuracao(loja, ""));
+  }
+  // The simple shape: one product request per code, its variant, stock and prices inside.
+  void Exporta(Loja& loja, bool recusa) const override {
+    loja.Configura(Configuracao(loja, "Produtos=S\r\n"));
+    loja.Servidor().On("POST", "/price-list/", {201, "{}"});
+    loja.Servidor().On("PUT", "/products/",
+                       recusa ? fakes::CannedReply(500, R"({"message":"falhou"})")
+                              : fakes::CannedReply(200, "{}"));
+  }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests()) n += r.method == "PUT" && r.path == "/products/";
+    return n;
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     loja.Servidor().On("GET", "/orders", {200, Pagina(pedidos)});

@@ -16,13 +16,13 @@ namespace contrato {
 namespace {
 
 enum class Caso {
-  ItemDesconhecido,     // (a) an order with one unknown item
-  ClienteIlegivel,      // (b) an unreadable (or unusable) customer
-  EstoqueRecusado,      // (c) a refused stock or price update
-  ExportacaoRecusada,   // (d) a refused export row, then a new order on the list
-  PaginaFalha,          // (e) a failing later page
-  ErroComStatus200,     // (f) a 200 reply carrying the platform's error
-  CriacaoSemResposta,   // (g) a create request whose reply is lost
+  ItemDesconhecido,    // (a) an order with one unknown item
+  ClienteIlegivel,     // (b) an unreadable (or unusable) customer
+  EstoqueRecusado,     // (c) a refused stock or price update
+  ExportacaoRecusada,  // (d) a refused export row, then a new order on the list
+  PaginaFalha,         // (e) a failing later page
+  ErroComStatus200,    // (f) a 200 reply carrying the platform's error
+  CriacaoSemResposta,  // (g) a create request whose reply is lost
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -48,101 +48,139 @@ const char* const kSaldoEstoque =
     "creates nothing on the platform: the stock sent is the balance of a linked product";
 const char* const kPorPut =
     "products, prices and stock go by PUT keyed by the ERP code: nothing is created twice";
-// A fault still open.
-const char* const kClienteReportado =
-    "a held order's unreadable customer reply is reported again at every pass";
 
 // Every platform number of the factory. A row without an adapter is skipped as a whole.
 const std::vector<Linha>& Tabela() {
   static const std::vector<Linha> tabela = {
-      {"Flexy", TComunicacao::cFlexy, &Flexy,
+      {"Flexy",
+       TComunicacao::cFlexy,
+       &Flexy,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
-        {Caso::EstoqueRecusado, kSemRoteiro},
-        {Caso::ExportacaoRecusada, kSemRoteiro},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"MagentoSoap", TComunicacao::cMagentoBis2Bis, &MagentoSoap,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas},
-        {Caso::CriacaoSemResposta, kSemRoteiro}},
-       {}},
-      {"MagentoFenwa", TComunicacao::cMagentoFenwa, &MagentoFenwa,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas},
-        {Caso::CriacaoSemResposta, kSemRoteiro}},
-       {}},
-      {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {{Caso::ExportacaoRecusada, kSemRoteiro}},
-       {}},
-      {"QCommerce", TComunicacao::cQCommerce, &QCommerce,
-       {{Caso::EstoqueRecusado, kSemRoteiro},
-        {Caso::ExportacaoRecusada, kSemRoteiro},
+      {"MagentoSoap",
+       TComunicacao::cMagentoBis2Bis,
+       &MagentoSoap,
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta, kSemRoteiro}},
-       {{Caso::ClienteIlegivel, kClienteReportado}}},
-      {"Inovasse", TComunicacao::cInovasse, &Inovasse,
+       {}},
+      {"MagentoFenwa",
+       TComunicacao::cMagentoFenwa,
+       &MagentoFenwa,
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::CriacaoSemResposta, kSemRoteiro}},
+       {}},
+      {"Mercos",
+       TComunicacao::cMeusPedidos,
+       &Mercos,
+       {{Caso::ExportacaoRecusada, kSemRoteiro}},
+       {}},
+      {"QCommerce",
+       TComunicacao::cQCommerce,
+       &QCommerce,
+       {{Caso::PaginaFalha, kSemPaginas}, {Caso::CriacaoSemResposta, kSemRoteiro}},
+       {}},
+      {"Inovasse",
+       TComunicacao::cInovasse,
+       &Inovasse,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta, kNadaCriado}},
        {}},
-      {"VarejoOnline", TComunicacao::cVarejoOnline, &VarejoOnline,
-       {{Caso::ExportacaoRecusada, kSemRoteiro}}, {}},
-      {"WooCommerce", TComunicacao::cWooCommerce, &WooCommerce,
+      {"VarejoOnline",
+       TComunicacao::cVarejoOnline,
+       &VarejoOnline,
+       {{Caso::ExportacaoRecusada, kSemRoteiro}},
+       {}},
+      {"WooCommerce",
+       TComunicacao::cWooCommerce,
+       &WooCommerce,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"MagentoDravi", TComunicacao::cMagentoHibrido, &MagentoDravi,
+      {"MagentoDravi",
+       TComunicacao::cMagentoHibrido,
+       &MagentoDravi,
        {{Caso::EstoqueRecusado, kSemChamadaEstoque},
         {Caso::ExportacaoRecusada, kSemChamadaEstoque},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"Tray", TComunicacao::cTrayBis2Bis, &Tray,
+      {"Tray",
+       TComunicacao::cTrayBis2Bis,
+       &Tray,
        {{Caso::EstoqueRecusado, "stock goes in the product's own request: (d)"},
         {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"Bling", TComunicacao::cBling, &Bling,
+      {"Bling",
+       TComunicacao::cBling,
+       &Bling,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
         {Caso::CriacaoSemResposta, kSaldoEstoque}},
-       {{Caso::ItemDesconhecido,
-         "two failed events per held order per pass (the item's and the order's)"}}},
-      {"LojaIntegrada", TComunicacao::cLojaIntegrada, &LojaIntegrada,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ExportacaoRecusada, kSemRoteiro},
-        {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"MagentoREST", TComunicacao::cMagentoREST, &MagentoREST,
+      {"LojaIntegrada",
+       TComunicacao::cLojaIntegrada,
+       &LojaIntegrada,
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kSemRoteiro}},
+       {}},
+      {"MagentoREST",
+       TComunicacao::cMagentoREST,
+       &MagentoREST,
        {{Caso::ClienteIlegivel, "guest orders carry their customer"},
-        {Caso::EstoqueRecusado, kSemRoteiro},
-        {Caso::ExportacaoRecusada, kSemRoteiro},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"Shopify", TComunicacao::cShopify, &Shopify, {{Caso::ClienteIlegivel, kClienteNoPedido}}, {}},
-      {"VTex", TComunicacao::cVTex, &VTex,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kSemRoteiro}}, {}},
-      {"TrayCorp", TComunicacao::cTrayCorp, &TrayCorp,
+      {"Shopify",
+       TComunicacao::cShopify,
+       &Shopify,
+       {{Caso::ClienteIlegivel, kClienteNoPedido}},
+       {}},
+      {"VTex",
+       TComunicacao::cVTex,
+       &VTex,
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kSemRoteiro}},
+       {}},
+      {"TrayCorp",
+       TComunicacao::cTrayCorp,
+       &TrayCorp,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"},
         {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"Ideris", TComunicacao::cIderis, &Ideris,
+      {"Ideris",
+       TComunicacao::cIderis,
+       &Ideris,
        {{Caso::ClienteIlegivel, "the buyer comes inside the order's detail"},
         {Caso::EstoqueRecusado, "the stock update is the export row itself: (d)"},
         {Caso::CriacaoSemResposta, kSemRoteiro}},
        {}},
-      {"Neomode", TComunicacao::cNeoMode, &Neomode,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kPorPut}}, {}},
-      {"Adsomos", TComunicacao::cAdsomos, &Adsomos,
-       {{Caso::CriacaoSemResposta, kSemRoteiro}}, {}},
-      {"Magazord", TComunicacao::cMagazord, &Magazord,
-       {{Caso::CriacaoSemResposta, kSemRoteiro}}, {}},
-      {"MagentoQel", TComunicacao::cMagentoQel, &MagentoQel,
-       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro},
-        {Caso::CriacaoSemResposta, kSemRoteiro}},
-       {{Caso::ClienteIlegivel, kClienteReportado}}},
-      {"NuvemShop", TComunicacao::cNuvemShop, &NuvemShop,
-       {{Caso::EstoqueRecusado, kSemRoteiro}, {Caso::ExportacaoRecusada, kSemRoteiro},
-        {Caso::CriacaoSemResposta, kSemRoteiro}},
-       {{Caso::ClienteIlegivel, kClienteReportado}}},
+      {"Neomode",
+       TComunicacao::cNeoMode,
+       &Neomode,
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kPorPut}},
+       {}},
+      {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {{Caso::CriacaoSemResposta, kSemRoteiro}}, {}},
+      {"Magazord",
+       TComunicacao::cMagazord,
+       &Magazord,
+       {{Caso::CriacaoSemResposta, kSemRoteiro}},
+       {}},
+      {"MagentoQel",
+       TComunicacao::cMagentoQel,
+       &MagentoQel,
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::CriacaoSemResposta, kSemRoteiro}},
+       {}},
+      {"NuvemShop",
+       TComunicacao::cNuvemShop,
+       &NuvemShop,
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::CriacaoSemResposta, kSemRoteiro}},
+       {}},
   };
   return tabela;
 }
@@ -160,12 +198,30 @@ class Contrato : public conectorteste::Cenario,
 
   void SetUp() override {
     if (!adaptador_) GTEST_SKIP() << "no adapter yet";
+    // A scenario the row leaves out is skipped before an ERP is made for it.
+    if (!Aplica(CasoDoTeste())) GTEST_SKIP() << pulado_;
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
     adaptador_->Prepara(*this);
   }
 
-  // Skips a scenario the row leaves out or that waits for a fix.
+  // The scenario of the running test, by its name.
+  static Caso CasoDoTeste() {
+    static const std::map<std::string, Caso> casos = {
+        {"AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown", Caso::ItemDesconhecido},
+        {"ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn", Caso::ExportacaoRecusada},
+        {"AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood", Caso::ClienteIlegivel},
+        {"ARefusedStockUpdateIsSentAgainUntilAccepted", Caso::EstoqueRecusado},
+        {"AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice", Caso::PaginaFalha},
+        {"AnErrorInA200ReplyKeepsTheStartDate", Caso::ErroComStatus200},
+        {"ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain", Caso::CriacaoSemResposta},
+        {"ACreateAnsweredIsSentOnce", Caso::CriacaoSemResposta},
+    };
+    const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return casos.at(nome.substr(0, nome.find('/')));
+  }
+
+  // Whether the row takes part in scenario `caso` (else pulado_ says why).
   bool Aplica(Caso caso) {
     if (auto f = linha_.fora.find(caso); f != linha_.fora.end()) {
       pulado_ = std::string("not applicable: ") + f->second;
@@ -210,7 +266,9 @@ class Contrato : public conectorteste::Cenario,
     return data;
   }
   static std::string Hoje() { return rtl::DateToStr(rtl::Date()); }
-  int Falhas() { return std::stoi(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'")); }
+  int Falhas() {
+    return std::stoi(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'"));
+  }
   // The events and the log, for a failure's message.
   std::string Relato() {
     std::ostringstream s;
@@ -225,21 +283,15 @@ class Contrato : public conectorteste::Cenario,
   std::string pulado_;
 };
 
-#define APLICA(caso)                                  \
-  do {                                                \
-    if (!Aplica(caso)) GTEST_SKIP() << pulado_;       \
-  } while (0)
-
 // An adapter without the scenario's script leaves it out.
-#define ROTEIRO(tem)                                                      \
-  do {                                                                    \
-    if (!(tem)) GTEST_SKIP() << "not applicable: " << kSemRoteiro;        \
+#define ROTEIRO(tem)                                               \
+  do {                                                             \
+    if (!(tem)) GTEST_SKIP() << "not applicable: " << kSemRoteiro; \
   } while (0)
 
 // (a) The order with an unknown item is held whole and reported once while the fault
 // stands; the other order goes in; once the store lists the item right, it goes in whole.
 TEST_P(Contrato, AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown) {
-  APLICA(Caso::ItemDesconhecido);
   for (int passagem = 1; passagem <= 2; ++passagem) {
     adaptador_->Lista(*this, {{7101}, {7102, true}});
     EXPECT_FALSE(Passa()) << "pass " << passagem << "\n" << Relato();
@@ -259,7 +311,6 @@ TEST_P(Contrato, AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown) {
 // (d) A refused export row does not stop the order import of the same pass; it is sent
 // again next pass, and a pass where the store accepts it ends without problems.
 TEST_P(Contrato, ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn) {
-  APLICA(Caso::ExportacaoRecusada);
   adaptador_->Exporta(*this, true);
   adaptador_->Lista(*this, {{7201}});
   EXPECT_FALSE(Passa()) << Relato();
@@ -282,7 +333,6 @@ TEST_P(Contrato, ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn) {
 // (b) An order whose customer reply cannot be read or used is held whole and reported
 // once; the other orders go in; once the reply is good, it goes in whole.
 TEST_P(Contrato, AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood) {
-  APLICA(Caso::ClienteIlegivel);
   ROTEIRO(adaptador_->ClientePedido());
   for (int passagem = 1; passagem <= 2; ++passagem) {
     adaptador_->Lista(*this, {{7401}, {.numero = 7402, .clienteIlegivel = true}});
@@ -303,7 +353,6 @@ TEST_P(Contrato, AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood) {
 // (c) A refused stock or price update leaves its row unstamped: the orders of the pass go
 // in, the update is sent again every pass until the store accepts it, then no more.
 TEST_P(Contrato, ARefusedStockUpdateIsSentAgainUntilAccepted) {
-  APLICA(Caso::EstoqueRecusado);
   ROTEIRO(adaptador_->Estoque(*this, true));
   adaptador_->Lista(*this, {{7301}});
   EXPECT_FALSE(Passa()) << Relato();
@@ -324,7 +373,6 @@ TEST_P(Contrato, ARefusedStockUpdateIsSentAgainUntilAccepted) {
 // (e) A later page that fails keeps the start date where it was; the next pass, with the
 // page answering, brings every order in, none twice.
 TEST_P(Contrato, AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice) {
-  APLICA(Caso::PaginaFalha);
   const int porPagina = adaptador_->PedidosPorPagina();
   ROTEIRO(porPagina > 0);
   std::vector<Pedido> primeira;
@@ -347,7 +395,6 @@ TEST_P(Contrato, AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice) {
 // (f) A reply of 200 that carries the platform's error is an error: the pass ends with
 // problems and the start date stays, so the orders of the gap are asked again.
 TEST_P(Contrato, AnErrorInA200ReplyKeepsTheStartDate) {
-  APLICA(Caso::ErroComStatus200);
   const std::string inicio = DataPassada();
   ROTEIRO(adaptador_->ErroNaLista(*this));
   EXPECT_FALSE(Passa()) << Relato();
@@ -362,7 +409,6 @@ TEST_P(Contrato, AnErrorInA200ReplyKeepsTheStartDate) {
 // once and the pass ends with problems, its orders still go in; later passes, the store
 // answering again, do not send it blindly (it is left for a person to check).
 TEST_P(Contrato, ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain) {
-  APLICA(Caso::CriacaoSemResposta);
   ROTEIRO(adaptador_->Criacao(*this, true));
   adaptador_->Lista(*this, {{7701}});
   EXPECT_FALSE(Passa()) << Relato();
@@ -383,7 +429,6 @@ TEST_P(Contrato, ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain) {
 // (g) The control: with the reply answered, the record is created once and stamped, so
 // the next pass sends nothing.
 TEST_P(Contrato, ACreateAnsweredIsSentOnce) {
-  APLICA(Caso::CriacaoSemResposta);
   ROTEIRO(adaptador_->Criacao(*this, false));
   adaptador_->Lista(*this, {{7801}});
   EXPECT_TRUE(Passa()) << Relato();
@@ -399,12 +444,11 @@ std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {
          erpteste::NomeTeste(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conectores, Contrato,
-    ::testing::Combine(::testing::Range<std::size_t>(0, Tabela().size()),
-                       ::testing::Values(erpteste::Tipo::PostgreSQL,
-                                         erpteste::Tipo::FirebirdEmbarcado)),
-    NomeLinha);
+INSTANTIATE_TEST_SUITE_P(Conectores, Contrato,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, Tabela().size()),
+                                            ::testing::Values(erpteste::Tipo::PostgreSQL,
+                                                              erpteste::Tipo::FirebirdEmbarcado)),
+                         NomeLinha);
 
 }  // namespace
 }  // namespace contrato

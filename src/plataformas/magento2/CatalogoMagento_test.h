@@ -12,6 +12,74 @@
 
 namespace magentoteste {
 
+// The catalogue of a Magento customer's ERP: product 1001 (Preto P and M, Branco M) and 2001
+// (Preto 40 and 42) with complete e-commerce records; 2001-001-42 has a stock of -2.
+inline const char* const kCatalogo[] = {
+    "ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(20)",
+    "ALTER TABLE PRODUTO_001 ADD ORIGEM VARCHAR(1)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(20)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
+    "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
+    "ALTER TABLE TABPRECO_001 ADD PRECO_PROMO NUMERIC(15,4)",
+    "ALTER TABLE TABPRECO_001 ADD DT_PROMO DATE",
+    "ALTER TABLE CADCOR_001 ADD PANTONE VARCHAR(20)",
+    "UPDATE PRODUTO_001 SET COMP1 = 'Algodao', ORIGEM = '0' WHERE CODIGO = '1001'",
+    "UPDATE PRODUTO_001 SET COMP1 = 'Jeans', ORIGEM = '9' WHERE CODIGO = '2001'",
+    "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Basica', DETALHE = 'Gola redonda', "
+    "GENERO_MEDIDA = 'Adulto', GENERO_MARKET = 'Unissex', MARCA = 'Jov', "
+    "INTEGRA_MARKET = 'S', DESCRICAO = 'Camiseta de algodao', PALAVRA_CHAVE = 'camiseta', "
+    "MODELAGEM = 'Reta' WHERE CODIGO = '1001'",
+    "INSERT INTO PRODUTO_ECOM_001 (CODIGO, DESC_DETALHADA, TITULO, DETALHE, GENERO_MEDIDA, "
+    "GENERO_MARKET, MARCA, INTEGRA_MARKET, DESCRICAO, PALAVRA_CHAVE, MODELAGEM) VALUES "
+    "('2001', 'Calca jeans reta', 'Calca', 'Cinco bolsos', 'Adulto', 'Masculino', 'Jov', "
+    "'N', 'Calca jeans', 'calca', 'Reta')",
+    "UPDATE CADCOR_001 SET CORBASE = COR",
+    "UPDATE CADCOR_001 SET PANTONE = '19-4005' WHERE COR = '001'",
+    "UPDATE CADCOR_001 SET PANTONE = '11-0601' WHERE COR = '002'",
+    "UPDATE PA_ITEN_001 SET BARRA = EAN",
+    "UPDATE PA_ITEN_001 SET QUANTIDADE = -2 WHERE CODIGO = '2001' AND TAM = '42'",
+    "UPDATE TABPRECO_001 SET PRECO_PROMO = 0",
+};
+
+// The options of one attribute as the store lists them.
+inline void OpcoesLoja(fakes::FakePlatformServer& servidor, int atributo,
+                       const std::vector<std::pair<std::string, std::string>>& opcoes) {
+  net::Json lista = net::Json::array();
+  for (const auto& [rotulo, valor] : opcoes) lista.push_back({{"label", rotulo}, {"value", valor}});
+  servidor.On("GET",
+              "/rest/default/V1/products/attributes/" + std::to_string(atributo) + "/options",
+              {200, lista.dump()});
+}
+
+// The store: colour option PRETO (11) and size option p (21); new colours get ids from
+// 12, sizes from 22, simple products from 9001; configurable products do not exist yet.
+inline void LojaCatalogo(fakes::FakePlatformServer& servidor) {
+  servidor.On("POST", "/rest/V1/integration/admin/token", {200, "\"adm-t0ken\""});
+  servidor.On("GET", "/rest/default/V1/orders", {200, Pagina(net::Json::array(), 0).dump()});
+  OpcoesLoja(servidor, 80, {{" ", ""}, {"PRETO", "11"}});
+  OpcoesLoja(servidor, 133, {{"p", "21"}});
+  servidor.OnSequence("POST", "/rest/default/V1/products/attributes/80/options",
+                      {{200, "\"id_12\""}, {200, "\"id_13\""}});
+  servidor.OnSequence("POST", "/rest/default/V1/products/attributes/133/options",
+                      {{200, "\"id_22\""}, {200, "id_23"}, {200, "\"id_24\""}});
+  std::vector<fakes::CannedReply> ids;
+  for (int id = 9001; id <= 9010; ++id)
+    ids.push_back({200, net::Json{{"id", id}, {"sku", "x"}}.dump()});
+  servidor.OnSequence("POST", "/rest/all/V1/products", ids);
+  servidor.On("PUT", "/rest/all/V1/products/{sku}", {200, R"({"id": 1})"});
+  servidor.On("GET", "/rest/default/V1/configurable-products/{sku}/children",
+              {404, R"({"message": "The product that was requested doesn't exist."})"});
+  servidor.On("POST", "/rest/all/V1/products/", {200, R"({"id": 7001})"});
+  servidor.On("POST", "/rest/default/V1/configurable-products/{sku}/options", {200, "\"1\""});
+  servidor.On("POST", "/rest/default/V1/configurable-products/{sku}/child", {200, "true"});
+}
+
 class Catalogo : public conectorteste::Cenario {
  protected:
   Catalogo(const std::string& prefixo, erpteste::Tipo tipo)
@@ -20,41 +88,7 @@ class Catalogo : public conectorteste::Cenario {
   // Product 1001 (Preto P and M, Branco M) and 2001 (Preto 40 and 42) with complete
   // e-commerce records; 2001-001-42 has a stock of -2.
   void PreparaCatalogo() {
-    for (const char* sql : {
-             "ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(20)",
-             "ALTER TABLE PRODUTO_001 ADD ORIGEM VARCHAR(1)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(20)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-             "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
-             "ALTER TABLE TABPRECO_001 ADD PRECO_PROMO NUMERIC(15,4)",
-             "ALTER TABLE TABPRECO_001 ADD DT_PROMO DATE",
-             "ALTER TABLE CADCOR_001 ADD PANTONE VARCHAR(20)",
-         })
-      Executa(sql);
-    Executa("UPDATE PRODUTO_001 SET COMP1 = 'Algodao', ORIGEM = '0' WHERE CODIGO = '1001'");
-    Executa("UPDATE PRODUTO_001 SET COMP1 = 'Jeans', ORIGEM = '9' WHERE CODIGO = '2001'");
-    Executa(
-        "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Basica', DETALHE = 'Gola redonda', "
-        "GENERO_MEDIDA = 'Adulto', GENERO_MARKET = 'Unissex', MARCA = 'Jov', "
-        "INTEGRA_MARKET = 'S', DESCRICAO = 'Camiseta de algodao', PALAVRA_CHAVE = 'camiseta', "
-        "MODELAGEM = 'Reta' WHERE CODIGO = '1001'");
-    Executa(
-        "INSERT INTO PRODUTO_ECOM_001 (CODIGO, DESC_DETALHADA, TITULO, DETALHE, GENERO_MEDIDA, "
-        "GENERO_MARKET, MARCA, INTEGRA_MARKET, DESCRICAO, PALAVRA_CHAVE, MODELAGEM) VALUES "
-        "('2001', 'Calca jeans reta', 'Calca', 'Cinco bolsos', 'Adulto', 'Masculino', 'Jov', "
-        "'N', 'Calca jeans', 'calca', 'Reta')");
-    Executa("UPDATE CADCOR_001 SET CORBASE = COR");
-    Executa("UPDATE CADCOR_001 SET PANTONE = '19-4005' WHERE COR = '001'");
-    Executa("UPDATE CADCOR_001 SET PANTONE = '11-0601' WHERE COR = '002'");
-    Executa("UPDATE PA_ITEN_001 SET BARRA = EAN");
-    Executa("UPDATE PA_ITEN_001 SET QUANTIDADE = -2 WHERE CODIGO = '2001' AND TAM = '42'");
-    Executa("UPDATE TABPRECO_001 SET PRECO_PROMO = 0");
+    for (const char* sql : kCatalogo) Executa(sql);
   }
 
   // `opcao`: 12 or 20; `tabela`: the price tables of the export.
@@ -68,36 +102,11 @@ class Catalogo : public conectorteste::Cenario {
                       extra);
   }
 
-  // The store: colour option PRETO (11) and size option p (21); new colours get ids from
-  // 12, sizes from 22, simple products from 9001; configurable products do not exist yet.
-  void Loja() {
-    servidor_.On("POST", "/rest/V1/integration/admin/token", {200, "\"adm-t0ken\""});
-    servidor_.On("GET", "/rest/default/V1/orders", {200, Pagina(net::Json::array(), 0).dump()});
-    Opcoes(80, {{" ", ""}, {"PRETO", "11"}});
-    Opcoes(133, {{"p", "21"}});
-    servidor_.OnSequence("POST", "/rest/default/V1/products/attributes/80/options",
-                         {{200, "\"id_12\""}, {200, "\"id_13\""}});
-    servidor_.OnSequence("POST", "/rest/default/V1/products/attributes/133/options",
-                         {{200, "\"id_22\""}, {200, "id_23"}, {200, "\"id_24\""}});
-    std::vector<fakes::CannedReply> ids;
-    for (int id = 9001; id <= 9010; ++id)
-      ids.push_back({200, net::Json{{"id", id}, {"sku", "x"}}.dump()});
-    servidor_.OnSequence("POST", "/rest/all/V1/products", ids);
-    servidor_.On("PUT", "/rest/all/V1/products/{sku}", {200, R"({"id": 1})"});
-    servidor_.On("GET", "/rest/default/V1/configurable-products/{sku}/children",
-                 {404, R"({"message": "The product that was requested doesn't exist."})"});
-    servidor_.On("POST", "/rest/all/V1/products/", {200, R"({"id": 7001})"});
-    servidor_.On("POST", "/rest/default/V1/configurable-products/{sku}/options", {200, "\"1\""});
-    servidor_.On("POST", "/rest/default/V1/configurable-products/{sku}/child", {200, "true"});
-  }
+  // The store of LojaCatalogo.
+  void Loja() { LojaCatalogo(servidor_); }
 
   void Opcoes(int atributo, const std::vector<std::pair<std::string, std::string>>& opcoes) {
-    net::Json lista = net::Json::array();
-    for (const auto& [rotulo, valor] : opcoes)
-      lista.push_back({{"label", rotulo}, {"value", valor}});
-    servidor_.On("GET",
-                 "/rest/default/V1/products/attributes/" + std::to_string(atributo) + "/options",
-                 {200, lista.dump()});
+    OpcoesLoja(servidor_, atributo, opcoes);
   }
 
   // The bodies the store received, by the SKU they carry ("product"."sku").

@@ -67,7 +67,8 @@ std::optional<integracao::JsonNode> ConectorMagento2::BuscaClienteAPI(const std:
     const Falha falha{.chave = id,
                       .evento = "Busca de Cliente",
                       .log = "Não foi possível buscar os dados do cliente ID " + id + ".",
-                      .descricao = "Nao foi possivel buscar os dados do cliente."};
+                      .descricao = "Nao foi possivel buscar os dados do cliente.",
+                      .umaVez = true};
     if (Requisita(sessao, net::HttpMethod::Get,
                   Recurso("/rest/default/V1/customers/{id}").Segmento("id", id), nullptr, {200},
                   falha)) {

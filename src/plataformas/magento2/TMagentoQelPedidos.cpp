@@ -34,8 +34,10 @@ PedidoMapeado TMagentoQel::MapeiaPedido(const JsonNode& pedido) {
 }
 
 bool TMagentoQel::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
-  const auto conta = BuscaClienteAPI(LeCampoJSON(pedido, "customer_id", true));
-  if (!conta) return false;
+  const std::string id = LeCampoJSON(pedido, "customer_id", true);
+  const auto conta = BuscaClienteAPI(id);
+  // The look-up reported why, once while it stands; the order is held without a report.
+  if (!conta) throw plataformas::PedidoReportado("cliente " + id + " não lido da API");
   const std::string documento = integracao::SoNumeros(LeCampoJSON(*conta, "taxvat", true));
   if (rtl::Trim(documento).empty()) return false;
   const std::string nome = LeCampoJSON(*conta, "firstname", true);

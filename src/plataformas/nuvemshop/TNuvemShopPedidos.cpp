@@ -47,8 +47,10 @@ void TNuvemShop::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
   if (!doPedido.IsObject()) throw PedidoIgnorado("pedido sem cliente");
   const std::string idCliente = LeCampoJSON(doPedido, "id", true);
   const JsonNode cliente = BuscaClienteAPI(idCliente);
-  // The lookup reported why; the order comes again at the next pass.
-  if (!cliente.IsObject()) throw std::runtime_error("cliente " + idCliente + " não lido da API");
+  // The look-up reported why, once while it stands; the order is held without a report and
+  // comes again at the next pass.
+  if (!cliente.IsObject())
+    throw plataformas::PedidoReportado("cliente " + idCliente + " não lido da API");
   const std::string documento = integracao::SoNumeros(LeCampoJSON(cliente, "identification"));
   if (rtl::Trim(documento).empty()) throw PedidoIgnorado("cliente " + idCliente + " sem CPF/CNPJ");
   const std::string nome = LeCampoJSON(cliente, "name", true);
@@ -81,7 +83,8 @@ JsonNode TNuvemShop::BuscaClienteAPI(const std::string& id) {
   const Falha falha{.chave = id,
                     .evento = "Busca de Cliente",
                     .log = "Não foi possível buscar os dados do cliente ID " + id + ".",
-                    .descricao = "Nao foi possivel buscar os dados do cliente na API."};
+                    .descricao = "Nao foi possivel buscar os dados do cliente na API.",
+                    .umaVez = true};
   JsonNode cliente;
   if (Requisita(*sessao_, net::HttpMethod::Get, Caminho("/customers/{id}").Segmento("id", id),
                 nullptr, {200}, falha)) {

@@ -222,8 +222,10 @@ TEST_F(ImportaPedidos, AnOrderThatCannotBeMappedWhollyIsLeftOut) {
             1);
   for (const char* id : {"8001", "8003", "8005"})
     EXPECT_EQ(EventosComecando(std::string("Importacao de Pedidos|2|EC_") + id + "|"), 1) << id;
-  for (const char* id : {"8002", "8004", "8006"})
+  for (const char* id : {"8004", "8006"})
     EXPECT_EQ(EventosComecando(std::string("Importacao de Pedidos|2|") + id + "|"), 1) << id;
+  // The customer's event is the held order's one report.
+  EXPECT_EQ(EventosComecando("Importacao de Pedidos|2|8002|"), 0);
   EXPECT_TRUE(NoLog("E Não foi possível encontrar o produto 99999 da API no ERP "));
   SemToken();
 }

@@ -73,7 +73,9 @@ PedidoMapeado TQCommerce::MapeiaPedido(const JsonNode& pedido) {
   p.chave = ChavePedido(pedido);
   const long long clienteId = rtl::StrToInt64Def(LeCampoJSON(pedido, "cliente_id", false, "0"), 0);
   const auto cliente = BuscaClienteAPI(std::to_string(clienteId));
-  if (!cliente) throw rtl::Exception("cliente " + std::to_string(clienteId) + " não lido da API");
+  // The look-up reported why, once while it stands; the order is held without a report.
+  if (!cliente)
+    throw plataformas::PedidoReportado("cliente " + std::to_string(clienteId) + " não lido da API");
   const std::string documento = Documento(*cliente);
   if (documento.empty()) throw plataformas::PedidoIgnorado("cliente sem CNPJ ou CPF");
   JsonNode primeiro;
@@ -163,7 +165,8 @@ std::optional<JsonNode> TQCommerce::BuscaClienteAPI(const std::string& id) {
   const plataformas::Falha falha{.chave = id,
                                  .evento = "Busca Cliente",
                                  .log = "Não foi possível buscar o cliente " + id + " na API.",
-                                 .descricao = "Nao foi possivel buscar o cliente na API."};
+                                 .descricao = "Nao foi possivel buscar o cliente na API.",
+                                 .umaVez = true};
   if (!Requisita(sessao, net::HttpMethod::Get,
                  plataformas::Recurso("/clientes/{id}").Segmento("id", id), nullptr, {200}, falha))
     return std::nullopt;

@@ -222,7 +222,8 @@ TEST_F(QCommerce, ABadOrderIsReportedAndLeftForTheNextPassWhileTheOthersGoOn) {
   EXPECT_EQ(c.CDSClientes().RecordCount(), 1);
   EXPECT_EQ(c.CDSItens().RecordCount(), 2);
   EXPECT_TRUE(TemEvento("Busca Cliente|2|77|Nao foi possivel buscar o cliente na API. Retorno: "));
-  EXPECT_TRUE(TemEvento("Importacao de Pedidos|2|EC_88|"));
+  // The customer's event is the held order's one report.
+  EXPECT_FALSE(TemEvento("Importacao de Pedidos|2|EC_88|"));
   EXPECT_TRUE(TemEvento("Importacao de Pedidos|2|EC_89|"));
 }
 
