@@ -42,7 +42,8 @@ std::vector<fakes::CannedReply> PaginasMagento(const std::vector<std::vector<Ped
                                                Json (*pedidos)(const std::vector<Pedido>&)) {
   const int total = static_cast<int>(Todos(paginas).size());
   std::vector<std::string> corpos;
-  for (const auto& pagina : paginas) corpos.push_back(magentoteste::Pagina(pedidos(pagina), total).dump());
+  for (const auto& pagina : paginas)
+    corpos.push_back(magentoteste::Pagina(pedidos(pagina), total).dump());
   return Respostas(corpos, falha, fakes::CannedReply(200, corpos.back()));
 }
 
@@ -103,9 +104,9 @@ class Woo : public AdaptadorDe<TWooCommerce> {
     const fakes::CannedReply recusada(500, R"({"code":"internal_error","message":"falhou"})");
     // The store answers an update with the product's own id.
     for (int id = 40001; id <= 40005; ++id)
-      loja.Servidor().On("PUT", Api("/products/" + std::to_string(id)),
-                         recusa ? recusada
-                                : fakes::CannedReply(200, R"({"id":)" + std::to_string(id) + "}"));
+      loja.Servidor().On(
+          "PUT", Api("/products/" + std::to_string(id)),
+          recusa ? recusada : fakes::CannedReply(200, R"({"id":)" + std::to_string(id) + "}"));
     loja.Servidor().On("POST", Api("/products"),
                        recusa ? recusada : fakes::CannedReply(201, R"({"id":40009})"));
   }
@@ -113,6 +114,21 @@ class Woo : public AdaptadorDe<TWooCommerce> {
     int n = 0;
     for (const auto& r : loja.Servidor().Requests())
       n += r.method != "GET" && r.path.rfind(Api("/products"), 0) == 0;
+    return n;
+  }
+  // Item 2001-001-42, never sent, is created; the linked ones are updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Exporta(loja, false);
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
+    const fakes::CannedReply criado(201, R"({"id":40009})");
+    loja.Servidor().On("POST", Api("/products"),
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "POST" && r.path == Api("/products");
     return n;
   }
 
@@ -138,7 +154,8 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
     loja.Servidor().On("GET", Api("/pedido/search"), {200, lojateste::Pagina({})});
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    loja.Servidor().On("GET", Api("/pedido/search"), {200, lojateste::Pagina(Responde(loja, pedidos))});
+    loja.Servidor().On("GET", Api("/pedido/search"),
+                       {200, lojateste::Pagina(Responde(loja, pedidos))});
   }
   int PedidosPorPagina() const override { return 50; }
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
@@ -280,7 +297,8 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
       }
       corpos.push_back(nuvemteste::Pagina(pagina));
     }
-    loja.Servidor().On("GET", Api("/customers/502"), {200, ilegivel ? "[]" : nuvemteste::Cliente()});
+    loja.Servidor().On("GET", Api("/customers/502"),
+                       {200, ilegivel ? "[]" : nuvemteste::Cliente()});
     loja.Servidor().OnSequence(
         "GET", Api("/orders"),
         Respostas(corpos, falha, fakes::CannedReply(404, nuvemteste::kUltimaPagina)));
@@ -315,8 +333,9 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
   }
   int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    loja.Servidor().On("GET", "/rest/default/V1/orders",
-                       {200, magentoteste::Pagina(Pedidos(pedidos), static_cast<int>(pedidos.size())).dump()});
+    loja.Servidor().On(
+        "GET", "/rest/default/V1/orders",
+        {200, magentoteste::Pagina(Pedidos(pedidos), static_cast<int>(pedidos.size())).dump()});
   }
   int PedidosPorPagina() const override { return 20; }  // the connector's search page size
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
@@ -325,8 +344,9 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
                                PaginasMagento(paginas, falha, &Pedidos));
   }
   bool ErroNaLista(Loja& loja) const override {
-    loja.Servidor().On("GET", "/rest/default/V1/orders",
-                       {200, R"({"message":"The consumer isn't authorized to access %resources."})"});
+    loja.Servidor().On(
+        "GET", "/rest/default/V1/orders",
+        {200, R"({"message":"The consumer isn't authorized to access %resources."})"});
     return true;
   }
 
@@ -361,8 +381,7 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
   void Exporta(Loja& loja, bool recusa) const override {
     for (const char* sql : magentoteste::kCatalogo)
       if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
-    ExportaMagento(loja, 20,
-                   "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n",
+    ExportaMagento(loja, 20, "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n",
                    recusa);
   }
   int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
@@ -382,8 +401,9 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
                                PaginasMagento(paginas, falha, &Pedidos));
   }
   bool ErroNaLista(Loja& loja) const override {
-    loja.Servidor().On("GET", "/rest/default/V1/orders",
-                       {200, R"({"message":"The consumer isn't authorized to access %resources."})"});
+    loja.Servidor().On(
+        "GET", "/rest/default/V1/orders",
+        {200, R"({"message":"The consumer isn't authorized to access %resources."})"});
     return true;
   }
 
@@ -479,15 +499,15 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
     for (const Pedido& p : pedidos) ilegivel = ilegivel || p.clienteIlegivel;
     loja.Servidor().On("GET", "/api/clientes/78", {200, ilegivel ? "[]" : kCliente});
     for (const Pedido& p : pedidos)
-      lista.push_back({{"id", p.numero},
-                       {"cliente_id", p.clienteIlegivel ? 78 : 77},
-                       {"data_criacao", "2024-03-09 10:00:00"},
-                       {"data_atualizacao", "2024-03-09 10:00:00"},
-                       {"pedido_items",
-                        Json::array({{{"produto_sku", "1001-001-P"}, {"quantidade", 1},
-                                      {"valor_unitario", 49.9}},
-                                     {{"produto_sku", SegundoSku(p)}, {"quantidade", 1},
-                                      {"valor_unitario", 39.9}}})}});
+      lista.push_back(
+          {{"id", p.numero},
+           {"cliente_id", p.clienteIlegivel ? 78 : 77},
+           {"data_criacao", "2024-03-09 10:00:00"},
+           {"data_atualizacao", "2024-03-09 10:00:00"},
+           {"pedido_items",
+            Json::array(
+                {{{"produto_sku", "1001-001-P"}, {"quantidade", 1}, {"valor_unitario", 49.9}},
+                 {{"produto_sku", SegundoSku(p)}, {"quantidade", 1}, {"valor_unitario", 39.9}}})}});
     loja.Servidor().On("GET", "/api/pedidos",
                        {200, Json({{"_embedded", {{"items", lista}}}}).dump()});
   }
@@ -500,7 +520,8 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
                    "Produtos=S\r\nCores/Tamanhos=S\r\n");
     fakes::FakePlatformServer& s = loja.Servidor();
     const fakes::CannedReply recusada(500, R"({"erro": "recusado"})");
-    s.On("POST", "/api/produtos", recusaProduto ? recusada : fakes::CannedReply(201, R"({"id": 501})"));
+    s.On("POST", "/api/produtos",
+         recusaProduto ? recusada : fakes::CannedReply(201, R"({"id": 501})"));
     s.On("PUT", "/api/produtos/{id}",
          recusaProduto ? recusada : fakes::CannedReply(200, R"({"id": 501})"));
     s.On("GET", "/api/produtos/{id}",
@@ -541,7 +562,8 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
   }
   int EnviosExportados(Loja& loja) const override {
     int n = 0;
-    for (const auto& r : loja.Servidor().Requests()) n += r.method == "PUT" && r.path == "/products/";
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "PUT" && r.path == "/products/";
     return n;
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
@@ -603,12 +625,26 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
 
 }  // namespace
 
-std::unique_ptr<Adaptador> Flexy() { return std::make_unique<Flexy_>(); }
-std::unique_ptr<Adaptador> WooCommerce() { return std::make_unique<Woo>(); }
-std::unique_ptr<Adaptador> LojaIntegrada() { return std::make_unique<Loja_>(); }
-std::unique_ptr<Adaptador> MagentoREST() { return std::make_unique<MagentoRest>(); }
-std::unique_ptr<Adaptador> MagentoQel() { return std::make_unique<MagentoQel_>(); }
-std::unique_ptr<Adaptador> QCommerce() { return std::make_unique<QCommerce_>(); }
-std::unique_ptr<Adaptador> NuvemShop() { return std::make_unique<Nuvem>(); }
+std::unique_ptr<Adaptador> Flexy() {
+  return std::make_unique<Flexy_>();
+}
+std::unique_ptr<Adaptador> WooCommerce() {
+  return std::make_unique<Woo>();
+}
+std::unique_ptr<Adaptador> LojaIntegrada() {
+  return std::make_unique<Loja_>();
+}
+std::unique_ptr<Adaptador> MagentoREST() {
+  return std::make_unique<MagentoRest>();
+}
+std::unique_ptr<Adaptador> MagentoQel() {
+  return std::make_unique<MagentoQel_>();
+}
+std::unique_ptr<Adaptador> QCommerce() {
+  return std::make_unique<QCommerce_>();
+}
+std::unique_ptr<Adaptador> NuvemShop() {
+  return std::make_unique<Nuvem>();
+}
 
 }  // namespace contrato
