@@ -43,18 +43,29 @@ using Clock = std::chrono::steady_clock;
 using gravateste::Importacao;
 using gravateste::Linha;
 
-double Segundos(const std::function<void()>& f) {
-  auto inicio = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - inicio).count();
-}
-
 // The processor time this process spent so far (user and system), in seconds.
 double Processador() {
   rusage uso{};
   getrusage(RUSAGE_SELF, &uso);
   auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   return s(uso.ru_utime) + s(uso.ru_stime);
+}
+
+// Wall time and the client's own processor time of one run.
+struct Medida {
+  double segundos = 1e9, processador = 0;
+};
+
+Medida Mede(const std::function<void()>& f) {
+  const double cpu = Processador();
+  auto inicio = Clock::now();
+  f();
+  return {std::chrono::duration<double>(Clock::now() - inicio).count(), Processador() - cpu};
+}
+
+// Keeps the best (fastest) run.
+void Melhor(Medida& melhor, const Medida& nova) {
+  if (nova.segundos < melhor.segundos) melhor = nova;
 }
 
 Importacao Pedidos(int n) {
@@ -184,9 +195,8 @@ void LacoFirebird(const erpteste::BaseErp& base, const Linhas& pedidos, const Li
 }
 
 struct Tempos {
-  double grava = 1e9, laco = 1e9;
-  double lacoSemContagem = 1e9;  // Firebird: the bare loop without the row counts
-  double processador = 0;  // the client's own processor time in the best GravaDados
+  Medida grava, laco;
+  Medida lacoSemContagem;  // Firebird: the bare loop without the row counts
   int escritos = 0;
   bool ok = true;
   std::string rotulo;
@@ -201,10 +211,7 @@ void MedeUmaVez(erpteste::Tipo tipo, int n, int rodada, Tempos& t) {
   gravateste::ConectorTeste conector(Pedidos(n));
   if (!conector.Monta()) throw std::runtime_error("settings or datasets failed");
   bool ok = false;
-  const double antes = Processador();
-  const double grava = Segundos([&] { ok = conector.Grava(); });
-  if (grava < t.grava) t.processador = Processador() - antes;
-  t.grava = std::min(t.grava, grava);
+  Melhor(t.grava, Mede([&] { ok = conector.Grava(); }));
   t.ok = t.ok && ok;
   t.escritos = c.Conta("PEDIDO_001");
   t.rotulo = erpteste::Nome(tipo);
@@ -215,31 +222,32 @@ void MedeUmaVez(erpteste::Tipo tipo, int n, int rodada, Tempos& t) {
   c.Executa("DELETE FROM PED_ITEN_001");
   c.Executa("DELETE FROM PEDIDO_001");
   c.Conexao().Close();
-  t.laco = std::min(t.laco, Segundos([&] {
-                      if (tipo == erpteste::Tipo::PostgreSQL)
-                        LacoPostgres(c.Base(), pedidos, itens);
-                      else
-                        LacoFirebird(c.Base(), pedidos, itens, true);
-                    }));
+  Melhor(t.laco, Mede([&] {
+           if (tipo == erpteste::Tipo::PostgreSQL)
+             LacoPostgres(c.Base(), pedidos, itens);
+           else
+             LacoFirebird(c.Base(), pedidos, itens, true);
+         }));
   if (tipo == erpteste::Tipo::PostgreSQL) return;
   c.Executa("DELETE FROM PED_ITEN_001");
   c.Executa("DELETE FROM PEDIDO_001");
   c.Conexao().Close();
-  t.lacoSemContagem = std::min(
-      t.lacoSemContagem, Segundos([&] { LacoFirebird(c.Base(), pedidos, itens, false); }));
+  Melhor(t.lacoSemContagem, Mede([&] { LacoFirebird(c.Base(), pedidos, itens, false); }));
 }
 
 void Mede(erpteste::Tipo tipo, int n, int rodadas) {
   Tempos t;
   for (int r = 0; r < rodadas; ++r) MedeUmaVez(tipo, n, r, t);
   std::printf(
-      "%-24s GravaDados %s %d orders %.3f s (%.2f ms/order, client CPU %.3f s); bare loop %.3f s; "
-      "ratio %.2f\n",
-      t.rotulo.c_str(), t.ok ? "ok" : "FAILED", t.escritos, t.grava, t.grava * 1000 / n,
-      t.processador, t.laco, t.grava / t.laco);
-  if (t.lacoSemContagem < 1e9)
-    std::printf("%-24s bare loop without the row counts %.3f s; ratio %.2f\n", "",
-                t.lacoSemContagem, t.grava / t.lacoSemContagem);
+      "%-24s GravaDados %s %d orders %.3f s (%.2f ms/order, client CPU %.3f s); bare loop %.3f s "
+      "(client CPU %.3f s); ratio %.2f\n",
+      t.rotulo.c_str(), t.ok ? "ok" : "FAILED", t.escritos, t.grava.segundos,
+      t.grava.segundos * 1000 / n, t.grava.processador, t.laco.segundos, t.laco.processador,
+      t.grava.segundos / t.laco.segundos);
+  if (t.lacoSemContagem.segundos < 1e9)
+    std::printf("%-24s bare loop without the row counts %.3f s (client CPU %.3f s); ratio %.2f\n",
+                "", t.lacoSemContagem.segundos, t.lacoSemContagem.processador,
+                t.grava.segundos / t.lacoSemContagem.segundos);
 }
 
 // The service's log as the pass writes it (the daily log file, line by line), without the
@@ -253,6 +261,8 @@ void LogSilencioso(const std::string& mensagem, const std::string& tipo) {
 
 int main(int argc, char** argv) {
   integracao::SetServiceLogWriter(LogSilencioso);
+  // The log file stays open through the run, as it does through a pass of the service.
+  rtl::DailyLog::KeepOpen logAberto;
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int rodadas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   for (erpteste::Tipo tipo : erpteste::Disponiveis()) {

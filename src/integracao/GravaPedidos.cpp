@@ -3,16 +3,19 @@
 // order is not logged as written, the pass answers false and the start date written back
 // stays at the order's date, so that the next pass imports it again.
 //
-// Orders are committed in groups of kPedidosPorGrupo: a failing order is undone alone and
-// the group's other orders are still committed, also when the pass answers false. A crash
-// loses at most the group not yet committed, which the next pass imports again (the order
-// key is looked up under the customer's lock, so no order is written twice). The customer
-// rows a group locks are held until its commit, which is why groups are kept short.
+// Orders are committed in groups: a failing order is undone alone and the group's other
+// orders are still committed, also when the pass answers false. A crash loses at most the
+// group not yet committed, which the next pass imports again (the order key is looked up
+// under the customer's lock, so no order is written twice). The customer rows a group
+// locks are held until its commit, so a group is closed once it has held them for
+// kDuracaoGrupo (or at kPedidosPorGrupo orders): short for the ERP's users, and few
+// commits (each one a flush to disk) on a fast database.
 //
 // An order's rows (header, commission, PEDIDO4, items, reservations, its LOG_INTEGRACAO
 // row) are queued as they are made and sent together once the order is complete: in one
 // round trip on PostgreSQL (a pipeline), one after the other elsewhere. The row that fails
 // is the one reported; the rows after it never run.
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -28,17 +31,24 @@ namespace {
 
 constexpr const char* kSavepointPedido = "JOV_PEDIDO";
 constexpr const char* kEvento = "Importando Pedido";
-constexpr size_t kPedidosPorGrupo = 50;
+constexpr size_t kPedidosPorGrupo = 500;
+constexpr auto kDuracaoGrupo = std::chrono::milliseconds(250);
+
+bool GrupoCompleto(size_t pedidos, std::chrono::steady_clock::time_point inicio) {
+  return pedidos >= kPedidosPorGrupo ||
+         (pedidos > 0 && std::chrono::steady_clock::now() - inicio >= kDuracaoGrupo);
+}
 
 }  // namespace
 
 void TProcJovECommerce::GravaPedidos(Gravacao& g) {
   if (!FCDSPedidos->Active() || FCDSPedidos->IsEmpty()) return;
   PreparaPedidos(g);
+  g.inicioGrupo = std::chrono::steady_clock::now();
   try {
     for (FCDSPedidos->First(); !FCDSPedidos->Eof(); FCDSPedidos->Next()) {
       GravaPedido(g);
-      if (g.grupo.size() >= kPedidosPorGrupo) ConfirmaGrupo(g);
+      if (GrupoCompleto(g.grupo.size(), g.inicioGrupo)) ConfirmaGrupo(g);
     }
     ConfirmaGrupo(g);
   } catch (...) {
@@ -69,6 +79,7 @@ void TProcJovECommerce::PreparaPedidos(Gravacao& g) {
 void TProcJovECommerce::ConfirmaGrupo(Gravacao& g) {
   if (g.grupo.empty() && g.clienteTravado.empty()) return;
   g.clienteTravado.clear();  // the commit releases the locks
+  g.inicioGrupo = std::chrono::steady_clock::now();
   try {
     FConexaoJov->CommitRetaining();
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // The state of one GravaDados run: the statements prepared on the ERP connection, the
 // column types of the tables written, and what the whole run shares (default price
 // region, company parameters, the answer).
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
@@ -37,6 +38,8 @@ struct TProcJovECommerce::Gravacao {
   // The group of orders written since the last commit: their numbers and platform keys,
   // logged as written once the group is committed.
   std::vector<std::pair<std::string, std::string>> grupo;
+  // When the group began (the last commit): how long it has held its locks.
+  std::chrono::steady_clock::time_point inicioGrupo;
   // The customer whose row clientePedido holds, locked in this group ("" when none).
   std::string clienteTravado;
   // False while an order is being undone: its rollback failing leaves the group unknown.

@@ -18,7 +18,10 @@ void SqlText::SetText(std::string_view text) {
 }
 
 std::string SqlText::Text() const {
+  std::size_t tamanho = 0;
+  for (const auto& line : lines_) tamanho += line.size() + 1;
   std::string out;
+  out.reserve(tamanho);
   for (const auto& line : lines_) {
     out += line;
     out += '\n';

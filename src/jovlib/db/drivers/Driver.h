@@ -66,8 +66,8 @@ class Connection {
   virtual Result Execute(const std::string& sql, const std::vector<BindParam>& params,
                          int timeoutMs) = 0;
   // Runs statements that return no rows, in order, in as few round trips as the driver
-  // allows (PostgreSQL: one pipeline; others: one statement at a time, each with the
-  // time-out). Answers the rows each one changed; without `countRows` a driver that would
+  // allows (PostgreSQL: one pipeline; Firebird without row counts: EXECUTE BLOCKs;
+  // otherwise one statement at a time, each with the time-out). Answers the rows each one changed; without `countRows` a driver that would
   // ask the count in a round trip of its own (Firebird) answers -1. A failure raises
   // BatchError naming the statement; the transaction is then as after that statement
   // failing alone.

@@ -357,9 +357,10 @@ TEST_P(DriverTest, RowsAffectedOfDataChangingStatements) {
   EXPECT_EQ(r.RowsAffected, 2);
 }
 
-// A duplicate key at each place of a batch, with and without prepared statements: the
-// error names it, the statements before it are undone with the savepoint, none after it
-// ran, and the connection goes on with single statements and batches.
+// A duplicate key at each place of a batch, with and without prepared statements, asked
+// its row counts or not (on Firebird: one EXECUTE BLOCK): the error names it, the
+// statements before it are undone with the savepoint, none after it ran, and the
+// connection goes on with single statements and batches.
 TEST_P(DriverTest, BatchNamesTheFailingStatementAndLeavesTheConnectionUsable) {
   CreateTable("ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(20)");
   Run("INSERT INTO " + table_ + " (ID, V) VALUES (1, 'kept')");
@@ -372,33 +373,94 @@ TEST_P(DriverTest, BatchNamesTheFailingStatementAndLeavesTheConnectionUsable) {
   int64_t next = 10;
   for (bool cache : {false, true}) {
     conn_->SetStatementCache(cache);
-    for (size_t failing : {size_t{0}, size_t{2}, size_t{3}}) {
-      SCOPED_TRACE("cache " + std::to_string(cache) + ", failing " + std::to_string(failing));
-      std::vector<BatchStatement> batch;
-      for (size_t i = 0; i < 4; ++i) batch.push_back(row(i == failing ? 1 : next++));
-      conn_->Savepoint("BATCH");
-      try {
-        conn_->ExecuteBatch(batch, 0);
-        ADD_FAILURE() << "no error";
-      } catch (const BatchError& e) {
-        EXPECT_EQ(e.Index(), failing);
-        EXPECT_EQ(e.Category(), ErrorCategory::Constraint) << e.what();
+    for (bool counts : {true, false}) {
+      for (size_t failing : {size_t{0}, size_t{2}, size_t{3}}) {
+        SCOPED_TRACE("cache " + std::to_string(cache) + ", counts " + std::to_string(counts) +
+                     ", failing " + std::to_string(failing));
+        std::vector<BatchStatement> batch;
+        for (size_t i = 0; i < 4; ++i) batch.push_back(row(i == failing ? 1 : next++));
+        conn_->Savepoint("BATCH");
+        try {
+          conn_->ExecuteBatch(batch, 0, counts);
+          ADD_FAILURE() << "no error";
+        } catch (const BatchError& e) {
+          EXPECT_EQ(e.Index(), failing);
+          EXPECT_EQ(e.Category(), ErrorCategory::Constraint) << e.what();
+        }
+        conn_->RollbackToSavepoint("BATCH");
+        EXPECT_EQ(Count(*conn_), 1);
+        const std::vector<int64_t> changed =
+            conn_->ExecuteBatch({row(next), row(next + 1)}, 0, counts);
+        if (counts) {
+          EXPECT_EQ(changed, (std::vector<int64_t>{1, 1}));
+        }
+        conn_->ReleaseSavepoint("BATCH");
+        auto r =
+            Run("SELECT V FROM " + table_ + " WHERE ID >= :ID ORDER BY ID", {{"ID", next, {}}});
+        ASSERT_EQ(r.Rows.size(), 2u);
+        EXPECT_EQ(std::get<std::string>(r.Rows[1][0]), "v" + std::to_string(next + 1));
+        Run("DELETE FROM " + table_ + " WHERE ID <> 1");
+        next += 2;
       }
-      conn_->RollbackToSavepoint("BATCH");
-      EXPECT_EQ(Count(*conn_), 1);
-      const std::vector<int64_t> changed = conn_->ExecuteBatch({row(next), row(next + 1)}, 0);
-      EXPECT_EQ(changed, (std::vector<int64_t>{1, 1}));
-      conn_->ReleaseSavepoint("BATCH");
-      auto r = Run("SELECT V FROM " + table_ + " WHERE ID >= :ID ORDER BY ID", {{"ID", next, {}}});
-      ASSERT_EQ(r.Rows.size(), 2u);
-      EXPECT_EQ(std::get<std::string>(r.Rows[1][0]), "v" + std::to_string(next + 1));
-      Run("DELETE FROM " + table_ + " WHERE ID <> 1");
-      next += 2;
     }
   }
   conn_->SetStatementCache(false);
   conn_->Commit();
   EXPECT_EQ(Count(*conn_), 1);
+}
+
+// Rows of every column type written by a batch without row counts (on Firebird with the
+// statement cache: in EXECUTE BLOCKs, as many as fit each) read back the same as rows
+// written by single statements: text in and beyond the basic Latin range, a long memo,
+// rounded numerics, dates, nulls; an update and a delete among them.
+TEST_P(DriverTest, BatchWritesEveryTypeAsSingleStatementsDo) {
+  CreateTable(
+      "ID INTEGER NOT NULL, LADO CHAR(1), S VARCHAR(1500), C CHAR(3), N NUMERIC(15,2), "
+      "SM NUMERIC(4,1), D DOUBLE PRECISION, BIG BIGINT, DT DATE, TS TIMESTAMP, M MEMO");
+  const std::string insert = "INSERT INTO " + table_ +
+                             " (ID, LADO, S, C, N, SM, D, BIG, DT, TS, M) VALUES (:ID, :LADO, "
+                             ":S, :C, :N, :SM, :D, :BIG, :DT, :TS, :M)";
+  auto row = [&](int64_t id, const std::string& lado) {
+    const bool nulo = id % 5 == 0;
+    auto valor = [nulo](data::Value v) { return nulo ? data::Value{} : v; };
+    return BatchStatement{
+        insert,
+        {{"ID", id, {}},
+         {"LADO", lado, {}},
+         {"S", valor(std::string("Pão de açúcar ") + std::string(id * 30, 'x')), {}},
+         {"C", valor(std::string("ç") + std::to_string(id % 10)), {}},
+         {"N", valor(1234.565 + static_cast<double>(id)), {}},
+         {"SM", valor(std::string("12.35")), {}},
+         {"D", valor(0.1 * static_cast<double>(id)), {}},
+         {"BIG", valor(int64_t{5000000000} + id), {}},
+         {"DT", valor(45000.75 + static_cast<double>(id)), data::FieldType::Date},
+         {"TS", valor(45000.5 + static_cast<double>(id)), data::FieldType::DateTime},
+         {"M", valor(std::string(id == 3 ? 40000 : 10, 'm')), data::FieldType::Memo}}};
+  };
+  conn_->SetStatementCache(true);
+  std::vector<BatchStatement> batch;
+  for (int64_t id = 1; id <= 40; ++id) batch.push_back(row(id, "B"));
+  batch.push_back({"UPDATE " + table_ + " SET S = :S WHERE ID = :ID AND LADO = :LADO",
+                   {{"S", std::string("mudou"), {}}, {"ID", int64_t{7}, {}}, {"LADO", "B", {}}}});
+  batch.push_back({"DELETE FROM " + table_ + " WHERE ID = :ID AND LADO = :LADO",
+                   {{"ID", int64_t{8}, {}}, {"LADO", std::string("B"), {}}}});
+  conn_->ExecuteBatch(batch, 0, false);
+  for (int64_t id = 1; id <= 40; ++id) {
+    const BatchStatement s = row(id, "A");
+    Run(s.Sql, s.Params);
+  }
+  Run("UPDATE " + table_ + " SET S = 'mudou' WHERE ID = 7 AND LADO = 'A'");
+  Run("DELETE FROM " + table_ + " WHERE ID = 8 AND LADO = 'A'");
+  conn_->SetStatementCache(false);
+  const std::string colunas = "SELECT ID, S, C, N, SM, D, BIG, DT, TS, M FROM " + table_;
+  auto a = Run(colunas + " WHERE LADO = 'A' ORDER BY ID");
+  auto b = Run(colunas + " WHERE LADO = 'B' ORDER BY ID");
+  ASSERT_EQ(a.Rows.size(), 39u);
+  ASSERT_EQ(b.Rows.size(), a.Rows.size());
+  for (size_t r = 0; r < a.Rows.size(); ++r)
+    for (size_t c = 0; c < a.Columns.size(); ++c)
+      EXPECT_EQ(a.Rows[r][c], b.Rows[r][c]) << "row " << r << ", column " << a.Columns[c].Name;
+  EXPECT_EQ(std::get<std::string>(b.Rows[6][1]), "mudou");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DriverTest, ::testing::ValuesIn(testing::kAllTargets),

@@ -74,8 +74,13 @@ void FirebirdConnection::Open(const ParamList& params) {
   FirebirdCheck(status_);
 }
 
-void FirebirdConnection::Close() {
+void FirebirdConnection::ClearStatementCache() {
   cache_.clear();
+  refusedBlocks_.clear();
+}
+
+void FirebirdConnection::Close() {
+  ClearStatementCache();
   if (!db_) return;
   ISC_STATUS_ARRAY ignored;
   if (tr_) isc_rollback_transaction(ignored, &tr_);
@@ -104,7 +109,7 @@ void FirebirdConnection::CreateDatabase(const ParamList& params) {
 
 void FirebirdConnection::DropDatabase() {
   if (!db_) throw DatabaseError("Connection is closed");
-  cache_.clear();
+  ClearStatementCache();
   ISC_STATUS_ARRAY ignored;
   if (tr_) isc_rollback_transaction(ignored, &tr_);
   tr_ = 0;
@@ -115,7 +120,8 @@ void FirebirdConnection::DropDatabase() {
 
 FirebirdConnection::Prepared FirebirdConnection::Prepare(const std::string& sql) {
   ParsedStatement parsed = ParseNamedParams(sql, PlaceholderStyle::QuestionMark);
-  Prepared p{std::move(parsed.Names), std::make_unique<FirebirdStatement>(&db_, &tr_)};
+  Prepared p{std::move(parsed.Names), std::make_unique<FirebirdStatement>(&db_, &tr_), false,
+             std::nullopt};
   p.statement->Prepare(parsed.Text);
   return p;
 }
@@ -151,14 +157,101 @@ Result FirebirdConnection::Execute(const std::string& sql, const std::vector<Bin
       Prepared once = Prepare(sql);
       return Run(once, sql, params, countRows);
     }
-    auto it = cache_.find(sql);
-    if (it == cache_.end()) it = cache_.emplace(sql, Prepare(sql)).first;
-    return Run(it->second, sql, params, countRows);
+    return Run(Cached(sql), sql, params, countRows);
   } catch (const DatabaseError& e) {
     if (watch.Fired() && e.Code() == std::to_string(isc_cancelled)) {
       throw DatabaseError(TimeoutMessage(timeoutMs), e.Code(), ErrorCategory::Timeout);
     }
     throw;
+  }
+}
+
+FirebirdConnection::Prepared& FirebirdConnection::Cached(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) it = cache_.emplace(sql, Prepare(sql)).first;
+  return it->second;
+}
+
+std::vector<int64_t> FirebirdConnection::ExecuteBatch(const std::vector<BatchStatement>& batch,
+                                                      int timeoutMs, bool countRows) {
+  // A block gives no row counts, and its parts are the statements' prepared types.
+  if (countRows || !StatementCache() || batch.size() < 2)
+    return Connection::ExecuteBatch(batch, timeoutMs, countRows);
+  EnsureTransaction();
+  for (size_t first = 0; first < batch.size();) {
+    FirebirdBlock block;
+    size_t end = first;
+    for (const BlockStatement* part; end < batch.size(); ++end)
+      if (!(part = PartOf(batch[end].Sql)) || !block.Add(*part)) break;
+    if (end - first < 2) {
+      RunAlone(batch[first], first, timeoutMs);
+      ++first;
+      continue;
+    }
+    RunBlock(batch, first, end, block.Text(), timeoutMs);
+    first = end;
+  }
+  return std::vector<int64_t>(batch.size(), -1);
+}
+
+const BlockStatement* FirebirdConnection::PartOf(const std::string& sql) {
+  try {
+    Prepared& p = Cached(sql);
+    if (!p.blockChecked) {
+      p.blockChecked = true;
+      const int type = p.statement->Type();
+      const bool changesRows = type == isc_info_sql_stmt_insert ||
+                               type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete;
+      if (changesRows && !p.statement->ReturnsRow())
+        p.block = ForBlock(sql, p.statement->Described());
+    }
+    return p.block ? &*p.block : nullptr;
+  } catch (const DatabaseError&) {
+    return nullptr;  // run alone, it reports its own error
+  }
+}
+
+void FirebirdConnection::RunBlock(const std::vector<BatchStatement>& batch, size_t first,
+                                  size_t end, const std::string& text, int timeoutMs) {
+  if (!refusedBlocks_.contains(text)) {
+    WatchdogScope watch(watchdog_, timeoutMs);
+    try {
+      std::vector<const BindParam*> values;
+      for (size_t i = first; i < end; ++i)
+        FirebirdStatement::Values(cache_.at(batch[i].Sql).names, batch[i].Params, values);
+      // The block's text is sent as it is: its :P markers are its own variables.
+      auto it = cache_.find(text);
+      if (it == cache_.end()) {
+        Prepared block{{}, std::make_unique<FirebirdStatement>(&db_, &tr_), true, std::nullopt};
+        try {
+          block.statement->Prepare(text);
+        } catch (const DatabaseError&) {
+          refusedBlocks_.insert(text);
+          throw;
+        }
+        it = cache_.emplace(text, std::move(block)).first;
+      }
+      Prepared* block = &it->second;
+      block->statement->Bind(values);
+      block->statement->Run(false);
+      return;
+    } catch (const DatabaseError& e) {
+      fprintf(stderr, "BLOCKFAIL %zu..%zu: %s\n%s\n", first, end, e.what(), text.c_str());
+      cache_.erase(text);
+      if (watch.Fired() && e.Code() == std::to_string(isc_cancelled))
+        throw BatchError(
+            first, DatabaseError(TimeoutMessage(timeoutMs), e.Code(), ErrorCategory::Timeout));
+    }
+  }
+  // The block undid itself: one statement at a time names the one that fails.
+  for (size_t i = first; i < end; ++i) RunAlone(batch[i], i, timeoutMs);
+}
+
+void FirebirdConnection::RunAlone(const BatchStatement& statement, size_t index, int timeoutMs) {
+  try {
+    Execute(statement.Sql, statement.Params, timeoutMs, false);
+  } catch (const DatabaseError& e) {
+    throw BatchError(index, e);
   }
 }
 

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "jovlib/db/drivers/Driver.h"
+#include "jovlib/db/drivers/FirebirdBlock.h"
 #include "jovlib/db/drivers/FirebirdStatement.h"
 #include "jovlib/db/drivers/Watchdog.h"
 
@@ -26,6 +29,12 @@ class FirebirdConnection : public Connection {
 
   Result Execute(const std::string& sql, const std::vector<BindParam>& params,
                  int timeoutMs) override;
+  // Without row counts and with the statement cache on, statements that change rows go
+  // in EXECUTE BLOCKs: one round trip for as many of them as a block holds. A block that
+  // fails undoes itself, and its statements are then run one at a time to name the one
+  // that fails.
+  std::vector<int64_t> ExecuteBatch(const std::vector<BatchStatement>& batch, int timeoutMs,
+                                    bool countRows = true) override;
   void Cancel() override;
 
   bool InTransaction() const override { return tr_ != 0; }
@@ -55,19 +64,28 @@ class FirebirdConnection : public Connection {
 
  protected:
   void ExecuteDirect(const std::string& sql) override;
-  void ClearStatementCache() override { cache_.clear(); }
+  void ClearStatementCache() override;
   int64_t ExecuteInBatch(const BatchStatement& statement, int timeoutMs, bool countRows) override;
 
  private:
   struct Prepared {
     std::vector<std::string> names;  // the parameter name of each "?"
     std::unique_ptr<FirebirdStatement> statement;
+    bool blockChecked = false;
+    std::optional<BlockStatement> block;  // the statement as a block part, if it can be one
   };
   Result Execute(const std::string& sql, const std::vector<BindParam>& params, int timeoutMs,
                  bool countRows);
   Result Run(Prepared& prepared, const std::string& sql, const std::vector<BindParam>& params,
              bool countRows);
   Prepared Prepare(const std::string& sql);
+  // The statement prepared in the cache.
+  Prepared& Cached(const std::string& sql);
+  // The statement as a block part; null when it cannot be one (or fails to prepare).
+  const BlockStatement* PartOf(const std::string& sql);
+  void RunBlock(const std::vector<BatchStatement>& batch, size_t first, size_t end,
+                const std::string& text, int timeoutMs);
+  void RunAlone(const BatchStatement& statement, size_t index, int timeoutMs);
   void EnsureTransaction();
   void EndTransaction(ISC_STATUS (*end)(ISC_STATUS*, isc_tr_handle*));
   // Sends the release held back, if any.
@@ -79,7 +97,8 @@ class FirebirdConnection : public Connection {
   ISC_STATUS_ARRAY status_{};
   Watchdog watchdog_;
   std::map<std::string, Prepared> cache_;  // by statement text, while the cache is on
-  std::string released_;  // a savepoint released and not yet told to the server
+  std::set<std::string> refusedBlocks_;    // block texts the server would not prepare
+  std::string released_;                   // a savepoint released and not yet told to the server
 };
 
 }  // namespace db::drivers

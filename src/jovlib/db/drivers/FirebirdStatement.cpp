@@ -66,25 +66,40 @@ void FirebirdStatement::Prepare(const std::string& sql) {
   type_ = StatementType();
 }
 
+void FirebirdStatement::Values(const std::vector<std::string>& names,
+                               const std::vector<BindParam>& params,
+                               std::vector<const BindParam*>& values) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto same = [&](const BindParam& p) { return rtl::SameText(p.Name, names[i]); };
+    // Values usually come in the order of their markers.
+    auto it = i < params.size() && same(params[i])
+                  ? params.begin() + static_cast<std::ptrdiff_t>(i)
+                  : std::find_if(params.begin(), params.end(), same);
+    if (it == params.end()) throw DatabaseError("Parameter '" + names[i] + "' not found");
+    values.push_back(&*it);
+  }
+}
+
 void FirebirdStatement::Bind(const std::vector<std::string>& names,
                              const std::vector<BindParam>& params) {
+  std::vector<const BindParam*> values;
+  values.reserve(names.size());
+  Values(names, params, values);
+  Bind(values);
+}
+
+void FirebirdStatement::Bind(const std::vector<const BindParam*>& values) {
   const int n = in_.Count();
-  if (static_cast<size_t>(n) != names.size()) {
+  if (static_cast<size_t>(n) != values.size()) {
     throw DatabaseError("The statement has " + std::to_string(n) + " parameters, " +
-                        std::to_string(names.size()) + " markers were found");
+                        std::to_string(values.size()) + " markers were found");
   }
   inData_.resize(static_cast<size_t>(n));
   inNull_.assign(static_cast<size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
-    in_.Var(i) = described_[static_cast<size_t>(i)];
-    const auto& name = names[static_cast<size_t>(i)];
-    auto same = [&](const BindParam& p) { return rtl::SameText(p.Name, name); };
-    // Values usually come in the order of their markers.
-    auto it = static_cast<size_t>(i) < params.size() && same(params[static_cast<size_t>(i)])
-                  ? params.begin() + i
-                  : std::find_if(params.begin(), params.end(), same);
-    if (it == params.end()) throw DatabaseError("Parameter '" + name + "' not found");
-    BindValue(in_.Var(i), *it, static_cast<size_t>(i));
+    const auto slot = static_cast<size_t>(i);
+    in_.Var(i) = described_[slot];
+    BindValue(in_.Var(i), *values[slot], slot);
   }
 }
 

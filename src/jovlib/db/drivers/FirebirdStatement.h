@@ -18,9 +18,20 @@ class FirebirdStatement {
   // sql holds "?" placeholders; names gives the parameter name of each.
   void Prepare(const std::string& sql);
   void Bind(const std::vector<std::string>& names, const std::vector<BindParam>& params);
+  // One value per parameter, in order.
+  void Bind(const std::vector<const BindParam*>& values);
+  // The value of each name (case-insensitive), appended to `values`.
+  static void Values(const std::vector<std::string>& names, const std::vector<BindParam>& params,
+                     std::vector<const BindParam*>& values);
   // Without `countRows` a statement that returns no rows answers RowsAffected -1: the
   // count is a round trip of its own.
   Result Run(bool countRows = true);
+
+  // The input variables as the server described them, the statement's isc_info_sql_stmt_*
+  // type and whether it returns a row (RETURNING).
+  const std::vector<XSQLVAR>& Described() const { return described_; }
+  int Type() const { return type_; }
+  bool ReturnsRow() { return out_.Count() > 0; }
 
  private:
   int StatementType();

@@ -115,6 +115,14 @@ ParsedStatement ParseNamedParams(std::string_view sql, PlaceholderStyle style) {
   return out;
 }
 
+std::vector<std::string> ParamPieces(std::string_view sql) {
+  std::vector<std::string> pieces;
+  Scan(
+      sql, false, [&](std::string_view piece) { pieces.emplace_back(piece); },
+      [](const std::string&) {});
+  return pieces;
+}
+
 std::vector<std::string> ParamNames(std::string_view sql) {
   std::vector<std::string> names;
   for (auto& name : ParseNamedParams(sql, PlaceholderStyle::Numbered).Names) {

@@ -22,6 +22,9 @@ struct ParsedStatement {
 
 ParsedStatement ParseNamedParams(std::string_view sql, PlaceholderStyle style);
 
+// The statement's text cut at its markers: one piece more than there are markers.
+std::vector<std::string> ParamPieces(std::string_view sql);
+
 // The distinct marker names of a statement, in order of first appearance.
 std::vector<std::string> ParamNames(std::string_view sql);
 
