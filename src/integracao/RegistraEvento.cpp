@@ -21,6 +21,14 @@ void TProcJovECommerce::RegistraEventoUmaVez(const std::string& mensagem, const 
     GravaLogIntegracao(chave, integracao, evento, descricao, 1);
 }
 
+void TProcJovECommerce::GravaFalhaUmaVez(const std::string& chave, const std::string& integracao,
+                                         const std::string& evento, const std::string& descricao) {
+  if (UltimoEventoFalhou(chave, integracao, evento))
+    FResultado.Problema();
+  else
+    GravaLogIntegracao(chave, integracao, evento, descricao, 1);
+}
+
 bool TProcJovECommerce::UltimoEventoFalhou(const std::string& chave, const std::string& integracao,
                                            const std::string& evento) {
   try {

@@ -179,6 +179,10 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   void RegistraEventoUmaVez(const std::string& mensagem, const std::string& chave,
                             const std::string& integracao, const std::string& evento,
                             const std::string& descricao);
+  // The same for a connector that reports in LOG_INTEGRACAO only (no daily-log line); the
+  // pass counts the failure as a problem every time.
+  void GravaFalhaUmaVez(const std::string& chave, const std::string& integracao,
+                        const std::string& evento, const std::string& descricao);
   // Something dated `data` failed and must be read again: the start date written back
   // for the next pass does not move past it.
   void MantemNaJanela(rtl::TDateTime data);

@@ -77,7 +77,6 @@ std::string TADSomos::ChavePedido(const JsonNode& pedido) const {
 
 void TADSomos::FalhaPedido(const plataformas::ItemLido& pedido, const std::string&,
                            const std::string& motivo) {
-  GravaLogIntegracao(LeCampoJSON(pedido.no, "order_id", true), Plataforma(),
-                     "Importacao de Pedidos",
-                     "Nao foi possivel importar o pedido da API. Excecao: " + motivo, 1);
+  GravaFalhaUmaVez(LeCampoJSON(pedido.no, "order_id", true), Plataforma(), "Importacao de Pedidos",
+                   "Nao foi possivel importar o pedido da API. Excecao: " + motivo);
 }

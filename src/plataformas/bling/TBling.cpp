@@ -148,6 +148,6 @@ std::string TBling::ChavePedido(const JsonNode& pedido) const {
 
 void TBling::FalhaPedido(const plataformas::ItemLido& pedido, const std::string&,
                          const std::string& motivo) {
-  GravaLogIntegracao(LeCampoJSON(pedido.no, "numero"), Plataforma(), kBuscaPedidos,
-                     "Nao foi possivel buscar o pedido na API. Excecao: " + motivo, 1);
+  GravaFalhaUmaVez(LeCampoJSON(pedido.no, "numero"), Plataforma(), kBuscaPedidos,
+                   "Nao foi possivel buscar o pedido na API. Excecao: " + motivo);
 }

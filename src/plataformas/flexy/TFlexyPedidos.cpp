@@ -75,9 +75,10 @@ std::string TFlexy::ChavePedido(const JsonNode& pedido) const {
 
 void TFlexy::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                          const std::string& motivo) {
-  Falha(chave, kImportacao,
-        "Nao foi possivel buscar o pedido da pagina " + rtl::IntToStr(pedido.pagina) +
-            ". Excecao: " + motivo);
+  GravaFalhaUmaVez(chave, Plataforma(), kImportacao,
+                   plataformas::Mascara("Nao foi possivel buscar o pedido da pagina " +
+                                            rtl::IntToStr(pedido.pagina) + ". Excecao: " + motivo,
+                                        FSenha));
 }
 
 // An order is linked to the customer it names, never to whichever customer row is current.

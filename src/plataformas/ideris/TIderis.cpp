@@ -129,10 +129,9 @@ std::string TIderis::ChavePedido(const JsonNode& pedido) const {
 
 void TIderis::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                           const std::string& motivo) {
-  GravaLogIntegracao(chave, Plataforma(), "Importacao de Pedidos",
-                     "Nao foi possivel carregar o pedido da pagina " +
-                         std::to_string(pedido.pagina) + ". Excecao: " + motivo,
-                     1);
+  GravaFalhaUmaVez(chave, Plataforma(), "Importacao de Pedidos",
+                   "Nao foi possivel carregar o pedido da pagina " + std::to_string(pedido.pagina) +
+                       ". Excecao: " + motivo);
 }
 
 std::shared_ptr<const integracao::JsonDocument> TIderis::BuscaPedidoAPI(const std::string& id,

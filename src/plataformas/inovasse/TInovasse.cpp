@@ -143,7 +143,8 @@ std::string TInovasse::ChavePedido(const JsonNode& pedido) const {
 
 void TInovasse::FalhaPedido(const plataformas::ItemLido& pedido, const std::string&,
                             const std::string& motivo) {
-  Evento(Texto(pedido.no, "number"), kImportacao, motivo, false);
+  GravaFalhaUmaVez(Texto(pedido.no, "number"), kPlataforma, kImportacao,
+                   plataformas::Mascara(motivo, FSenha));
 }
 
 PedidoMapeado TInovasse::MapeiaPedido(const JsonNode& pedido) {

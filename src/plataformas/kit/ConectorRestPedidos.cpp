@@ -103,9 +103,9 @@ PedidoMapeado ConectorRest::MapeiaPedido(const integracao::JsonNode&) {
 
 void ConectorRest::FalhaPedido(const ItemLido&, const std::string& chave,
                                const std::string& motivo) {
-  RegistraEvento("Não foi possível importar o pedido " + chave + ". Exceção " + motivo, chave,
-                 plataforma_, "Importacao de Pedidos",
-                 "Nao foi possivel importar o pedido. Excecao: " + motivo, false);
+  RegistraEventoUmaVez("Não foi possível importar o pedido " + chave + ". Exceção " + motivo, chave,
+                       plataforma_, "Importacao de Pedidos",
+                       "Nao foi possivel importar o pedido. Excecao: " + motivo);
 }
 
 // An order the store keeps sending but that cannot be imported: one failed event for it,

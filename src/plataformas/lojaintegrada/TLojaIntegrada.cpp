@@ -109,6 +109,6 @@ std::string TLojaIntegrada::ChavePedido(const JsonNode& pedido) const {
 
 void TLojaIntegrada::FalhaPedido(const ItemLido& pedido, const std::string&,
                                  const std::string& motivo) {
-  GravaLogIntegracao(LeCampoJSON(pedido.no, "numero", true), Plataforma(), kImportacao,
-                     "Nao foi possivel carregar o pedido da pagina. Excecao: " + motivo, 1);
+  GravaFalhaUmaVez(LeCampoJSON(pedido.no, "numero", true), Plataforma(), kImportacao,
+                   "Nao foi possivel carregar o pedido da pagina. Excecao: " + motivo);
 }

@@ -190,7 +190,7 @@ std::string TNuvemShop::ChavePedido(const JsonNode& pedido) const {
 void TNuvemShop::FalhaPedido(const ItemLido& pedido, const std::string&,
                              const std::string& motivo) {
   const std::string id = LeCampoJSON(pedido.no, "id", true);
-  RegistraEvento("Não foi possível importar o pedido " + id + " da API. Exceção " + motivo, id,
-                 Plataforma(), "Importacao de Pedidos",
-                 "Nao foi possivel importar o pedido da API. Excecao: " + motivo, false);
+  RegistraEventoUmaVez("Não foi possível importar o pedido " + id + " da API. Exceção " + motivo,
+                       id, Plataforma(), "Importacao de Pedidos",
+                       "Nao foi possivel importar o pedido da API. Excecao: " + motivo);
 }

@@ -116,10 +116,9 @@ void TTray::FalhaPedido(const plataformas::ItemLido& pedido, const std::string&,
     FSilencioso = false;
     return;
   }
-  GravaLogIntegracao(LeCampoJSON(pedido.no, "id"), kTray, kImporta,
-                     "Nao foi possivel buscar o pedido da pagina " + std::to_string(pedido.pagina) +
-                         ". Excecao: " + motivo,
-                     1);
+  GravaFalhaUmaVez(LeCampoJSON(pedido.no, "id"), kTray, kImporta,
+                   "Nao foi possivel buscar o pedido da pagina " + std::to_string(pedido.pagina) +
+                       ". Excecao: " + motivo);
 }
 
 // An order the ERP holds, or one the store cancelled: never imported; the ERP order is

@@ -45,9 +45,9 @@ void TWooCommerce::FalhaPedido(const plataformas::ItemLido& pedido, const std::s
     return;
   }
   const std::string numero = Maiusculo(pedido.no, "number");
-  RegistraEvento("Não foi possível importar o pedido " + numero + ". Exceção " + motivo, chave,
-                 Plataforma(), "Importacao de Pedidos",
-                 "Nao foi possivel importar o pedido. Excecao: " + motivo, false);
+  RegistraEventoUmaVez("Não foi possível importar o pedido " + numero + ". Exceção " + motivo,
+                       chave, Plataforma(), "Importacao de Pedidos",
+                       "Nao foi possivel importar o pedido. Excecao: " + motivo);
 }
 
 PedidoMapeado TWooCommerce::MapeiaPedido(const JsonNode& pedido) {
