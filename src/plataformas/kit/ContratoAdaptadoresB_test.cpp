@@ -224,8 +224,18 @@ class VTex_ : public AdaptadorDe<TVTex> {
                        {200, R"({"error":{"code":"1","message":"Access denied"}})"});
     return true;
   }
+  // Product 2001, never sent, is created with its SKUs; 1001 (linked) is updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Catalogo(loja);
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001'");
+    const fakes::CannedReply criado(200, R"({"Id": 502, "Name": "Calca"})");
+    loja.Servidor().On("POST", Api(kProduto), perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api(kProduto)); }
 
  private:
+  static constexpr const char* kProduto = "/catalog/pvt/product";
   static void Catalogo(Loja& loja) {
     vtexteste::Opcoes o;
     o.produtos = "S";
@@ -293,6 +303,18 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
                        {200, R"({"message":"Authorization has been denied for this request."})"});
     return true;
   }
+  // Variant 1001-002-M, in no order, never sent, is created; the others are updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Exporta(loja, false);
+    loja.Sql(
+        "UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '1001' AND COR = '002' AND "
+        "TAM = 'M'");
+    const fakes::CannedReply criado(201, "9001", "text/plain");
+    loja.Servidor().On("POST", Api("/produtos"),
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api("/produtos")); }
 
  private:
   static std::string Pagina(const std::vector<Pedido>& pedidos) {

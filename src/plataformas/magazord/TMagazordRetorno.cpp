@@ -185,8 +185,7 @@ void TMagazord::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
     net::Json corpo;
     corpo["situacao"] = 6;
     corpo["notaFiscal"] = net::Json::array({nota});
-    const Criacao registro{fatura, "Envio de Nota",
-                           "A nota " + fatura + " do pedido " + site};
+    const Criacao registro{fatura, "Envio de Nota", "A nota " + fatura + " do pedido " + site};
     if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
     if (Cria(sessao, net::HttpMethod::Post,
              plataformas::Recurso("/v2/site/pedido/{codigo}/notaFiscal").Segmento("codigo", site),
