@@ -265,7 +265,12 @@ void TADSomos::EnviaProduto(SessaoRest& sessao, Produto& p) {
                         .evento = kEnvio,
                         .descricao = "Nao foi possivel enviar o produto na API.",
                         .dump = "ProdutoIncluido_"};
-      if (!Requisita(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha)) return;
+      const std::string chave = p.codigo + "-" + p.cor;
+      const Criacao registro{chave, kEnvio, "O produto " + chave};
+      if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+      if (Cria(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha, registro) !=
+          Resultado::Aceito)
+        return;
       id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "product_id"));
       Sucesso("", p.codigo, kEnvio, "Produto inserido na API. ID: " + id + resumo);
     } else {

@@ -75,6 +75,9 @@ bool TIderis::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
   const std::string pedCli = rtl::Trim(query.FieldByName("PED_CLI").AsString());
   const std::string fatura = query.FieldByName("FATURA").AsString();
   if (!SoDigitos(pedCli)) return true;
+  // An invoice that may have gone without an answer waits for a person, not in the window.
+  const Criacao registro{fatura, kEvento, "A nota " + fatura + " do pedido " + pedCli};
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return true;
   const Falha falha{.chave = fatura,
                     .evento = kEvento,
                     .descricao = "Nao foi possivel associar a nota ao pedido ERP " + numero +
@@ -104,7 +107,8 @@ bool TIderis::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
     const std::string xml = comXml ? query.FieldByName("XML_NOTA").AsString() : "";
     if (!xml.empty()) nota["xmlNota"] = integracao::TiraBarras(rtl::StringReplace(xml, "\r\n", ""));
     try {
-      if (!Requisita(sessao, net::HttpMethod::Post, "/NotaFiscal", &nota, {200, 207}, falha))
+      if (Cria(sessao, net::HttpMethod::Post, "/NotaFiscal", &nota, {200, 207}, falha, registro) !=
+          Resultado::Aceito)
         return false;
       GravaLogIntegracao(
           fatura, Plataforma(), kEvento,

@@ -1,5 +1,7 @@
 // How the fake stores of Shopify, VTEX, Tray Corp, Magazord, Neomode, Adsomos and Ideris
 // are scripted for the contract: each with its own tests' settings, replies and ERP rows.
+#include <utility>
+
 #include "ContratoConectores_test.h"
 #include "net/Json.h"
 #include "plataformas/adsomos/AdsomosTeste_test.h"
@@ -222,8 +224,18 @@ class VTex_ : public AdaptadorDe<TVTex> {
                        {200, R"({"error":{"code":"1","message":"Access denied"}})"});
     return true;
   }
+  // Product 2001, never sent, is created with its SKUs; 1001 (linked) is updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Catalogo(loja);
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001'");
+    const fakes::CannedReply criado(200, R"({"Id": 502, "Name": "Calca"})");
+    loja.Servidor().On("POST", Api(kProduto), perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api(kProduto)); }
 
  private:
+  static constexpr const char* kProduto = "/catalog/pvt/product";
   static void Catalogo(Loja& loja) {
     vtexteste::Opcoes o;
     o.produtos = "S";
@@ -291,6 +303,18 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
                        {200, R"({"message":"Authorization has been denied for this request."})"});
     return true;
   }
+  // Variant 1001-002-M, in no order, never sent, is created; the others are updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Exporta(loja, false);
+    loja.Sql(
+        "UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '1001' AND COR = '002' AND "
+        "TAM = 'M'");
+    const fakes::CannedReply criado(201, "9001", "text/plain");
+    loja.Servidor().On("POST", Api("/produtos"),
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api("/produtos")); }
 
  private:
   static std::string Pagina(const std::vector<Pedido>& pedidos) {
@@ -356,8 +380,30 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
                        {200, R"({"status":"error","message":"Token de acesso invalido"})"});
     return true;
   }
+  // The invoice of ERP order 000090 (store order P900, reported as approved) goes with
+  // status 6; the imported orders are reported as approved.
+  bool Criacao(Loja& loja, bool perde) const override {
+    if (!std::exchange(preparado_, true)) {
+      magazordteste::Opcoes o = Opcoes("N");
+      o.rastreio = "S";
+      loja.Configura(magazordteste::Configuracao(loja.Base(), o));
+      loja.Sql(
+          "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, DT_EMISSAO, NOTA, RASTREIO_ECOM) VALUES "
+          "('000090', 'EC_P900', CURRENT_DATE, 'F9', 'IMP')");
+      loja.Sql(
+          "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE, SERIE, VALOR) VALUES "
+          "('F9', CURRENT_DATE, 'N', '35240311222333000181550010000000091000000011', '1', 99.8)");
+      loja.Servidor().On("PUT", Api("/v2/site/pedido/{c}/situacao"), {201, R"({"status":"ok"})"});
+    }
+    const fakes::CannedReply criado(201, R"({"status":"ok"})");
+    loja.Servidor().On("POST", Api(kNota), perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api(kNota)); }
 
  private:
+  static constexpr const char* kNota = "/v2/site/pedido/P900/notaFiscal";
+  mutable bool preparado_ = false;
   // Each order's own replies; the list page of their codes.
   static std::string Pagina(Loja& loja, const std::vector<Pedido>& pedidos) {
     const Json modelo = Json::parse(magazordteste::kPedidoP100);
@@ -507,6 +553,14 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
     loja.Servidor().On("GET", "/orders", {200, R"({"error":"Token invalido"})"});
     return true;
   }
+  // Product 2001-001, new to the platform, is created.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Exporta(loja, false);
+    const fakes::CannedReply criado(201, R"({"product_id":56})");
+    loja.Servidor().On("POST", "/products", perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return EnviosExportados(loja); }
 
  private:
   static constexpr const char* kAtacado = "/products/57/price/differentiated";
@@ -561,8 +615,34 @@ class Ideris_ : public AdaptadorDe<TIderis> {
                        {200, R"({"message":"Token expirado","result":null})"});
     return true;
   }
+  // The invoice of ERP order 000090, which the hub's import wrote (hub order 5901).
+  bool Criacao(Loja& loja, bool perde) const override {
+    if (!std::exchange(preparado_, true)) {
+      ideristeste::Opcoes o;
+      o.rastreio = "S";
+      loja.Configura(ideristeste::Configuracao(loja.Base(), o));
+      for (const char* sql : {
+               "CREATE TABLE NOTA_XML_001 (CHAVE VARCHAR(44), XML VARCHAR(4000))",
+               "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, DT_EMISSAO, NOTA) VALUES "
+               "('000090', '5901', CURRENT_DATE, 'F9')",
+               "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE, SERIE) VALUES "
+               "('F9', CURRENT_DATE, 'N', '35240311222333000181550010000000091000000011', '1')",
+               "INSERT INTO LOG_INTEGRACAO (CHAVE, INTEGRACAO, EVENTO, STATUS) VALUES "
+               "('000090', 'Ideris', 'Importando Pedido', '1')",
+           })
+        loja.Sql(sql);
+      ideristeste::Pedido pedido{.id = "5901", .marketplace = "Shopee"};
+      loja.Servidor().On("GET", Api("/Pedido/5901"), {200, ideristeste::Detalhe(pedido).dump()});
+    }
+    const fakes::CannedReply criado(200, "{}");
+    loja.Servidor().On("POST", Api("/NotaFiscal"),
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api("/NotaFiscal")); }
 
  private:
+  mutable bool preparado_ = false;
   // Each order's own detail; the list page of their ids.
   static std::string Pagina(Loja& loja, const std::vector<Pedido>& pedidos) {
     std::vector<std::string> ids;

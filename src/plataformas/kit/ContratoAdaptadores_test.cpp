@@ -1,5 +1,7 @@
 // How each connector's fake store is scripted for the contract: its settings, an order
 // list with a known or an unknown second item, and its catalogue refusals.
+#include <utility>
+
 #include "ContratoConectores_test.h"
 #include "net/Json.h"
 #include "plataformas/flexy/TFlexy.h"
@@ -22,6 +24,13 @@ std::vector<Pedido> Todos(const std::vector<std::vector<Pedido>>& paginas) {
   std::vector<Pedido> todos;
   for (const auto& pagina : paginas) todos.insert(todos.end(), pagina.begin(), pagina.end());
   return todos;
+}
+
+// Requests of `metodo` to exactly `caminho`.
+int Envios(Loja& loja, const std::string& metodo, const std::string& caminho) {
+  int n = 0;
+  for (const auto& r : loja.Servidor().Requests()) n += r.method == metodo && r.path == caminho;
+  return n;
 }
 
 // The replies of a paged list: each page, the last refused when `falha`, then `fim`.
@@ -309,8 +318,25 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
                              R"(access token"})"});
     return true;
   }
+  // Product 2001, given its store texts and never sent, is created with its variants;
+  // 1001 (linked) is updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Exporta(loja, false);
+    if (!std::exchange(preparado_, true)) {
+      loja.Sql(
+          "INSERT INTO PRODUTO_ECOM_001 (CODIGO, DESC_DETALHADA, TITULO) VALUES ('2001', "
+          "'Calça jeans reta.', 'Calça Jeans')");
+      loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001'");
+    }
+    const fakes::CannedReply criado(201, R"({"id":778,"variants":[{"id":1}]})");
+    loja.Servidor().On("POST", Api("/products"),
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api("/products")); }
 
  private:
+  mutable bool preparado_ = false;
   static std::string Api(const std::string& recurso) {
     return std::string("/v1/") + nuvemteste::kLoja + recurso;
   }
@@ -492,6 +518,16 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
                              R"(de acesso expirou."})"});
     return true;
   }
+  // Product 2001, never sent, is created; 1001 (linked) is updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Catalogo(loja, false, false);
+    if (!std::exchange(vinculado_, true)) loja.VinculaItens();
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001'");
+    const fakes::CannedReply criado(201, R"({"id": 502})");
+    loja.Servidor().On("POST", "/api/produtos", perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", "/api/produtos"); }
   // Customer 78 is the one whose reply cannot be read.
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     Json lista = Json::array();
@@ -533,6 +569,7 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
     s.On("POST", "/api/tabelaprecos/variacaos",
          recusaPreco ? recusada : fakes::CannedReply(201, R"({"id": 5})"));
   }
+  mutable bool vinculado_ = false;
   static constexpr const char* kCliente =
       R"({"id": 77, "cpf": "390.533.447-05", "nome": "João Lima",
           "enderecos": [{"id": 7, "logradouro": "Rua Sete", "numero": "7",

@@ -185,10 +185,11 @@ void TMagazord::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
     net::Json corpo;
     corpo["situacao"] = 6;
     corpo["notaFiscal"] = net::Json::array({nota});
-    if (!Requisita(
-            sessao, net::HttpMethod::Post,
-            plataformas::Recurso("/v2/site/pedido/{codigo}/notaFiscal").Segmento("codigo", site),
-            &corpo, {201}, falha))
+    const Criacao registro{fatura, "Envio de Nota", "A nota " + fatura + " do pedido " + site};
+    if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+    if (Cria(sessao, net::HttpMethod::Post,
+             plataformas::Recurso("/v2/site/pedido/{codigo}/notaFiscal").Segmento("codigo", site),
+             &corpo, {201}, falha, registro) != Resultado::Aceito)
       return;
     Sucesso("Associado " + texto, fatura, "Envio de Nota",
             "Atualizado o status do pedido para Aprovado e Integrado na API.");

@@ -174,8 +174,11 @@ void TNuvemShop::EnviaVariacao(db::TJovQuery& q, Exportacao& e, const std::strin
                     .log = "Não foi possível incluir o produto " + sku + " na API.",
                     .descricao = "Nao foi possivel incluir o produto na API.",
                     .dump = "EnvioProduto_" + sku};
-  if (!Requisita(*sessao_, net::HttpMethod::Post,
-                 Caminho("/products/{p}/variants").Segmento("p", e.produto), &v, {201}, falha))
+  const Criacao registro{sku, kEnvio, "A variação " + sku};
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+  if (Cria(*sessao_, net::HttpMethod::Post,
+           Caminho("/products/{p}/variants").Segmento("p", e.produto), &v, {201}, falha,
+           registro) != Resultado::Aceito)
     return;
   const std::string id = rtl::Trim(LeCampoJSON(sessao_->JsonRetorno(), "id", true));
   if (id.empty()) {
@@ -240,8 +243,10 @@ void TNuvemShop::EnviaProdutoPrincipal(Exportacao& e, bool atualiza) {
                     .log = "Nao foi possivel incluir o produto principal " + e.codigo + " na API.",
                     .descricao = "Nao foi possivel incluir o produto principal na API.",
                     .dump = dump};
-  if (Envia(*sessao_, net::HttpMethod::Post, Caminho("/products"), &p, {201}, falha, &excecao) !=
-      Resultado::Aceito)
+  const Criacao registro{e.codigo, kEnvio, "O produto principal " + e.codigo};
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+  if (Cria(*sessao_, net::HttpMethod::Post, Caminho("/products"), &p, {201}, falha, registro,
+           &excecao) != Resultado::Aceito)
     return;
   const integracao::JsonNode resposta = sessao_->JsonRetorno();
   e.produto = rtl::Trim(LeCampoJSON(resposta, "id", true));

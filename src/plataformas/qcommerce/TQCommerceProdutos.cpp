@@ -241,8 +241,10 @@ bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, Produt
                            .log = "Não foi possível enviar o produto " + codigo + ".",
                            .descricao = "Nao foi possivel enviar o produto para API.",
                            .dump = "EnvioProduto_" + codigo};
-  const bool aceito = novo ? Requisita(sessao, net::HttpMethod::Post, "/produtos", &corpo, kAceito,
-                                       falha, &falhaExcecao)
+  const Criacao registro{codigo, kEnvio, "O produto " + codigo};
+  if (novo && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return false;
+  const bool aceito = novo ? Cria(sessao, net::HttpMethod::Post, "/produtos", &corpo, kAceito,
+                                  falha, registro, &falhaExcecao) == Resultado::Aceito
                            : Requisita(sessao, net::HttpMethod::Put,
                                        Recurso("/produtos/{id}").Segmento("id", produto.id), &corpo,
                                        kAceito, falha, &falhaExcecao);

@@ -249,9 +249,13 @@ void TTrayCorp::EnviaProduto(SessaoRest& sessao, db::TJovQuery& q,
                                  : Recurso("/produtos/{id}")
                                        .Segmento("id", id)
                                        .Consulta("tipoIdentificador", "ProdutoVarianteId");
-    if (!Requisita(sessao, novo ? net::HttpMethod::Post : net::HttpMethod::Put, recurso, &corpo,
-                   {novo ? 201 : 200}, falha))
-      return;
+    const Criacao registro{sku, falha.evento, "O produto " + sku};
+    if (novo && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+    const bool aceito =
+        novo ? Cria(sessao, net::HttpMethod::Post, recurso, &corpo, {201}, falha, registro) ==
+                   Resultado::Aceito
+             : Requisita(sessao, net::HttpMethod::Put, recurso, &corpo, {200}, falha);
+    if (!aceito) return;
     const std::string idEnviado = novo ? rtl::Trim(sessao.ConteudoRetorno()) : id;
     const std::string texto = std::string(novo ? "Produto Inserido" : "Produto Alterado") +
                               " SKU " + sku + " - ID " + idEnviado + " - Preço R$ " +

@@ -173,12 +173,15 @@ void TVTex::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atuali
   excecao.log = "Não foi possível integrar o produto " + e.codigo + ".";
   excecao.descricao = "Nao foi possivel integrar o produto na API.";
   try {
-    const plataformas::Recurso recurso =
-        atualiza ? plataformas::Recurso("/catalog/pvt/product/{id}").Segmento("id", e.id)
-                 : plataformas::Recurso("/catalog/pvt/product");
-    if (!Requisita(sessao, atualiza ? net::HttpMethod::Put : net::HttpMethod::Post, recurso,
-                   &e.produto, {200}, retorno, &excecao))
-      return;
+    const Criacao registro{e.codigo, kEnvio, "O produto principal " + e.codigo};
+    if (!atualiza && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+    const bool aceito =
+        atualiza ? Requisita(sessao, net::HttpMethod::Put,
+                             plataformas::Recurso("/catalog/pvt/product/{id}").Segmento("id", e.id),
+                             &e.produto, {200}, retorno, &excecao)
+                 : Cria(sessao, net::HttpMethod::Post, "/catalog/pvt/product", &e.produto, {200},
+                        retorno, registro, &excecao) == Resultado::Aceito;
+    if (!aceito) return;
     const integracao::JsonNode resposta = sessao.JsonRetorno();
     if (!resposta.IsObject()) return;
     e.id = LeCampoJSON(resposta, "Id", true);
@@ -220,12 +223,16 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
               .log = "Não foi possível integrar o produto SKU " + referencia + " na API.",
               .descricao = "Nao foi possivel integrar o produto na API."};
   if (novo) falha.dump = "EnvioProduto_" + referencia;
-  const plataformas::Recurso recurso =
-      novo ? plataformas::Recurso("/catalog/pvt/stockkeepingunit")
-           : plataformas::Recurso("/catalog/pvt/stockkeepingunit/{id}").Segmento("id", id);
-  if (!Requisita(sessao, novo ? net::HttpMethod::Post : net::HttpMethod::Put, recurso, &sku, {200},
-                 falha))
-    return;
+  const Criacao registro{referencia, kEnvio, "O SKU " + referencia};
+  if (novo && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+  const bool enviado =
+      novo
+          ? Cria(sessao, net::HttpMethod::Post, "/catalog/pvt/stockkeepingunit", &sku, {200}, falha,
+                 registro) == Resultado::Aceito
+          : Requisita(sessao, net::HttpMethod::Put,
+                      plataformas::Recurso("/catalog/pvt/stockkeepingunit/{id}").Segmento("id", id),
+                      &sku, {200}, falha);
+  if (!enviado) return;
   if (novo) {
     const integracao::JsonNode resposta = sessao.JsonRetorno();
     if (!resposta.IsObject()) return;
