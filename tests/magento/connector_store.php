@@ -9,6 +9,10 @@
 // {"__by": "<request member>", "cases": {"<value>": ANSWER}, "default": ANSWER}; the member
 // may be a dotted path ("filters.filter.complexObjectArray.value"), a list taken at its first
 // entry.
+// {"__seen": "<operation>", "with": "<text>", "then": ANSWER, "else": ANSWER} answers "then"
+// once the store received a request of that operation carrying that text (a store that
+// lists what it created), and
+// {"__drop": true} takes the request and drops the connection without a whole reply.
 // An operation without an answer answers null.
 ini_set('soap.wsdl_cache_enabled', '0');
 
@@ -27,9 +31,40 @@ function data() {
     return $data;
 }
 
+// Whether a request of $op, carrying the text $with when given, was received.
+function seen($op, $with) {
+    $log = @file(getenv('STORE_LOG')) ?: [];
+    foreach ($log as $line) {
+        if (strpos($line, '"op":' . json_encode($op) . ',') !== false &&
+            ($with === null || strpos($line, json_encode($with)) !== false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A reply cut short: its length promised, a few bytes sent, the connection closed.
+function drop() {
+    while (ob_get_level() > 0) {
+        ob_end_clean();
+    }
+    header('Content-Type: text/xml; charset=utf-8');
+    header('Content-Length: 65536');
+    echo '<?xml';
+    flush();
+    exit;
+}
+
 function resolve($answer, $p) {
     if (is_array($answer) && array_key_exists('__fault', $answer)) {
         throw new SoapFault('1', $answer['__fault']);
+    }
+    if (is_array($answer) && array_key_exists('__drop', $answer)) {
+        drop();
+    }
+    if (is_array($answer) && array_key_exists('__seen', $answer)) {
+        $yes = seen($answer['__seen'], $answer['with'] ?? null);
+        return resolve($yes ? $answer['then'] : ($answer['else'] ?? null), $p);
     }
     if (is_array($answer) && array_key_exists('__by', $answer)) {
         $v = $p;

@@ -13,6 +13,7 @@ const net::HttpResponse& Execute(net::HttpRequest& request) {
   try {
     return request.Execute();
   } catch (const net::HttpError& e) {
+    if (e.NeverSent()) throw SoapNotSent(e.Message());
     throw SoapError(e.Message());
   }
 }

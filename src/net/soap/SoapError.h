@@ -11,6 +11,12 @@ class SoapError : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 
+// A request that never reached the peer (no connection was made).
+class SoapNotSent : public SoapError {
+ public:
+  using SoapError::SoapError;
+};
+
 // A SOAP fault answered by the peer; the message is the fault string.
 class SoapFault : public SoapError {
  public:

@@ -100,6 +100,19 @@ class ConectorRest : public TProcJovECommerce {
   // exchange's failure `motivo` on its line): the one report of that request.
   void CriadoSemResposta(const Criacao& registro, const std::string& motivo = "");
 
+  // A create sent by a client of the connector's own (not a SessaoRest), and how it fails.
+  struct CriacaoPropria {
+    std::function<void()> envia;  // sends it; raises on any failure
+    // Whether the failure's outcome is known: the platform answered it, or it never left.
+    std::function<bool(const std::exception&)> conhecida;
+    std::function<void(const std::exception&)> falha;          // reports a known failure
+    std::function<std::string(const std::exception&)> motivo;  // the failure's text, masked
+  };
+  // Cria for such a create: held, nothing sent, while an earlier create of `registro` may
+  // have gone through (CriadoSemIdAntes); a failure of unknown outcome marks the record
+  // (CriadoSemResposta), a known one goes to `falha`. True when `envia` returned.
+  bool CriaPor(const Criacao& registro, const CriacaoPropria& criacao);
+
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
   // `falha` with the reply, or `falhaExcecao` (default: `falha`) with the exception
   // message when the exchange itself failed, and answers false.

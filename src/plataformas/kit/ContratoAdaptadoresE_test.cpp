@@ -124,20 +124,23 @@ Json ClientesPorId() {
 class Bis2Bis : public Soap<TMagento> {
  public:
   void Exporta(Loja& loja, bool recusa) const override {
-    loja.Sql(kColecaoExportada);
-    loja.Configura(loja_->Configuracao(Opcao(), Ajustes() + kExportaColecao + "Produtos=S\r\n"));
-    // The store knows the row's sibling and configurable product, and the row itself once
-    // it accepted it; the row's creation is refused.
-    Json conhecidos = {{"2001-001-42", Json::array({magentosoapteste::Produto("905", "2001-001-42", "simple")})},
-                       {"2001", Json::array({magentosoapteste::Produto("906", "2001", "configurable")})}};
-    if (!recusa)
-      conhecidos[kSku] = Json::array({magentosoapteste::Produto(kId, kSku, "simple")});
-    ops_["catalogProductList"] =
-        Por("filters.complex_filter.complexObjectArray.value.value", conhecidos, Json::array());
-    ops_["catalogProductCreate"] =
-        Por("sku", {{kSku, recusa ? Fault("SKU inválido.") : Json(904)}}, 950);
-    ops_["catalogProductUpdate"] = true;
-    Responde();
+    // The row's creation refused, or the row listed as one the store took.
+    Catalogo(loja, recusa ? Fault("SKU inválido.") : Json(904),
+             recusa ? Json::array() : Listado());
+  }
+  // (g) The row's create is taken and its reply dropped (`perde`); the store lists the row
+  // once it received its create, as a store lists what it created.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Catalogo(loja, perde ? Json{{"__drop", true}} : Json(904),
+             {{"__seen", "catalogProductCreate"},
+              {"with", kSku},
+              {"then", Listado()},
+              {"else", Json::array()}});
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override {
+    (void)loja;
+    return Envios("catalogProductCreate", "sku", kSku);
   }
   int EnviosExportados(Loja& loja) const override {
     (void)loja;
@@ -153,6 +156,25 @@ class Bis2Bis : public Soap<TMagento> {
  private:
   static constexpr const char* kSku = "2001-001-40";
   static constexpr const char* kId = "904";
+
+  static Json Listado() {
+    return Json::array({magentosoapteste::Produto(kId, kSku, "simple")});
+  }
+  // The export of collection 07: the store knows the row's sibling and configurable
+  // product, answers the row's creation with `criacao` and its look-up with `listado`.
+  void Catalogo(Loja& loja, const Json& criacao, const Json& listado) const {
+    loja.Sql(kColecaoExportada);
+    loja.Configura(loja_->Configuracao(Opcao(), Ajustes() + kExportaColecao + "Produtos=S\r\n"));
+    Json conhecidos = {
+        {"2001-001-42", Json::array({magentosoapteste::Produto("905", "2001-001-42", "simple")})},
+        {"2001", Json::array({magentosoapteste::Produto("906", "2001", "configurable")})},
+        {kSku, listado}};
+    ops_["catalogProductList"] =
+        Por("filters.complex_filter.complexObjectArray.value.value", conhecidos, Json::array());
+    ops_["catalogProductCreate"] = Por("sku", {{kSku, criacao}}, 950);
+    ops_["catalogProductUpdate"] = true;
+    Responde();
+  }
 };
 
 // ---- Magento (Fenwa): wrapped documents, items by the store's product id, the linked rows'

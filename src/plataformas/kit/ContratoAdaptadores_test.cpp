@@ -56,6 +56,14 @@ std::vector<fakes::CannedReply> PaginasMagento(const std::vector<std::vector<Ped
   return Respostas(corpos, falha, fakes::CannedReply(200, corpos.back()));
 }
 
+// Whether `r` creates the Magento simple product `sku`.
+bool CriaSku(const fakes::RecordedRequest& r, const std::string& sku) {
+  if (r.method != "POST" || r.path != "/rest/all/V1/products") return false;
+  const Json corpo = Json::parse(r.body, nullptr, false);
+  return corpo.is_object() && corpo.contains("product") && corpo["product"].is_object() &&
+         corpo["product"].value("sku", "") == sku;
+}
+
 // The Magento catalogue export of the settings `site` ([Site] lines): options, simple
 // products (stock and price inside) and configurable ones; the simple products refused when
 // `recusa`.
@@ -77,6 +85,26 @@ int ProdutosMagento(Loja& loja) {
   for (const auto& r : loja.Servidor().Requests())
     n += (r.method == "POST" && r.path == "/rest/all/V1/products") ||
          (r.method == "PUT" && r.path.rfind("/rest/all/V1/products/", 0) == 0);
+  return n;
+}
+
+// (g) The Magento catalogue export with 2001-001-42 new to the store: its create (a POST
+// carrying its SKU) is dropped without a reply when `perde`; the other rows are taken.
+constexpr const char* kSkuCriadoMagento = "2001-001-42";
+void CriacaoMagento(Loja& loja, int opcao, const std::string& site, bool perde) {
+  ExportaMagento(loja, opcao, site, false);
+  loja.Servidor().OnRequest(
+      "POST", "/rest/all/V1/products", [perde](const fakes::RecordedRequest& r) {
+        const bool criado = CriaSku(r, kSkuCriadoMagento);
+        fakes::CannedReply resposta(200, Json{{"id", criado ? 9009 : 9001}}.dump());
+        return perde && criado ? resposta.Drop() : resposta;
+      });
+}
+
+// Creates of 2001-001-42.
+int CriacoesMagento(Loja& loja) {
+  int n = 0;
+  for (const auto& r : loja.Servidor().Requests()) n += CriaSku(r, kSkuCriadoMagento);
   return n;
 }
 
@@ -358,6 +386,15 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
     ExportaMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n", recusa);
   }
   int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
+  // Every row new to the store: 2001-001-42 is the one followed.
+  bool Criacao(Loja& loja, bool perde) const override {
+    if (!catalogo_)
+      for (const char* sql : magentoteste::kCatalogo) loja.Sql(sql);
+    catalogo_ = true;
+    CriacaoMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n", perde);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return CriacoesMagento(loja); }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     loja.Servidor().On(
         "GET", "/rest/default/V1/orders",
@@ -377,6 +414,7 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
   }
 
  private:
+  mutable bool catalogo_ = false;
   static Json Pedidos(const std::vector<Pedido>& pedidos) {
     Json lista = Json::array();
     for (const Pedido& p : pedidos)
@@ -411,6 +449,18 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
                    recusa);
   }
   int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
+  // The rows linked but 2001-001-42, new to the store.
+  bool Criacao(Loja& loja, bool perde) const override {
+    if (!catalogo_) {
+      for (const char* sql : magentoteste::kCatalogo) loja.Sql(sql);
+      loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
+    }
+    catalogo_ = true;
+    CriacaoMagento(loja, 20,
+                   "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n", perde);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override { return CriacoesMagento(loja); }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     ListaPaginas(loja, {pedidos}, false);
   }
@@ -434,6 +484,7 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
   }
 
  private:
+  mutable bool catalogo_ = false;
   static std::string Cliente() {
     return Json({{"id", 77},
                  {"firstname", "Bruno"},

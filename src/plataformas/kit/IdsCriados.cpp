@@ -44,6 +44,20 @@ void ConectorRest::CriadoSemResposta(const Criacao& registro, const std::string&
                  "Enviado a API sem resposta: " + registro.nome, false);
 }
 
+bool ConectorRest::CriaPor(const Criacao& registro, const CriacaoPropria& criacao) {
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return false;
+  try {
+    criacao.envia();
+    return true;
+  } catch (const std::exception& e) {
+    if (criacao.conhecida(e))
+      criacao.falha(e);
+    else
+      CriadoSemResposta(registro, criacao.motivo(e));
+    return false;
+  }
+}
+
 bool ConectorRest::CriadoSemIdAntes(const std::string& chave, const std::string& evento,
                                     const std::string& nome) {
   try {

@@ -2,6 +2,8 @@
 // while their event stands, on each kind of database.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "integracao/ProcTeste_test.h"
 #include "plataformas/kit/ConectorRest.h"
 
@@ -11,6 +13,7 @@ class ConectorIds : public plataformas::ConectorRest {
  public:
   ConectorIds() : ConectorRest("Kit") {}
   using ConectorRest::CriadoSemId;
+  using ConectorRest::CriaPor;
   using ConectorRest::CriadoSemIdAntes;
   using ConectorRest::GravaIdEcom;
   using TProcJovECommerce::BuscaDadosINI;
@@ -65,6 +68,38 @@ TEST_P(IdsCriadosTeste, ARecordCreatedWithoutAnIdIsHeldBackUntilItsEventGoes) {
             "Envio de Forma sem ID|2");
   Executa("DELETE FROM LOG_INTEGRACAO");
   EXPECT_FALSE(c.CriadoSemIdAntes("01", "Envio de Forma", "Boleto"));
+}
+
+// A create through a client of the connector's own: a known failure (answered, or never
+// sent) is the connector's to report and the record goes again; one of unknown outcome
+// marks it, and it is not sent again.
+TEST_P(IdsCriadosTeste, ACreateOfUnknownOutcomeIsMarkedAndNotSentAgain) {
+  ConectorIds c;
+  ASSERT_TRUE(c.BuscaDadosINI());
+  ASSERT_TRUE(c.ConectaBase());
+  int envios = 0, recusas = 0;
+  const auto cria = [&](const std::string& chave, const char* falha) {
+    return c.CriaPor({chave, "Envio de Forma", "A forma " + chave},
+                     {.envia =
+                          [&] {
+                            ++envios;
+                            if (falha) throw std::runtime_error(falha);
+                          },
+                      .conhecida =
+                          [](const std::exception& e) {
+                            return std::string(e.what()) == "recusada";
+                          },
+                      .falha = [&](const std::exception&) { ++recusas; },
+                      .motivo = [](const std::exception& e) { return std::string(e.what()); }});
+  };
+  EXPECT_FALSE(cria("01", "recusada"));
+  EXPECT_TRUE(cria("01", nullptr));
+  EXPECT_FALSE(cria("02", "sem resposta"));
+  EXPECT_FALSE(cria("02", nullptr));
+  EXPECT_EQ(envios, 3) << "the record of unknown outcome is not sent again";
+  EXPECT_EQ(recusas, 1);
+  EXPECT_EQ(Valor("SELECT CHAVE || '|' || EVENTO || '|' || STATUS FROM LOG_INTEGRACAO"),
+            "02|Envio de Forma sem ID|2");
 }
 
 INSTANCIA_BASES(IdsCriadosTeste);

@@ -155,7 +155,8 @@ class ConectorMagento2 : public ConectorRest {
   bool EnviaFilho(SessaoRest& sessao, GrupoMagento& grupo, const LinhaSimples& linha,
                   const net::Json& produto, const std::string& detalhe,
                   const std::string& colunaId);
-  // The simple product `sku`: updated (PUT) when `id` is given, else created (POST).
+  // The simple product `sku`: updated (PUT) when `id` is given, else created (POST, Cria:
+  // one whose create reply was lost is not created again).
   // Answers the store's id (the given one on update) or none when it was not taken.
   std::optional<std::string> EnviaSimples(SessaoRest& sessao, const std::string& sku,
                                           const std::optional<std::string>& id,

@@ -171,7 +171,11 @@ std::optional<std::string> ConectorMagento2::EnviaSimples(SessaoRest& sessao,
                     .log = "Não foi possível integrar o produto SKU " + sku + " na API.",
                     .descricao = "Nao foi possivel integrar o produto na API.",
                     .dump = "EnvioProduto_" + sku};
-  if (!Requisita(sessao, net::HttpMethod::Post, "/rest/all/V1/products", &corpo, {200}, falha))
+  // Held while an earlier create may have gone through without its reply.
+  const Criacao registro{sku, kEnvio, "O produto " + sku};
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return std::nullopt;
+  if (Cria(sessao, net::HttpMethod::Post, "/rest/all/V1/products", &corpo, {200}, falha,
+           registro) != Resultado::Aceito)
     return std::nullopt;
   const std::string novo = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "id", true));
   if (novo.empty()) {

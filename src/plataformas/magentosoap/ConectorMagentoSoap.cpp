@@ -7,6 +7,7 @@
 #include "net/soap/HttpSoapTransport.h"
 #include "net/soap/MessageMask.h"
 #include "net/soap/RemoteInterface.h"
+#include "net/soap/SoapError.h"
 #include "plataformas/magentosoap/TextoMagento.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Strings.h"
@@ -78,6 +79,19 @@ void ConectorMagentoSoap::RecusaSoap(const std::string& prefixo, const std::exce
 void ConectorMagentoSoap::Recusa(const std::string& mensagem, const std::string& chave,
                                  const std::string& evento) {
   RegistraEventoUmaVez(mensagem, chave, Plataforma(), evento, mensagem);
+}
+
+bool ConectorMagentoSoap::CriaSoap(const Criacao& registro, const std::function<void()>& envia,
+                                   const std::function<void(const std::exception&)>& recusa) {
+  return CriaPor(registro,
+                 {.envia = envia,
+                  .conhecida =
+                      [](const std::exception& e) {
+                        return dynamic_cast<const soap::SoapFault*>(&e) ||
+                               dynamic_cast<const soap::SoapNotSent*>(&e);
+                      },
+                  .falha = recusa,
+                  .motivo = [this](const std::exception& e) { return Mensagem(e); }});
 }
 
 void ConectorMagentoSoap::Dump(const std::string& dump, const std::string& mensagem) {

@@ -80,6 +80,12 @@ class ConectorMagentoSoap : public ConectorRest {
   // The same for a refusal the store answered without a fault: the line `mensagem`.
   void Recusa(const std::string& mensagem, const std::string& chave, const std::string& evento);
 
+  // The create of `registro` through the store's client (`envia`), as the kit's CriaPor
+  // holds and marks it: a fault or a request that never left is the store's refusal,
+  // reported by `recusa`; a reply lost after it left marks the record. True when sent.
+  bool CriaSoap(const Criacao& registro, const std::function<void()>& envia,
+                const std::function<void(const std::exception&)>& recusa);
+
   // The log texts of an order import.
   struct TextosImportacao {
     std::string inicio, falha, fim;  // falha: before the failure's message

@@ -76,6 +76,8 @@ class TMagentoDravi : public plataformas::ConectorMagentoSoap {
   void CriaSimples(db::TJovQuery& q, Exportacao& e,
                    untMagentoSOAPDravi::catalogProductCreateEntity& dados, const std::string& sku,
                    const std::string& md5);
+  // A refused create of `sku`: one the store already has by that SKU is linked instead.
+  void RecusaCriacao(const std::exception& ex, db::TJovQuery& q, const std::string& sku);
   void EnviaConfiguravel(const Exportacao& e);
   int BuscaIDConfiguravel(const std::string& sku);
   std::string BuscaIDProduto(const std::string& sku);

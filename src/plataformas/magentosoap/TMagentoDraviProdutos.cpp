@@ -285,34 +285,15 @@ void TMagentoDravi::CriaSimples(db::TJovQuery& q, Exportacao& e,
   dados.Setdescription(nome);
   dados.Setshort_description(Texto(q, "COMP1"));
   std::string id;
-  try {
-    id = std::to_string(FServer->catalogProductCreate(FSessionID, "simple", "4", sku, &dados, ""));
-  } catch (const std::exception& ex) {
-    const std::string linha = "Erro na insercao do produto : SKU " + sku + " Erro ";
-    if (std::string(ex.what()).find("The value of attribute \"SKU\" must be unique") ==
-        std::string::npos) {
-      RecusaSoap(linha, ex, sku, kEventoProduto);
-      return;
-    }
-    FalhaSoap(linha, ex);
-    // Already in the store: linked by its SKU instead.
-    RegistraLog("Iniciando a busca do ID do produto SKU: " + sku, "I");
-    std::string existente;
-    try {
-      existente = BuscaIDProduto(sku);
-    } catch (const std::exception& b) {
-      FalhaSoap("Nao foi possivel buscar o ID do produto SKU: " + sku + " ", b);
-      return;
-    }
-    if (rtl::Trim(existente).empty()) {
-      RegistraLog("Nao foi possivel buscar o ID do produto SKU: " + sku, "E");
-      return;
-    }
-    RegistraLog("ID do produto " + existente, "I");
-    // Linked only: its stock goes with the next pass's update, and the digest after it.
-    Carimba(codigo, cor, tam, existente, "");
+  // Held while an earlier create's reply was lost.
+  if (!CriaSoap(
+          {sku, kEventoProduto, "O produto " + sku},
+          [&] {
+            id = std::to_string(
+                FServer->catalogProductCreate(FSessionID, "simple", "4", sku, &dados, ""));
+          },
+          [&](const std::exception& ex) { RecusaCriacao(ex, q, sku); }))
     return;
-  }
   RegistraLog("Produto Inserido: " + id, "I");
   e.skus.push_back(sku);
   e.enviado = true;
@@ -323,6 +304,33 @@ void TMagentoDravi::CriaSimples(db::TJovQuery& q, Exportacao& e,
                   Texto(q, "PRECO") + " - " + " Estoque: " + rtl::FloatToStr(estoque) + " - " +
                   " Peso: " + Texto(q, "PESO"),
               "I");
+}
+
+void TMagentoDravi::RecusaCriacao(const std::exception& ex, db::TJovQuery& q,
+                                  const std::string& sku) {
+  const std::string linha = "Erro na insercao do produto : SKU " + sku + " Erro ";
+  if (std::string(ex.what()).find("The value of attribute \"SKU\" must be unique") ==
+      std::string::npos) {
+    RecusaSoap(linha, ex, sku, kEventoProduto);
+    return;
+  }
+  FalhaSoap(linha, ex);
+  // Already in the store: linked by its SKU instead.
+  RegistraLog("Iniciando a busca do ID do produto SKU: " + sku, "I");
+  std::string existente;
+  try {
+    existente = BuscaIDProduto(sku);
+  } catch (const std::exception& b) {
+    FalhaSoap("Nao foi possivel buscar o ID do produto SKU: " + sku + " ", b);
+    return;
+  }
+  if (rtl::Trim(existente).empty()) {
+    RegistraLog("Nao foi possivel buscar o ID do produto SKU: " + sku, "E");
+    return;
+  }
+  RegistraLog("ID do produto " + existente, "I");
+  // Linked only: its stock goes with the next pass's update, and the digest after it.
+  Carimba(Texto(q, "CODIGO"), Texto(q, "COR"), Texto(q, "TAM"), existente, "");
 }
 
 // Stock of 0 or below goes out of stock. True when the store stored it.

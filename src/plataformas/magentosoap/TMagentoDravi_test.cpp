@@ -326,6 +326,30 @@ TEST_F(Dravi, ALinkedExistingSkuIsNotStampedUntilItsStockIsSent) {
   EXPECT_EQ(item("P", "001")[1], "");
 }
 
+// A create whose reply was lost may have gone through: the row is reported once and not
+// created again (nor linked) until a person checks the store.
+TEST_F(Dravi, AProductWhoseCreateReplyWasLostIsNotCreatedAgain) {
+  Json ops = ::Loja();
+  ops["salesOrderList"] = Json::array();
+  ops["catalogProductCreate"] = Por("sku", {{"1001-001-P", {{"__drop", true}}}}, 950);
+  Loja(ops);
+  Configura("S");
+  for (int passagem = 1; passagem <= 2; ++passagem) {
+    Conector c;
+    c.Executa();
+  }
+  int criacoes = 0;
+  for (const std::string& sku : Membro("catalogProductCreate", "sku"))
+    criacoes += sku == "\"1001-001-P\"";
+  EXPECT_EQ(criacoes, 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Produto sem ID' "
+                  "AND CHAVE = '1001-001-P' AND STATUS = '2'"),
+            "1");
+  EXPECT_EQ(Valor("SELECT ID_ECOM_MAGENTO FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
+                  "COR = '001' AND TAM = 'P'"),
+            "<null>");
+}
+
 // SKUs read back into code, colour and size; a colour the ERP does not price belongs to a
 // code with a hyphen of its own.
 TEST_F(Dravi, SkusSplitWithTheErpColours) {

@@ -194,18 +194,21 @@ void TMagento::EnviaLinha(data::ClientDataSet& linha, bool& enviado) {
     const std::optional<std::string> id = BuscaIDProduto(sku);
     std::optional<std::string> idGravar;
     if (!id) {
-      try {
-        const int novo = CriaProduto("simple", sku, DadosSimples(linha));
-        idGravar = std::to_string(novo);
-        linha.Edit();
-        linha.FieldByName("PRODUCT_ID").SetAsString(*idGravar);
-        linha.Post();
-        RegistraLog("Produto incluir " + sku, "I");
-      } catch (const std::exception& e) {
-        RecusaSoap("Não foi possível incluir o produto " + sku + ". Exceção ", e, sku,
-                   kEventoProduto);
+      // Not listed by the store: created, unless an earlier create's reply was lost.
+      auto dados = DadosSimples(linha);
+      int novo = 0;
+      if (!CriaSoap({sku, kEventoProduto, "O produto " + sku},
+                    [&] { novo = CriaProduto("simple", sku, std::move(dados)); },
+                    [&](const std::exception& e) {
+                      RecusaSoap("Não foi possível incluir o produto " + sku + ". Exceção ", e,
+                                 sku, kEventoProduto);
+                    }))
         return;
-      }
+      idGravar = std::to_string(novo);
+      linha.Edit();
+      linha.FieldByName("PRODUCT_ID").SetAsString(*idGravar);
+      linha.Post();
+      RegistraLog("Produto incluir " + sku, "I");
     } else {
       if (Texto(linha, "MD5") == md5) return;
       linha.Edit();

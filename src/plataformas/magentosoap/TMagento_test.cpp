@@ -297,6 +297,29 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
   EXPECT_EQ(ProdutosRecusados(), 1) << "the refused product, reported once";
 }
 
+// A create whose reply was lost may have gone through: the row is reported once and not
+// created again, though the store's look-up by SKU does not find it on the next pass.
+TEST_F(Magento, AProductWhoseCreateReplyWasLostIsNotCreatedAgain) {
+  Json ops = ::Loja();
+  ops["catalogProductCreate"] = Por("sku", {{"1001-001-P", {{"__drop", true}}}}, 950);
+  Loja(ops);
+  Configura("S");
+  for (int passagem = 1; passagem <= 2; ++passagem) {
+    Conector c;
+    c.Executa();
+  }
+  int criacoes = 0;
+  for (const std::string& sku : Membro("catalogProductCreate", "sku"))
+    criacoes += sku == "\"1001-001-P\"";
+  EXPECT_EQ(criacoes, 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Produto sem ID' "
+                  "AND CHAVE = '1001-001-P' AND STATUS = '2'"),
+            "1");
+  EXPECT_EQ(Valor("SELECT ID_ECOM FROM PA_ITEN_001 WHERE CODIGO = '1001' AND COR = '001' AND "
+                  "TAM = 'P'"),
+            "<null>");
+}
+
 // Customers registered since the last pass: found by tax number and updated, or created,
 // each with a password of its own; a failed one does not stop the pass.
 TEST_F(Magento, ExportsCustomersEachWithItsOwnPassword) {
