@@ -196,6 +196,24 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
                        {200, R"({"error":"Chave de aplicação inválida."})"});
     return true;
   }
+  // Simple products: code 2001, none of its rows sent yet, is created; 1001 (linked) is
+  // passed over.
+  bool Criacao(Loja& loja, bool perde) const override {
+    lojateste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(lojateste::Configuracao(loja.Base(), o));
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001'");
+    const fakes::CannedReply criado(201, R"({"id":30009})");
+    loja.Servidor().On("POST", Api("/produto"),
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "POST" && r.path == Api("/produto");
+    return n;
+  }
 
  private:
   static void Catalogo(Loja& loja, bool recusaProduto, bool recusaEstoque) {

@@ -124,7 +124,7 @@ const std::vector<Linha>& Tabela() {
       {"LojaIntegrada",
        TComunicacao::cLojaIntegrada,
        &LojaIntegrada,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kSemRoteiro}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido}},
        {}},
       {"MagentoREST",
        TComunicacao::cMagentoREST,
