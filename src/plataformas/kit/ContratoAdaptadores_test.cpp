@@ -559,6 +559,8 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
 
 // ---- Flexy: a page of orders with the customer inside, items by reference code ----
 class Flexy_ : public AdaptadorDe<TFlexy> {
+  static constexpr const char* kNovo = "11222333000181";
+
  public:
   static std::string Configuracao(Loja& loja, const std::string& exporta) {
     return "[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + loja.Base() +
@@ -598,6 +600,36 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
   bool ErroNaLista(Loja& loja) const override {
     loja.Servidor().On("GET", "/orders", {200, R"({"error":"Token inválido"})"});
     return true;
+  }
+  // Customer export: customer 00009, not on the store's list, is created; the store lists
+  // it once it took it.
+  bool Criacao(Loja& loja, bool perde) const override {
+    loja.Configura(Configuracao(loja, "Clientes=S\r\n"));
+    loja.Sql("DELETE FROM ENTIDADE_001 WHERE CODCLI = '00009'");
+    loja.Sql(
+        "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, ATIVO, TIPO_ENTIDADE, SIT_CLI) "
+        "VALUES ('00009', 'Loja Nova', '11.222.333/0001-81', '2', 'S', 'C', '01')");
+    // Customer 00001 of the sample ERP is on the store.
+    const std::string antigo = R"([{"identityNumber":"529.982.247-25"})";
+    const fakes::CannedReply vazia(200, antigo + "]");
+    const fakes::CannedReply comEle(
+        200, antigo + R"(,{"identityNumber":")" + std::string(kNovo) + R"("}])");
+    auto& s = loja.Servidor();
+    if (EnviosCriacao(loja) > 0)
+      s.On("GET", "/customers/", comEle);
+    else
+      s.OnSequence("GET", "/customers/", {vazia, comEle});
+    const fakes::CannedReply criado(201, "{}");
+    s.On("POST", "/customers/", perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  // Creates of customer 00009.
+  int EnviosCriacao(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "POST" && r.path == "/customers/" &&
+           r.body.find(kNovo) != std::string::npos;
+    return n;
   }
 
  private:
