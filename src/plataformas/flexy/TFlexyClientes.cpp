@@ -61,10 +61,10 @@ bool TFlexy::EnviaCliente(const db::TJovQuery& cliente) {
   // A customer whose earlier create lost its reply may be on the store already: a person
   // checks (the store's list above finds it once it is there).
   const Criacao registro{doc, kEnvioClientes, "O cliente " + doc};
-  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return true;
   try {
     const net::Json corpo = flexy::CorpoCliente(cliente, rtl::Date(), FFormato);
-    switch (Cria(*FREST, net::HttpMethod::Post, "/customers/", &corpo, {201}, falha, registro)) {
+    switch (CriaSemRepetir(*FREST, net::HttpMethod::Post, "/customers/", &corpo, {201}, falha,
+                           registro)) {
       case Resultado::Aceito:
         Feito(doc, kEnvioClientes, "Cliente integrado na API.");
         return true;
