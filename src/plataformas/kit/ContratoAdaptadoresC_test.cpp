@@ -31,6 +31,11 @@ class Varejo : public AdaptadorDe<TVarejoOnline> {
     loja.Servidor().On("GET", std::string(varejoteste::kApi) + "/orcamentos",
                        {200, varejoteste::Lista(orcamentos)});
   }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", std::string(varejoteste::kApi) + "/orcamentos",
+                       {200, R"({"codigo":"ACESSO_NEGADO","mensagem":"Token inválido"})"});
+    return true;
+  }
   // An ERP order of the store customer goes as a purchase order.
   bool Criacao(Loja& loja, bool perde) const override {
     const std::string api = varejoteste::kApi;
