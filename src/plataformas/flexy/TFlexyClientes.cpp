@@ -58,16 +58,20 @@ bool TFlexy::EnviaCliente(const db::TJovQuery& cliente) {
                                  .evento = kEnvioClientes,
                                  .descricao = "Nao foi possivel integrar o cliente na API.",
                                  .dump = "EnviaClientes_" + doc};
+  // A customer whose earlier create lost its reply may be on the store already: a person
+  // checks (the store's list above finds it once it is there).
+  const Criacao registro{doc, kEnvioClientes, "O cliente " + doc};
   try {
     const net::Json corpo = flexy::CorpoCliente(cliente, rtl::Date(), FFormato);
-    switch (Envia(*FREST, net::HttpMethod::Post, "/customers/", &corpo, {201}, falha)) {
+    switch (CriaSemRepetir(*FREST, net::HttpMethod::Post, "/customers/", &corpo, {201}, falha,
+                           registro)) {
       case Resultado::Aceito:
         Feito(doc, kEnvioClientes, "Cliente integrado na API.");
         return true;
       case Resultado::Recusado:
         return true;
       case Resultado::Excecao:
-        return false;
+        return TalvezRecebida();  // held by its mark; the store unreachable fails the step
     }
   } catch (const std::exception& e) {
     FalhaExcecao(*FREST, falha, e.what());

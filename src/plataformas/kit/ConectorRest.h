@@ -96,6 +96,12 @@ class ConectorRest : public TProcJovECommerce {
   Resultado Cria(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                  const net::Json* corpo, std::span<const int> esperados, const Falha& falha,
                  const Criacao& registro, const Falha* falhaExcecao = nullptr);
+  // Cria for a record whose earlier create is not marked as possibly gone through: a
+  // marked one (CriadoSemIdAntes) is not sent again and answers Recusado (held, reported).
+  Resultado CriaSemRepetir(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
+                           const net::Json* corpo, std::initializer_list<int> esperados,
+                           const Falha& falha, const Criacao& registro,
+                           const Falha* falhaExcecao = nullptr);
   // The mark of a record whose creation may have gone through without an answer (the
   // exchange's failure `motivo` on its line): the one report of that request.
   void CriadoSemResposta(const Criacao& registro, const std::string& motivo = "");

@@ -31,6 +31,11 @@ class Varejo : public AdaptadorDe<TVarejoOnline> {
     loja.Servidor().On("GET", std::string(varejoteste::kApi) + "/orcamentos",
                        {200, varejoteste::Lista(orcamentos)});
   }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", std::string(varejoteste::kApi) + "/orcamentos",
+                       {200, R"({"codigo":"ACESSO_NEGADO","mensagem":"Token inválido"})"});
+    return true;
+  }
   // An ERP order of the store customer goes as a purchase order.
   bool Criacao(Loja& loja, bool perde) const override {
     const std::string api = varejoteste::kApi;
@@ -84,6 +89,41 @@ class Mercos_ : public AdaptadorDe<TMercos> {
     return n;
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
+    loja.Servidor().On("GET", "/v1/pedidos/", {200, Pagina(pedidos, kAlteracao)});
+  }
+  // The store cuts a list short after this many orders (any number: the header says so).
+  int PedidosPorPagina() const override { return 3; }
+  // Each page's orders changed a day after the previous page's; a page is asked from the
+  // last change time of the one before, and every page but the last says it was cut short.
+  void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
+                    bool falha) const override {
+    std::vector<std::string> corpos, marcas;
+    for (std::size_t i = 0; i < paginas.size(); ++i) {
+      marcas.push_back("2024-03-" + std::to_string(10 + i) + " 10:00:00");
+      corpos.push_back(Pagina(paginas[i], marcas.back()));
+    }
+    loja.Servidor().OnRequest(
+        "GET", "/v1/pedidos/", [corpos, marcas, falha](const fakes::RecordedRequest& r) {
+          std::size_t k = 0;
+          for (std::size_t i = 0; i < marcas.size(); ++i)
+            if (r.Query("alterado_apos") == marcas[i]) k = i + 1;
+          if (k >= corpos.size()) return fakes::CannedReply(200, "[]");
+          if (falha && k + 1 == corpos.size())
+            return fakes::CannedReply(500, R"({"erro":"Erro interno"})");
+          fakes::CannedReply pagina(200, corpos[k]);
+          if (k + 1 < corpos.size()) pagina.WithHeader("MEUSPEDIDOS_LIMITOU_REGISTROS", "1");
+          return pagina;
+        });
+  }
+  bool ErroNaLista(Loja& loja) const override {
+    loja.Servidor().On("GET", "/v1/pedidos/", {200, R"({"erro":"Token inválido"})"});
+    return true;
+  }
+
+ private:
+  mutable bool preparado_ = false;
+  static constexpr const char* kAlteracao = "2024-03-06 10:00:00";
+  static std::string Pagina(const std::vector<Pedido>& pedidos, const std::string& alteracao) {
     net::Json lista = net::Json::array();
     for (const Pedido& p : pedidos) {
       auto grade = [](const char* cor, const char* tam) {
@@ -96,7 +136,7 @@ class Mercos_ : public AdaptadorDe<TMercos> {
            {"cliente_cnpj", "529.982.247-25"},
            {"cliente_razao_social", "Cliente Balcão"},
            {"data_emissao", "2024-03-04"},
-           {"ultima_alteracao", "2024-03-06 10:00:00"},
+           {"ultima_alteracao", alteracao},
            {"extras", net::Json::array()},
            {"items", net::Json::array(
                          {{{"produto_codigo", "1001"},
@@ -110,11 +150,8 @@ class Mercos_ : public AdaptadorDe<TMercos> {
                            {"preco_liquido", 39.9},
                            {"quantidade_grades", grade("001-BRANCA", p.desconhecido ? "P" : "M")}}})}});
     }
-    loja.Servidor().On("GET", "/v1/pedidos/", {200, lista.dump()});
+    return lista.dump();
   }
-
- private:
-  mutable bool preparado_ = false;
   static void Configura(Loja& loja, const std::string& exporta) {
     loja.Configura("[OPCAO]\r\nOpcao=3\r\n[Site]\r\nEndereco=" + loja.Base() +
                    "/v1\r\nUsuario=emp-t0ken\r\nSenha=app-t0ken\r\nData=" +

@@ -86,6 +86,19 @@ class Tray_ : public AdaptadorDe<TTray> {
                               : fakes::CannedReply(200, R"({"id":"40005"})"));
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
+  // Row 2001-001-42, never sent, is created as a store product of its own; the linked rows
+  // are updated.
+  bool Criacao(Loja& loja, bool perde) const override {
+    Exporta(loja, false);
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
+    const fakes::CannedReply criado(201, R"({"id":"40009"})");
+    loja.Servidor().On("POST", trayteste::Api("/products"),
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override {
+    return Envios(loja, "POST", trayteste::Api("/products"));
+  }
   // Each order is of a customer of its own number.
   bool ClientePedido() const override { return true; }
   // A reply of 200 without the list.

@@ -233,6 +233,24 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
                        {200, R"({"error":"Chave de aplicação inválida."})"});
     return true;
   }
+  // Simple products: code 2001, none of its rows sent yet, is created; 1001 (linked) is
+  // passed over.
+  bool Criacao(Loja& loja, bool perde) const override {
+    lojateste::Opcoes o;
+    o.produtos = "S";
+    loja.Configura(lojateste::Configuracao(loja.Base(), o));
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001'");
+    const fakes::CannedReply criado(201, R"({"id":30009})");
+    loja.Servidor().On("POST", Api("/produto"),
+                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  int EnviosCriacao(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "POST" && r.path == Api("/produto");
+    return n;
+  }
 
  private:
   static void Catalogo(Loja& loja, bool recusaProduto, bool recusaEstoque) {
@@ -629,6 +647,8 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
 
 // ---- Flexy: a page of orders with the customer inside, items by reference code ----
 class Flexy_ : public AdaptadorDe<TFlexy> {
+  static constexpr const char* kNovo = "11222333000181";
+
  public:
   static std::string Configuracao(Loja& loja, const std::string& exporta) {
     return "[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + loja.Base() +
@@ -668,6 +688,36 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
   bool ErroNaLista(Loja& loja) const override {
     loja.Servidor().On("GET", "/orders", {200, R"({"error":"Token inválido"})"});
     return true;
+  }
+  // Customer export: customer 00009, not on the store's list, is created; the store lists
+  // it once it took it.
+  bool Criacao(Loja& loja, bool perde) const override {
+    loja.Configura(Configuracao(loja, "Clientes=S\r\n"));
+    loja.Sql("DELETE FROM ENTIDADE_001 WHERE CODCLI = '00009'");
+    loja.Sql(
+        "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, ATIVO, TIPO_ENTIDADE, SIT_CLI) "
+        "VALUES ('00009', 'Loja Nova', '11.222.333/0001-81', '2', 'S', 'C', '01')");
+    // Customer 00001 of the sample ERP is on the store.
+    const std::string antigo = R"([{"identityNumber":"529.982.247-25"})";
+    const fakes::CannedReply vazia(200, antigo + "]");
+    const fakes::CannedReply comEle(
+        200, antigo + R"(,{"identityNumber":")" + std::string(kNovo) + R"("}])");
+    auto& s = loja.Servidor();
+    if (EnviosCriacao(loja) > 0)
+      s.On("GET", "/customers/", comEle);
+    else
+      s.OnSequence("GET", "/customers/", {vazia, comEle});
+    const fakes::CannedReply criado(201, "{}");
+    s.On("POST", "/customers/", perde ? fakes::CannedReply(criado).Drop() : criado);
+    return true;
+  }
+  // Creates of customer 00009.
+  int EnviosCriacao(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "POST" && r.path == "/customers/" &&
+           r.body.find(kNovo) != std::string::npos;
+    return n;
   }
 
  private:

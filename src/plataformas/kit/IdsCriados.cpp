@@ -78,4 +78,14 @@ bool ConectorRest::CriadoSemIdAntes(const std::string& chave, const std::string&
   return true;
 }
 
+ConectorRest::Resultado ConectorRest::CriaSemRepetir(SessaoRest& sessao, net::HttpMethod metodo,
+                                                     const Recurso& recurso,
+                                                     const net::Json* corpo,
+                                                     std::initializer_list<int> esperados,
+                                                     const Falha& falha, const Criacao& registro,
+                                                     const Falha* falhaExcecao) {
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return Resultado::Recusado;
+  return Cria(sessao, metodo, recurso, corpo, esperados, falha, registro, falhaExcecao);
+}
+
 }  // namespace plataformas

@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 
+#include "fakes/FakePlatformServer.h"
 #include "integracao/ProcTeste_test.h"
+#include "net/HttpClient.h"
 #include "plataformas/kit/ConectorRest.h"
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 class ConectorIds : public plataformas::ConectorRest {
  public:
   ConectorIds() : ConectorRest("Kit") {}
+  using ConectorRest::ConfiguracaoPadrao;
+  using ConectorRest::CriaSemRepetir;
   using ConectorRest::CriadoSemId;
   using ConectorRest::CriaPor;
   using ConectorRest::CriadoSemIdAntes;
@@ -100,6 +104,40 @@ TEST_P(IdsCriadosTeste, ACreateOfUnknownOutcomeIsMarkedAndNotSentAgain) {
   EXPECT_EQ(recusas, 1);
   EXPECT_EQ(Valor("SELECT CHAVE || '|' || EVENTO || '|' || STATUS FROM LOG_INTEGRACAO"),
             "02|Envio de Forma sem ID|2");
+}
+
+// A create whose reply was lost (the store took it and dropped the connection) is marked
+// once; later passes send nothing for that record, while another record is still created.
+TEST_P(IdsCriadosTeste, ACreateWhoseReplyWasLostIsNotSentAgain) {
+  fakes::FakePlatformServer servidor;
+  net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
+  GravaConfiguracao("01", "[Site]\nEndereco=" + servidor.BaseUrl() + "\n");
+  servidor.On("POST", "/variantes", fakes::CannedReply(201, R"({"id":7})").Drop());
+  const net::Json corpo = {{"sku", "1001-001-P"}};
+  const plataformas::Falha falha{.chave = "1001-001-P", .evento = "Envio de Produto"};
+  using R = plataformas::ConectorRest::Resultado;
+  for (const R esperado : {R::Excecao, R::Recusado, R::Recusado}) {
+    ConectorIds c;
+    ASSERT_TRUE(c.BuscaDadosINI());
+    ASSERT_TRUE(c.ConectaBase());
+    plataformas::SessaoRest sessao(c.ConfiguracaoPadrao(nullptr));
+    EXPECT_EQ(c.CriaSemRepetir(sessao, net::HttpMethod::Post, "/variantes", &corpo, {201}, falha,
+                               {"1001-001-P", "Envio de Produto", "A variação 1001-001-P"}),
+              esperado);
+    servidor.On("POST", "/variantes", {201, R"({"id":7})"});
+  }
+  EXPECT_EQ(servidor.RequestCount(), 1u);
+  EXPECT_EQ(Valor("SELECT CHAVE || '|' || EVENTO || '|' || STATUS FROM LOG_INTEGRACAO"),
+            "1001-001-P|Envio de Produto sem ID|2");
+  ConectorIds c;
+  ASSERT_TRUE(c.BuscaDadosINI());
+  ASSERT_TRUE(c.ConectaBase());
+  plataformas::SessaoRest sessao(c.ConfiguracaoPadrao(nullptr));
+  EXPECT_EQ(c.CriaSemRepetir(sessao, net::HttpMethod::Post, "/variantes", &corpo, {201}, falha,
+                             {"1001-001-M", "Envio de Produto", "A variação 1001-001-M"}),
+            R::Aceito);
+  EXPECT_EQ(servidor.RequestCount(), 2u);
+  net::HttpClient::SetPauseOverride(std::nullopt);
 }
 
 INSTANCIA_BASES(IdsCriadosTeste);

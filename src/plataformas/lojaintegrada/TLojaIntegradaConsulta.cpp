@@ -128,9 +128,10 @@ std::optional<integracao::VinculoProduto> TLojaIntegrada::Aceito(
   return integracao::VinculoProduto{codigo, std::nullopt, std::nullopt, id, ""};
 }
 
-// A send that met an exception fails the step, as one in the row's own work does.
+// A send that never reached the store fails the step, as one in the row's own work does;
+// a create whose reply was lost is held by its mark and the pass goes on.
 void TLojaIntegrada::Enviado(const data::DataSet&, Resultado resultado) {
-  if (resultado == Resultado::Excecao) falhaSimples_ = true;
+  if (resultado == Resultado::Excecao && !TalvezRecebida()) falhaSimples_ = true;
 }
 
 void TLojaIntegrada::FalhaLinha(const plataformas::SessaoRest& sessao, const data::DataSet& q,

@@ -289,7 +289,9 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
     Sucesso("", sku, kEnvio, "Produto alterado na API. ID " + id);
   } else {
     v["nome"] = Campo(q, "DESCRICAO");
-    if (!Requisita(sessao, net::HttpMethod::Post, "/produto", &v, {201}, falha)) return;
+    if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/produto", &v, {201}, falha,
+                       {sku, kEnvio, "A variação " + sku}) != Resultado::Aceito)
+      return;
     id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
     if (rtl::Trim(id).empty()) {
       FalhaExcecao(sessao, falha,
@@ -330,13 +332,15 @@ void TLojaIntegrada::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bo
   } else {
     p["nome"] = e.nome;
     falha.descricao = "Nao foi possivel incluir o produto principal na API.";
-    resultado = Envia(sessao, net::HttpMethod::Post, "/produto", &p, {201}, falha, &excecao);
+    resultado = CriaSemRepetir(sessao, net::HttpMethod::Post, "/produto", &p, {201}, falha,
+                               {e.codigo, kEnvio, "O produto " + e.codigo}, &excecao);
     if (resultado == Resultado::Aceito) {
       e.id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
       Sucesso("", e.codigo, kEnvio, "Produto principal incluido na API.");
     }
   }
-  if (resultado == Resultado::Excecao) e.falhou = true;
+  // A create whose reply was lost is held by its mark; the pass goes on.
+  if (resultado == Resultado::Excecao && (atualiza || !TalvezRecebida())) e.falhou = true;
 }
 
 // The parent of a store product: the last part of its "pai" path.

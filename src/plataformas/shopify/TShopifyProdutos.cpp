@@ -161,8 +161,9 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
                     .log = "Não foi possível enviar o produto SKU " + sku + " para API.",
                     .descricao = "Nao foi possivel enviar o produto para API.",
                     .dump = "EnvioProduto_" + sku};
-  if (!Requisita(sessao, net::HttpMethod::Post, "/products/" + e.idPrincipal + "/variants.json",
-                 &corpo, {201}, falha) ||
+  if (CriaSemRepetir(sessao, net::HttpMethod::Post,
+                     "/products/" + e.idPrincipal + "/variants.json", &corpo, {201}, falha,
+                     {sku, kEnvio, "A variação " + sku}) != Resultado::Aceito ||
       !sessao.JsonRetorno().IsObject())
     return false;
   const std::string novoId = LeCampoJSON(sessao.JsonRetorno(), "variant.id");
@@ -207,7 +208,8 @@ void TShopify::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atu
         atualiza
             ? Requisita(sessao, net::HttpMethod::Put, "/products/" + e.idPrincipal + ".json",
                         &corpo, {200, 201}, falha)
-            : Requisita(sessao, net::HttpMethod::Post, "/products.json", &corpo, {200, 201}, falha);
+            : CriaSemRepetir(sessao, net::HttpMethod::Post, "/products.json", &corpo, {200, 201},
+                             falha, {codigo, kEnvio, "O produto " + codigo}) == Resultado::Aceito;
     if (!ok) return;
     const integracao::JsonNode resposta = sessao.JsonRetorno();
     e.idPrincipal = LeCampoJSON(resposta, "product.id");

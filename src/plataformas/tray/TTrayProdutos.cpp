@@ -432,7 +432,8 @@ void TTray::EnviaLinhaVariacao(SessaoRest& sessao, db::TJovQuery& q, Principal& 
           .evento = kEnvio,
           .descricao = "Nao foi possivel incluir a variacao do produto na API. SKU " + sku,
           .dump = dump};
-      if (!Requisita(sessao, net::HttpMethod::Post, "/products/variants", &corpo, {201}, falha))
+      if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products/variants", &corpo, {201},
+                         falha, {sku, kEnvio, "A variação " + sku}) != Resultado::Aceito)
         return;
       const std::string id = LeCampoJSON(sessao.JsonRetorno(), "id");
       GravaLogIntegracao(codigo, kTray, kEnvio,
@@ -570,7 +571,9 @@ void TTray::EnviaProdutoPrincipal(SessaoRest& sessao, Principal& p, bool atualiz
                       .evento = kEnvio,
                       .descricao = "Nao foi possivel enviar o produto para API.",
                       .dump = "EnviaProdutoPrincipal_" + codigo};
-    if (!Requisita(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha)) return;
+    if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha,
+                       {codigo, kEnvio, "O produto " + codigo}) != Resultado::Aceito)
+      return;
     p.id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id"));
     if (p.id.empty()) return;
     GravaLogIntegracao(codigo, kTray, kEnvio,

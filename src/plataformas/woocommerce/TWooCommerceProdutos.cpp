@@ -329,10 +329,11 @@ bool TWooCommerce::EnviaProdutoPrincipal(SessaoRest& sessao, const data::DataSet
   const std::string sku = codigo + "-" + Campo(q, "COR");
   try {
     // A product created at an earlier pass whose variations were never stamped is taken
-    // over by its sku instead of created again.
+    // over by its sku instead of created again; without that look-up nothing is created.
     if (idPai.empty()) {
       const auto achados = ExecutaRequisicao(sessao, Recurso("/products").Consulta("sku", sku));
-      if (achados && achados->Count() > 0) idPai = LeCampoJSON((*achados)[0], "id", true);
+      if (!achados) return false;
+      if (achados->Count() > 0) idPai = LeCampoJSON((*achados)[0], "id", true);
     }
     const bool novo = rtl::Trim(idPai).empty();
     net::Json p = net::Json::object();
@@ -403,14 +404,17 @@ bool TWooCommerce::EnviaVariacao(SessaoRest& sessao, const data::DataSet& q,
     v["attributes"] =
         net::Json::array({{{"id", FIDTam}, {"name", "Tamanho"}, {"option", Campo(q, "TAM")}}});
     std::string id = rtl::Trim(Campo(q, "ID_ECOM"));
-    // A variation of this size already in the store is taken over, never created twice.
-    if (id.empty())
-      if (const auto lista = ExecutaRequisicao(
-              sessao, Recurso("/products/" + idPai + "/variations").Consulta("per_page", "100")))
-        for (std::size_t i = 0; i < lista->Count() && id.empty(); ++i)
-          if (LeCampoJSON((*lista)[i], "attributes[0].option", true) ==
-              rtl::AnsiUpperCase(Campo(q, "TAM")))
-            id = LeCampoJSON((*lista)[i], "id", true);
+    // A variation of this size already in the store is taken over, never created twice;
+    // without that look-up nothing is created.
+    if (id.empty()) {
+      const auto lista = ExecutaRequisicao(
+          sessao, Recurso("/products/" + idPai + "/variations").Consulta("per_page", "100"));
+      if (!lista) return false;
+      for (std::size_t i = 0; i < lista->Count() && id.empty(); ++i)
+        if (LeCampoJSON((*lista)[i], "attributes[0].option", true) ==
+            rtl::AnsiUpperCase(Campo(q, "TAM")))
+          id = LeCampoJSON((*lista)[i], "id", true);
+    }
     const bool novo = id.empty();
     const Falha falha{.chave = sku,
                       .evento = kEnvio,

@@ -165,6 +165,26 @@ TEST_F(Produtos, VariableModeNeverCreatesAParentTwice) {
   EXPECT_EQ(Requisicoes("PUT", "/products/77/variations/301").size(), 1u);
 }
 
+// Without the store's answer to the look-up, neither a parent nor a variation is created
+// (one may be there from a pass whose create reply was lost).
+TEST_F(Produtos, VariableModeCreatesNothingItCouldNotLookUp) {
+  Configura({.grade = "S", .produtos = "S"});
+  servidor_.On("GET", Api("/products/attributes"), {200, R"([{"id":3,"name":"TAMANHO"}])"});
+  servidor_.On("POST", Api("/products"), {201, R"({"id":77})"});
+  servidor_.On("POST", Api("/products/{id}/variations"), {201, R"({"id":302})"});
+  servidor_.On("PUT", Api("/products/*"), {200, "{}"});
+  for (const bool pai : {true, false}) {
+    servidor_.ClearRequests();
+    servidor_.On("GET", Api("/products"),
+                 pai ? CannedReply(500, "{}") : CannedReply(200, R"([{"id":77,"sku":"1001-001"}])"));
+    servidor_.On("GET", Api("/products/{id}/variations"), {500, "{}"});
+    wooteste::Conector c;
+    ASSERT_TRUE(c.Prepara());
+    c.Exporta();
+    EXPECT_TRUE(Requisicoes("POST").empty()) << (pai ? "parent" : "variation");
+  }
+}
+
 TEST_F(Produtos, InvoicedOrdersAreSetCompletedOnce) {
   Configura({.certSSL = "S", .rastreio = "S"});
   {
