@@ -25,7 +25,8 @@ TEST(InovassePrazos, TermsArePaddedToThreeCharacters) {
 
 // The period runs from the day before the last pass to today; a person and a company are
 // written with their representative's commission rows, once; an order without customer is
-// reported and never given to another customer.
+// reported once while it is held (every pass still ends with problems) and never given to
+// another customer.
 TEST_F(Inovasse, OrdersOfThePeriodWithCommissions) {
   rtl::SetClock([] { return rtl::EncodeDate(2024, 5, 12) + 0.5; });
   Pedido pessoa;
@@ -83,7 +84,7 @@ TEST_F(Inovasse, OrdersOfThePeriodWithCommissions) {
   int semCliente = 0;
   for (const auto& e : Eventos("Inovasse"))
     semCliente += e.starts_with("Importacao de Pedidos|2|5003|Nao foi possivel carregar o cliente");
-  EXPECT_EQ(semCliente, 2);
+  EXPECT_EQ(semCliente, 1);
   EXPECT_TRUE(Log().empty() || ComecaCom("E ") == 0);
   SenhaMascarada();
 }
