@@ -1,4 +1,5 @@
 // The contract's adapters for Varejo Online and Mercos.
+#include <memory>
 #include <utility>
 
 #include "ContratoConectores_test.h"
@@ -24,8 +25,7 @@ class Varejo : public AdaptadorDe<TVarejoOnline> {
       varejoteste::Orcamento o;
       o.numero = std::to_string(p.numero);
       o.itens = R"([{"id":"40001","quantidade":1,"valorUnitario":49.9},{"id":")" +
-                std::string(SegundoId(p)) +
-                R"(","quantidade":1,"valorUnitario":39.9}])";
+                std::string(SegundoId(p)) + R"(","quantidade":1,"valorUnitario":39.9}])";
       orcamentos.push_back(o.Json());
     }
     loja.Servidor().On("GET", std::string(varejoteste::kApi) + "/orcamentos",
@@ -73,8 +73,7 @@ class Mercos_ : public AdaptadorDe<TMercos> {
   // The ERP's one customer is created on the store.
   bool Criacao(Loja& loja, bool perde) const override {
     if (!std::exchange(preparado_, true)) {
-      for (const char* coluna : {"SUFRAMA VARCHAR(20)", "OBS VARCHAR(200)"})
-        loja.Sql(std::string("ALTER TABLE ENTIDADE_001 ADD ") + coluna);
+      Colunas(loja);
       Configura(loja, "Clientes=S\r\n");
     }
     const fakes::CannedReply criado =
@@ -86,6 +85,29 @@ class Mercos_ : public AdaptadorDe<TMercos> {
     int n = 0;
     for (const auto& r : loja.Servidor().Requests())
       n += r.method == "POST" && r.path == "/v1/clientes/";
+    return n;
+  }
+  // Products exported, one per code: the store refuses their creates or takes them, each
+  // with an id of its own; later changes go by PUT.
+  void Exporta(Loja& loja, bool recusa) const override {
+    if (!std::exchange(preparado_, true)) {
+      Colunas(loja);
+      Configura(loja, "Produtos=S\r\nTabela=01\r\nDeposito=01\r\n");
+    }
+    if (recusa) {
+      loja.Servidor().On("POST", "/v1/produtos/", {400, R"({"erros":[{"mensagem":"Inválido"}]})"});
+    } else {
+      auto id = std::make_shared<int>(900);
+      loja.Servidor().OnRequest("POST", "/v1/produtos/", [id](const fakes::RecordedRequest&) {
+        return fakes::CannedReply(201, "").WithHeader("MeusPedidosID", std::to_string(++*id));
+      });
+    }
+    loja.Servidor().On("PUT", "/v1/produtos/{id}", {200, ""});
+  }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method == "POST" && r.path == "/v1/produtos/";
     return n;
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
@@ -102,18 +124,19 @@ class Mercos_ : public AdaptadorDe<TMercos> {
       marcas.push_back("2024-03-" + std::to_string(10 + i) + " 10:00:00");
       corpos.push_back(Pagina(paginas[i], marcas.back()));
     }
-    loja.Servidor().OnRequest(
-        "GET", "/v1/pedidos/", [corpos, marcas, falha](const fakes::RecordedRequest& r) {
-          std::size_t k = 0;
-          for (std::size_t i = 0; i < marcas.size(); ++i)
-            if (r.Query("alterado_apos") == marcas[i]) k = i + 1;
-          if (k >= corpos.size()) return fakes::CannedReply(200, "[]");
-          if (falha && k + 1 == corpos.size())
-            return fakes::CannedReply(500, R"({"erro":"Erro interno"})");
-          fakes::CannedReply pagina(200, corpos[k]);
-          if (k + 1 < corpos.size()) pagina.WithHeader("MEUSPEDIDOS_LIMITOU_REGISTROS", "1");
-          return pagina;
-        });
+    loja.Servidor().OnRequest("GET", "/v1/pedidos/",
+                              [corpos, marcas, falha](const fakes::RecordedRequest& r) {
+                                std::size_t k = 0;
+                                for (std::size_t i = 0; i < marcas.size(); ++i)
+                                  if (r.Query("alterado_apos") == marcas[i]) k = i + 1;
+                                if (k >= corpos.size()) return fakes::CannedReply(200, "[]");
+                                if (falha && k + 1 == corpos.size())
+                                  return fakes::CannedReply(500, R"({"erro":"Erro interno"})");
+                                fakes::CannedReply pagina(200, corpos[k]);
+                                if (k + 1 < corpos.size())
+                                  pagina.WithHeader("MEUSPEDIDOS_LIMITOU_REGISTROS", "1");
+                                return pagina;
+                              });
   }
   bool ErroNaLista(Loja& loja) const override {
     loja.Servidor().On("GET", "/v1/pedidos/", {200, R"({"erro":"Token inválido"})"});
@@ -138,19 +161,24 @@ class Mercos_ : public AdaptadorDe<TMercos> {
            {"data_emissao", "2024-03-04"},
            {"ultima_alteracao", alteracao},
            {"extras", net::Json::array()},
-           {"items", net::Json::array(
-                         {{{"produto_codigo", "1001"},
-                           {"quantidade", 1},
-                           {"preco_bruto", 49.9},
-                           {"preco_liquido", 49.9},
-                           {"quantidade_grades", grade("001-BRANCA", "P")}},
-                          {{"produto_codigo", p.desconhecido ? "9999" : "1001"},
-                           {"quantidade", 1},
-                           {"preco_bruto", 39.9},
-                           {"preco_liquido", 39.9},
-                           {"quantidade_grades", grade("001-BRANCA", p.desconhecido ? "P" : "M")}}})}});
+           {"items", net::Json::array({{{"produto_codigo", "1001"},
+                                        {"quantidade", 1},
+                                        {"preco_bruto", 49.9},
+                                        {"preco_liquido", 49.9},
+                                        {"quantidade_grades", grade("001-BRANCA", "P")}},
+                                       {{"produto_codigo", p.desconhecido ? "9999" : "1001"},
+                                        {"quantidade", 1},
+                                        {"preco_bruto", 39.9},
+                                        {"preco_liquido", 39.9},
+                                        {"quantidade_grades",
+                                         grade("001-BRANCA", p.desconhecido ? "P" : "M")}}})}});
     }
     return lista.dump();
+  }
+  // Customer columns the ERP has and the test schema leaves out.
+  static void Colunas(Loja& loja) {
+    for (const char* coluna : {"SUFRAMA VARCHAR(20)", "OBS VARCHAR(200)"})
+      loja.Sql(std::string("ALTER TABLE ENTIDADE_001 ADD ") + coluna);
   }
   static void Configura(Loja& loja, const std::string& exporta) {
     loja.Configura("[OPCAO]\r\nOpcao=3\r\n[Site]\r\nEndereco=" + loja.Base() +
@@ -161,7 +189,11 @@ class Mercos_ : public AdaptadorDe<TMercos> {
 
 }  // namespace
 
-std::unique_ptr<Adaptador> Mercos() { return std::make_unique<Mercos_>(); }
-std::unique_ptr<Adaptador> VarejoOnline() { return std::make_unique<Varejo>(); }
+std::unique_ptr<Adaptador> Mercos() {
+  return std::make_unique<Mercos_>();
+}
+std::unique_ptr<Adaptador> VarejoOnline() {
+  return std::make_unique<Varejo>();
+}
 
 }  // namespace contrato

@@ -409,6 +409,26 @@ TEST_F(MercosExporta, ARecordWhoseReplyIsLostIsNotCreatedAgain) {
   }
 }
 
+// The same for a price table: the one whose reply was lost is marked and not created
+// again, and the products still go.
+TEST_F(MercosExporta, APriceTableWhoseReplyIsLostIsNotCreatedAgain) {
+  Grade("0");
+  Configura("Produtos=S\r\nTabelasPrecos=S\r\n");
+  servidor_.OnSequence("POST", "/v1/produtos/", {Criado("501"), Criado("502")});
+  servidor_.On("POST", "/v1/tabelas_preco/", fakes::CannedReply(201, "").Drop());
+  servidor_.On("POST", "/v1/produtos_tabela_preco/", Criado("9001"));
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    Conector c;
+    EXPECT_TRUE(c.Produtos());
+    servidor_.On("POST", "/v1/tabelas_preco/", Criado("71"));
+  }
+  EXPECT_EQ(Corpos("POST", "/v1/tabelas_preco/").size(), 1u);
+  EXPECT_EQ(Corpos("POST", "/v1/produtos/").size(), 2u);
+  int marcas = 0;
+  for (const auto& e : Eventos("Mercos")) marcas += e.starts_with("Envio de Tabelas sem ID|2|01");
+  EXPECT_EQ(marcas, 1);
+}
+
 // ---- A whole pass on each kind of database ----
 
 class PassagemMercosExporta : public MercosExporta,

@@ -371,7 +371,6 @@ void TMercos::EnviaTabelasDoProduto(SessaoRest& sessao, const std::string& codig
 void TMercos::EnviaTabelaPreco(SessaoRest& sessao, const std::string& regiao,
                                const std::string& descricao) {
   const char* const evento = "Envio de Tabelas";
-  if (CriadoSemIdAntes(regiao, evento, "A tabela de preço " + descricao)) return;
   RegistraLog("Envio da tabela de preço " + descricao + " para API", "I");
   const Falha falha{
       .chave = regiao,
@@ -386,7 +385,9 @@ void TMercos::EnviaTabelaPreco(SessaoRest& sessao, const std::string& regiao,
   corpo["tipo"] = "P";
   corpo["acrescimo"] = nullptr;
   corpo["desconto"] = nullptr;
-  if (!Requisita(sessao, net::HttpMethod::Post, "/tabelas_preco/", &corpo, {201}, falha, &excecao))
+  if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/tabelas_preco/", &corpo, {201}, falha,
+                     {regiao, evento, "A tabela de preço " + descricao},
+                     &excecao) != Resultado::Aceito)
     return;
   const std::string id = IdCriado(sessao);
   if (id.empty()) return CriadoSemId(regiao, evento, "A tabela de preço " + descricao);
@@ -422,8 +423,6 @@ void TMercos::EnviaPrecoProduto(SessaoRest& sessao, const db::TJovQuery& linha,
   if (nova) {
     const char* const evento = "Envio de Prod. Tabela";
     const std::string chave = codigo + "_" + regiao;
-    if (CriadoSemIdAntes(chave, evento, "O preço do produto " + codigo + " na tabela " + regiao))
-      return;
     const Falha falha{.chave = pid,
                       .evento = evento,
                       .log = "Não foi possível enviar o produto " + codigo + " ID " + pid +
@@ -433,8 +432,10 @@ void TMercos::EnviaPrecoProduto(SessaoRest& sessao, const db::TJovQuery& linha,
                       .dump = "EnvioProdTabPreco_" + pid + "_" + t};
     Falha excecao = falha;
     excecao.log = "Não foi possível fazer o envio do produto para tabela de preço.";
-    if (!Requisita(sessao, net::HttpMethod::Post, "/produtos_tabela_preco/", &corpo, {201}, falha,
-                   &excecao))
+    if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/produtos_tabela_preco/", &corpo, {201},
+                       falha,
+                       {chave, evento, "O preço do produto " + codigo + " na tabela " + regiao},
+                       &excecao) != Resultado::Aceito)
       return;
     const std::string id = IdCriado(sessao);
     if (id.empty())
