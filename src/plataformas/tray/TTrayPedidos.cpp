@@ -229,8 +229,11 @@ void TTray::LeEnderecos(const JsonNode& cliente, const std::string& documento, P
         BuscaObjeto(Recurso("/customers/addresses/{id}").Segmento("id", id), "CustomerAddress",
                     {.chave = documento,
                      .evento = "Busca de Endereco do Cliente",
-                     .descricao = "Nao foi possivel buscar o Endereco do Cliente."});
-    if (!e.IsObject() || rtl::Trim(LeCampoJSON(e, "active")) != "1") continue;
+                     .descricao = "Nao foi possivel buscar o Endereco do Cliente.",
+                     .umaVez = true});
+    // An address that could not be read holds the order (reported where it failed).
+    if (!e.IsObject()) throw plataformas::PedidoReportado("Endereco do cliente " + id);
+    if (rtl::Trim(LeCampoJSON(e, "active")) != "1") continue;
     const std::string tipo = rtl::Trim(LeCampoJSON(e, "type"));
     const std::string cep = rtl::StringReplace(Texto(e, "zip_code"), "-", "");
     if (tipo == "1") {

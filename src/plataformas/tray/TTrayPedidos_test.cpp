@@ -167,18 +167,35 @@ TEST_F(TrayPedidos, PaymentTermsDiscountsAndNotesComeFromTheCompleteOrder) {
   }
 }
 
+// An order waits whole, reported once while it waits, when its customer has no document,
+// its complete order or one of its customer's addresses cannot be read.
 TEST_F(TrayPedidos, AnOrderWithoutCustomerDocumentOrCompleteOrderWaits) {
   servidor_.On("GET", Api("/customers/66"),
                {200, R"({"Customer":{"id":"66","name":"Sem Documento","cpf":"","cnpj":""}})"});
+  servidor_.On("GET", Api("/customers/77"),
+               {200, R"({"Customer":{"id":"77","name":"Sem Endereco","cpf":"52998224725",)"
+                     R"("CustomerAddress":[{"id":"902"}]}})"});
+  servidor_.On("GET", Api("/customers/addresses/902"), {500, R"({"name":"Erro"})"});
   servidor_.On("GET", Api("/orders"),
-               {200, Pagina({Pedido("1", "A ENVIAR", "66"), Pedido("2", "A ENVIAR")})});
+               {200, Pagina({Pedido("1", "A ENVIAR", "66"), Pedido("2", "A ENVIAR"),
+                             Pedido("3", "A ENVIAR", "77")})});
   servidor_.On("GET", Api("/orders/2/complete"), {404, R"({"name":"Not Found"})"});
-  trayteste::Conector c;
-  ASSERT_TRUE(c.Prepara());
-  ASSERT_TRUE(c.Importa());
-  EXPECT_EQ(c.Pedidos().RecordCount(), 0);
-  EXPECT_EQ(c.Clientes().RecordCount(), 0);
-  EXPECT_EQ(Eventos("Tray"), (std::vector<std::string>{
-                                 "Busca de Pedido|2|2|Nao foi possivel buscar o Pedido. Retorno: "
-                                 "Not Found"}));
+  servidor_.On("GET", Api("/orders/3/complete"), {200, Completo("3", Item("1001"))});
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    trayteste::Conector c;
+    ASSERT_TRUE(c.Prepara());
+    ASSERT_TRUE(c.Importa());
+    EXPECT_EQ(c.Pedidos().RecordCount(), 0);
+    EXPECT_EQ(c.Clientes().RecordCount(), 0);
+  }
+  const std::vector<std::string> eventos = Eventos("Tray");
+  EXPECT_EQ(std::count(eventos.begin(), eventos.end(),
+                       "Busca de Pedido|2|2|Nao foi possivel buscar o Pedido. Retorno: Not Found"),
+            1);
+  EXPECT_EQ(std::count_if(eventos.begin(), eventos.end(),
+                          [](const std::string& e) {
+                            return e.starts_with("Busca de Endereco do Cliente|2|52998224725|");
+                          }),
+            1);
+  EXPECT_EQ(eventos.size(), 2u);
 }
