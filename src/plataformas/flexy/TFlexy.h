@@ -64,9 +64,13 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
   // Orders.
   plataformas::Recurso RecursoPedidos() const;
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+
+ protected:
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   std::string MapeiaCliente(const integracao::JsonNode& cliente, plataformas::PedidoMapeado& p);
   void MapeiaCabecalho(const integracao::JsonNode& pedido, const std::string& documento,
                        plataformas::LinhaCDS& cabecalho, flexy::ResumoPedido& resumo);

@@ -46,9 +46,13 @@ class TIderis : public plataformas::ConectorRest {
   std::shared_ptr<const integracao::JsonDocument> BuscaPedidoAPI(const std::string& id,
                                                                  bool& reportado);
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+
+ protected:
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& entrada) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   void LeComprador(const integracao::JsonNode& pedido, plataformas::PedidoMapeado& p);
   void LeCabecalho(const integracao::JsonNode& pedido, const std::string& id,
                    plataformas::PedidoMapeado& p);
@@ -63,5 +67,5 @@ class TIderis : public plataformas::ConectorRest {
 
   std::string FToken;  // access token of the login (not the settings' Site/Token)
   std::vector<plataformas::ItemLido> FPedidosLidos;
-  bool FListaLida = false;        // the first order page came back as a list
+  bool FListaLida = false;  // the first order page came back as a list
 };

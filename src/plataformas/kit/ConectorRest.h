@@ -194,10 +194,14 @@ class ConectorRest : public TProcJovECommerce {
   // Maps one order; raises PedidoIgnorado (or any exception) for one not to import, or
   // PedidoReportado when its own request already reported why.
   virtual PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido);
-  // Reports an order that was not imported; the default logs an "E" line and a failed
-  // "Importacao de Pedidos" event.
+  // Reports an order whose mapping failed; the default is ReportaFalhaPedido with the
+  // kit's own line.
   virtual void FalhaPedido(const ItemLido& pedido, const std::string& chave,
                            const std::string& motivo);
+  // `mensagem` as an "E" line every pass and one failed "Importacao de Pedidos" event for
+  // order `chave` while its failure stands.
+  void ReportaFalhaPedido(const std::string& chave, const std::string& mensagem,
+                          const std::string& motivo);
   // Opens the customer, order, item, PEDIDO4 and postal-code datasets empty (and the
   // reservation rows, for platforms whose writing rules keep them).
   void AbreDatasetsPedidos();
@@ -216,8 +220,8 @@ class ConectorRest : public TProcJovECommerce {
 
   // ---- ERP look-ups shared by the order mappings ----
   // The exportable item row whose PA_ITEN.ID_ECOM is `id`: its code, colour and size.
-  bool ItemPorIdEcom(const std::string& id, std::string& codigo, std::string& cor,
-                     std::string& tam, bool porColecao = false);
+  bool ItemPorIdEcom(const std::string& id, std::string& codigo, std::string& cor, std::string& tam,
+                     bool porColecao = false);
   // An item of this code (and colour and size, when given) in the ERP: an order line of
   // a code the ERP does not know holds its order.
   bool ExisteItem(const std::string& codigo, const std::string& cor, const std::string& tam);

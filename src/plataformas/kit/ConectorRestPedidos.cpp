@@ -103,8 +103,13 @@ PedidoMapeado ConectorRest::MapeiaPedido(const integracao::JsonNode&) {
 
 void ConectorRest::FalhaPedido(const ItemLido&, const std::string& chave,
                                const std::string& motivo) {
-  RegistraEventoUmaVez("Não foi possível importar o pedido " + chave + ". Exceção " + motivo, chave,
-                       plataforma_, "Importacao de Pedidos",
+  ReportaFalhaPedido(chave, "Não foi possível importar o pedido " + chave + ". Exceção " + motivo,
+                     motivo);
+}
+
+void ConectorRest::ReportaFalhaPedido(const std::string& chave, const std::string& mensagem,
+                                      const std::string& motivo) {
+  RegistraEventoUmaVez(mensagem, chave, plataforma_, "Importacao de Pedidos",
                        "Nao foi possivel importar o pedido. Excecao: " + motivo);
 }
 

@@ -27,8 +27,8 @@ constexpr const char* kColecaoExportada =
 constexpr const char* kExportaColecao = "[Exporta]\r\nTabela=01\r\nDeposito=01\r\nColecao=07\r\n";
 
 Json Linha(const std::string& id, const std::string& sku, const std::string& preco) {
-  return {{"product_type", "simple"}, {"product_id", id},        {"sku", sku},
-          {"qty_ordered", "1.0000"},  {"price", preco},          {"original_price", preco},
+  return {{"product_type", "simple"}, {"product_id", id},       {"sku", sku},
+          {"qty_ordered", "1.0000"},  {"price", preco},         {"original_price", preco},
           {"discount_amount", "0"},   {"discount_percent", "0"}};
 }
 
@@ -64,7 +64,7 @@ Json EnderecosSoap() {
 // What the three share: the store, its answers so far (each script changes some and the
 // store is given them all), the order list and the connector's settings.
 template <class C>
-class Soap : public AdaptadorDe<C> {
+class Soap : public AdaptadorDe<C, false> {
  public:
   void Prepara(Loja& loja) const override {
     if (std::string why = magento::test::PhpSoapStore::Unavailable(); !why.empty())
@@ -78,11 +78,19 @@ class Soap : public AdaptadorDe<C> {
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     (void)loja;
     Json porId = Json::object();
-    for (const Pedido& p : pedidos) porId[std::to_string(p.numero)] = PedidoSoap(p);
+    for (const Pedido& p : pedidos)
+      porId[std::to_string(p.numero)] =
+          p.numero == this->falha_ ? Fault("Internal error.") : PedidoSoap(p);
     ops_.update(magentosoapteste::OperacoesPedidos(porId));
     Responde();
   }
   bool ClientePedido() const override { return true; }
+  // (h) The order's own reply is a fault: its read fails as a mapping does.
+  bool MapeamentoFalha(Loja& loja, int numero) const override {
+    AdaptadorDe<C, false>::MapeamentoFalha(loja, numero);
+    return true;
+  }
+  bool ListaPorStatus() const override { return true; }
 
   // The order list's fault: the platform's error, which SOAP carries as a fault.
   bool ErroNaLista(Loja& loja) const override {
@@ -114,8 +122,8 @@ class Soap : public AdaptadorDe<C> {
 // Customers asked one by one (customerCustomerInfo), a fault for one the store cannot read.
 Json ClientesPorId() {
   Json ops;
-  ops["customerCustomerInfo"] = Por("customerId", {{kCliente, ClienteSoap()}},
-                                    Fault("Customer not exists."));
+  ops["customerCustomerInfo"] =
+      Por("customerId", {{kCliente, ClienteSoap()}}, Fault("Customer not exists."));
   ops["customerAddressList"] = Por("customerId", {{kCliente, EnderecosSoap()}});
   return ops;
 }
@@ -125,8 +133,7 @@ class Bis2Bis : public Soap<TMagento> {
  public:
   void Exporta(Loja& loja, bool recusa) const override {
     // The row's creation refused, or the row listed as one the store took.
-    Catalogo(loja, recusa ? Fault("SKU inválido.") : Json(904),
-             recusa ? Json::array() : Listado());
+    Catalogo(loja, recusa ? Fault("SKU inválido.") : Json(904), recusa ? Json::array() : Listado());
   }
   // (g) The row's create is taken and its reply dropped (`perde`); the store lists the row
   // once it received its create, as a store lists what it created.
@@ -157,9 +164,7 @@ class Bis2Bis : public Soap<TMagento> {
   static constexpr const char* kSku = "2001-001-40";
   static constexpr const char* kId = "904";
 
-  static Json Listado() {
-    return Json::array({magentosoapteste::Produto(kId, kSku, "simple")});
-  }
+  static Json Listado() { return Json::array({magentosoapteste::Produto(kId, kSku, "simple")}); }
   // The export of collection 07: the store knows the row's sibling and configurable
   // product, answers the row's creation with `criacao` and its look-up with `listado`.
   void Catalogo(Loja& loja, const Json& criacao, const Json& listado) const {
@@ -187,9 +192,8 @@ class Fenwa : public Soap<TMagentoFenwa> {
     loja.Sql("UPDATE PA_ITEN_001 SET MD5 = 'ANTES' WHERE ID_ECOM IS NOT NULL AND MD5 IS NULL");
     loja.Configura(loja_->Configuracao(Opcao(), Ajustes() + "Produtos=S\r\n"));
     ops_["catalogProductList"] = Json::array();
-    ops_["catalogProductUpdate"] =
-        Por("productId", {{kIdExportado, recusa ? Fault("Product not exists.") : Json(true)}},
-            true);
+    ops_["catalogProductUpdate"] = Por(
+        "productId", {{kIdExportado, recusa ? Fault("Product not exists.") : Json(true)}}, true);
     Responde();
   }
   int EnviosExportados(Loja& loja) const override {
@@ -227,8 +231,14 @@ class Dravi : public Soap<TMagentoDravi> {
 
 }  // namespace
 
-std::unique_ptr<Adaptador> MagentoSoap() { return std::make_unique<Bis2Bis>(); }
-std::unique_ptr<Adaptador> MagentoFenwa() { return std::make_unique<Fenwa>(); }
-std::unique_ptr<Adaptador> MagentoDravi() { return std::make_unique<Dravi>(); }
+std::unique_ptr<Adaptador> MagentoSoap() {
+  return std::make_unique<Bis2Bis>();
+}
+std::unique_ptr<Adaptador> MagentoFenwa() {
+  return std::make_unique<Fenwa>();
+}
+std::unique_ptr<Adaptador> MagentoDravi() {
+  return std::make_unique<Dravi>();
+}
 
 }  // namespace contrato

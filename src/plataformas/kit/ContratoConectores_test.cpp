@@ -23,6 +23,7 @@ enum class Caso {
   PaginaFalha,         // (e) a failing later page
   ErroComStatus200,    // (f) a 200 reply carrying the platform's error
   CriacaoSemResposta,  // (g) a create request whose reply is lost
+  MapeamentoFalha,     // (h) an order whose mapping fails
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -195,6 +196,7 @@ class Contrato : public conectorteste::Cenario,
         {"AnErrorInA200ReplyKeepsTheStartDate", Caso::ErroComStatus200},
         {"ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain", Caso::CriacaoSemResposta},
         {"ACreateAnsweredIsSentOnce", Caso::CriacaoSemResposta},
+        {"AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce", Caso::MapeamentoFalha},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -416,6 +418,33 @@ TEST_P(Contrato, ACreateAnsweredIsSentOnce) {
   EXPECT_EQ(adaptador_->EnviosCriacao(*this), 1) << "stamped once created\n" << Relato();
   EXPECT_EQ(Pedidos(7801), 1);
   EXPECT_EQ(Falhas(), 0) << Relato();
+}
+
+// (h) An order whose mapping fails is held whole and reported once while it fails, the
+// start date kept (or put back to the order's own) so it is listed again; the other order goes in;
+// once it can be read, it goes in whole.
+TEST_P(Contrato, AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce) {
+  ROTEIRO(adaptador_->MapeamentoFalha(*this, 7902));
+  const std::string inicio = DataPassada();
+  for (int passagem = 1; passagem <= 2; ++passagem) {
+    adaptador_->Lista(*this, {{7901}, {7902}});
+    EXPECT_FALSE(Passa()) << "pass " << passagem << "\n" << Relato();
+    EXPECT_EQ(Pedidos(7901), 1) << Relato();
+    EXPECT_EQ(Itens(7901), 2);
+    EXPECT_EQ(Pedidos(7902), 0);
+    if (!adaptador_->ListaPorStatus()) {
+      EXPECT_LE(rtl::StrToDate(DataSite()), rtl::StrToDate(inicio)) << Relato();
+    }
+  }
+  EXPECT_EQ(Falhas(), 1) << Relato();
+  adaptador_->MapeamentoFalha(*this, 0);
+  adaptador_->Lista(*this, {{7901}, {7902}});
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(7902), 1) << Relato();
+  EXPECT_EQ(Itens(7902), 2);
+  EXPECT_EQ(Pedidos(7901), 1);
+  EXPECT_EQ(Falhas(), 1) << Relato();
+  EXPECT_EQ(DataSite(), Hoje());
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

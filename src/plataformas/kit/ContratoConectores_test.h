@@ -4,11 +4,14 @@
 // list, an unknown item, a refusal); the scenarios and what they assert are written once,
 // in ContratoConectores_test.cpp.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fakes/FakePlatformServer.h"
+#include "integracao/JsonNode.h"
 #include "integracao/TComunicacao.h"
+#include "plataformas/kit/PedidoMapeado.h"
 
 namespace contrato {
 
@@ -127,13 +130,53 @@ class Adaptador {
     (void)loja;
     return 0;
   }
+
+  // (h) From now on the mapping of order `numero` fails, as that of an order the platform
+  // sent malformed would (0: none fails).
+  virtual bool MapeamentoFalha(Loja& loja, int numero) const {
+    (void)loja;
+    (void)numero;
+    return false;
+  }
+  // Whether the store lists orders by their status, not from a start date.
+  virtual bool ListaPorStatus() const { return false; }
 };
 
-// An adapter whose connector is a default-made `C`.
+// Connector `C` whose mapping of the order that names `numero` fails before reading it.
 template <class C>
+class MapeamentoFalho final : public C {
+ public:
+  explicit MapeamentoFalho(std::string numero) : numero_(std::move(numero)) {}
+
+ protected:
+  plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override {
+    if (pedido.Value().dump().find(numero_) != std::string::npos)
+      throw std::runtime_error("data de emissão inválida");
+    return C::MapeiaPedido(pedido);
+  }
+
+ private:
+  std::string numero_;
+};
+
+// An adapter whose connector is a default-made `C`; with `kMapeiaJson` (a connector that
+// maps each order from its JSON) the mapping failure of (h) is put in the connector.
+template <class C, bool kMapeiaJson = true>
 class AdaptadorDe : public Adaptador {
  public:
-  std::unique_ptr<TConector> Conector() const override { return std::make_unique<C>(); }
+  std::unique_ptr<TConector> Conector() const override {
+    if constexpr (kMapeiaJson)
+      if (falha_ != 0) return std::make_unique<MapeamentoFalho<C>>(std::to_string(falha_));
+    return std::make_unique<C>();
+  }
+  bool MapeamentoFalha(Loja& loja, int numero) const override {
+    (void)loja;
+    falha_ = numero;
+    return kMapeiaJson;
+  }
+
+ protected:
+  mutable int falha_ = 0;
 };
 
 // The adapters, one per connector (ContratoAdaptadores*_test.cpp).

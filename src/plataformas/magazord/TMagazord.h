@@ -60,9 +60,13 @@ class TMagazord : public plataformas::ConectorRest {
   std::shared_ptr<const integracao::JsonDocument> BuscaClienteAPI(const std::string& id);
   std::shared_ptr<const integracao::JsonDocument> BuscaPagamentos(const std::string& codigo);
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+
+ protected:
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& entrada) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   void LeCliente(const integracao::JsonNode& pessoa, const integracao::JsonNode& pedido,
                  plataformas::PedidoMapeado& p);
   void LePagamento(const std::string& codigo, plataformas::PedidoMapeado& p);

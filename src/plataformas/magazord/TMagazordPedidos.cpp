@@ -59,9 +59,10 @@ bool TMagazord::CarregaCDS() {
 void TMagazord::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                             const std::string& motivo) {
   const std::string codigo = chave.size() > 3 ? chave.substr(3) : chave;
-  RegistraLog("Não foi possível carregar o pedido " + codigo + " da página " +
-                  std::to_string(pedido.pagina) + ". Exceção " + motivo,
-              "E");
+  ReportaFalhaPedido(chave,
+                     "Não foi possível carregar o pedido " + codigo + " da página " +
+                         std::to_string(pedido.pagina) + ". Exceção " + motivo,
+                     motivo);
 }
 
 // One order whole: an order whose detail or person the store would not give is left for

@@ -91,11 +91,12 @@ std::string TMagentoQel::ChavePedido(const JsonNode& pedido) const {
   return "EC" + IdPedido(pedido);
 }
 
-void TMagentoQel::FalhaPedido(const plataformas::ItemLido& item, const std::string&,
+void TMagentoQel::FalhaPedido(const plataformas::ItemLido& item, const std::string& chave,
                               const std::string& motivo) {
-  RegistraLog(
+  ReportaFalhaPedido(
+      chave,
       "Não foi possível importar o pedido " + IdPedido(item.no) + " da API. Exceção " + motivo,
-      "E");
+      motivo);
 }
 
 std::string TMagentoQel::BuscaNumeroPedido(const std::string& chave) {

@@ -79,8 +79,8 @@ std::string TMagentoREST::ChavePedido(const JsonNode& pedido) const {
 
 void TMagentoREST::FalhaPedido(const plataformas::ItemLido&, const std::string& chave,
                                const std::string& motivo) {
-  if (std::exchange(jaRegistrado_, false)) return;
-  RegistraLog("Não foi possível importar o pedido " + chave + " da API. Exceção " + motivo, "E");
+  ReportaFalhaPedido(
+      chave, "Não foi possível importar o pedido " + chave + " da API. Exceção " + motivo, motivo);
 }
 
 std::optional<JsonNode> TMagentoREST::BuscaPedidoAPI(const std::string& id) {

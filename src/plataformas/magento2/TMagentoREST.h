@@ -73,5 +73,4 @@ class TMagentoREST : public plataformas::ConectorMagento2 {
 
   // The administrator token of this pass (the settings' Token is the base's FToken).
   std::string FToken;
-  bool jaRegistrado_ = false;  // the order's failure was logged where it happened
 };

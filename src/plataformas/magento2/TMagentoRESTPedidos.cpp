@@ -37,16 +37,13 @@ PedidoMapeado TMagentoREST::MapeiaPedido(const JsonNode& pedido) {
     if (&lido.no.Value() == &pedido.Value()) pagina = lido.pagina;
   RegistraLog(
       "Inicio da leitura do pedido " + p.chave + " da " + std::to_string(pagina) + "° página", "I");
-  if (!LeCliente(pedido, p.chave, p)) {
-    ++FPedidosContados;  // examined, read again at the next pass
-    jaRegistrado_ = true;
-    throw std::runtime_error("pedido sem CPF/CNPJ do cliente");
-  }
+  ++FPedidosContados;  // examined; one held is read again at the next pass
+  if (!LeCliente(pedido, p.chave, p))
+    throw plataformas::PedidoIgnorado("pedido sem CPF/CNPJ do cliente");
   RegistraLog("Inicio da leitura do pedido " + p.chave + " da API", "I");
   LeCabecalho(pedido, p.cliente.TextoDe("CNPJ"), p.pedido);
   RegistraLog("Fim da leitura do pedido " + p.chave + " da API", "I");
   LeItens(pedido, p.chave, p.itens);
-  ++FPedidosContados;
   return p;
 }
 
@@ -64,7 +61,8 @@ bool TMagentoREST::LeCliente(const JsonNode& pedido, const std::string& id, Pedi
     if (documento.empty()) return false;
   } else {
     conta = BuscaClienteAPI(LeCampoJSON(pedido, "customer_id"));
-    if (!conta) return false;  // the lookup reported its failure
+    // The look-up reported why, once while it stands; the order is held without a report.
+    if (!conta) throw plataformas::PedidoReportado("cliente não lido da API");
     origem = *conta;
     documento = integracao::SoNumeros(LeCampoJSON(*conta, "taxvat"));
     if (rtl::Trim(documento).empty())

@@ -3,6 +3,8 @@
 // ERP database.
 #include "plataformas/magento2/TMagentoREST.h"
 
+#include <algorithm>
+
 #include "ConectorTeste.h"
 #include "MagentoTeste_test.h"
 #include "jovlib/data/ClientDataSet.h"
@@ -241,11 +243,17 @@ TEST_F(MagentoREST, CustomersComeByTheirThreePathsAndAnOrderWithoutDocumentWaits
   EXPECT_EQ(ComecaCom("E Não foi possível buscar os dados do cliente ID 99. Retorno "), 1);
   EXPECT_TRUE(NoLog("I Total de pedidos lidos 5"));
   EXPECT_EQ(ComecaCom("E Não foi possível importar o pedido"), 0);
-  const auto eventos = Eventos("Magento");
-  ASSERT_EQ(eventos.size(), 1u);
-  EXPECT_EQ(eventos[0],
-            "Busca de Cliente|2|99|Nao foi possivel buscar os dados do cliente. "
-            "Retorno: No such entity");
+  // The customer that could not be fetched, and once each order without a document; the
+  // order of customer 99 is held without a second report.
+  auto eventos = Eventos("Magento");
+  std::sort(eventos.begin(), eventos.end());
+  EXPECT_EQ(eventos, (std::vector<std::string>{
+                         "Busca de Cliente|2|99|Nao foi possivel buscar os dados do cliente. "
+                         "Retorno: No such entity",
+                         "Importacao de Pedidos|2|100000004|Pedido nao importado: pedido sem "
+                         "CPF/CNPJ do cliente",
+                         "Importacao de Pedidos|2|100000005|Pedido nao importado: pedido sem "
+                         "CPF/CNPJ do cliente"}));
 }
 
 TEST_F(MagentoREST, HeaderAndItemsAreMappedFromPaymentShippingAndSkus) {

@@ -57,9 +57,13 @@ class TMercos : public plataformas::ConectorRest {
   void EnviaNota(plataformas::SessaoRest& sessao, db::TJovQuery& query);
 
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+
+ protected:
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   void LeCliente(const integracao::JsonNode& pedido, plataformas::PedidoMapeado& p);
   void LeCabecalho(const integracao::JsonNode& pedido, plataformas::LinhaCDS& cabecalho);
   void LeItens(const integracao::JsonNode& pedido, std::vector<plataformas::LinhaCDS>& itens);
@@ -108,6 +112,5 @@ class TMercos : public plataformas::ConectorRest {
   std::vector<plataformas::ItemLido> FPedidosLidos;
   std::map<std::string, std::string> FLstVendedores;      // seller id -> name
   std::map<std::string, std::string> FLstCondPagamentos;  // condition name -> id
-  bool semDocumento_ = false;
-  std::string FGrade;  // EMP_PARAM PRO 100 of the product export
+  std::string FGrade;                                     // EMP_PARAM PRO 100 of the product export
 };

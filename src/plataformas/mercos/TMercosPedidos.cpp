@@ -56,12 +56,13 @@ std::string TMercos::ChavePedido(const JsonNode& pedido) const {
   return "EC_" + Maiusculo(pedido, "id");
 }
 
-void TMercos::FalhaPedido(const plataformas::ItemLido& pedido, const std::string&,
+void TMercos::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                           const std::string& motivo) {
-  if (std::exchange(semDocumento_, false)) return;
-  RegistraLog("Não foi possível importar o pedido " + LeCampoJSON(pedido.no, "numero", false, "0") +
-                  " da API. Exceção " + motivo,
-              "E");
+  ReportaFalhaPedido(chave,
+                     "Não foi possível importar o pedido " +
+                         LeCampoJSON(pedido.no, "numero", false, "0") + " da API. Exceção " +
+                         motivo,
+                     motivo);
 }
 
 PedidoMapeado TMercos::MapeiaPedido(const JsonNode& pedido) {
@@ -69,10 +70,8 @@ PedidoMapeado TMercos::MapeiaPedido(const JsonNode& pedido) {
   p.chave = ChavePedido(pedido);
   RegistraLog("Lendo Pedido " + LeCampoJSON(pedido, "numero", false, "0"), "I");
   LeCliente(pedido, p);
-  if (rtl::Trim(p.cliente.TextoDe("CNPJ")).empty()) {
-    semDocumento_ = true;  // skipped without a line of its own
+  if (rtl::Trim(p.cliente.TextoDe("CNPJ")).empty())
     throw plataformas::PedidoIgnorado("pedido sem documento do cliente");
-  }
   LeCabecalho(pedido, p.pedido);
   LeItens(pedido, p.itens);
   return p;

@@ -209,6 +209,29 @@ TEST_F(Mercos, ACustomerThatCannotBeFetchedIsReportedWithThePlatformsMessage) {
             eventos.end());
 }
 
+// An order left out for its customer (1002) does not hide the failure of the next one.
+TEST_F(Mercos, TheOrderAfterOneWithoutCustomerIsStillReportedWhenItFails) {
+  std::string pedidos = kPedidos;
+  pedidos.replace(pedidos.rfind(']'), 1,
+                  R"(, {"id": 9000000125, "numero": 1003, "cliente_cnpj": "529.982.247-25",
+                  "data_emissao": "2024-03-08", "items": 5}])");
+  servidor_.On("GET", "/v1/pedidos/", {200, pedidos});
+  // Order 1002's customer, fetched, has no document either.
+  servidor_.On("GET", "/v1/clientes/{id}", {200, R"({"id": 77, "cnpj": ""})"});
+  Conector c;
+  ASSERT_TRUE(c.Prepara());
+  ASSERT_TRUE(c.Importa());
+  EXPECT_EQ(c.Pedidos().RecordCount(), 1);
+  EXPECT_EQ(ComecaCom("E Não foi possível importar o pedido 1003 da API. Exceção "), 1);
+  const auto eventos = Eventos("Mercos");
+  EXPECT_EQ(std::count_if(eventos.begin(), eventos.end(),
+                          [](const std::string& e) {
+                            return e.starts_with("Importacao de Pedidos|2|EC_9000000125|");
+                          }),
+            1)
+      << ::testing::PrintToString(eventos);
+}
+
 TEST_F(Mercos, TheOrderListIsReadOnWhileThePlatformCutsItShort) {
   const std::string primeira =
       R"([{"id": 1, "numero": 1, "ultima_alteracao": "2024-03-06 11:00:00"}])";

@@ -134,7 +134,8 @@ bool TNeomode::CarregaCDS() {
 
 void TNeomode::FalhaPedido(const plataformas::ItemLido&, const std::string& chave,
                            const std::string& motivo) {
-  RegistraLog("Não foi possível importar o pedido " + chave + " da API. Exceção " + motivo, "E");
+  ReportaFalhaPedido(
+      chave, "Não foi possível importar o pedido " + chave + " da API. Exceção " + motivo, motivo);
 }
 
 PedidoMapeado TNeomode::MapeiaPedido(const JsonNode& pedido) {

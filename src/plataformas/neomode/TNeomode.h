@@ -36,11 +36,13 @@ class TNeomode : public plataformas::ConectorRest {
   // The seller code: the digits of the ERP company's CNPJ ("" when none).
   std::string BuscaCNPJEmpresa();
 
+ protected:
   // Orders.
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
 
+ private:
   // Catalogue.
   void LeLinha(db::TJovQuery& query, Produto& p);
   void EnviaProduto(plataformas::SessaoRest& sessao, Produto& p);

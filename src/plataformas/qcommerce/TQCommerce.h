@@ -59,9 +59,13 @@ class TQCommerce : public plataformas::ConectorRest {
 
   // Orders and customers (TQCommercePedidos.cpp).
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+
+ protected:
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   std::optional<integracao::JsonNode> BuscaClienteAPI(const std::string& id);
   void LeCliente(const integracao::JsonNode& cliente, const std::string& documento,
                  plataformas::PedidoMapeado& p, integracao::JsonNode& primeiroEndereco);

@@ -57,10 +57,13 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
   bool BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& cor,
                        std::string& tam);
 
+ protected:
   // Mapping of one order.
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   void LeCliente(const integracao::JsonNode& pedido, plataformas::PedidoMapeado& p);
   void LeCabecalho(const integracao::JsonNode& pedido, const std::string& id,
                    plataformas::LinhaCDS& cabecalho);

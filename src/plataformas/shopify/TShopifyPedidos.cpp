@@ -67,7 +67,9 @@ bool TShopify::CarregaCDS() {
 
 void TShopify::FalhaPedido(const plataformas::ItemLido&, const std::string& chave,
                            const std::string& motivo) {
-  RegistraLog("Não foi possível importar o pedido " + chave + " para API. Exceção " + motivo, "E");
+  ReportaFalhaPedido(chave,
+                     "Não foi possível importar o pedido " + chave + " para API. Exceção " + motivo,
+                     motivo);
 }
 
 PedidoMapeado TShopify::MapeiaPedido(const JsonNode& pedido) {

@@ -69,9 +69,13 @@ class TTrayCorp : public plataformas::ConectorRest {
   // Orders.
   bool LePaginasPedidos(plataformas::SessaoRest& sessao, bool comHora, Resultado& primeira);
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+
+ protected:
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   std::string FormaPagamento(const integracao::JsonNode& pedido) const;
   void LeComprador(const integracao::JsonNode& pedido, const std::string& pagamento,
                    plataformas::PedidoMapeado& p);

@@ -52,9 +52,10 @@ std::string TTrayCorp::ChavePedido(const JsonNode& pedido) const {
 void TTrayCorp::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                             const std::string& motivo) {
   ++FPedidosFalhos;
-  RegistraLog("Não foi possível buscar o pedido " + chave + " da página " +
-                  std::to_string(pedido.pagina) + ". Exceção " + motivo,
-              "E");
+  ReportaFalhaPedido(chave,
+                     "Não foi possível buscar o pedido " + chave + " da página " +
+                         std::to_string(pedido.pagina) + ". Exceção " + motivo,
+                     motivo);
 }
 
 PedidoMapeado TTrayCorp::MapeiaPedido(const JsonNode& pedido) {

@@ -55,9 +55,13 @@ class TVTex : public plataformas::ConectorRest {
   bool LePaginasPedidos(plataformas::SessaoRest& sessao);
   std::shared_ptr<const integracao::JsonDocument> BuscaPedidoAPI(const std::string& id);
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+
+ protected:
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& entrada) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   void LeCliente(const integracao::JsonNode& pedido, plataformas::PedidoMapeado& p);
   void LeCabecalho(const integracao::JsonNode& pedido, const std::string& id,
                    plataformas::PedidoMapeado& p);

@@ -56,9 +56,10 @@ void TVTex::FalhaPedido(const plataformas::ItemLido& pedido, const std::string& 
                         const std::string& motivo) {
   ++FPedidosFalhos;
   const std::string id = chave.size() > 3 ? chave.substr(3) : chave;
-  RegistraLog("Não foi possível buscar o pedido " + id + " da página " +
-                  std::to_string(pedido.pagina) + ". Exceção " + motivo,
-              "E");
+  ReportaFalhaPedido(chave,
+                     "Não foi possível buscar o pedido " + id + " da página " +
+                         std::to_string(pedido.pagina) + ". Exceção " + motivo,
+                     motivo);
 }
 
 PedidoMapeado TVTex::MapeiaPedido(const JsonNode& entrada) {

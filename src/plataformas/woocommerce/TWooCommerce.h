@@ -62,9 +62,13 @@ class TWooCommerce : public plataformas::ConectorRest, private plataformas::Prod
 
   // Orders.
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
+
+ protected:
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
+
+ private:
   void LeCliente(const integracao::JsonNode& pedido, const std::string& documento,
                  plataformas::PedidoMapeado& p);
   void LeCabecalho(const integracao::JsonNode& pedido, plataformas::LinhaCDS& c);

@@ -45,9 +45,8 @@ void TWooCommerce::FalhaPedido(const plataformas::ItemLido& pedido, const std::s
     return;
   }
   const std::string numero = Maiusculo(pedido.no, "number");
-  RegistraEventoUmaVez("Não foi possível importar o pedido " + numero + ". Exceção " + motivo,
-                       chave, Plataforma(), "Importacao de Pedidos",
-                       "Nao foi possivel importar o pedido. Excecao: " + motivo);
+  ReportaFalhaPedido(chave, "Não foi possível importar o pedido " + numero + ". Exceção " + motivo,
+                     motivo);
 }
 
 PedidoMapeado TWooCommerce::MapeiaPedido(const JsonNode& pedido) {
