@@ -1,5 +1,6 @@
 // The contract's adapters for Varejo Online and Mercos.
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "ContratoConectores_test.h"
@@ -76,8 +77,7 @@ class Mercos_ : public AdaptadorDe<TMercos> {
       Colunas(loja);
       Configura(loja, "Clientes=S\r\n");
     }
-    const fakes::CannedReply criado =
-        fakes::CannedReply(201, "").WithHeader("MeusPedidosID", "900");
+    const fakes::CannedReply criado = Criado("900");
     loja.Servidor().On("POST", "/v1/clientes/", perde ? fakes::CannedReply(criado).Drop() : criado);
     return true;
   }
@@ -99,7 +99,7 @@ class Mercos_ : public AdaptadorDe<TMercos> {
     } else {
       auto id = std::make_shared<int>(900);
       loja.Servidor().OnRequest("POST", "/v1/produtos/", [id](const fakes::RecordedRequest&) {
-        return fakes::CannedReply(201, "").WithHeader("MeusPedidosID", std::to_string(++*id));
+        return Criado(std::to_string(++*id));
       });
     }
     loja.Servidor().On("PUT", "/v1/produtos/{id}", {200, ""});
@@ -111,7 +111,43 @@ class Mercos_ : public AdaptadorDe<TMercos> {
     return n;
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
-    loja.Servidor().On("GET", "/v1/pedidos/", {200, Pagina(pedidos, kAlteracao)});
+    for (const Pedido& p : pedidos) {
+      if (p.clienteIlegivel) novos_.insert(p.numero);
+      if (!novos_.count(p.numero)) continue;
+      // A customer the ERP lacks is fetched by its id: cut short, or whole.
+      const std::string caminho = "/v1/clientes/" + std::to_string(p.numero);
+      if (p.clienteIlegivel)
+        loja.Servidor().On("GET", caminho, {200, R"({"id":)" + std::to_string(p.numero)});
+      else
+        loja.Servidor().On("GET", caminho, {200, ClienteNovo(p.numero)});
+    }
+    loja.Servidor().On("GET", "/v1/pedidos/", {200, Pagina(pedidos, kAlteracao, novos_)});
+  }
+  bool ClientePedido() const override { return true; }
+  // The one product 1001 (grade mode "0") is taken; its price in table 01 goes apart and
+  // the store refuses it or takes it.
+  bool Estoque(Loja& loja, bool recusa) const override {
+    if (!std::exchange(preparado_, true)) {
+      Colunas(loja);
+      loja.Sql("DELETE FROM TABPRECO_001 WHERE CODIGO = '2001'");
+      loja.Sql(
+          "INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (100, 'PRO', '001', '0')");
+      Configura(loja, "Produtos=S\r\nTabelasPrecos=S\r\nTabela=01\r\nDeposito=01\r\n");
+      loja.Servidor().On("POST", "/v1/produtos/", Criado("501"));
+      loja.Servidor().On("PUT", "/v1/produtos/{id}", {200, ""});
+      loja.Servidor().On("POST", "/v1/tabelas_preco/", Criado("71"));
+    }
+    const fakes::CannedReply recusado(503, R"({"erros":[{"mensagem":"Fora do ar"}]})");
+    loja.Servidor().On("POST", "/v1/produtos_tabela_preco/", recusa ? recusado : Criado("9001"));
+    loja.Servidor().On("PUT", "/v1/produtos_tabela_preco/{id}", {200, "{}"});
+    return true;
+  }
+  int EnviosEstoque(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.path.starts_with("/v1/produtos_tabela_preco/") &&
+           (r.method == "POST" || r.method == "PUT");
+    return n;
   }
   // The store cuts a list short after this many orders (any number: the header says so).
   int PedidosPorPagina() const override { return 3; }
@@ -145,18 +181,42 @@ class Mercos_ : public AdaptadorDe<TMercos> {
 
  private:
   mutable bool preparado_ = false;
+  // Orders whose customer the ERP does not have (asked by the order's number as its id).
+  mutable std::set<int> novos_;
   static constexpr const char* kAlteracao = "2024-03-06 10:00:00";
-  static std::string Pagina(const std::vector<Pedido>& pedidos, const std::string& alteracao) {
+  static constexpr const char* kDocumentoNovo = "111.444.777-35";
+  // A create taken, the new record's id in the reply's header.
+  static fakes::CannedReply Criado(const std::string& id) {
+    return fakes::CannedReply(201, "").WithHeader("MeusPedidosID", id);
+  }
+  static std::string ClienteNovo(int id) {
+    return net::Json({{"id", id},
+                      {"cnpj", "11144477735"},
+                      {"razao_social", "Cliente Novo"},
+                      {"nome_fantasia", ""},
+                      {"rua", "Rua Dois"},
+                      {"bairro", "Centro"},
+                      {"complemento", ""},
+                      {"cep", "01002-000"},
+                      {"cidade", "São Paulo"},
+                      {"estado", "SP"},
+                      {"emails", net::Json::array({{{"email", "novo@example.com"}}})},
+                      {"telefones", net::Json::array({{{"numero", "11 3333-4444"}}})}})
+        .dump();
+  }
+  static std::string Pagina(const std::vector<Pedido>& pedidos, const std::string& alteracao,
+                            const std::set<int>& novos = {}) {
     net::Json lista = net::Json::array();
     for (const Pedido& p : pedidos) {
       auto grade = [](const char* cor, const char* tam) {
         return net::Json::array({{{"cor", cor}, {"tamanho", tam}, {"quantidade", 1}}});
       };
+      const bool novo = novos.count(p.numero) > 0;
       lista.push_back(
           {{"id", p.numero},
            {"numero", p.numero},
-           {"cliente_id", 55},
-           {"cliente_cnpj", "529.982.247-25"},
+           {"cliente_id", novo ? p.numero : 55},
+           {"cliente_cnpj", novo ? kDocumentoNovo : "529.982.247-25"},
            {"cliente_razao_social", "Cliente Balcão"},
            {"data_emissao", "2024-03-04"},
            {"ultima_alteracao", alteracao},

@@ -91,8 +91,12 @@ void TMercos::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
     c.Texto("CEP", SemPrimeiroHifen(Maiusculo(pedido, "cliente_cep")));
     cidade = Maiusculo(pedido, "cliente_cidade");
     uf = Maiusculo(pedido, "cliente_estado");
-  } else if (const auto api = BuscaClienteAPI(std::to_string(
-                 rtl::StrToIntDef(LeCampoJSON(pedido, "cliente_id", false, "0"), 0)))) {
+  } else {
+    const std::string id =
+        std::to_string(rtl::StrToIntDef(LeCampoJSON(pedido, "cliente_id", false, "0"), 0));
+    const auto api = BuscaClienteAPI(id);
+    // The look-up reported why, once while it stands: the order waits whole for it.
+    if (!api) throw plataformas::PedidoReportado("cliente " + id + " não lido da API");
     const JsonNode& cli = *api;
     documento = Maiusculo(cli, "cnpj");
     c.Texto("NOME", Maiusculo(cli, "razao_social"));
@@ -211,7 +215,8 @@ std::optional<JsonNode> TMercos::BuscaClienteAPI(const std::string& id) {
   const plataformas::Falha falha{.chave = id,
                                  .evento = "Busca de Cliente",
                                  .log = "Não foi possível buscar o cliente " + id + " na API.",
-                                 .descricao = "Nao foi possivel buscar o cliente."};
+                                 .descricao = "Nao foi possivel buscar o cliente.",
+                                 .umaVez = true};
   if (!Requisita(sessao, net::HttpMethod::Get,
                  plataformas::Recurso("/clientes/{id}").Segmento("id", id), nullptr, {200}, falha))
     return std::nullopt;

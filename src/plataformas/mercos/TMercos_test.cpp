@@ -199,9 +199,8 @@ TEST_F(Mercos, ACustomerThatCannotBeFetchedIsReportedWithThePlatformsMessage) {
   Conector c;
   ASSERT_TRUE(c.Prepara());
   ASSERT_TRUE(c.Importa());
-  // Order 1002 has no document of its own: it is left out.
+  // Order 1002 has no document of its own: it waits for its customer.
   EXPECT_EQ(c.Pedidos().RecordCount(), 1);
-  // Besides the skipped order's own event.
   const auto eventos = Eventos("Mercos");
   EXPECT_NE(std::find(eventos.begin(), eventos.end(),
                       "Busca de Cliente|2|77|Nao foi possivel buscar o cliente. Retorno: Cliente  "
@@ -230,6 +229,40 @@ TEST_F(Mercos, TheOrderAfterOneWithoutCustomerIsStillReportedWhenItFails) {
                           }),
             1)
       << ::testing::PrintToString(eventos);
+}
+
+// An order whose document the ERP lacks waits whole for its customer: a fetch refused or
+// answered with something that is not the customer never writes it with a customer of a
+// document only; the fetch is reported once while it fails, and the order goes in once the
+// fetch answers.
+TEST_F(Mercos, AnOrderWhoseCustomerCannotBeFetchedWaitsWholeForIt) {
+  std::string pedidos = kPedidos;
+  pedidos.replace(pedidos.find(R"("cliente_cnpj": "")"), 18,
+                  R"("cliente_cnpj": "11.444.777/0001-61")");
+  servidor_.On("GET", "/v1/pedidos/", {200, pedidos});
+  for (const fakes::CannedReply& falha :
+       {fakes::CannedReply(404, R"({"erros": [{"mensagem": "Cliente: inexistente"}]})"),
+        fakes::CannedReply(200, "[]"), fakes::CannedReply(200, R"({"id": 77, "cnpj")")}) {
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    servidor_.On("GET", "/v1/clientes/{id}", falha);
+    for (int passagem = 0; passagem < 2; ++passagem) {
+      Conector c;
+      ASSERT_TRUE(c.Prepara());
+      ASSERT_TRUE(c.Importa());
+      EXPECT_EQ(c.Pedidos().RecordCount(), 1) << falha.body;
+      EXPECT_FALSE(c.Clientes().Locate("CNPJ", data::Value(std::string("11444777000161"))))
+          << falha.body;
+    }
+    int falhas = 0;
+    for (const auto& e : Eventos("Mercos")) falhas += e.find("|2|") != std::string::npos;
+    EXPECT_EQ(falhas, 1) << falha.body;
+  }
+  servidor_.On("GET", "/v1/clientes/{id}", {200, kCliente77});
+  Conector c;
+  ASSERT_TRUE(c.Prepara());
+  ASSERT_TRUE(c.Importa());
+  EXPECT_EQ(c.Pedidos().RecordCount(), 2);
+  EXPECT_EQ(Campo(c.Clientes(), "CNPJ", "11444777000161", "NOME"), "LOJA AZUL LTDA");
 }
 
 TEST_F(Mercos, TheOrderListIsReadOnWhileThePlatformCutsItShort) {
