@@ -3,7 +3,8 @@
 // and size, with units and category levels), the ERP orders of the store customers sent
 // as purchase orders, and the platform's approved quotes brought in as ERP orders of the
 // store customers they name. The access token travels in the query of every request and
-// is masked in every line; everything is reported in the daily log only.
+// is masked in every line. A refused or unanswered product or purchase order also gets its
+// failed event; the rest is reported in the daily log only.
 #include <exception>
 #include <optional>
 #include <string>

@@ -130,7 +130,12 @@ bool TVarejoOnline::EnviaProdutos() {
   if (query->Eof()) return true;
   plataformas::ExportaProdutos exporta(*this, RegrasProdutos());
   SessaoRest sessao(Rest(kPausaEnvio));
-  exporta.Executa(sessao, *query, *this);
+  try {
+    exporta.Executa(sessao, *query, *this);
+  } catch (const std::exception& e) {
+    Erro(sessao, std::string("Não foi possível fazer o envio dos produtos para API. ") + e.what());
+    return false;
+  }
   RegistraLog("Fim do envio dos produtos para API", "I");
   return true;
 }
