@@ -55,9 +55,34 @@ class Varejo : public AdaptadorDe<TVarejoOnline> {
       n += r.method == "POST" && r.path == std::string(varejoteste::kApi) + "/pedidos-compra";
     return n;
   }
+  // Products exported, the one exportable row (2001-001-42) never sent: the store refuses
+  // its create in the reply's message code, or takes it and names its id.
+  void Exporta(Loja& loja, bool recusa) const override {
+    const std::string api = varejoteste::kApi;
+    if (!std::exchange(exporta_, true)) {
+      loja.Sql("UPDATE PA_ITEN_001 SET ATIVO = 'N' WHERE NOT (CODIGO = '2001' AND TAM = '42')");
+      loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
+      varejoteste::Opcoes o;
+      o.produtos = "S";
+      o.salvaExcecao = "N";
+      loja.Configura(varejoteste::Configuracao(loja.Base(), o));
+    }
+    const fakes::CannedReply resposta =
+        recusa ? fakes::CannedReply(200, R"({"codigoMensagem":3,"mensagem":"NCM inválido"})")
+               : fakes::CannedReply(200, R"({"codigoMensagem":0,"idRecurso":40009})");
+    loja.Servidor().On("POST", api + "/produtos", resposta);
+    loja.Servidor().On("PUT", api + "/produtos/{id}", resposta);
+  }
+  int EnviosExportados(Loja& loja) const override {
+    int n = 0;
+    for (const auto& r : loja.Servidor().Requests())
+      n += r.method != "GET" && r.path.rfind(std::string(varejoteste::kApi) + "/produtos", 0) == 0;
+    return n;
+  }
 
  private:
   mutable bool preparado_ = false;
+  mutable bool exporta_ = false;
 };
 
 // ---- Mercos: an order list with the customer's document, items by code and grade ----

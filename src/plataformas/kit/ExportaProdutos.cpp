@@ -71,6 +71,11 @@ void ExportaProdutos::ExportaLinha(SessaoRest& sessao, data::DataSet& linha,
     resultado = conector_.Envia(sessao, envio.metodo, envio.recurso, &envio.corpo, esperados,
                                 envio.falha, falhaExcecao);
   }
+  if (resultado == ConectorRest::Resultado::Aceito && envio.recusa)
+    if (const std::optional<Falha> falha = envio.recusa(sessao)) {
+      conector_.FalhaRetorno(sessao, *falha);
+      resultado = ConectorRest::Resultado::Recusado;
+    }
   if (resultado == ConectorRest::Resultado::Aceito)
     if (auto vinculo = produto.Aceito(sessao, linha, md5)) Carimba(*vinculo);
   produto.Enviado(linha, resultado);

@@ -20,6 +20,7 @@ class ConectorItens : public plataformas::ConectorRest, private plataformas::Pro
   using TProcJovECommerce::ConectaBase;
 
   std::vector<std::string> avisos;
+  bool recusaNoCorpo = false;  // the platform says "erro" in a 200 reply
 
   void Exporta() {
     plataformas::RegrasExportacao regras;
@@ -51,6 +52,11 @@ class ConectorItens : public plataformas::ConectorRest, private plataformas::Pro
     e.esperados = {200, 201};
     e.falha = {Sku(l), "Envio de Produto", "Não foi possível enviar " + Sku(l) + ".",
                "Nao foi possivel enviar o item.", ""};
+    if (recusaNoCorpo)
+      e.recusa = [falha = e.falha](const plataformas::SessaoRest& sessao) {
+        return sessao.JsonRetorno()["erro"].IsNil() ? std::nullopt
+                                                    : std::optional<plataformas::Falha>(falha);
+      };
     return e;
   }
   std::optional<integracao::VinculoProduto> Aceito(const plataformas::SessaoRest& sessao,
@@ -83,9 +89,10 @@ class ExportaProdutosTeste : public BaseErpTeste {
     net::HttpClient::SetPauseOverride(std::nullopt);
     BaseErpTeste::TearDown();
   }
-  std::vector<std::string> Passo() {
+  std::vector<std::string> Passo(bool recusaNoCorpo = false) {
     servidor_.ClearRequests();
     ConectorItens c;
+    c.recusaNoCorpo = recusaNoCorpo;
     EXPECT_TRUE(c.BuscaDadosINI());
     EXPECT_TRUE(c.ConectaBase());
     c.Exporta();
@@ -149,6 +156,22 @@ TEST_P(ExportaProdutosTeste, StampsOnlyWhatThePlatformAccepted) {
   EXPECT_EQ(Passo(), (std::vector<std::string>{"PUT /itens/A1"}));
   EXPECT_EQ(Vinculo("001", "M"), alterado);
   EXPECT_EQ(Passo(), (std::vector<std::string>{"PUT /itens/A1"}));
+}
+
+// A platform that refuses in the body of a 200 reply: the row is reported as refused and
+// not stamped, so it goes again; an accepting reply stamps it.
+TEST_P(ExportaProdutosTeste, ARefusalInTheBodyOfAnExpectedStatusIsNotStamped) {
+  Executa("DELETE FROM PA_ITEN_001 WHERE NOT (CODIGO = '1001' AND COR = '001' AND TAM = 'P')");
+  servidor_.On("POST", "/itens", {200, R"({"erro":"ncm"})"});
+  EXPECT_EQ(Passo(true).size(), 1u);
+  EXPECT_EQ(Vinculo("001", "P"), "/");
+  EXPECT_TRUE(avisos_.empty());
+  EXPECT_EQ(Valor("SELECT CHAVE || '|' || DESCRICAO FROM LOG_INTEGRACAO WHERE STATUS = '2'"),
+            "1001-001-P|Nao foi possivel enviar o item. Retorno: {\"erro\":\"ncm\"}");
+  servidor_.On("POST", "/itens", {200, R"({"id":"B1"})"});
+  EXPECT_EQ(Passo(true).size(), 1u);
+  EXPECT_EQ(Vinculo("001", "P").substr(0, 3), "B1/");
+  EXPECT_TRUE(Passo(true).empty());
 }
 
 INSTANCIA_BASES(ExportaProdutosTeste);

@@ -3,7 +3,9 @@
 // and size, with units and category levels), the ERP orders of the store customers sent
 // as purchase orders, and the platform's approved quotes brought in as ERP orders of the
 // store customers they name. The access token travels in the query of every request and
-// is masked in every line; everything is reported in the daily log only.
+// is masked in every line. A refused or unanswered product or purchase order also gets its
+// failed event; the rest is reported in the daily log only.
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 
 #include "integracao/JsonNode.h"
 #include "plataformas/kit/ConectorRest.h"
+#include "plataformas/kit/ExportaProdutos.h"
 #include "rtl/DateTime.h"
 
 namespace data {
@@ -18,9 +21,6 @@ class DataSet;
 }
 namespace db {
 class TJovQuery;
-}
-namespace plataformas {
-class ExportaProdutos;
 }
 
 // (line text, platform id or ERP code) in list order; lookups ignore case.
@@ -35,7 +35,7 @@ std::string LimpaValorJSON(const std::string& texto);
 // rtl::EConvertError for an impossible date.
 rtl::TDateTime DataBR(const std::string& texto);
 
-class TVarejoOnline : public plataformas::ConectorRest {
+class TVarejoOnline : public plataformas::ConectorRest, private plataformas::ProdutoExportado {
  public:
   TVarejoOnline();
   ~TVarejoOnline() override;
@@ -70,14 +70,25 @@ class TVarejoOnline : public plataformas::ConectorRest {
   void BuscaTerceiros(ListaVarejo& lista);
   void CarregaClientesLoja(ListaVarejo& lista);
 
-  // Products.
-  struct Produto;
-  void EnviaProduto(plataformas::SessaoRest& sessao, plataformas::ExportaProdutos& exporta,
-                    data::DataSet& linha);
-  std::string BuscaIDProduto(plataformas::SessaoRest& sessao, const std::string& sku);
+  // Products, one row at a time through the kit's export loop.
+  struct Produto {
+    std::string codigo, cor, tam, sku;
+    std::string id;  // the stored id, or the one the platform gave for the SKU
+  };
+  plataformas::RegrasExportacao RegrasProdutos();
+  bool Prepara(data::DataSet& linha) override;
+  plataformas::EnvioProduto Envio(const data::DataSet& linha, bool novo) override;
+  std::optional<integracao::VinculoProduto> Aceito(const plataformas::SessaoRest& sessao,
+                                                   const data::DataSet& linha,
+                                                   const std::string& md5) override;
+  void FalhaLinha(const plataformas::SessaoRest& sessao, const data::DataSet& linha,
+                  const std::exception& e) override;
+  net::Json CorpoProduto(const data::DataSet& linha) const;
+  std::string BuscaIDProduto(const std::string& sku);
   bool EnviaUnidade(const std::string& nome, const std::string& sigla);
-  void ProcessaRetornoProduto(plataformas::SessaoRest& sessao, plataformas::ExportaProdutos& e,
-                              const Produto& p);
+  // The refusal a product send's reply carries in its message code; none when accepted.
+  std::optional<plataformas::Falha> ProcessaRetornoProduto(const plataformas::SessaoRest& sessao,
+                                                           const std::string& sku) const;
   std::string NomeCategoria(const data::DataSet& linha, const std::string& nivel) const;
 
   // Purchase orders.
@@ -92,4 +103,5 @@ class TVarejoOnline : public plataformas::ConectorRest {
   std::string NumeroPedidoCompra(const std::string& id);
 
   std::optional<integracao::JsonNode> FJSONResultado;
+  Produto FProduto;  // the export row at hand
 };

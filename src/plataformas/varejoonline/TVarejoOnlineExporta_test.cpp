@@ -107,6 +107,10 @@ TEST_F(Exporta, UnitsRefusalsAndKnownProducts) {
   EXPECT_EQ(Requisicoes("PUT", Api("/produtos/4242")).size(), 5u);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE MD5 <> ''"), "0");
   EXPECT_EQ(ComecaCom("E Não foi possível integrar o produto 1001-001-P. Retorno "), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND CHAVE = "
+                  "'1001-001-P' AND EVENTO = 'Envio de Produto'"),
+            "1");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'"), "5");
   bool dump = false;
   for (const auto& nome : Dumps()) dump = dump || nome.starts_with("EnvioProduto_1001-001-P");
   EXPECT_TRUE(dump);
@@ -117,6 +121,25 @@ TEST_F(Exporta, UnitsRefusalsAndKnownProducts) {
     EXPECT_EQ(texto.find("tok%26en"), std::string::npos);
   }
   TokenSempreMascarado();
+}
+
+// A product create whose reply was lost may have made the product: it is reported once
+// and not created again, the platform answering or not, until a person checks it.
+TEST_F(Exporta, AProductCreateWhoseReplyIsLostIsNotSentAgain) {
+  ComProdutos();
+  servidor_.On("POST", Api("/produtos"),
+               fakes::CannedReply(200, R"({"codigoMensagem":0,"idRecurso":777})").Drop());
+  EXPECT_FALSE(Passagem());
+  EXPECT_EQ(Requisicoes("POST", Api("/produtos")).size(), 5u);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND EVENTO = "
+                  "'Envio de Produto sem ID'"),
+            "5");
+  servidor_.On("POST", Api("/produtos"), {200, R"({"codigoMensagem":0,"idRecurso":777})"});
+  servidor_.ClearRequests();
+  Passagem();
+  EXPECT_TRUE(Requisicoes("POST", Api("/produtos")).empty());
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE MD5 <> ''"), "0");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'"), "5");
 }
 
 // An ERP order of a store customer goes as one purchase order with its total, discounts

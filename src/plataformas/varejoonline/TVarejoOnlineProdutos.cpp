@@ -79,11 +79,40 @@ void MontaSQLProdutos(db::TJovQuery& q, const integracao::ProdutosExportaveis& x
 
 }  // namespace
 
-// One export row as the platform gets it.
-struct TVarejoOnline::Produto {
-  std::string codigo, cor, tam, sku, md5;
-  Json corpo;
-};
+namespace {
+
+const char* const kEventoProduto = "Envio de Produto";
+
+std::string Sku(const data::DataSet& linha) {
+  return Campo(linha, "CODIGOSISTEMA") + "-" + Campo(linha, "COR_ATRIBUTO") + "-" +
+         Campo(linha, "TAM_ATRIBUTO");
+}
+
+// A product send that failed, its line "Não foi possível integrar o produto <sku><fim>".
+plataformas::Falha FalhaProduto(const std::string& sku, const std::string& fim = " na API.") {
+  return {.chave = sku,
+          .evento = kEventoProduto,
+          .log = "Não foi possível integrar o produto " + sku + fim,
+          .descricao = "Nao foi possivel integrar o produto na API."};
+}
+
+}  // namespace
+
+plataformas::RegrasExportacao TVarejoOnline::RegrasProdutos() {
+  plataformas::RegrasExportacao regras;
+  regras.foraDoMD5 = {"ID_ECOM", "MD5"};
+  regras.campoId = "ID_ECOM";
+  regras.avisoCarimbo = [this](const integracao::VinculoProduto& v, const std::exception* erro) {
+    if (!erro)
+      RegistraLog("Gravado o ID / MD5 do PA_ITEN (" + v.Nome() + ")", "I");
+    else if (dynamic_cast<const db::DatabaseError*>(erro))
+      RegistraLog("Erro na Gravação do ID / MD5 do PA_ITEN (" + v.Nome() + "): " + erro->what(),
+                  "E");
+    else
+      RegistraLog(std::string("Erro no Processo do ID / MD5 do PA_ITEN ") + erro->what(), "E");
+  };
+  return regras;
+}
 
 bool TVarejoOnline::EnviaProdutos() {
   RegistraLog("Inicia o envio de produtos para API", "I");
@@ -98,23 +127,11 @@ bool TVarejoOnline::EnviaProdutos() {
                 "E");
     return false;
   }
-  plataformas::RegrasExportacao regras;
-  regras.foraDoMD5 = {"ID_ECOM", "MD5"};
-  regras.campoId = "ID_ECOM";
-  regras.avisoCarimbo = [this](const integracao::VinculoProduto& v, const std::exception* erro) {
-    if (!erro)
-      RegistraLog("Gravado o ID / MD5 do PA_ITEN (" + v.Nome() + ")", "I");
-    else if (dynamic_cast<const db::DatabaseError*>(erro))
-      RegistraLog("Erro na Gravação do ID / MD5 do PA_ITEN (" + v.Nome() + "): " + erro->what(),
-                  "E");
-    else
-      RegistraLog(std::string("Erro no Processo do ID / MD5 do PA_ITEN ") + erro->what(), "E");
-  };
-  plataformas::ExportaProdutos exporta(*this, regras);
+  if (query->Eof()) return true;
+  plataformas::ExportaProdutos exporta(*this, RegrasProdutos());
   SessaoRest sessao(Rest(kPausaEnvio));
   try {
-    if (query->Eof()) return true;
-    for (; !query->Eof(); query->Next()) EnviaProduto(sessao, exporta, *query);
+    exporta.Executa(sessao, *query, *this);
   } catch (const std::exception& e) {
     Erro(sessao, std::string("Não foi possível fazer o envio dos produtos para API. ") + e.what());
     return false;
@@ -123,24 +140,47 @@ bool TVarejoOnline::EnviaProdutos() {
   return true;
 }
 
-void TVarejoOnline::EnviaProduto(SessaoRest& sessao, plataformas::ExportaProdutos& exporta,
-                                 data::DataSet& linha) {
-  Produto p;
-  p.codigo = Campo(linha, "CODIGOSISTEMA");
-  p.cor = Campo(linha, "COR_ATRIBUTO");
-  p.tam = Campo(linha, "TAM_ATRIBUTO");
-  p.sku = p.codigo + "-" + p.cor + "-" + p.tam;
-  std::string id = rtl::Trim(Campo(linha, "ID_ECOM"));
-  if (id.empty()) id = BuscaIDProduto(sessao, p.sku);
-  p.md5 = exporta.MD5(linha);
-  if (!rtl::Trim(id).empty() && p.md5 == Campo(linha, "MD5")) return;
+// A row never linked takes the id the platform already has for its SKU; one the platform
+// has and whose digest is the stored one is not sent.
+bool TVarejoOnline::Prepara(data::DataSet& linha) {
+  FProduto = {Campo(linha, "CODIGOSISTEMA"), Campo(linha, "COR_ATRIBUTO"),
+              Campo(linha, "TAM_ATRIBUTO"), Sku(linha), rtl::Trim(Campo(linha, "ID_ECOM"))};
+  if (FProduto.id.empty()) {
+    FProduto.id = rtl::Trim(BuscaIDProduto(FProduto.sku));
+    const std::string md5 = Campo(linha, "MD5");
+    if (!FProduto.id.empty() && !md5.empty() &&
+        plataformas::ExportaProdutos(*this, RegrasProdutos()).MD5(linha) == md5)
+      return false;
+  }
+  if (Numero(linha, "CUSTOREFERENCIAL") <= 0) {
+    RegistraLog("Não foi possível integrar o produto " + FProduto.sku + " com custo zerado. ", "E");
+    return false;
+  }
+  return true;
+}
 
+plataformas::EnvioProduto TVarejoOnline::Envio(const data::DataSet& linha, bool) {
   const std::string unidade = rtl::AnsiUpperCase(Campo(linha, "UNIDADE"));
   if (!ProcuraLista(FLstUnidades, unidade))
     EnviaUnidade(rtl::AnsiUpperCase(Campo(linha, "DESC_UNIDADE")), unidade);
+  plataformas::EnvioProduto envio;
+  const bool novo = FProduto.id.empty();
+  envio.metodo = novo ? net::HttpMethod::Post : net::HttpMethod::Put;
+  envio.recurso = novo ? "/produtos"
+                       : plataformas::Recurso("/produtos/{id}").Segmento("id", FProduto.id).Texto();
+  envio.corpo = CorpoProduto(linha);
+  envio.esperados = {200, 201};
+  envio.falha = FalhaProduto(FProduto.sku);
+  envio.recusa = [this, sku = FProduto.sku](const SessaoRest& sessao) {
+    return ProcessaRetornoProduto(sessao, sku);
+  };
+  return envio;
+}
 
+Json TVarejoOnline::CorpoProduto(const data::DataSet& linha) const {
+  const Produto& p = FProduto;
   const std::string descricao = Campo(linha, "DESCRICAO");
-  Json& c = p.corpo;
+  Json c;
   c["descricao"] = descricao + "(" + p.sku + ")";
   c["especificacao"] = Campo(linha, "ESPECIFICACAO");
   c["metodoControle"] = Campo(linha, "METODOCONTROLE");
@@ -166,18 +206,8 @@ void TVarejoOnline::EnviaProduto(SessaoRest& sessao, plataformas::ExportaProduto
     c["categorias"] = std::move(categorias);
   }
   c["ativo"] = "true";
-  const double custo = Numero(linha, "CUSTOREFERENCIAL");
-  c["custoReferencial"] = custo;
-  if (custo <= 0) {
-    RegistraLog("Não foi possível integrar o produto " + p.sku + " com custo zerado. ", "E");
-    return;
-  }
-  const bool novo = rtl::Trim(id).empty();
-  const plataformas::Recurso recurso =
-      novo ? plataformas::Recurso("/produtos")
-           : plataformas::Recurso("/produtos/{id}").Segmento("id", id);
-  sessao.Executa(novo ? net::HttpMethod::Post : net::HttpMethod::Put, recurso, &p.corpo);
-  ProcessaRetornoProduto(sessao, exporta, p);
+  c["custoReferencial"] = Numero(linha, "CUSTOREFERENCIAL");
+  return c;
 }
 
 std::string TVarejoOnline::NomeCategoria(const data::DataSet& linha,
@@ -197,7 +227,8 @@ std::string TVarejoOnline::NomeCategoria(const data::DataSet& linha,
   return nivel == "CONF. TRIBUTÁRIA" ? "TRI - TRIBUTADO INTEGRALMENTE" : "PADRÃO";
 }
 
-std::string TVarejoOnline::BuscaIDProduto(SessaoRest& sessao, const std::string& sku) {
+std::string TVarejoOnline::BuscaIDProduto(const std::string& sku) {
+  SessaoRest sessao(Rest());
   try {
     sessao.Executa(net::HttpMethod::Get,
                    plataformas::Recurso("/produtos").Consulta("codigoSistema", sku));
@@ -255,43 +286,42 @@ bool TVarejoOnline::EnviaUnidade(const std::string& nome, const std::string& sig
   }
 }
 
-// The reply of a product send; only an accepted product is stamped, so any other is sent
-// again at the next pass.
-void TVarejoOnline::ProcessaRetornoProduto(SessaoRest& sessao, plataformas::ExportaProdutos& e,
-                                           const Produto& p) {
-  const std::string falha = "Não foi possível integrar o produto " + p.sku;
+// The reply of a product send: only a message code of 0 accepts it, so any other row is
+// reported and sent again at the next pass.
+std::optional<plataformas::Falha> TVarejoOnline::ProcessaRetornoProduto(
+    const SessaoRest& sessao, const std::string& sku) const {
   try {
     const JsonNode retorno = sessao.JsonRetorno();
-    if (retorno.IsNil()) {
-      Erro(sessao, falha + " na API. Retorno " + sessao.ConteudoRetorno());
-      return;
-    }
-    if (!retorno.IsObject()) {
-      Erro(sessao, "Não foi possível integrar o produto na API" + p.sku);
-      return;
-    }
-    const std::string texto = net::JsonText(retorno.Value());
-    if (retorno["codigoMensagem"].IsNil()) {
-      Erro(sessao, falha + " na API. Retorno " + texto);
-      return;
-    }
+    if (!retorno.IsObject() || retorno["codigoMensagem"].IsNil()) return FalhaProduto(sku);
     const int codigo = rtl::StrToInt(Membro(retorno, "codigoMensagem"));
+    if (codigo < 0) return FalhaProduto(sku);
     if (codigo > 0) {
-      Erro(sessao, falha + ". Retorno " + texto);
-      Dump(sessao, "EnvioProduto_" + p.sku, texto);
-      return;
+      plataformas::Falha falha = FalhaProduto(sku, ".");
+      falha.dump = "EnvioProduto_" + sku;
+      return falha;
     }
-    if (codigo < 0) {
-      Erro(sessao, falha + " na API. Retorno " + texto);
-      return;
-    }
-    const std::string id = Membro(retorno, "idRecurso");
-    RegistraLog("Produto integrado " + p.sku + " ID " + id, "I");
-    integracao::VinculoProduto v{
-        .codigo = p.codigo, .cor = p.cor, .tam = p.tam, .id = std::nullopt, .md5 = p.md5};
-    if (!rtl::Trim(id).empty()) v.id = id;
-    e.Carimba(v);
-  } catch (const std::exception& ex) {
-    Erro(sessao, falha + " na API. Exceção " + ex.what());
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return FalhaProduto(sku);  // a message code that is not a number
   }
+}
+
+std::optional<integracao::VinculoProduto> TVarejoOnline::Aceito(const SessaoRest& sessao,
+                                                                const data::DataSet&,
+                                                                const std::string& md5) {
+  std::string id = rtl::Trim(Membro(sessao.JsonRetorno(), "idRecurso"));
+  if (id.empty()) id = FProduto.id;
+  RegistraLog("Produto integrado " + FProduto.sku + " ID " + id, "I");
+  integracao::VinculoProduto v{.codigo = FProduto.codigo,
+                               .cor = FProduto.cor,
+                               .tam = FProduto.tam,
+                               .id = std::nullopt,
+                               .md5 = md5};
+  if (!id.empty()) v.id = id;
+  return v;
+}
+
+void TVarejoOnline::FalhaLinha(const SessaoRest& sessao, const data::DataSet& linha,
+                               const std::exception& e) {
+  FalhaExcecao(sessao, FalhaProduto(Sku(linha)), e.what());
 }
