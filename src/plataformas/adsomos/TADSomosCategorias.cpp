@@ -56,8 +56,8 @@ bool TADSomos::EnviaCategorias() {
                              {"meta_title", descricao},
                              {"meta_description", descricao},
                              {"description", descricao}};
-    if (Envia(sessao, net::HttpMethod::Post, "/categories", &corpo, {201}, falha) !=
-        Resultado::Aceito)
+    if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/categories", &corpo, {201}, falha,
+                       {codigo, kEnvioCategorias, "A categoria " + descricao}) != Resultado::Aceito)
       continue;
     const std::string id = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "category_id"));
     if (id.empty()) {

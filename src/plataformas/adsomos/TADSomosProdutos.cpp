@@ -210,9 +210,10 @@ std::string TADSomos::EnviaLote(SessaoRest& sessao, const db::TJovQuery& q) {
                     .descricao = "Nao foi possivel integrar o lote na API.",
                     .dump = "EnvioLote" + lote};
   const net::Json corpo = {{"name", lote}, {"sort_order", 0}};
-  if (!Requisita(sessao, net::HttpMethod::Post,
-                 Recurso("/options/{id}/values").Segmento("id", rtl::IntToStr(FTamAtributo)),
-                 &corpo, {201}, falha))
+  if (CriaSemRepetir(sessao, net::HttpMethod::Post,
+                     Recurso("/options/{id}/values").Segmento("id", rtl::IntToStr(FTamAtributo)),
+                     &corpo, {201}, falha,
+                     {lote, falha.evento, "O lote " + lote}) != Resultado::Aceito)
     return "";
   const std::string id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "option_value_id"));
   if (id.empty()) {
@@ -266,10 +267,8 @@ void TADSomos::EnviaProduto(SessaoRest& sessao, Produto& p) {
                         .descricao = "Nao foi possivel enviar o produto na API.",
                         .dump = "ProdutoIncluido_"};
       const std::string chave = p.codigo + "-" + p.cor;
-      const Criacao registro{chave, kEnvio, "O produto " + chave};
-      if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
-      if (Cria(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha, registro) !=
-          Resultado::Aceito)
+      if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha,
+                         {chave, kEnvio, "O produto " + chave}) != Resultado::Aceito)
         return;
       id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "product_id"));
       Sucesso("", p.codigo, kEnvio, "Produto inserido na API. ID: " + id + resumo);

@@ -212,6 +212,32 @@ TEST_F(Produtos, ARefusalIsReportedAndTheProductIsSentAgain) {
   }
 }
 
+// A category or batch whose create reply is lost is marked once and not created again; the
+// other products and the orders of the pass go on.
+TEST_F(Produtos, ACategoryOrBatchWhoseReplyIsLostIsNotCreatedAgain) {
+  Configura("", "N", "S", "S");
+  servidor_.On("GET", "/orders", {200, adsomosteste::Lista({adsomosteste::Pedido()})});
+  const struct {
+    const char* rota;
+    const char* marca;  // the mark's event, and the keys of the records created
+    std::multiset<std::string> chaves;
+  } casos[] = {{"/categories", "Envio de Categorias sem ID", {"01", "02"}},
+               {"/options/133/values", "Envio de Lote sem ID", {"L702"}}};
+  for (const auto& caso : casos)
+    servidor_.On("POST", caso.rota, fakes::CannedReply(201, "{}").Drop());
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    adsomosteste::Conector c;
+    EXPECT_FALSE(c.Executa()) << "the pass ends with problems";
+  }
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.rota);
+    EXPECT_EQ(Requisicoes("POST", caso.rota).size(), caso.chaves.size()) << "each record once";
+    EXPECT_EQ(ChavesFalhas("Adsomos", caso.marca), caso.chaves) << "one mark per record";
+  }
+  EXPECT_EQ(Itens("1001", "002"), (std::vector<std::string>{"M|L703|703|md5"}));
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE PED_CLI = 'EC_5001'"), "1");
+}
+
 // A batch kept in two deposits is one option value with the stock of both; two batches of
 // one size are two values, each stamped on its own rows.
 TEST_F(Produtos, BatchesAcrossDepositsAreOneValueEach) {

@@ -242,12 +242,12 @@ bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, Produt
                            .descricao = "Nao foi possivel enviar o produto para API.",
                            .dump = "EnvioProduto_" + codigo};
   const Criacao registro{codigo, kEnvio, "O produto " + codigo};
-  if (novo && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return false;
-  const bool aceito = novo ? Cria(sessao, net::HttpMethod::Post, "/produtos", &corpo, kAceito,
-                                  falha, registro, &falhaExcecao) == Resultado::Aceito
-                           : Requisita(sessao, net::HttpMethod::Put,
-                                       Recurso("/produtos/{id}").Segmento("id", produto.id), &corpo,
-                                       kAceito, falha, &falhaExcecao);
+  const bool aceito =
+      novo ? CriaSemRepetir(sessao, net::HttpMethod::Post, "/produtos", &corpo, kAceito, falha,
+                            registro, &falhaExcecao) == Resultado::Aceito
+           : Requisita(sessao, net::HttpMethod::Put,
+                       Recurso("/produtos/{id}").Segmento("id", produto.id), &corpo, kAceito, falha,
+                       &falhaExcecao);
   if (!aceito) return false;
   const std::string id = IdResposta(sessao);
   if (id.empty()) {
@@ -395,8 +395,10 @@ bool TQCommerce::EnviaPreco(SessaoRest& sessao, const std::string& sku, const st
     corpo["tabela_preco_id"] = IdJson(tabela);
     corpo["valor_base"] = NumeroJson(preco.preco);
     corpo["valor_promocional"] = 0;
-    if (!Requisita(sessao, net::HttpMethod::Post, "/tabelaprecos/variacaos", &corpo, kAceito, falha,
-                   &falhaExcecao))
+    const Criacao registro{sku + "_" + regiao, kEnvio,
+                           "O preço da variação " + sku + " na tabela " + regiao};
+    if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/tabelaprecos/variacaos", &corpo, kAceito,
+                       falha, registro, &falhaExcecao) != Resultado::Aceito)
       return false;
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falhaExcecao, e.what());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "ConectorTeste.h"
@@ -457,6 +458,29 @@ TEST_F(ProdutosQCommerce, ANewProductKeepsItsIdWhenItsVariationFails) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE CODIGO = '1001' AND ID_ECOM = '501' "
                   "AND COALESCE(MD5, '') = ''"),
             "3");
+}
+
+// A variation's price entry whose create reply is lost is marked once and not created
+// again, not even by the variation's other size in the same pass; the orders and the other
+// products go on.
+TEST_F(ProdutosQCommerce, APriceEntryWhoseReplyIsLostIsNotCreatedAgain) {
+  servidor_.On("POST", "/api/tabelaprecos/variacaos",
+               fakes::CannedReply(201, R"({"id": 5})").Drop());
+  servidor_.On("PUT", "/api/produtos/501", {200, R"({"id": 501})"});
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    Conector c;
+    EXPECT_FALSE(c.Executa()) << "the pass ends with problems";
+  }
+  // 1001-001 (sizes M and P) and 1001-002 in table 12, once each.
+  EXPECT_EQ(Requisicoes("POST", "/api/tabelaprecos/variacaos").size(), 2u);
+  EXPECT_EQ(ChavesFalhas("QCommerce", "Envio de Produto sem ID"),
+            (std::multiset<std::string>{"1001-001_02", "1001-002_02"}));
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "3");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE ID_ECOM = '502' AND MD5 <> ''"), "2");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
+                  "COALESCE(MD5, '') = ''"),
+            "3")
+      << "held rows are sent again, their price entries not";
 }
 
 class PassagemQCommerce : public ProdutosQCommerce,

@@ -126,7 +126,8 @@ bool TTrayCorp::EnviaCategorias() {
       try {
         const net::Json corpo{
             {"nome", descricao}, {"categoriaERPId", codigo}, {"ativo", true}, {"exibeMenu", true}};
-        if (!Requisita(sessao, net::HttpMethod::Post, "/categorias", &corpo, {201}, falha))
+        if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/categorias", &corpo, {201}, falha,
+                           {codigo, falha.evento, "A categoria " + descricao}) != Resultado::Aceito)
           continue;
         GravaIDCategoria(codigo, descricao, IdCriado(sessao));
         ++enviadas;
@@ -163,7 +164,8 @@ bool TTrayCorp::EnviaMarcas() {
       try {
         const net::Json corpo{
             {"nome", descricao}, {"urlLogoTipo", ""}, {"urlLink", ""}, {"urlCarrossel", ""}};
-        if (!Requisita(sessao, net::HttpMethod::Post, "/fabricantes", &corpo, {201}, falha))
+        if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/fabricantes", &corpo, {201}, falha,
+                           {chave, falha.evento, "A marca " + descricao}) != Resultado::Aceito)
           continue;
         FLstMarcas.Add(chave, {IdCriado(sessao)});
         ++enviadas;

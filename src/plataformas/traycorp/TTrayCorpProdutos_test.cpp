@@ -271,3 +271,40 @@ TEST_F(ProdutosTrayCorp, NewCategoriesAndBrandsAreCreatedOnce) {
   ASSERT_TRUE(d.Categorias());
   EXPECT_EQ(Requisicoes("POST", "/categorias").size(), 1u) << "only the refused one again";
 }
+
+namespace {
+// The store and ERP of the orders, without the catalogue's ids: both categories are new.
+using CriacoesTrayCorp = traycorpteste::Cenario;
+}  // namespace
+
+// A category or brand whose create reply is lost is marked once and not created again;
+// the other records and the orders of the pass go on.
+TEST_F(CriacoesTrayCorp, ACategoryOrBrandWhoseReplyIsLostIsNotCreatedAgain) {
+  Executa("INSERT INTO MARCA_001 (CODIGO, DESCRICAO) VALUES ('02', 'Ótima')");
+  Executa("INSERT INTO MARCA_001 (CODIGO, DESCRICAO) VALUES ('03', 'Zeta')");
+  Executa("UPDATE PRODUTO_001 SET MARCA = '02' WHERE CODIGO = '2001'");
+  Executa("UPDATE PRODUTO_001 SET MARCA = '03' WHERE CODIGO = '1001'");
+  AcrescentaItem("99999");
+  const struct {
+    const char* recurso;
+    const char* marca;  // the mark's event and the keys of the two records
+    std::multiset<std::string> chaves;
+  } casos[] = {{"/categorias", "Envio de Categorias sem ID", {"01", "02"}},
+               {"/fabricantes", "Envio de Marcas sem ID", {"OTIMA", "ZETA"}}};
+  for (const auto& caso : casos)
+    servidor_.On("POST", Api(caso.recurso), fakes::CannedReply(201, "124").Drop());
+  traycorpteste::Opcoes o;
+  o.categorias = "S";
+  o.marcas = "S";
+  Configura(o);
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    traycorpteste::Conector c;
+    EXPECT_FALSE(c.Executa()) << "the pass ends with problems";
+  }
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.recurso);
+    EXPECT_EQ(Requisicoes("POST", caso.recurso).size(), 2u) << "each record once";
+    EXPECT_EQ(ChavesFalhas("TrayCorp", caso.marca), caso.chaves) << "one mark per record";
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "3") << "the orders went in";
+}
