@@ -147,6 +147,25 @@ TEST_P(PassagemVTex, AFailingInvoiceStatementLeavesTheOrderForTheNextPass) {
             1);
 }
 
+// An invoice whose post lost its reply may be attached: it is reported once and not posted
+// again, the order left at its stage for a person to check.
+TEST_P(PassagemVTex, AnInvoiceWhoseReplyIsLostIsNotPostedAgain) {
+  vtexteste::Opcoes o;
+  o.rastreio = "S";
+  o.data = rtl::DateToStr(rtl::Date());
+  Configura(o);
+  servidor_.On("GET", Api("/oms/pvt/orders"), {200, R"({"list":[]})"});
+  Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI) VALUES ('000071', 'EC_71-01')");
+  Fatura("000071", "F71", rtl::FormatDateTime("yyyy-mm-dd", rtl::Date()));
+  servidor_.On("POST", Api("/oms/pvt/orders/{id}/invoice"), fakes::CannedReply(200, "{}").Drop());
+  EXPECT_FALSE(Passa());
+  servidor_.On("POST", Api("/oms/pvt/orders/{id}/invoice"), {200, "{}"});
+  EXPECT_FALSE(Passa());
+  EXPECT_EQ(Requisicoes("POST", "/oms/pvt/orders/71-01/invoice").size(), 1u);
+  EXPECT_EQ(Valor("SELECT RASTREIO_ECOM FROM PEDIDO_001 WHERE NUMERO = '000071'"), "ENT");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND CHAVE = 'F71'"), "1");
+}
+
 // The product statement runs on every kind of database: the catalogue goes out once with
 // its lookups, stock and prices, and an unchanged catalogue sends nothing.
 TEST_P(PassagemVTex, ExportsTheCatalogueOnce) {

@@ -160,14 +160,19 @@ void TVTex::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
   const std::string etapa = rtl::Trim(query.FieldByName("RASTREIO_ECOM").AsString());
   const rtl::TDateTime emissao = query.FieldByName("DT_EMISSAO").AsDateTime();
   const Falha falha = FalhaNota(fatura, numero);
+  // An invoice whose earlier post lost its reply may be attached already: a person checks.
+  const Criacao registro{fatura, "Envio de Nota", "A nota " + fatura + " do pedido " + numero};
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) {
+    MantemNaJanela(emissao);
+    return;
+  }
   bool enviada = false;
   try {
     const net::Json nota = MontaNota(query);
     const bool iniciado = etapa.empty() ? IniciaManuseio(sessao, numero, id) : etapa == "ENT";
-    if (iniciado &&
-        Requisita(sessao, net::HttpMethod::Post,
-                  plataformas::Recurso("/oms/pvt/orders/{id}/invoice").Segmento("id", id), &nota,
-                  {200}, falha)) {
+    if (iniciado && Cria(sessao, net::HttpMethod::Post,
+                         plataformas::Recurso("/oms/pvt/orders/{id}/invoice").Segmento("id", id),
+                         &nota, {200}, falha, registro) == Resultado::Aceito) {
       Sucesso("Atualizado o status no pedido " + numero +
                   " da API para faturado e associado a nota " + fatura,
               numero, "Envio de Nota",
