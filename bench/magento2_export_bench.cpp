@@ -68,25 +68,14 @@ void Executa(db::TJovDatabase& conexao, const std::string& sql) {
 }
 
 void Catalogo(db::TJovDatabase& conexao) {
-  for (const char* sql : {
+  for (const std::string& sql : erpteste::ComColunasCatalogo({
            "DELETE FROM PA_ITEN_001",
            "DELETE FROM TABPRECO_001",
            "DELETE FROM PRODUTO_ECOM_001",
            "DELETE FROM PRODUTO_001",
-           "ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(20)",
-           "ALTER TABLE PRODUTO_001 ADD ORIGEM VARCHAR(1)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(20)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-           "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
            "ALTER TABLE TABPRECO_001 ADD PRECO_PROMO NUMERIC(15,4)",
            "ALTER TABLE TABPRECO_001 ADD DT_PROMO DATE",
-       })
+       }))
     Executa(conexao, sql);
   conexao.CommitRetaining();
   Executa(conexao, "UPDATE CADCOR_001 SET CORBASE = COR");

@@ -76,8 +76,8 @@ class Shopify_ : public AdaptadorDe<TShopify> {
   // accepted.
   void Exporta(Loja& loja, bool recusa) const override {
     const fakes::CannedReply aceita(200, R"({"variant":{"inventory_item_id":50009}})");
-    Catalogo(loja, recusa ? fakes::CannedReply(422, R"({"errors":{"price":["recusado"]}})")
-                          : aceita,
+    Catalogo(loja,
+             recusa ? fakes::CannedReply(422, R"({"errors":{"price":["recusado"]}})") : aceita,
              {200, "{}"});
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
@@ -157,8 +157,8 @@ class Shopify_ : public AdaptadorDe<TShopify> {
       pedido["id"] = p.numero;
       pedido["name"] = "#" + std::to_string(p.numero);
       pedido["order_number"] = p.numero;
-      pedido["line_items"] = Json::array({Item(p.numero * 10, "40001"),
-                                          Item(p.numero * 10 + 1, SegundoId(p))});
+      pedido["line_items"] =
+          Json::array({Item(p.numero * 10, "40001"), Item(p.numero * 10 + 1, SegundoId(p))});
       lista.push_back(pedido);
     }
     return Json({{"orders", lista}}).dump();
@@ -183,7 +183,7 @@ class VTex_ : public AdaptadorDe<TVTex> {
     vtexteste::Rotas(loja.Servidor());
     loja.VinculaItens();
     for (const char* sql : vtexteste::kEsquema) loja.Sql(sql);
-    for (const char* sql : vtexteste::kCatalogo) loja.Sql(sql);
+    for (const std::string& sql : vtexteste::kCatalogo) loja.Sql(sql);
     loja.Servidor().On("POST", Api("/oms/pvt/orders/{id}/start-handling"), {204, ""});
     loja.Configura(vtexteste::Configuracao(loja.Base(), {}));
     Lista(loja, {});
@@ -196,9 +196,8 @@ class VTex_ : public AdaptadorDe<TVTex> {
     Catalogo(loja);
     const fakes::CannedReply aceita(200, R"({"Id": 40005})");
     loja.Servidor().On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), aceita);
-    loja.Servidor().On(
-        "PUT", Exportada(),
-        recusa ? fakes::CannedReply(500, R"({"Message":"recusado"})") : aceita);
+    loja.Servidor().On("PUT", Exportada(),
+                       recusa ? fakes::CannedReply(500, R"({"Message":"recusado"})") : aceita);
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
   // The linked SKUs and their prices accepted, their stock refused or accepted.
@@ -424,8 +423,9 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
                          {200, magazordteste::kCartao3x});
       codigos.push_back({{"codigo", codigo}});
     }
-    loja.Servidor().On("GET", Api("/v2/site/pessoa/56"),
-                       {200, ilegivel ? "<html>Service Unavailable</html>" : magazordteste::kPessoa55});
+    loja.Servidor().On(
+        "GET", Api("/v2/site/pessoa/56"),
+        {200, ilegivel ? "<html>Service Unavailable</html>" : magazordteste::kPessoa55});
     return Json({{"data", {{"items", codigos}}}}).dump();
   }
   // The orders are of 5 March 2024: listed while their date is in the window.
@@ -539,8 +539,9 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
     s.On("GET", "/options/{id}/products", {200, R"([{"product_id":57}])"});
     s.On("PUT", "/products/{id}", {200, "{}"});
     s.On("GET", "/products/{id}/price/differentiated", {200, "[]"});
-    s.On("POST", kAtacado, recusa ? fakes::CannedReply(500, R"({"message":"recusado"})")
-                                  : fakes::CannedReply(201, "{}"));
+    s.On("POST", kAtacado,
+         recusa ? fakes::CannedReply(500, R"({"message":"recusado"})")
+                : fakes::CannedReply(201, "{}"));
     return true;
   }
   int EnviosEstoque(Loja& loja) const override { return Envios(loja, "POST", kAtacado); }
@@ -566,8 +567,7 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
   static constexpr const char* kAtacado = "/products/57/price/differentiated";
   static void Catalogo(Loja& loja) {
     loja.Sql(kColecaoExportada);
-    loja.Configura(
-        SoColecaoExportada(adsomosteste::Configuracao(loja.Base(), "", "N", "N", "S")));
+    loja.Configura(SoColecaoExportada(adsomosteste::Configuracao(loja.Base(), "", "N", "N", "S")));
   }
   static std::string Pagina(const std::vector<Pedido>& pedidos) {
     std::vector<adsomosteste::Pedido> lista;
@@ -660,12 +660,26 @@ class Ideris_ : public AdaptadorDe<TIderis> {
 
 }  // namespace
 
-std::unique_ptr<Adaptador> Shopify() { return std::make_unique<Shopify_>(); }
-std::unique_ptr<Adaptador> VTex() { return std::make_unique<VTex_>(); }
-std::unique_ptr<Adaptador> TrayCorp() { return std::make_unique<TrayCorp_>(); }
-std::unique_ptr<Adaptador> Magazord() { return std::make_unique<Magazord_>(); }
-std::unique_ptr<Adaptador> Neomode() { return std::make_unique<Neomode_>(); }
-std::unique_ptr<Adaptador> Adsomos() { return std::make_unique<Adsomos_>(); }
-std::unique_ptr<Adaptador> Ideris() { return std::make_unique<Ideris_>(); }
+std::unique_ptr<Adaptador> Shopify() {
+  return std::make_unique<Shopify_>();
+}
+std::unique_ptr<Adaptador> VTex() {
+  return std::make_unique<VTex_>();
+}
+std::unique_ptr<Adaptador> TrayCorp() {
+  return std::make_unique<TrayCorp_>();
+}
+std::unique_ptr<Adaptador> Magazord() {
+  return std::make_unique<Magazord_>();
+}
+std::unique_ptr<Adaptador> Neomode() {
+  return std::make_unique<Neomode_>();
+}
+std::unique_ptr<Adaptador> Adsomos() {
+  return std::make_unique<Adsomos_>();
+}
+std::unique_ptr<Adaptador> Ideris() {
+  return std::make_unique<Ideris_>();
+}
 
 }  // namespace contrato

@@ -241,8 +241,7 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
     loja.Configura(lojateste::Configuracao(loja.Base(), o));
     loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001'");
     const fakes::CannedReply criado(201, R"({"id":30009})");
-    loja.Servidor().On("POST", Api("/produto"),
-                       perde ? fakes::CannedReply(criado).Drop() : criado);
+    loja.Servidor().On("POST", Api("/produto"), perde ? fakes::CannedReply(criado).Drop() : criado);
     return true;
   }
   int EnviosCriacao(Loja& loja) const override {
@@ -302,7 +301,7 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
     loja.Servidor().On("GET", Api("/categories"), {200, "[]"});
     loja.Servidor().On("GET", Api("/orders"), {404, nuvemteste::kUltimaPagina});
     loja.Servidor().On("GET", Api("/customers/{id}"), {200, nuvemteste::Cliente()});
-    for (const char* sql : nuvemteste::kCatalogo) loja.Sql(sql);
+    for (const std::string& sql : nuvemteste::kCatalogo) loja.Sql(sql);
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     ListaPaginas(loja, {pedidos}, false);
@@ -399,7 +398,7 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
                    rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=S\r\n");
   }
   void Exporta(Loja& loja, bool recusa) const override {
-    for (const char* sql : magentoteste::kCatalogo)
+    for (const std::string& sql : magentoteste::kCatalogo)
       if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
     ExportaMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n", recusa);
   }
@@ -407,7 +406,7 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
   // Every row new to the store: 2001-001-42 is the one followed.
   bool Criacao(Loja& loja, bool perde) const override {
     if (!catalogo_)
-      for (const char* sql : magentoteste::kCatalogo) loja.Sql(sql);
+      for (const std::string& sql : magentoteste::kCatalogo) loja.Sql(sql);
     catalogo_ = true;
     CriacaoMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n", perde);
     return true;
@@ -461,7 +460,7 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
                    rtl::DateToStr(rtl::Date()) + "\r\n[Exporta]\r\nSalvarExcecao=N\r\n");
   }
   void Exporta(Loja& loja, bool recusa) const override {
-    for (const char* sql : magentoteste::kCatalogo)
+    for (const std::string& sql : magentoteste::kCatalogo)
       if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
     ExportaMagento(loja, 20, "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n",
                    recusa);
@@ -470,12 +469,12 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
   // The rows linked but 2001-001-42, new to the store.
   bool Criacao(Loja& loja, bool perde) const override {
     if (!catalogo_) {
-      for (const char* sql : magentoteste::kCatalogo) loja.Sql(sql);
+      for (const std::string& sql : magentoteste::kCatalogo) loja.Sql(sql);
       loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
     }
     catalogo_ = true;
-    CriacaoMagento(loja, 20,
-                   "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n", perde);
+    CriacaoMagento(loja, 20, "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n",
+                   perde);
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return CriacoesMagento(loja); }
@@ -715,8 +714,7 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
   int EnviosCriacao(Loja& loja) const override {
     int n = 0;
     for (const auto& r : loja.Servidor().Requests())
-      n += r.method == "POST" && r.path == "/customers/" &&
-           r.body.find(kNovo) != std::string::npos;
+      n += r.method == "POST" && r.path == "/customers/" && r.body.find(kNovo) != std::string::npos;
     return n;
   }
 

@@ -14,18 +14,7 @@ namespace magentoteste {
 
 // The catalogue of a Magento customer's ERP: product 1001 (Preto P and M, Branco M) and 2001
 // (Preto 40 and 42) with complete e-commerce records; 2001-001-42 has a stock of -2.
-inline const char* const kCatalogo[] = {
-    "ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(20)",
-    "ALTER TABLE PRODUTO_001 ADD ORIGEM VARCHAR(1)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
+inline const std::vector<std::string> kCatalogo = erpteste::ComColunasCatalogo({
     "ALTER TABLE TABPRECO_001 ADD PRECO_PROMO NUMERIC(15,4)",
     "ALTER TABLE TABPRECO_001 ADD DT_PROMO DATE",
     "ALTER TABLE CADCOR_001 ADD PANTONE VARCHAR(20)",
@@ -45,7 +34,7 @@ inline const char* const kCatalogo[] = {
     "UPDATE PA_ITEN_001 SET BARRA = EAN",
     "UPDATE PA_ITEN_001 SET QUANTIDADE = -2 WHERE CODIGO = '2001' AND TAM = '42'",
     "UPDATE TABPRECO_001 SET PRECO_PROMO = 0",
-};
+});
 
 // The options of one attribute as the store lists them.
 inline void OpcoesLoja(fakes::FakePlatformServer& servidor, int atributo,
@@ -88,7 +77,7 @@ class Catalogo : public conectorteste::Cenario {
   // Product 1001 (Preto P and M, Branco M) and 2001 (Preto 40 and 42) with complete
   // e-commerce records; 2001-001-42 has a stock of -2.
   void PreparaCatalogo() {
-    for (const char* sql : kCatalogo) Executa(sql);
+    for (const std::string& sql : kCatalogo) Executa(sql);
   }
 
   // `opcao`: 12 or 20; `tabela`: the price tables of the export.

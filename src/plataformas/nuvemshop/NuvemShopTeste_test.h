@@ -93,21 +93,10 @@ inline std::string Configuracao(const std::string& base, const Opcoes& o) {
 
 // The catalogue columns a customer's ERP holds, product 1001 with its line, family,
 // measures, barcodes and e-commerce title; 2001 has no e-commerce texts.
-inline const char* const kCatalogo[] = {
-    "ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(20)",
-    "ALTER TABLE PRODUTO_001 ADD ORIGEM VARCHAR(1)",
+inline const std::vector<std::string> kCatalogo = erpteste::ComColunasCatalogo({
     "ALTER TABLE PRODUTO_001 ADD FAMILIA VARCHAR(5)",
     "ALTER TABLE TABPRECO_001 ADD PRECO_PROMO NUMERIC(15,4)",
     "CREATE TABLE FAMILIA_001 (CODIGO VARCHAR(5) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(40))",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
     "INSERT INTO TABLIN_001 (CODIGO, DESCRICAO) VALUES ('01', 'Camisetas')",
     "INSERT INTO FAMILIA_001 (CODIGO, DESCRICAO) VALUES ('01', 'Vestuário')",
     "UPDATE PRODUTO_001 SET LINHA = '01', FAMILIA = '01', LARGURA = 20, ESPESSURA = 2, "
@@ -115,7 +104,7 @@ inline const char* const kCatalogo[] = {
     "UPDATE PA_ITEN_001 SET BARRA = EAN",
     // Only 1001 has its e-commerce texts: 2001 is not exported.
     "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica' WHERE CODIGO = '1001'",
-};
+});
 
 class Cenario : public conectorteste::Cenario {
  protected:
@@ -139,7 +128,7 @@ class Cenario : public conectorteste::Cenario {
   void Configura(const Opcoes& o) { GravaConfiguracao(Configuracao(servidor_.BaseUrl(), o)); }
 
   void PreparaCatalogo() {
-    for (const char* sql : kCatalogo) Executa(sql);
+    for (const std::string& sql : kCatalogo) Executa(sql);
   }
 
   std::vector<fakes::RecordedRequest> Requisicoes(const std::string& metodo,

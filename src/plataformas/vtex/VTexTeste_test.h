@@ -66,8 +66,9 @@ inline std::string Configuracao(const std::string& base, const Opcoes& o) {
          "\r\nData=" + (o.data.empty() ? rtl::DateToStr(rtl::Date()) : o.data) +
          "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=" + o.produtos +
          "\r\nRastreamento=" + o.rastreio + "\r\nCategorias=" + o.categorias +
-         "\r\nMarcaProduto=" + o.marcas + "\r\nSalvarExcecao=S\r\n[Importa]\r\nPrecosSite=" +
-         o.precosSite + "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra;
+         "\r\nMarcaProduto=" + o.marcas +
+         "\r\nSalvarExcecao=S\r\n[Importa]\r\nPrecosSite=" + o.precosSite +
+         "\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n" + o.extra;
 }
 
 // What a VTEX customer's ERP holds besides the common test schema and the store's ids.
@@ -94,26 +95,15 @@ inline void Rotas(fakes::FakePlatformServer& servidor) {
 }
 
 // The catalogue columns a VTEX customer's ERP holds, and the texts of product 1001.
-inline const char* const kCatalogo[] = {
-    "ALTER TABLE PRODUTO_001 ADD COMP1 VARCHAR(20)",
-    "ALTER TABLE PRODUTO_001 ADD ORIGEM VARCHAR(1)",
+inline const std::vector<std::string> kCatalogo = erpteste::ComColunasCatalogo({
     "ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MEDIDA VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD GENERO_MARKET VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD MARCA VARCHAR(20)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD DESCRICAO VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD PALAVRA_CHAVE VARCHAR(200)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
-    "ALTER TABLE PRODUTO_ECOM_001 ADD MODELAGEM VARCHAR(20)",
     "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DETALHE = 'Gola redonda', "
     "DESCRICAO = 'Camiseta de algodão', PALAVRA_CHAVE = 'camiseta,algodao' "
     "WHERE CODIGO = '1001'",
     "INSERT INTO TABFIS_001 (CODIGO, DESCRICAO) VALUES ('61', '6109.10.00')",
     "UPDATE PRODUTO_001 SET DATA_CAD = '2024-02-01', CODFIS = '61', COMPRI = 30, "
     "LARGURA = 20, ESPESSURA = 2 WHERE CODIGO = '1001'",
-};
+});
 
 // A store whose catalogue takes every product, SKU, stock and price sent (products
 // 501 and 502, SKUs 7001 to 7005), with no orders.
@@ -170,7 +160,7 @@ class Cenario : public conectorteste::Cenario {
 
   // The catalogue columns and texts, the store's ids cleared: every product is new.
   void PreparaCatalogo() {
-    for (const char* sql : kCatalogo) Executa(sql);
+    for (const std::string& sql : kCatalogo) Executa(sql);
     Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL");
   }
 
