@@ -21,6 +21,7 @@ class BlockedSignals {
   int Wait();
   // The next of the signals, or 0 when none came within `limit`.
   int Wait(std::chrono::milliseconds limit);
+  const sigset_t& Set() const { return set_; }
 
  private:
   sigset_t set_;

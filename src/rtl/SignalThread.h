@@ -1,11 +1,12 @@
 #pragma once
 // A thread that takes blocked signals as they come and hands each to a callback, until the
-// callback answers true or the object is destroyed.
-#include <atomic>
+// callback answers true or the object is destroyed. It sleeps until a signal comes or the
+// destructor wakes it: no polling, so an exit is never kept waiting.
 #include <functional>
 #include <thread>
 
 #include "rtl/BlockedSignals.h"
+#include "rtl/UniqueFd.h"
 
 namespace rtl {
 
@@ -17,7 +18,10 @@ class SignalThread {
   SignalThread& operator=(const SignalThread&) = delete;
 
  private:
-  std::atomic<bool> done_{false};
+  void Run(const std::function<bool(int)>& onSignal) const;
+
+  UniqueFd signals_;  // signalfd over the blocked set
+  UniqueFd wake_;     // eventfd the destructor writes
   std::thread thread_;
 };
 

@@ -71,6 +71,12 @@ void FirebirdConnection::Open(const ParamList& params) {
   noWait_ = rtl::SameText(rtl::Trim(ParamValue(params, "LockWait")), "No");
   isc_attach_database(status_, 0, target.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
   if (status_[0] == 1 && status_[1]) db_ = 0;
+  if (db_ == 0 && FirebirdOpenedElsewhere(status_))
+    throw DatabaseError("Another program has the database \"" + target +
+                            "\" open (another installation of the service, or a Firebird "
+                            "server that is not the one configured): " +
+                            FirebirdMessage(status_),
+                        std::to_string(status_[1]), ErrorCategory::Other);
   FirebirdCheck(status_);
 }
 

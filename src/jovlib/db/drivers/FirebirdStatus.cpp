@@ -72,6 +72,12 @@ ErrorCategory FirebirdCategory(const ISC_STATUS* status) {
   return found;
 }
 
+bool FirebirdOpenedElsewhere(const ISC_STATUS* status) {
+  for (ISC_STATUS code : Codes(status))
+    if (code == isc_already_opened) return true;
+  return false;
+}
+
 void FirebirdCheck(const ISC_STATUS* status) {
   if (status[0] == 1 && status[1] != 0) {
     throw DatabaseError(FirebirdMessage(status), std::to_string(status[1]),

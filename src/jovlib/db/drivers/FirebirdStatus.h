@@ -16,6 +16,10 @@ std::string FirebirdMessage(const ISC_STATUS* status);
 // precise code wins.
 ErrorCategory FirebirdCategory(const ISC_STATUS* status);
 
+// Whether an attach failed because another engine instance (another program with its own
+// lock folder, or a Firebird server) has the database file open.
+bool FirebirdOpenedElsewhere(const ISC_STATUS* status);
+
 // Raises DatabaseError when the status vector holds an error.
 void FirebirdCheck(const ISC_STATUS* status);
 
