@@ -179,6 +179,10 @@ void CurlEasy::Impl::SetMethod(const PreparedRequest& request, const std::string
   if (getWithBody || (request.method != HttpMethod::Get && request.method != HttpMethod::Post)) {
     Set(CURLOPT_CUSTOMREQUEST, MethodName(request.method).c_str());
   }
+  // When a re-used connection closes before any byte of the reply, libcurl sends the request
+  // again on a new one, unasked: the peer may have acted on the first. A request that may act
+  // twice takes a new connection, where a lost reply is an error the caller sees.
+  Set(CURLOPT_FRESH_CONNECT, Idempotent(request.method) ? 0L : 1L);
 }
 
 SList CurlEasy::Impl::BuildHeaders(const PreparedRequest& request) {

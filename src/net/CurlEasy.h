@@ -12,7 +12,8 @@ namespace net {
 // megabytes at most. A larger reply fails its request.
 inline constexpr std::size_t MaxReplyBytes = 64 * 1024 * 1024;
 
-// One libcurl easy handle; kept across requests so connections are reused.
+// One libcurl easy handle; kept across requests so connections are reused (never by a POST
+// or PATCH: each takes a new connection).
 class CurlEasy {
  public:
   CurlEasy();

@@ -83,6 +83,29 @@ TEST_F(HttpRequestTest, ADroppedReplyMayHaveBeenActedOn) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+// A store that closes a kept-alive connection just after reading a request, which a client
+// can take for a connection closed while idle: a request that may act twice reaches the
+// store once and fails as one the store may have acted on.
+TEST_F(HttpRequestTest, ACreateIsNotSentAgainWhenTheStoreClosesAReusedConnection) {
+  server.SetDropMode(fakes::DropMode::BeforeReply);
+  server.On("GET", "/ping", {200, "{}"});
+  for (HttpMethod method : {HttpMethod::Post, HttpMethod::Patch}) {
+    server.On(MethodName(method), "/orders", CannedReply(201, R"({"id":1})").Drop());
+    ASSERT_EQ(Get("/ping").StatusCode(), 200);  // its connection stays open
+    server.ClearRequests();
+    request.SetMethod(method);
+    request.SetResource("/orders");
+    request.SetBody(R"({"pedido":1})", "application/json");
+    try {
+      request.Execute();
+      ADD_FAILURE() << MethodName(method) << ": a lost reply was read";
+    } catch (const HttpError& e) {
+      EXPECT_FALSE(e.NeverSent()) << e.what();
+    }
+    EXPECT_EQ(server.RequestCount(), 1u) << MethodName(method);
+  }
+}
+
 TEST_F(HttpRequestTest, BaseAddressCarriesTheWholeResource) {
   server.On("GET", "/admin/orders.json", {200, "{}"});
   client.SetBaseUrl(server.BaseUrl() + "/admin" + "/orders.json?status=any&financial_status=");
@@ -245,11 +268,13 @@ TEST(HttpRequestAbort, StopEndsAWaitingRequestAndTheNextOne) {
   other.join();
 }
 
+// A create too: its new connection refused, it never left.
 TEST(HttpRequestTimeout, RefusedConnectionRaisesHttpError) {
   int port = 0;
   { port = fakes::SilentServer().Port(); }
   HttpClient client("http://127.0.0.1:" + std::to_string(port));
   HttpRequest request(client);
+  request.SetMethod(HttpMethod::Post);
   try {
     request.Execute();
     FAIL() << "no connection refused";

@@ -21,6 +21,10 @@ std::string MethodName(HttpMethod method) {
   return "";
 }
 
+bool Idempotent(HttpMethod method) {
+  return method != HttpMethod::Post && method != HttpMethod::Patch;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==

@@ -10,6 +10,9 @@ namespace net {
 enum class HttpMethod { Post = 0, Put = 1, Get = 2, Delete = 3, Patch = 4 };
 
 std::string MethodName(HttpMethod method);
+// GET, PUT and DELETE: received twice, they leave the peer as once. POST and PATCH may act
+// each time they arrive.
+bool Idempotent(HttpMethod method);
 
 using NameValue = std::pair<std::string, std::string>;
 using NameValueList = std::vector<NameValue>;

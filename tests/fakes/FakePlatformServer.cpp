@@ -1,13 +1,18 @@
 #include "fakes/FakePlatformServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <filesystem>
+#include <limits>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -171,6 +176,34 @@ bool OAuth1Valid(const RecordedRequest& r, int port, const std::string& key,
   return signature == std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(n));
 }
 
+// The port of one end of socket `fd`, -1 when it is no IPv4 socket or that end is unknown.
+int PortOf(int fd, bool peer) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  auto* a = reinterpret_cast<sockaddr*>(&address);
+  const int rc = peer ? getpeername(fd, a, &length) : getsockname(fd, a, &length);
+  return rc == 0 && address.sin_family == AF_INET ? ntohs(address.sin_port) : -1;
+}
+
+// Closes, both ways, the server's end of the connection a request came on. The library
+// hands a handler no socket: it is found among the process's descriptors by its two ports.
+void CloseConnection(const httplib::Request& req) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (PortOf(fd, false) == req.local_port && PortOf(fd, true) == req.remote_port) {
+      shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+  throw std::runtime_error("FakePlatformServer: the request's connection was not found");
+}
+
 }  // namespace
 
 std::string RecordedRequest::Header(std::string_view name) const {
@@ -203,6 +236,7 @@ struct FakePlatformServer::Impl {
   std::string credentialValue;
   std::condition_variable ending;
   bool closing = false;
+  DropMode dropMode = DropMode::MidReply;
 
   void Handle(const httplib::Request& req, httplib::Response& res);
   bool Authorized(const RecordedRequest& r) const;
@@ -242,15 +276,22 @@ CannedReply FakePlatformServer::Impl::NextReply(const RecordedRequest& r) {
 
 void FakePlatformServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
   CannedReply reply;
+  DropMode mode = DropMode::MidReply;
   {
     std::lock_guard lock(mutex);
     RecordedRequest r = Record(req);
     reply = Authorized(r) ? NextReply(r) : CannedReply{401, R"({"error":"unauthorized"})"};
     requests.push_back(std::move(r));
+    mode = dropMode;
   }
   if (reply.stall) {
     std::unique_lock lock(mutex);
     ending.wait(lock, [this] { return closing; });
+    return;
+  }
+  if (reply.drop && mode == DropMode::BeforeReply) {
+    // The library's reply then fails to go out on the closed socket.
+    CloseConnection(req);
     return;
   }
   res.status = reply.status;
@@ -287,6 +328,7 @@ FakePlatformServer::FakePlatformServer() : impl_(std::make_unique<Impl>()) {
   impl_->server.Patch(".*", handler);
   // Bounds how long stop() waits for an idle client connection.
   impl_->server.set_keep_alive_timeout(1);
+  impl_->server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
   impl_->server.set_tcp_nodelay(true);
   impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("FakePlatformServer: cannot bind 127.0.0.1");
@@ -336,6 +378,11 @@ void FakePlatformServer::OnRequest(std::string method, std::string pathPattern,
 void FakePlatformServer::OpenRoute(std::string method, std::string pathPattern) {
   std::lock_guard lock(impl_->mutex);
   impl_->openRoutes.emplace_back(std::move(method), PatternRegex(pathPattern));
+}
+
+void FakePlatformServer::SetDropMode(DropMode mode) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->dropMode = mode;
 }
 
 void FakePlatformServer::ExpectBasic(std::string user, std::string password) {

@@ -31,8 +31,8 @@ struct CannedReply {
     return *this;
   }
 
-  // Takes the request and drops the connection in the middle of the reply: a store that
-  // acted on the request but whose answer never arrived.
+  // Takes the request and drops the connection without a whole reply: a store that acted
+  // on the request but whose answer never arrived (how: FakePlatformServer::SetDropMode).
   CannedReply& Drop() {
     drop = true;
     return *this;
@@ -45,6 +45,16 @@ struct CannedReply {
   bool gzip = false;
   bool stall = false;
   bool drop = false;
+};
+
+// How a Drop() reply is lost.
+enum class DropMode {
+  // The head is sent, then the connection closes short of the promised body.
+  MidReply,
+  // The connection closes before any byte of the reply, as a store closing a kept-alive
+  // connection just after reading a request: a client may take it for a connection closed
+  // while idle and send the request again.
+  BeforeReply,
 };
 
 // One request as the server received it.
@@ -81,6 +91,9 @@ class FakePlatformServer {
   // the query). It runs with the server's lock held: it must not call the server.
   void OnRequest(std::string method, std::string pathPattern,
                  std::function<CannedReply(const RecordedRequest&)> responder);
+
+  // MidReply until set. Connections are kept alive for any number of requests.
+  void SetDropMode(DropMode mode);
 
   // Credentials every request must carry, or it gets 401. One kind at a time.
   void ExpectBasic(std::string user, std::string password);

@@ -24,6 +24,7 @@ enum class Caso {
   ErroComStatus200,    // (f) a 200 reply carrying the platform's error
   CriacaoSemResposta,  // (g) a create request whose reply is lost
   MapeamentoFalha,     // (h) an order whose mapping fails
+  CriacaoReusada,      // (i) a create whose reply is lost on a re-used connection
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -47,6 +48,8 @@ const char* const kSemChamadaEstoque =
 const char* const kNadaCriado = "creates nothing on the platform: stock of linked products only";
 const char* const kSaldoEstoque =
     "creates nothing on the platform: the stock sent is the balance of a linked product";
+const char* const kSoapSemReuso =
+    "each SOAP call goes on a connection of its own, never on a re-used one";
 const char* const kPorPut =
     "products, prices and stock go by PUT keyed by the ERP code: nothing is created twice";
 
@@ -61,7 +64,9 @@ const std::vector<Linha>& Tabela() {
       {"MagentoSoap",
        TComunicacao::cMagentoBis2Bis,
        &MagentoSoap,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::CriacaoReusada, kSoapSemReuso}},
        {}},
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
@@ -198,13 +203,16 @@ class Contrato : public conectorteste::Cenario,
         {"ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain", Caso::CriacaoSemResposta},
         {"ACreateAnsweredIsSentOnce", Caso::CriacaoSemResposta},
         {"AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce", Caso::MapeamentoFalha},
+        {"ACreateWhoseReplyIsLostOnAReusedConnectionIsNotSentAgain", Caso::CriacaoReusada},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
   }
 
-  // Whether the row takes part in scenario `caso` (else pulado_ says why).
+  // Whether the row takes part in scenario `caso` (else pulado_ says why). (i) runs the
+  // script of (g): a row without (g) has no (i).
   bool Aplica(Caso caso) {
+    if (caso == Caso::CriacaoReusada && !Aplica(Caso::CriacaoSemResposta)) return false;
     if (auto f = linha_.fora.find(caso); f != linha_.fora.end()) {
       pulado_ = std::string("not applicable: ") + f->second;
       return false;
@@ -251,6 +259,9 @@ class Contrato : public conectorteste::Cenario,
   int Falhas() {
     return std::stoi(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'"));
   }
+  // The body of (g) and (i), the adapter's create scripted to lose its reply.
+  void CriacaoPerdida();
+
   // The events and the log, for a failure's message.
   std::string Relato() {
     std::ostringstream s;
@@ -392,6 +403,19 @@ TEST_P(Contrato, AnErrorInA200ReplyKeepsTheStartDate) {
 // answering again, do not send it blindly (it is left for a person to check).
 TEST_P(Contrato, ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain) {
   ROTEIRO(adaptador_->Criacao(*this, true));
+  CriacaoPerdida();
+}
+
+// (i) The same when the store closes a kept-alive connection just after reading the create,
+// before any byte of the reply: nothing below the connector sends the create again on a new
+// connection, so the loss reaches the kit as in (g).
+TEST_P(Contrato, ACreateWhoseReplyIsLostOnAReusedConnectionIsNotSentAgain) {
+  servidor_.SetDropMode(fakes::DropMode::BeforeReply);
+  ROTEIRO(adaptador_->Criacao(*this, true));
+  CriacaoPerdida();
+}
+
+void Contrato::CriacaoPerdida() {
   adaptador_->Lista(*this, {{7701}});
   EXPECT_FALSE(Passa()) << Relato();
   EXPECT_EQ(Pedidos(7701), 1) << Relato();
