@@ -11,23 +11,52 @@ void TProcJovECommerce::GravaLogIntegracao(const std::string& chave, const std::
                                            const std::string& evento, const std::string& descricao,
                                            int status) {
   if (status == 1) FResultado.Problema();
+  if (status == 1 && FExportando && !chave.empty() && UltimoEventoFalhou(chave, integracao, evento))
+    return;
   try {
     if (!ExisteLogIntegracao()) return;
-    // Events go through a connection of their own that commits each row at once, so that
-    // recording an event never commits half of the pass's work (an order being written)
-    // and a failure recorded stays when that work is undone.
-    if (!FConexaoLog) {
-      FConexaoLog = std::make_unique<db::TJovDatabase>();
-      FConexaoLog->TxOptions().AutoCommit = true;
-      FConexaoLog->GetDatabase(FConexaoJov.get());
-    }
     db::TJovQuery query;
-    query.SetDatabase(FConexaoLog.get());
+    query.SetDatabase(&ConexaoLog());
     InsereLogIntegracao(query, chave, integracao, evento, descricao, status);
   } catch (const std::exception& e) {
     RegistraLog(std::string("Não foi possível gravar o Log do E-Commerce. Exceção ") + e.what(),
                 "E");
   }
+}
+
+db::TJovDatabase& TProcJovECommerce::ConexaoLog() {
+  // Events go through a connection of their own that commits each row at once, so that
+  // recording an event never commits half of the pass's work (an order being written)
+  // and a failure recorded stays when that work is undone.
+  if (!FConexaoLog) {
+    FConexaoLog = std::make_unique<db::TJovDatabase>();
+    FConexaoLog->TxOptions().AutoCommit = true;
+    FConexaoLog->GetDatabase(FConexaoJov.get());
+  }
+  return *FConexaoLog;
+}
+
+bool TProcJovECommerce::MarcaLogIntegracao(const std::string& chave, const std::string& integracao,
+                                           const std::string& evento,
+                                           const std::string& descricao) {
+  if (!ExisteLogIntegracao()) return false;
+  db::TJovQuery query;
+  query.SetDatabase(&ConexaoLog());
+  InsereLogIntegracao(query, chave, integracao, evento, descricao, 1);
+  return true;
+}
+
+void TProcJovECommerce::ApagaLogIntegracao(const std::string& chave, const std::string& integracao,
+                                           const std::string& evento) {
+  if (!ExisteLogIntegracao()) return;
+  db::TJovQuery query;
+  query.SetDatabase(&ConexaoLog());
+  query.SQL().Add("DELETE FROM LOG_INTEGRACAO");
+  query.SQL().Add("WHERE CHAVE = :CHAVE AND INTEGRACAO = :INTEGRACAO AND EVENTO = :EVENTO");
+  query.ParamByName("CHAVE").SetAsString(chave);
+  query.ParamByName("INTEGRACAO").SetAsString(integracao);
+  query.ParamByName("EVENTO").SetAsString(evento);
+  query.ExecSQL();
 }
 
 bool TProcJovECommerce::ExisteLogIntegracao() {

@@ -21,6 +21,12 @@ void TProcJovECommerce::RegistraEventoUmaVez(const std::string& mensagem, const 
     GravaLogIntegracao(chave, integracao, evento, descricao, 1);
 }
 
+void TProcJovECommerce::FalhaSuperada(const std::string& chave, const std::string& integracao,
+                                      const std::string& evento, const std::string& descricao) {
+  if (UltimoEventoFalhou(chave, integracao, evento))
+    GravaLogIntegracao(chave, integracao, evento, descricao, 0);
+}
+
 void TProcJovECommerce::GravaFalhaUmaVez(const std::string& chave, const std::string& integracao,
                                          const std::string& evento, const std::string& descricao) {
   if (UltimoEventoFalhou(chave, integracao, evento))

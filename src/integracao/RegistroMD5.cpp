@@ -145,7 +145,7 @@ void TProcJovECommerce::GravaIDMD5() {
   FCDSProdutos->Close();
 }
 
-void TProcJovECommerce::GravaIDCategoria(const std::string& Codigo, const std::string& Descricao,
+bool TProcJovECommerce::GravaIDCategoria(const std::string& Codigo, const std::string& Descricao,
                                          const std::string& IdEcom) {
   try {
     auto query = NovaQuery();
@@ -156,8 +156,10 @@ void TProcJovECommerce::GravaIDCategoria(const std::string& Codigo, const std::s
     query->ExecSQL();
     FTransaction->CommitRetaining();
     RegistraLog("Gravado o ID da categoria " + Descricao + " na tabela ETQ_PROD", "I");
+    return true;
   } catch (const std::exception& e) {
     RegistraLog("Não foi possível gravar o ID da Categoria " + Descricao + ". Exceção " + e.what(),
                 "E");
+    return false;
   }
 }

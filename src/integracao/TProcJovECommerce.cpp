@@ -4,11 +4,11 @@
 
 #include "integracao/LogServico.h"
 #include "integracao/PassLock.h"
-#include "net/SecretMask.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
 #include "jovlib/db/JovTransaction.h"
+#include "net/SecretMask.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
 #include "rtl/Strings.h"
@@ -149,8 +149,16 @@ bool TProcJovECommerce::ExportaDados() {
       {FbExpCondPag, &TProcJovECommerce::EnviaCondicoesPagamentos},
       {FbExpFormaPag, &TProcJovECommerce::EnviaFormasPagamentos},
   };
-  for (const Exportacao& e : exportacoes)
-    if (resposta && e.ligada) resposta = PassoExecutado(e.passo);
+  {
+    // While it runs, a refused record's failed event is written once while it stands.
+    struct Exportando {
+      bool& ativo;
+      explicit Exportando(bool& a) : ativo(a) { ativo = true; }
+      ~Exportando() { ativo = false; }
+    } exportando(FExportando);
+    for (const Exportacao& e : exportacoes)
+      if (resposta && e.ligada) resposta = PassoExecutado(e.passo);
+  }
   if (resposta) resposta = PassoExecutado(&TProcJovECommerce::EnviaPedidos);
   return resposta;
 }
@@ -162,27 +170,46 @@ void TProcJovECommerce::EnviaImagem(const std::string&, const std::string&, cons
 
 std::string TProcJovECommerce::NomePlataforma() const {
   switch (FComunicacao) {
-    case TComunicacao::cFlexy: return "Flexy";
+    case TComunicacao::cFlexy:
+      return "Flexy";
     case TComunicacao::cMagentoBis2Bis:
     case TComunicacao::cMagentoREST:
-    case TComunicacao::cMagentoQel: return "Magento";
-    case TComunicacao::cMeusPedidos: return "Mercos";
-    case TComunicacao::cQCommerce: return "QCommerce";
-    case TComunicacao::cInovasse: return "Inovasse";
-    case TComunicacao::cVarejoOnline: return "Varejo Online";
-    case TComunicacao::cWooCommerce: return "WooCommerce";
-    case TComunicacao::cTrayBis2Bis: return "Tray";
-    case TComunicacao::cBling: return "Bling";
-    case TComunicacao::cLojaIntegrada: return "Loja Integrada";
-    case TComunicacao::cShopify: return "Shopify";
-    case TComunicacao::cVTex: return "VTex";
-    case TComunicacao::cTrayCorp: return "Tray Corp";
-    case TComunicacao::cIderis: return "Ideris";
-    case TComunicacao::cNeoMode: return "NeoMode";
-    case TComunicacao::cAdsomos: return "Adsomos";
-    case TComunicacao::cMagazord: return "Magazord";
-    case TComunicacao::cNuvemShop: return "NuvemShop";
-    default: return "";
+    case TComunicacao::cMagentoQel:
+      return "Magento";
+    case TComunicacao::cMeusPedidos:
+      return "Mercos";
+    case TComunicacao::cQCommerce:
+      return "QCommerce";
+    case TComunicacao::cInovasse:
+      return "Inovasse";
+    case TComunicacao::cVarejoOnline:
+      return "Varejo Online";
+    case TComunicacao::cWooCommerce:
+      return "WooCommerce";
+    case TComunicacao::cTrayBis2Bis:
+      return "Tray";
+    case TComunicacao::cBling:
+      return "Bling";
+    case TComunicacao::cLojaIntegrada:
+      return "Loja Integrada";
+    case TComunicacao::cShopify:
+      return "Shopify";
+    case TComunicacao::cVTex:
+      return "VTex";
+    case TComunicacao::cTrayCorp:
+      return "Tray Corp";
+    case TComunicacao::cIderis:
+      return "Ideris";
+    case TComunicacao::cNeoMode:
+      return "NeoMode";
+    case TComunicacao::cAdsomos:
+      return "Adsomos";
+    case TComunicacao::cMagazord:
+      return "Magazord";
+    case TComunicacao::cNuvemShop:
+      return "NuvemShop";
+    default:
+      return "";
   }
 }
 

@@ -167,6 +167,8 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   // Logs.
   void RegistraLog(const std::string& mensagem, const std::string& tipo);
   // Status 0 done, 1 failed. Nothing happens when the ERP has no LOG_INTEGRACAO table.
+  // During the export steps a record is sent again every pass while refused: a failed event
+  // of a record (a key) is written once while it stands, as RegistraEventoUmaVez does.
   void GravaLogIntegracao(const std::string& chave, const std::string& integracao,
                           const std::string& evento, const std::string& descricao, int status);
   // One happening as the connectors report it: the daily-log line (type "I" when it went
@@ -179,6 +181,20 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   void RegistraEventoUmaVez(const std::string& mensagem, const std::string& chave,
                             const std::string& integracao, const std::string& evento,
                             const std::string& descricao);
+  // A failure so reported that stands no more (the record went through): a done event with
+  // `descricao`, written only when the latest event is that failure, so that a later failure
+  // is reported again.
+  void FalhaSuperada(const std::string& chave, const std::string& integracao,
+                     const std::string& evento, const std::string& descricao);
+  // A failed event written and committed before its outcome is known (a mark that a later
+  // step removes): not a problem of the pass by itself. Raises when it cannot be written;
+  // false, nothing written, without a LOG_INTEGRACAO table.
+  bool MarcaLogIntegracao(const std::string& chave, const std::string& integracao,
+                          const std::string& evento, const std::string& descricao);
+  // Removes every event of this key, integration and event, committed at once; raises on
+  // failure.
+  void ApagaLogIntegracao(const std::string& chave, const std::string& integracao,
+                          const std::string& evento);
   // The same for a connector that reports in LOG_INTEGRACAO only (no daily-log line); the
   // pass counts the failure as a problem every time.
   void GravaFalhaUmaVez(const std::string& chave, const std::string& integracao,
@@ -200,7 +216,8 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   // The same with the platform id in `colunaId` (a plain column name) instead of ID_ECOM.
   void GravaIDMD5Item(const integracao::VinculoProduto& vinculo, const std::string& colunaId);
   void GravaIDMD5();
-  void GravaIDCategoria(const std::string& Codigo, const std::string& Descricao,
+  // True when written; a failure is logged.
+  bool GravaIDCategoria(const std::string& Codigo, const std::string& Descricao,
                         const std::string& IdEcom);
 
   // Statements generated from the live ERP schema.
@@ -216,6 +233,7 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   // Company parameters (EMP_PARAM), read by CarregaParametros.
   std::string FParamVEN190, FParamPRO70, FParamVEN20, FParamPRO100;
   bool FbProdAlter = false;  // the export changed product links to write back
+  bool FExportando = false;  // an export step runs
   // The last platform request, saved beside an error line.
   std::string FArqStream;
   TListaArqLocal FLstArqLocal;
@@ -247,6 +265,8 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   void DevolveCodigos();
 
   bool ExisteLogIntegracao();
+  // The connection of the events, which commits each statement at once.
+  db::TJovDatabase& ConexaoLog();
   void InsereLogIntegracao(db::TJovQuery& query, const std::string& chave,
                            const std::string& integracao, const std::string& evento,
                            const std::string& descricao, int status);

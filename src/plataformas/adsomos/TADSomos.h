@@ -63,6 +63,7 @@ class TADSomos : public plataformas::ConectorRest {
   void MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const;
   void LeLinha(plataformas::SessaoRest& sessao, db::TJovQuery& query, Produto& p);
   net::Json CorpoProduto(const db::TJovQuery& query) const;
+  static Criacao CriacaoLote(const std::string& lote);
   std::string EnviaLote(plataformas::SessaoRest& sessao, const db::TJovQuery& linha);
   void EnviaProduto(plataformas::SessaoRest& sessao, Produto& p);
   bool BuscaProdutoPrincipal(plataformas::SessaoRest& sessao, const std::string& idLote,

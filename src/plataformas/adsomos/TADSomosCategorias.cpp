@@ -56,16 +56,19 @@ bool TADSomos::EnviaCategorias() {
                              {"meta_title", descricao},
                              {"meta_description", descricao},
                              {"description", descricao}};
+    const Criacao registro{codigo, kEnvioCategorias, "A categoria " + descricao};
     if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/categories", &corpo, {201}, falha,
-                       {codigo, kEnvioCategorias, "A categoria " + descricao}) != Resultado::Aceito)
+                       registro) != Resultado::Aceito)
       continue;
     const std::string id = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "category_id"));
     if (id.empty()) {
+      CriacaoGravada(registro);
       FalhaExcecao(sessao, falha,
                    "A resposta não traz o id da categoria: " + sessao.ConteudoRetorno());
       continue;
     }
-    GravaIDCategoria(codigo, descricao, id);
+    if (!GravaIDCategoria(codigo, descricao, id)) continue;
+    CriacaoGravada(registro);
     ++enviadas;
   }
   if (enviadas > 0)

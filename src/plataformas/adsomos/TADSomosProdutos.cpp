@@ -154,7 +154,7 @@ void TADSomos::LeLinha(SessaoRest& sessao, db::TJovQuery& q, Produto& p) {
     // is cleared so the row is tried again.
     VinculoProduto criado{p.codigo, p.cor, tam, std::nullopt, "", lote};
     if (!id.empty()) criado.id = id;
-    p.exporta.Carimba(criado);
+    if (p.exporta.Carimba(criado) && !id.empty()) CriacaoGravada(CriacaoLote(lote));
     if (id.empty()) return;
   }
   const double preco = Numero(q, "PRECO");
@@ -202,7 +202,12 @@ net::Json TADSomos::CorpoProduto(const db::TJovQuery& q) const {
   return c;
 }
 
-// A batch as a new value of the batch option; its id, or "" when it was not created.
+plataformas::ConectorRest::Criacao TADSomos::CriacaoLote(const std::string& lote) {
+  return {lote, "Envio de Lote", "O lote " + lote};
+}
+
+// A batch as a new value of the batch option; its id, or "" when it was not created (its
+// mark, when created, goes once its id is stamped).
 std::string TADSomos::EnviaLote(SessaoRest& sessao, const db::TJovQuery& q) {
   const std::string lote = Campo(q, "LOTE");
   const Falha falha{.chave = lote,
@@ -210,13 +215,14 @@ std::string TADSomos::EnviaLote(SessaoRest& sessao, const db::TJovQuery& q) {
                     .descricao = "Nao foi possivel integrar o lote na API.",
                     .dump = "EnvioLote" + lote};
   const net::Json corpo = {{"name", lote}, {"sort_order", 0}};
+  const Criacao registro = CriacaoLote(lote);
   if (CriaSemRepetir(sessao, net::HttpMethod::Post,
                      Recurso("/options/{id}/values").Segmento("id", rtl::IntToStr(FTamAtributo)),
-                     &corpo, {201}, falha,
-                     {lote, falha.evento, "O lote " + lote}) != Resultado::Aceito)
+                     &corpo, {201}, falha, registro) != Resultado::Aceito)
     return "";
   const std::string id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "option_value_id"));
   if (id.empty()) {
+    CriacaoGravada(registro);
     FalhaExcecao(sessao, falha, "A resposta não traz o id do lote: " + sessao.ConteudoRetorno());
     return "";
   }
@@ -267,9 +273,12 @@ void TADSomos::EnviaProduto(SessaoRest& sessao, Produto& p) {
                         .descricao = "Nao foi possivel enviar o produto na API.",
                         .dump = "ProdutoIncluido_"};
       const std::string chave = p.codigo + "-" + p.cor;
+      const Criacao registro{chave, kEnvio, "O produto " + chave};
       if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha,
-                         {chave, kEnvio, "O produto " + chave}) != Resultado::Aceito)
+                         registro) != Resultado::Aceito)
         return;
+      // Found again through its batches, whose ids the ERP holds already.
+      CriacaoGravada(registro);
       id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "product_id"));
       Sucesso("", p.codigo, kEnvio, "Produto inserido na API. ID: " + id + resumo);
     } else {

@@ -107,8 +107,7 @@ bool TADSomos::AssociaNotas(SessaoRest& sessao) {
   }
   // A refused invoice is reported and sent again next pass: its date stays in the window.
   for (query->First(); !query->Eof(); query->Next())
-    if (!AssociaNota(sessao, *query))
-      MantemNaJanela(query->FieldByName("DT_EMISSAO").AsDateTime());
+    if (!AssociaNota(sessao, *query)) MantemNaJanela(query->FieldByName("DT_EMISSAO").AsDateTime());
   return true;
 }
 
@@ -129,12 +128,15 @@ bool TADSomos::AssociaNota(SessaoRest& sessao, db::TJovQuery& nota) {
   const std::string xml = nota.FieldByName("XML_NOTA").AsString();
   if (!xml.empty())
     corpo["file"] = Base64EmLinhas(integracao::TiraBarras(rtl::StringReplace(xml, "\r\n", "")));
-  if (Envia(sessao, net::HttpMethod::Post, "/files", &corpo, {200}, falha) != Resultado::Aceito)
+  // An invoice whose earlier post may have gone through waits for a person.
+  const Criacao registro{fatura, "Associa a Nota", "A nota " + fatura + " do " + pedidos};
+  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return true;
+  if (Cria(sessao, net::HttpMethod::Post, "/files", &corpo, {200}, falha, registro) !=
+      Resultado::Aceito)
     return false;
   GravaLogIntegracao(fatura, Plataforma(), "Associa a Nota",
                      "Associado a nota ao " + pedidos + " na API. ", 0);
-  AtualizaStatusPedido(numero, "FAT");
-  return true;
+  return GravaCriacao(registro, [&] { AtualizaStatusPedido(numero, "FAT"); });
 }
 
 bool TADSomos::EnviaStatusEnviado(SessaoRest& sessao, int status) {

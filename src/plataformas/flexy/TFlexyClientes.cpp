@@ -66,6 +66,7 @@ bool TFlexy::EnviaCliente(const db::TJovQuery& cliente) {
     switch (CriaSemRepetir(*FREST, net::HttpMethod::Post, "/customers/", &corpo, {201}, falha,
                            registro)) {
       case Resultado::Aceito:
+        CriacaoGravada(registro);  // found in the store's list from now on
         Feito(doc, kEnvioClientes, "Cliente integrado na API.");
         return true;
       case Resultado::Recusado:

@@ -40,8 +40,7 @@ bool TIderis::GravaRetorno() {
   if (!AbreSQLPedidosFaturados(*query)) return false;
   SessaoRest sessao(Rest());
   for (query->First(); !query->Eof(); query->Next())
-    if (!EnviaNota(sessao, *query))
-      MantemNaJanela(query->FieldByName("DT_EMISSAO").AsDateTime());
+    if (!EnviaNota(sessao, *query)) MantemNaJanela(query->FieldByName("DT_EMISSAO").AsDateTime());
   return true;
 }
 
@@ -113,7 +112,7 @@ bool TIderis::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
       GravaLogIntegracao(
           fatura, Plataforma(), kEvento,
           "Associado a nota ao pedido ERP " + numero + " pedido " + pedCli + " na API. ", 0);
-      AtualizaStatusPedido(numero, "FAT");
+      if (!GravaCriacao(registro, [&] { AtualizaStatusPedido(numero, "FAT"); })) return false;
     } catch (const std::exception& e) {
       FalhaExcecao(sessao, falha, e.what());
       return false;

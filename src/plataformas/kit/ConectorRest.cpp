@@ -64,13 +64,18 @@ ConectorRest::Resultado ConectorRest::Cria(SessaoRest& sessao, net::HttpMethod m
                                            const Recurso& recurso, const net::Json* corpo,
                                            std::span<const int> esperados, const Falha& falha,
                                            const Criacao& registro, const Falha* falhaExcecao) {
-  return EnviaComRelato(sessao, metodo, recurso, corpo, esperados, falha,
-                        [&](const std::exception& e) {
-                          if (talvezRecebida_)
-                            CriadoSemResposta(registro, sessao.Mascara(e.what()));
-                          else
-                            FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
-                        });
+  if (!MarcaCriacao(registro)) return Resultado::Recusado;
+  const Resultado resultado = EnviaComRelato(
+      sessao, metodo, recurso, corpo, esperados, falha, [&](const std::exception& e) {
+        if (talvezRecebida_)
+          CriadoSemResposta(registro, sessao.Mascara(e.what()));
+        else
+          FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
+      });
+  // Refused, or never sent: nothing was created.
+  if (resultado == Resultado::Recusado || (resultado == Resultado::Excecao && !talvezRecebida_))
+    CriacaoGravada(registro);
+  return resultado;
 }
 
 bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
@@ -113,6 +118,10 @@ void ConectorRest::FalhaExcecao(const SessaoRest& sessao, const Falha& falha,
                                 const std::string& mensagem) {
   Reporta(sessao, falha, falha.log + " Exceção " + mensagem,
           falha.descricao + " Excecao: " + mensagem, mensagem);
+}
+
+void ConectorRest::RecusaSuperada(const Falha& falha) {
+  FalhaSuperada(falha.chave, plataforma_, falha.evento, "Enviado a API com sucesso.");
 }
 
 void ConectorRest::Sucesso(const std::string& mensagem, const std::string& chave,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "integracao/TProcJovECommerce.h"
@@ -82,11 +83,16 @@ class ConectorRest : public TProcJovECommerce {
     std::string evento;  // its event
     std::string nome;    // "O cliente ...", as a log line starts
   };
-  // Envia for a request that creates `registro`. When its reply was lost after the
-  // platform may have taken it (time-out, dropped connection, stop), the outcome is
-  // unknown: the record is marked as CriadoSemId marks it, so it is not sent again
-  // (CriadoSemIdAntes) until a person checks the platform, and that mark is its one
-  // failed event. Answers as Envia.
+  // Envia for a request that creates `registro`. Before the request leaves, the record is
+  // marked "possibly sent" (the "<evento> sem ID" event CriadoSemId writes, committed at
+  // once); a record so marked is not sent again (CriadoSemIdAntes) until a person checks
+  // the platform. The mark goes when the platform refused the request or it never left;
+  // when it was accepted, once the caller wrote its outcome to the ERP (GravaCriacao,
+  // CriacaoGravada). When its reply was lost after the platform may have taken it
+  // (time-out, dropped connection, stop) the mark stays as the record's one failed event,
+  // and so it does when the ERP write after the acceptance fails or the process ends
+  // between the two. A mark that cannot be written sends nothing (Recusado, reported).
+  // Answers as Envia.
   Resultado Cria(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                  const Criacao& registro, const Falha* falhaExcecao = nullptr) {
@@ -105,6 +111,14 @@ class ConectorRest : public TProcJovECommerce {
   // The mark of a record whose creation may have gone through without an answer (the
   // exchange's failure `motivo` on its line): the one report of that request.
   void CriadoSemResposta(const Criacao& registro, const std::string& motivo = "");
+  // After an accepted create: `grava` writes its outcome to the ERP (its id, stamp or
+  // status), then the record's mark goes. When `grava` raises, the mark stays, now saying
+  // the ERP write failed (one failed event with its "E" line), and the answer is false:
+  // the record is held, never created again, and the other records go on.
+  bool GravaCriacao(const Criacao& registro, const std::function<void()>& grava);
+  // The mark of an accepted create goes: its outcome is in the ERP (or it has none to
+  // write). Nothing happens when the record holds no mark of this pass.
+  void CriacaoGravada(const Criacao& registro);
 
   // A create sent by a client of the connector's own (not a SessaoRest), and how it fails.
   struct CriacaoPropria {
@@ -115,8 +129,10 @@ class ConectorRest : public TProcJovECommerce {
     std::function<std::string(const std::exception&)> motivo;  // the failure's text, masked
   };
   // Cria for such a create: held, nothing sent, while an earlier create of `registro` may
-  // have gone through (CriadoSemIdAntes); a failure of unknown outcome marks the record
-  // (CriadoSemResposta), a known one goes to `falha`. True when `envia` returned.
+  // have gone through (CriadoSemIdAntes); marked before `envia` runs, the mark kept on a
+  // failure of unknown outcome (CriadoSemResposta), removed on a known one, which goes to
+  // `falha`. True when `envia` returned: the mark then goes with GravaCriacao or
+  // CriacaoGravada.
   bool CriaPor(const Criacao& registro, const CriacaoPropria& criacao);
 
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
@@ -140,6 +156,11 @@ class ConectorRest : public TProcJovECommerce {
   // Retry-After: `leitor` reads it, and one request is repeated up to `repeticoes` times.
   // Every wait still comes out of the pass's budget.
   void EsperaAnunciada(net::RetryBudget::WaitReader leitor, int repeticoes);
+
+  // A record whose failure `falha` (Falha::umaVez) was reported went through: that
+  // failure stands no more, so a later one is reported again (a done event, only when the
+  // latest event of its key is that failure).
+  void RecusaSuperada(const Falha& falha);
 
   // The two failure reports on their own, for work around a request that failed.
   void FalhaRetorno(const SessaoRest& sessao, const Falha& falha);
@@ -238,9 +259,9 @@ class ConectorRest : public TProcJovECommerce {
   void GravaIdEcom(const std::string& tabela, const std::string& campo, const std::string& chave,
                    const std::string& id);
   // A record the platform created without naming its id: no empty id is stored; an "E"
-  // line and a failed "<evento> sem ID" event keyed `chave` say so, and while that event
-  // stands (until ID_ECOM is filled in the ERP or the event removed) the record is not
-  // created again (CriadoSemIdAntes).
+  // line and a failed "<evento> sem ID" event keyed `chave` (in place of the create's
+  // mark) say so, and while that event stands (until ID_ECOM is filled in the ERP or the
+  // event removed) the record is not created again (CriadoSemIdAntes).
   void CriadoSemId(const std::string& chave, const std::string& evento, const std::string& nome);
   // True (with its "E" line) when an earlier send of `chave` was created without an id.
   bool CriadoSemIdAntes(const std::string& chave, const std::string& evento,
@@ -277,6 +298,13 @@ class ConectorRest : public TProcJovECommerce {
                 const std::string& descricao, bool sucesso);
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
 
+  // The "possibly sent" mark of a create about to leave; false (reported) when it could not
+  // be written, and nothing may be sent.
+  bool MarcaCriacao(const Criacao& registro);
+  // The outcome of the create marked for `registro`: `marca` replaces its mark (a failed
+  // event and its line), or, when null, the mark goes.
+  void ResolveCriacao(const Criacao& registro, const std::function<void()>& marca);
+
   void DesfazPedido(const std::string& numero, const std::string& codCliNovo);
   void AcessoRecusado(const SessaoRest& sessao);
 
@@ -285,6 +313,7 @@ class ConectorRest : public TProcJovECommerce {
   bool respostaIlegivel_ = false;
   bool acessoRecusadoInformado_ = false;
   bool talvezRecebida_ = false;
+  std::vector<std::pair<std::string, std::string>> marcas_;  // key and event of marked creates
   std::shared_ptr<net::RetryBudget> repeticoes_;
 };
 

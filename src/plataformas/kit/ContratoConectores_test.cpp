@@ -302,7 +302,8 @@ TEST_P(Contrato, AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown) {
 }
 
 // (d) A refused export row does not stop the order import of the same pass; it is sent
-// again next pass, and a pass where the store accepts it ends without problems.
+// again next pass, reported once while the refusal stands, and a pass where the store
+// accepts it ends without problems.
 TEST_P(Contrato, ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn) {
   adaptador_->Exporta(*this, true);
   adaptador_->Lista(*this, {{7201}});
@@ -310,11 +311,18 @@ TEST_P(Contrato, ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn) {
   EXPECT_EQ(Pedidos(7201), 1) << Relato();
   const int primeira = adaptador_->EnviosExportados(*this);
   EXPECT_GE(primeira, 1) << Relato();
-  EXPECT_EQ(Falhas(), primeira) << "one failed event per refused row\n" << Relato();
+  // One failed event per refused record (rows an event names by their product, one).
+  const int falhas = Falhas();
+  EXPECT_GE(falhas, 1) << Relato();
+  EXPECT_LE(falhas, primeira) << "at most one failed event per refused row\n" << Relato();
+  EXPECT_FALSE(Passa()) << Relato();
+  EXPECT_GT(adaptador_->EnviosExportados(*this), primeira) << "sent again\n" << Relato();
+  EXPECT_EQ(Falhas(), falhas) << "reported once while the refusal stands\n" << Relato();
   adaptador_->Exporta(*this, false);
   adaptador_->Lista(*this, {{7201}, {7202}});
+  const int recusados = adaptador_->EnviosExportados(*this);
   EXPECT_TRUE(Passa()) << Relato();
-  EXPECT_GT(adaptador_->EnviosExportados(*this), primeira) << Relato();
+  EXPECT_GT(adaptador_->EnviosExportados(*this), recusados) << Relato();
   EXPECT_EQ(Pedidos(7202), 1);
   // Accepted and stamped: once the stock order 7202 took is sent, nothing more is.
   EXPECT_TRUE(Passa()) << Relato();

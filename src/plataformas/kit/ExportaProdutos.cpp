@@ -59,11 +59,12 @@ void ExportaProdutos::ExportaLinha(SessaoRest& sessao, data::DataSet& linha,
   const EnvioProduto envio = produto.Envio(linha, nova);
   const Falha* falhaExcecao = envio.falhaExcecao ? &*envio.falhaExcecao : nullptr;
   const std::span<const int> esperados(envio.esperados);
+  // A create: held while an earlier one may have gone through without its outcome written.
+  const ConectorRest::Criacao registro{envio.falha.chave, envio.falha.evento,
+                                       "O produto " + envio.falha.chave};
+  const bool criacao = nova && envio.metodo == net::HttpMethod::Post;
   ConectorRest::Resultado resultado;
-  if (nova && envio.metodo == net::HttpMethod::Post) {
-    // A create: held while an earlier one may have gone through without its reply.
-    const ConectorRest::Criacao registro{envio.falha.chave, envio.falha.evento,
-                                         "O produto " + envio.falha.chave};
+  if (criacao) {
     if (conector_.CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
     resultado = conector_.Cria(sessao, envio.metodo, envio.recurso, &envio.corpo, esperados,
                                envio.falha, registro, falhaExcecao);
@@ -75,9 +76,17 @@ void ExportaProdutos::ExportaLinha(SessaoRest& sessao, data::DataSet& linha,
     if (const std::optional<Falha> falha = envio.recusa(sessao)) {
       conector_.FalhaRetorno(sessao, *falha);
       resultado = ConectorRest::Resultado::Recusado;
+      if (criacao) conector_.CriacaoGravada(registro);  // refused in its body: nothing created
     }
-  if (resultado == ConectorRest::Resultado::Aceito)
-    if (auto vinculo = produto.Aceito(sessao, linha, md5)) Carimba(*vinculo);
+  if (resultado == ConectorRest::Resultado::Aceito) {
+    const std::optional<integracao::VinculoProduto> vinculo = produto.Aceito(sessao, linha, md5);
+    // A create whose stamp failed keeps its mark: the row is not created again.
+    if (!vinculo || Carimba(*vinculo)) {
+      if (criacao) conector_.CriacaoGravada(registro);
+      // Its refusal, reported once, stands no more.
+      conector_.RecusaSuperada(envio.falha);
+    }
+  }
   produto.Enviado(linha, resultado);
 }
 

@@ -95,8 +95,11 @@ class ExportaProdutos {
   bool Carimba(const integracao::VinculoProduto& vinculo);
 
   // The loop: every row of `linhas` from the first, through `produto`. A never-sent row
-  // whose request is a POST creates its product (keyed by its Falha's key): a lost reply
-  // marks it (ConectorRest::Cria) and it is not sent again until a person checks.
+  // whose request is a POST creates its product (keyed by its Falha's key): it is marked
+  // before it leaves (ConectorRest::Cria) and the mark goes once the row is stamped, so a
+  // lost reply or a failed stamp holds it until a person checks. A refused row is
+  // reported with one failed event while its refusal stands (its line every pass): a
+  // stamped row ends it.
   void Executa(SessaoRest& sessao, data::DataSet& linhas, ProdutoExportado& produto);
 
  private:

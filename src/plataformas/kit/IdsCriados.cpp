@@ -1,5 +1,7 @@
 // Platform ids of created records written to the ERP, and records created without one.
+#include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "integracao/ConsultaSQL.h"
 #include "jovlib/db/JovQuery.h"
@@ -28,32 +30,98 @@ void ConectorRest::GravaIdEcom(const std::string& tabela, const std::string& cam
 
 void ConectorRest::CriadoSemId(const std::string& chave, const std::string& evento,
                                const std::string& nome) {
-  RegistraEvento(nome +
-                     " foi criado na API sem ID no retorno; não será criado de novo até que "
-                     "o ID_ECOM seja informado no ERP.",
-                 chave, plataforma_, EventoSemId(evento),
-                 "Criado na API sem ID no retorno: " + nome, false);
+  ResolveCriacao({chave, evento, nome}, [&] {
+    RegistraEvento(nome +
+                       " foi criado na API sem ID no retorno; não será criado de novo até que "
+                       "o ID_ECOM seja informado no ERP.",
+                   chave, plataforma_, EventoSemId(evento),
+                   "Criado na API sem ID no retorno: " + nome, false);
+  });
 }
 
 void ConectorRest::CriadoSemResposta(const Criacao& registro, const std::string& motivo) {
-  RegistraEvento(registro.nome +
-                     " pode ter sido criado na API: a resposta não chegou; não será criado de "
-                     "novo até que o ID_ECOM seja informado no ERP ou este evento removido." +
-                     (motivo.empty() ? "" : " Exceção " + motivo),
-                 registro.chave, plataforma_, EventoSemId(registro.evento),
-                 "Enviado a API sem resposta: " + registro.nome, false);
+  ResolveCriacao(registro, [&] {
+    RegistraEvento(registro.nome +
+                       " pode ter sido criado na API: a resposta não chegou; não será criado de "
+                       "novo até que o ID_ECOM seja informado no ERP ou este evento removido." +
+                       (motivo.empty() ? "" : " Exceção " + motivo),
+                   registro.chave, plataforma_, EventoSemId(registro.evento),
+                   "Enviado a API sem resposta: " + registro.nome, false);
+  });
+}
+
+bool ConectorRest::MarcaCriacao(const Criacao& registro) {
+  try {
+    // Kept when the process ends before the outcome is written: it then reads as such.
+    if (MarcaLogIntegracao(registro.chave, plataforma_, EventoSemId(registro.evento),
+                           "Enviado a API sem confirmacao no ERP: " + registro.nome))
+      marcas_.emplace_back(registro.chave, registro.evento);
+    return true;
+  } catch (const std::exception& e) {
+    RegistraLog(registro.nome +
+                    " não foi enviado à API: não foi possível marcá-lo como enviado no Log do "
+                    "E-Commerce. Exceção " +
+                    e.what(),
+                "E");
+    return false;
+  }
+}
+
+void ConectorRest::ResolveCriacao(const Criacao& registro, const std::function<void()>& marca) {
+  const auto pendente =
+      std::find(marcas_.begin(), marcas_.end(), std::make_pair(registro.chave, registro.evento));
+  if (pendente != marcas_.end()) {
+    marcas_.erase(pendente);
+    try {
+      ApagaLogIntegracao(registro.chave, plataforma_, EventoSemId(registro.evento));
+    } catch (const std::exception& e) {
+      // The mark stays: the record is held until a person checks it.
+      RegistraLog("Não foi possível remover a marca de envio de " + registro.nome +
+                      " do Log do E-Commerce. Exceção " + e.what(),
+                  "E");
+    }
+  }
+  if (marca) marca();
+}
+
+bool ConectorRest::GravaCriacao(const Criacao& registro, const std::function<void()>& grava) {
+  try {
+    grava();
+  } catch (const std::exception& e) {
+    const std::string motivo = e.what();
+    ResolveCriacao(registro, [&] {
+      RegistraEvento(registro.nome +
+                         " foi criado na API, mas não foi possível gravá-lo no ERP; não será "
+                         "criado de novo até que o ERP seja conferido e este evento removido. "
+                         "Exceção " +
+                         motivo,
+                     registro.chave, plataforma_, EventoSemId(registro.evento),
+                     "Criado na API sem gravacao no ERP: " + registro.nome + ". Excecao: " + motivo,
+                     false);
+    });
+    return false;
+  }
+  CriacaoGravada(registro);
+  return true;
+}
+
+void ConectorRest::CriacaoGravada(const Criacao& registro) {
+  ResolveCriacao(registro, nullptr);
 }
 
 bool ConectorRest::CriaPor(const Criacao& registro, const CriacaoPropria& criacao) {
   if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return false;
+  if (!MarcaCriacao(registro)) return false;
   try {
     criacao.envia();
     return true;
   } catch (const std::exception& e) {
-    if (criacao.conhecida(e))
+    if (criacao.conhecida(e)) {
       criacao.falha(e);
-    else
+      CriacaoGravada(registro);
+    } else {
       CriadoSemResposta(registro, criacao.motivo(e));
+    }
     return false;
   }
 }
@@ -79,8 +147,7 @@ bool ConectorRest::CriadoSemIdAntes(const std::string& chave, const std::string&
 }
 
 ConectorRest::Resultado ConectorRest::CriaSemRepetir(SessaoRest& sessao, net::HttpMethod metodo,
-                                                     const Recurso& recurso,
-                                                     const net::Json* corpo,
+                                                     const Recurso& recurso, const net::Json* corpo,
                                                      std::initializer_list<int> esperados,
                                                      const Falha& falha, const Criacao& registro,
                                                      const Falha* falhaExcecao) {

@@ -15,10 +15,13 @@ class ConectorIds : public plataformas::ConectorRest {
  public:
   ConectorIds() : ConectorRest("Kit") {}
   using ConectorRest::ConfiguracaoPadrao;
-  using ConectorRest::CriaSemRepetir;
+  using ConectorRest::Criacao;
+  using ConectorRest::CriacaoGravada;
   using ConectorRest::CriadoSemId;
-  using ConectorRest::CriaPor;
   using ConectorRest::CriadoSemIdAntes;
+  using ConectorRest::CriaPor;
+  using ConectorRest::CriaSemRepetir;
+  using ConectorRest::GravaCriacao;
   using ConectorRest::GravaIdEcom;
   using TProcJovECommerce::BuscaDadosINI;
   using TProcJovECommerce::ConectaBase;
@@ -76,25 +79,26 @@ TEST_P(IdsCriadosTeste, ARecordCreatedWithoutAnIdIsHeldBackUntilItsEventGoes) {
 
 // A create through a client of the connector's own: a known failure (answered, or never
 // sent) is the connector's to report and the record goes again; one of unknown outcome
-// marks it, and it is not sent again.
+// marks it, and it is not sent again. One that went through is unmarked once written.
 TEST_P(IdsCriadosTeste, ACreateOfUnknownOutcomeIsMarkedAndNotSentAgain) {
   ConectorIds c;
   ASSERT_TRUE(c.BuscaDadosINI());
   ASSERT_TRUE(c.ConectaBase());
   int envios = 0, recusas = 0;
   const auto cria = [&](const std::string& chave, const char* falha) {
-    return c.CriaPor({chave, "Envio de Forma", "A forma " + chave},
-                     {.envia =
-                          [&] {
-                            ++envios;
-                            if (falha) throw std::runtime_error(falha);
-                          },
-                      .conhecida =
-                          [](const std::exception& e) {
-                            return std::string(e.what()) == "recusada";
-                          },
-                      .falha = [&](const std::exception&) { ++recusas; },
-                      .motivo = [](const std::exception& e) { return std::string(e.what()); }});
+    const ConectorIds::Criacao registro{chave, "Envio de Forma", "A forma " + chave};
+    const bool enviada = c.CriaPor(
+        registro,
+        {.envia =
+             [&] {
+               ++envios;
+               if (falha) throw std::runtime_error(falha);
+             },
+         .conhecida = [](const std::exception& e) { return std::string(e.what()) == "recusada"; },
+         .falha = [&](const std::exception&) { ++recusas; },
+         .motivo = [](const std::exception& e) { return std::string(e.what()); }});
+    if (enviada) c.CriacaoGravada(registro);
+    return enviada;
   };
   EXPECT_FALSE(cria("01", "recusada"));
   EXPECT_TRUE(cria("01", nullptr));
@@ -138,6 +142,78 @@ TEST_P(IdsCriadosTeste, ACreateWhoseReplyWasLostIsNotSentAgain) {
             R::Aceito);
   EXPECT_EQ(servidor.RequestCount(), 2u);
   net::HttpClient::SetPauseOverride(std::nullopt);
+}
+
+// The "possibly sent" mark is committed before a create leaves and goes only once the
+// outcome is known and written to the ERP. A create accepted whose ERP write fails, or
+// whose pass ends before the write, keeps its mark: the next pass reports it and sends
+// nothing; a written or refused one leaves no mark and the record goes on as usual.
+TEST_P(IdsCriadosTeste, ACreateIsMarkedBeforeItLeavesAndUnmarkedOnlyOnceItsOutcomeIsWritten) {
+  enum class Gravacao { Nenhuma, Grava, Falha };
+  const struct {
+    const char* chave;
+    fakes::CannedReply resposta;
+    Gravacao gravacao;
+    const char* marca;  // the description of the mark left ("" none)
+  } casos[] = {
+      {"01", {201, R"({"id":7})"}, Gravacao::Grava, ""},
+      {"02",
+       {201, R"({"id":8})"},
+       Gravacao::Falha,
+       "Criado na API sem gravacao no ERP: A forma 02. Excecao: coluna ID_ECOM recusada"},
+      {"03",
+       {201, R"({"id":9})"},
+       Gravacao::Nenhuma,
+       "Enviado a API sem confirmacao no ERP: A forma 03"},
+      {"04", {400, R"({"erro":"nome"})"}, Gravacao::Nenhuma, ""},
+  };
+  fakes::FakePlatformServer servidor;
+  GravaConfiguracao("01", "[Site]\nEndereco=" + servidor.BaseUrl() + "\n");
+  const std::string marcas =
+      "SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Forma "
+      "sem ID' AND CHAVE = '";
+  const net::Json corpo = {{"nome", "Boleto"}};
+  const plataformas::Falha falha{.evento = "Envio de Forma"};
+  using R = plataformas::ConectorRest::Resultado;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.chave);
+    const std::string caminho = std::string("/formas/") + caso.chave;
+    std::string marcadoAntes;
+    servidor.OnRequest("POST", caminho, [&](const fakes::RecordedRequest&) {
+      marcadoAntes = Valor(marcas + caso.chave + "'");
+      return caso.resposta;
+    });
+    const ConectorIds::Criacao registro{caso.chave, "Envio de Forma",
+                                        std::string("A forma ") + caso.chave};
+    for (int passagem = 1; passagem <= 2; ++passagem) {
+      ConectorIds c;
+      ASSERT_TRUE(c.BuscaDadosINI());
+      ASSERT_TRUE(c.ConectaBase());
+      plataformas::SessaoRest sessao(c.ConfiguracaoPadrao(nullptr));
+      const R r =
+          c.CriaSemRepetir(sessao, net::HttpMethod::Post, caminho, &corpo, {201}, falha, registro);
+      if (passagem == 2 && *caso.marca) {
+        EXPECT_EQ(r, R::Recusado) << "held while its mark stands";
+        continue;
+      }
+      if (r != R::Aceito || caso.gravacao == Gravacao::Nenhuma) continue;
+      EXPECT_EQ(c.GravaCriacao(registro,
+                               [&] {
+                                 if (caso.gravacao == Gravacao::Falha)
+                                   throw std::runtime_error("coluna ID_ECOM recusada");
+                                 c.GravaIdEcom("TABSIT", "CODIGO", caso.chave, "7");
+                               }),
+                caso.gravacao == Gravacao::Grava);
+    }
+    EXPECT_EQ(marcadoAntes, "1") << "committed before the request left";
+    EXPECT_EQ(Valor("SELECT COALESCE(MAX(DESCRICAO), '') FROM LOG_INTEGRACAO WHERE CHAVE = '" +
+                    std::string(caso.chave) + "' AND EVENTO = 'Envio de Forma sem ID'"),
+              caso.marca);
+    EXPECT_EQ(Valor(marcas + caso.chave + "'"), *caso.marca ? "1" : "0") << "one report";
+    int envios = 0;
+    for (const auto& r : servidor.Requests()) envios += r.path == caminho;
+    EXPECT_EQ(envios, *caso.marca ? 1 : 2);
+  }
 }
 
 INSTANCIA_BASES(IdsCriadosTeste);

@@ -277,6 +277,7 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
                     .descricao = "Nao foi possivel integrar o produto na API.",
                     .dump = "EnvioProduto_" + sku};
   const std::string idEcom = rtl::Trim(Campo(q, "ID_ECOM"));
+  const Criacao registro{sku, kEnvio, "A variação " + sku};
   std::string id;
   if (!idEcom.empty()) {
     if (FbExpDescProdutos) v["nome"] = Campo(q, "DESCRICAO");
@@ -289,11 +290,12 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
     Sucesso("", sku, kEnvio, "Produto alterado na API. ID " + id);
   } else {
     v["nome"] = Campo(q, "DESCRICAO");
-    if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/produto", &v, {201}, falha,
-                       {sku, kEnvio, "A variação " + sku}) != Resultado::Aceito)
+    if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/produto", &v, {201}, falha, registro) !=
+        Resultado::Aceito)
       return;
     id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
     if (rtl::Trim(id).empty()) {
+      CriacaoGravada(registro);
       FalhaExcecao(sessao, falha,
                    "A resposta não traz o id do produto: " + sessao.ConteudoRetorno());
       return;
@@ -302,8 +304,9 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
   }
   const bool estoqueEnviado = Atualiza(sessao, sku, id, estoque, true);
   const bool precoEnviado = Atualiza(sessao, sku, id, q.FieldByName("PRECO").AsFloat(), false);
-  e.exporta.Carimba(Vinculo(Campo(q, "CODIGO"), id, estoqueEnviado && precoEnviado ? md5 : "",
-                            Campo(q, "TAM"), Campo(q, "COR")));
+  if (e.exporta.Carimba(Vinculo(Campo(q, "CODIGO"), id, estoqueEnviado && precoEnviado ? md5 : "",
+                                Campo(q, "TAM"), Campo(q, "COR"))))
+    CriacaoGravada(registro);
   e.pendente = true;
 }
 
@@ -332,9 +335,12 @@ void TLojaIntegrada::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bo
   } else {
     p["nome"] = e.nome;
     falha.descricao = "Nao foi possivel incluir o produto principal na API.";
+    const Criacao registro{e.codigo, kEnvio, "O produto " + e.codigo};
     resultado = CriaSemRepetir(sessao, net::HttpMethod::Post, "/produto", &p, {201}, falha,
-                               {e.codigo, kEnvio, "O produto " + e.codigo}, &excecao);
+                               registro, &excecao);
     if (resultado == Resultado::Aceito) {
+      // Its id goes to the ERP with its variants' rows.
+      CriacaoGravada(registro);
       e.id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
       Sucesso("", e.codigo, kEnvio, "Produto principal incluido na API.");
     }

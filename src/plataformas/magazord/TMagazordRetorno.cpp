@@ -193,7 +193,7 @@ void TMagazord::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
       return;
     Sucesso("Associado " + texto, fatura, "Envio de Nota",
             "Atualizado o status do pedido para Aprovado e Integrado na API.");
-    AtualizaStatusPedido(numero, "FAT");
+    GravaCriacao(registro, [&] { AtualizaStatusPedido(numero, "FAT"); });
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falha, e.what());
   }

@@ -156,11 +156,13 @@ class ConectorMagento2 : public ConectorRest {
                   const net::Json& produto, const std::string& detalhe,
                   const std::string& colunaId);
   // The simple product `sku`: updated (PUT) when `id` is given, else created (POST, Cria:
-  // one whose create reply was lost is not created again).
+  // one whose create reply was lost is not created again, and a new one stays marked until
+  // its id is stamped, CriacaoSimples).
   // Answers the store's id (the given one on update) or none when it was not taken.
   std::optional<std::string> EnviaSimples(SessaoRest& sessao, const std::string& sku,
                                           const std::optional<std::string>& id,
                                           const net::Json& produto, const std::string& detalhe);
+  static Criacao CriacaoSimples(const std::string& sku);
   // Writes the platform id and digest of a row to `colunaId` of PA_ITEN; false (logged)
   // when it could not.
   bool CarimbaItem(const integracao::VinculoProduto& vinculo, const std::string& colunaId);

@@ -129,7 +129,8 @@ bool ConectorMagento2::EnviaFilho(SessaoRest& sessao, GrupoMagento& grupo, const
   if (!enviado) return false;
   if (l.id.empty()) {
     grupo.Filho(l.sku, l.rotuloCor, l.tam);
-    CarimbaItem({l.codigo, l.cor, l.tam, *enviado, ""}, colunaId);
+    if (CarimbaItem({l.codigo, l.cor, l.tam, *enviado, ""}, colunaId))
+      CriacaoGravada(CriacaoSimples(l.sku));
   }
   grupo.carimbos.push_back({l.codigo, l.cor, l.tam, std::nullopt, l.md5});
   grupo.enviado = true;

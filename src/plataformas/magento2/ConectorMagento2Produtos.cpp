@@ -172,19 +172,24 @@ std::optional<std::string> ConectorMagento2::EnviaSimples(SessaoRest& sessao,
                     .descricao = "Nao foi possivel integrar o produto na API.",
                     .dump = "EnvioProduto_" + sku};
   // Held while an earlier create may have gone through without its reply.
-  const Criacao registro{sku, kEnvio, "O produto " + sku};
+  const Criacao registro = CriacaoSimples(sku);
   if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return std::nullopt;
   if (Cria(sessao, net::HttpMethod::Post, "/rest/all/V1/products", &corpo, {200}, falha,
            registro) != Resultado::Aceito)
     return std::nullopt;
   const std::string novo = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "id", true));
   if (novo.empty()) {
+    CriacaoGravada(registro);
     FalhaExcecao(sessao, falha, "Resposta sem o id do produto: " + sessao.ConteudoRetorno());
     return std::nullopt;
   }
   Sucesso("Produto Inserido SKU " + sku + " ID " + novo + detalhe, sku, kEnvio,
           "Produto inserido na API. ID " + novo);
   return novo;
+}
+
+ConectorRest::Criacao ConectorMagento2::CriacaoSimples(const std::string& sku) {
+  return {sku, kEnvio, "O produto " + sku};
 }
 
 bool ConectorMagento2::CarimbaItem(const integracao::VinculoProduto& v,

@@ -96,7 +96,7 @@ class TMercos : public plataformas::ConectorRest {
                         const std::string& descricao);
   void EnviaPrecoProduto(plataformas::SessaoRest& sessao, const db::TJovQuery& linha,
                          const std::string& codigo, const std::string& idProduto);
-  void GravaIDTabelaPreco(const std::string& codigo, const std::string& regiao,
+  bool GravaIDTabelaPreco(const std::string& codigo, const std::string& regiao,
                           const std::string& md5, const std::string& id);
 
   // Categories, payment conditions and payment forms: one pattern (TMercosCadastros.cpp).

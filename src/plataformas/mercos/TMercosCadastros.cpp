@@ -23,8 +23,6 @@ struct TMercos::Cadastro {
   const char* campoChave;  // and by which column
   const char* gravado;     // "Gravado o ID da ... " + description + gravadoFim
   const char* gravadoFim;
-  const char* naoGravado;  // "Não foi possível gravar o ID da ... " + description + naoGravadoFim
-  const char* naoGravadoFim;
   const char* falhaLinha;  // + description + " para API."
   const char* evento;
   const char* descricao;  // of the failed event
@@ -83,12 +81,10 @@ void TMercos::EnviaCadastro(SessaoRest& sessao, const Cadastro& c, db::TJovQuery
   const std::string id = IdCriado(sessao);
   if (id.empty()) return CriadoSemId(descricao, c.evento, descricao);
   ++enviados;
-  try {
+  GravaCriacao(registro, [&] {
     GravaIdEcom(c.tabela, c.campoChave, codigo, id);
     RegistraLog(c.gravado + descricao + c.gravadoFim, "I");
-  } catch (const std::exception& e) {
-    RegistraLog(c.naoGravado + descricao + c.naoGravadoFim + e.what(), "E");
-  }
+  });
 }
 
 void TMercos::MontaSQLCondicoes(db::TJovQuery& query) const {
@@ -133,8 +129,6 @@ bool TMercos::EnviaCategorias() {
       "CODIGO",
       "Gravado o ID da categoria ",
       " na tabela GRUPO_PA",
-      "Não foi possível gravar o ID da Categoria ",
-      ". Exceção ",
       "Não foi possível enviar a categoria ",
       "Envio de Categorias",
       "Nao foi possivel enviar a categoria para API.",
@@ -156,8 +150,6 @@ bool TMercos::EnviaCondicoesPagamentos() {
       "CODCOND",
       "Gravado o ID da Condição de Pagamento ",
       " na tabela CONDICAO.",
-      "Não foi possível gravar o ID da Condição de Pagamento ",
-      " no ERP. Exceção ",
       "Não foi possível enviar a condição de pagamento ",
       "Envio de CondicaoPagamento",
       "Nao foi possivel enviar a condicao de pagamento para API.",
@@ -179,8 +171,6 @@ bool TMercos::EnviaFormasPagamentos() {
       "CODIGO",
       "Gravado o ID da Forma de Pagamento ",
       " na tabela TABSIT.",
-      "Não foi possível gravar o ID da Forma de Pagamento ",
-      " no ERP. Exceção ",
       "Não foi possível enviar a forma de pagamento ",
       "Envio de FormaPagamento",
       "Nao foi possivel enviar a forma de pagamento para API.",
@@ -344,16 +334,13 @@ bool TMercos::EnviaCliente(SessaoRest& sessao, const db::TJovQuery& linha) {
     CriadoSemId(registro.chave, evento, registro.nome);
     return true;
   }
-  try {
+  GravaCriacao(registro, [&] {
     if (semDocumento)
       GravaIdEcom("ENTIDADE", "CODCLI", codCli, id);
     else
       GravaIdEcom("ENTIDADE", "CNPJ", cnpj, id);  // every customer row of that document
     RegistraLog("Gravado o ID " + id + " do CLIENTE CNPJ (" + documento + ")", "I");
-  } catch (const std::exception& e) {
-    RegistraLog(
-        "Erro na Gravação do ID do " + id + " CLIENTE CNPJ (" + documento + "): " + e.what(), "E");
-  }
+  });
   RegistraLog("Cliente " + nome + " enviado para API. CNPJ " + documento, "I");
   return true;
 }

@@ -307,8 +307,9 @@ TMercos::Resultado TMercos::CriaProduto(SessaoRest& sessao, ExportaProdutos& exp
   excecao.log = "Não foi possível integrar o produto " + codigo + " para API.";
   excecao.descricao = "Nao foi possivel enviar o produto para API.";
   const net::Json corpo = CorpoProduto(p, FGrade);
-  const auto resultado = Cria(sessao, net::HttpMethod::Post, "/produtos/", &corpo, {201}, falha,
-                              {codigo, kEnvioProduto, "O produto " + codigo}, &excecao);
+  const Criacao registro{codigo, kEnvioProduto, "O produto " + codigo};
+  const auto resultado =
+      Cria(sessao, net::HttpMethod::Post, "/produtos/", &corpo, {201}, falha, registro, &excecao);
   if (resultado != Resultado::Aceito) return resultado;
   const std::string id = IdCriado(sessao);
   if (id.empty()) {
@@ -316,7 +317,7 @@ TMercos::Resultado TMercos::CriaProduto(SessaoRest& sessao, ExportaProdutos& exp
     return resultado;
   }
   p.id = id;
-  exporta.Carimba({codigo, std::nullopt, std::nullopt, id, p.md5});
+  if (exporta.Carimba({codigo, std::nullopt, std::nullopt, id, p.md5})) CriacaoGravada(registro);
   Sucesso(simples ? "Produto Inserido " + codigo + " ID " + id + TextoPrecoEstoque(p)
                   : "Produto integrado " + codigo + " na API",
           codigo, kEnvioProduto, "Produto " + codigo + " incluido com sucesso na API. ID " + id);
@@ -385,18 +386,16 @@ void TMercos::EnviaTabelaPreco(SessaoRest& sessao, const std::string& regiao,
   corpo["tipo"] = "P";
   corpo["acrescimo"] = nullptr;
   corpo["desconto"] = nullptr;
+  const Criacao registro{regiao, evento, "A tabela de preço " + descricao};
   if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/tabelas_preco/", &corpo, {201}, falha,
-                     {regiao, evento, "A tabela de preço " + descricao},
-                     &excecao) != Resultado::Aceito)
+                     registro, &excecao) != Resultado::Aceito)
     return;
   const std::string id = IdCriado(sessao);
-  if (id.empty()) return CriadoSemId(regiao, evento, "A tabela de preço " + descricao);
-  try {
+  if (id.empty()) return CriadoSemId(regiao, evento, registro.nome);
+  GravaCriacao(registro, [&] {
     GravaIdEcom("REGIAO", "REGIAO", regiao, id);
     RegistraLog("Gravado o ID da REGIAO (" + regiao + ")", "I");
-  } catch (const std::exception& e) {
-    RegistraLog("Erro na Gravação do ID da REGIAO (" + regiao + "): " + e.what(), "E");
-  }
+  });
   Sucesso("Tabela de preço " + descricao + " enviada para API", regiao, evento,
           "Tabela de preco " + descricao + " enviada com sucesso para API.");
 }
@@ -432,19 +431,18 @@ void TMercos::EnviaPrecoProduto(SessaoRest& sessao, const db::TJovQuery& linha,
                       .dump = "EnvioProdTabPreco_" + pid + "_" + t};
     Falha excecao = falha;
     excecao.log = "Não foi possível fazer o envio do produto para tabela de preço.";
+    const Criacao registro{chave, evento, "O preço do produto " + codigo + " na tabela " + regiao};
     if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/produtos_tabela_preco/", &corpo, {201},
-                       falha,
-                       {chave, evento, "O preço do produto " + codigo + " na tabela " + regiao},
-                       &excecao) != Resultado::Aceito)
+                       falha, registro, &excecao) != Resultado::Aceito)
       return;
     const std::string id = IdCriado(sessao);
-    if (id.empty())
-      return CriadoSemId(chave, evento, "O preço do produto " + codigo + " na tabela " + regiao);
+    if (id.empty()) return CriadoSemId(chave, evento, registro.nome);
     Sucesso(
         "Envio do produto " + pid + " para tabela de preço " + t + " " + descricao + " para API.",
         pid, evento,
         "Envio do produto " + pid + " para tabela de preco " + t + " com sucesso para API.");
-    return GravaIDTabelaPreco(codigo, regiao, md5, id);
+    if (GravaIDTabelaPreco(codigo, regiao, md5, id)) CriacaoGravada(registro);
+    return;
   }
   const char* const evento = "Atualiza Prod. Tabela";
   const std::string ppid = std::to_string(precoId);
@@ -471,7 +469,7 @@ void TMercos::EnviaPrecoProduto(SessaoRest& sessao, const db::TJovQuery& linha,
 }
 
 // The product price's id (when given) and digest.
-void TMercos::GravaIDTabelaPreco(const std::string& codigo, const std::string& regiao,
+bool TMercos::GravaIDTabelaPreco(const std::string& codigo, const std::string& regiao,
                                  const std::string& md5, const std::string& id) {
   try {
     auto query = NovaQuery();
@@ -489,7 +487,9 @@ void TMercos::GravaIDTabelaPreco(const std::string& codigo, const std::string& r
     RegistraLog(
         std::string(Vazio(id) ? "Gravado o MD5" : "Gravado o ID") + " da TABPRECO (" + codigo + ")",
         "I");
+    return true;
   } catch (const std::exception& e) {
     RegistraLog("Erro na Gravação do ID da TABPRECO (" + codigo + "): " + e.what(), "E");
+    return false;
   }
 }

@@ -78,5 +78,6 @@ void TMercos::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
   }
   Sucesso("Nota " + fatura + " associada ao pedido " + artCli, fatura, "Envio de Nota",
           "Associando a Nota ao pedido. Pedido API " + id);
-  AtualizaStatusPedido(query.FieldByName("NUMERO").AsString(), "FAT");
+  const std::string numero = query.FieldByName("NUMERO").AsString();
+  GravaCriacao(registro, [&] { AtualizaStatusPedido(numero, "FAT"); });
 }

@@ -331,29 +331,48 @@ TEST_F(Mercos, InvoicesArePostedOnceWithTheWholeOrderId) {
       "");
 }
 
-// A reply lost after the platform may have taken the invoice: it is not posted again but
-// held for a person to check.
-TEST_F(Mercos, AnInvoiceWhoseReplyIsLostIsNotPostedAgain) {
+// An invoice the store may hold is never posted again but held for a person to check,
+// reported once: its reply lost (F1), or taken while the ERP refused its "FAT" (F2).
+TEST_F(Mercos, AnInvoiceTheStoreMayHoldIsNotPostedAgain) {
   GravaConfiguracao("[OPCAO]\r\nOpcao=3\r\n[Site]\r\nEndereco=" + servidor_.BaseUrl() +
                     "/v1\r\nUsuario=emp-t0ken\r\nSenha=app-t0ken\r\nData=20/03/2024\r\n"
                     "[Exporta]\r\nSalvarExcecao=N\r\nRastreamento=S\r\n");
   Executa("ALTER TABLE NOTA_001 ADD VALOR NUMERIC(15,2)");
-  Executa("INSERT INTO PEDIDO_001 (NUMERO, ART_CLI, NOTA) VALUES ('000101', 'EC_91', 'F1')");
+  for (const char* n : {"1", "2"}) {
+    Executa(std::string("INSERT INTO PEDIDO_001 (NUMERO, ART_CLI, NOTA) VALUES ('00010") + n +
+            "', 'EC_9" + n + "', 'F" + n + "')");
+    Executa(std::string("INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO, VALOR) "
+                        "VALUES ('F") +
+            n + "', '3524031122233300018155001000000001100000001" + n +
+            "', 'N', '2024-03-20', 10)");
+  }
+  Executa("ALTER TABLE PEDIDO_001 ADD RASTREIO_ECOM VARCHAR(3)");
   Executa(
-      "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO, VALOR) VALUES ('F1', "
-      "'35240311222333000181550010000000011000000011', 'N', '2024-03-20', 10)");
-  servidor_.OnSequence("POST", "/v1/faturamento/",
-                       {fakes::CannedReply(201, "{}").Drop(), {201, "{}"}});
+      "ALTER TABLE PEDIDO_001 ADD CONSTRAINT CK_SEM_FAT CHECK (NUMERO <> '000102' OR "
+      "RASTREIO_ECOM IS NULL)");
+  servidor_.OnRequest("POST", "/v1/faturamento/", [](const fakes::RecordedRequest& r) {
+    if (net::Json::parse(r.body)["numero_nf"] == "F1") return fakes::CannedReply(201, "{}").Drop();
+    return fakes::CannedReply(201, R"({"id":5})");
+  });
   for (int passagem = 0; passagem < 2; ++passagem) {
     Conector c;
     EXPECT_TRUE(c.Notas());
   }
-  EXPECT_EQ(Requisicoes("POST", "/v1/faturamento/").size(), 1u);
-  const auto eventos = Eventos("Mercos");
-  EXPECT_EQ(std::count(eventos.begin(), eventos.end(),
-                       "Envio de Nota sem ID|2|F1|Enviado a API sem resposta: A nota F1 do "
-                       "pedido EC_91"),
-            1);
+  int f1 = 0, f2 = 0;
+  for (const auto& r : Requisicoes("POST", "/v1/faturamento/"))
+    (net::Json::parse(r.body)["numero_nf"] == "F1" ? f1 : f2)++;
+  EXPECT_EQ(f1, 1);
+  EXPECT_EQ(f2, 1);
+  std::vector<std::string> marcas;
+  for (const auto& e : Eventos("Mercos"))
+    if (e.starts_with("Envio de Nota sem ID")) marcas.push_back(e.substr(0, e.find(". Excecao")));
+  std::sort(marcas.begin(), marcas.end());
+  EXPECT_EQ(marcas, (std::vector<std::string>{
+                        "Envio de Nota sem ID|2|F1|Enviado a API sem resposta: A nota F1 do "
+                        "pedido EC_91",
+                        "Envio de Nota sem ID|2|F2|Criado na API sem gravacao no ERP: A nota F2 "
+                        "do pedido EC_92"}));
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE RASTREIO_ECOM IS NOT NULL"), "0");
 }
 
 class PassagemMercos : public Mercos, public ::testing::WithParamInterface<erpteste::Tipo> {

@@ -182,6 +182,7 @@ void TNuvemShop::EnviaVariacao(db::TJovQuery& q, Exportacao& e, const std::strin
     return;
   const std::string id = rtl::Trim(LeCampoJSON(sessao_->JsonRetorno(), "id", true));
   if (id.empty()) {
+    CriacaoGravada(registro);
     FalhaExcecao(*sessao_, falha,
                  "A resposta não traz o id da variação: " + sessao_->ConteudoRetorno());
     return;
@@ -190,7 +191,7 @@ void TNuvemShop::EnviaVariacao(db::TJovQuery& q, Exportacao& e, const std::strin
           "Produto inserido na API.");
   VinculoProduto novo = vinculo;
   novo.id = id;
-  e.exporta.Carimba(novo);
+  if (e.exporta.Carimba(novo)) CriacaoGravada(registro);
   if (!e.variantePadrao.empty() && !e.enviada) {
     ExcluiVariacao(e.produto, e.variantePadrao);
     e.variantePadrao.clear();
@@ -250,6 +251,8 @@ void TNuvemShop::EnviaProdutoPrincipal(Exportacao& e, bool atualiza) {
     return;
   const integracao::JsonNode resposta = sessao_->JsonRetorno();
   e.produto = rtl::Trim(LeCampoJSON(resposta, "id", true));
+  // Its id goes to the ERP with its variants' rows.
+  CriacaoGravada(registro);
   if (e.produto.empty()) {
     FalhaExcecao(*sessao_, excecao,
                  "A resposta não traz o id do produto: " + sessao_->ConteudoRetorno());

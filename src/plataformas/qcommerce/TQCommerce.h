@@ -85,6 +85,7 @@ class TQCommerce : public plataformas::ConectorRest {
   void CarregaPrecos();
   void ExportaLinha(plataformas::SessaoRest& sessao, db::TJovQuery& q,
                     plataformas::ExportaProdutos& exporta, ProdutoLoja& produto);
+  static Criacao CriacaoProduto(const std::string& codigo);
   bool EnviaProduto(plataformas::SessaoRest& sessao, const db::TJovQuery& q, ProdutoLoja& produto);
   std::string EnviaVariacao(plataformas::SessaoRest& sessao, const db::TJovQuery& q,
                             ProdutoLoja& produto, const std::vector<PrecoRegiao>& precos);

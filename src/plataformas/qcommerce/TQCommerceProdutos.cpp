@@ -202,14 +202,15 @@ void TQCommerce::ExportaLinha(SessaoRest& sessao, db::TJovQuery& q,
       !variacao.empty() &&
       EnviaPrecos(sessao, Campo(q, "CODIGO") + "-" + Campo(q, "COR"), variacao, precos);
   VinculoProduto v{codigo, Campo(q, "COR"), Campo(q, "TAM"), produto.id, md5};
-  if (inteiro)
-    exporta.Carimba(v);
-  else if (produto.id != idGuardado) {
-    // A product created now keeps its id, so it is not created again; the row's digest
-    // stays as it was, so the row is sent again.
-    v.md5 = Campo(q, "MD5");
-    exporta.Carimba(v);
-  }
+  const bool criado = produto.id != idGuardado;
+  // A product created now keeps its id, so it is not created again; without the whole row
+  // sent, the row's digest stays as it was, so the row is sent again.
+  if (!inteiro) v.md5 = Campo(q, "MD5");
+  if ((inteiro || criado) && exporta.Carimba(v) && criado) CriacaoGravada(CriacaoProduto(codigo));
+}
+
+plataformas::ConectorRest::Criacao TQCommerce::CriacaoProduto(const std::string& codigo) {
+  return {codigo, kEnvio, "O produto " + codigo};
 }
 
 bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, ProdutoLoja& produto) {
@@ -241,7 +242,7 @@ bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, Produt
                            .log = "Não foi possível enviar o produto " + codigo + ".",
                            .descricao = "Nao foi possivel enviar o produto para API.",
                            .dump = "EnvioProduto_" + codigo};
-  const Criacao registro{codigo, kEnvio, "O produto " + codigo};
+  const Criacao registro = CriacaoProduto(codigo);
   const bool aceito =
       novo ? CriaSemRepetir(sessao, net::HttpMethod::Post, "/produtos", &corpo, kAceito, falha,
                             registro, &falhaExcecao) == Resultado::Aceito
@@ -251,6 +252,7 @@ bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, Produt
   if (!aceito) return false;
   const std::string id = IdResposta(sessao);
   if (id.empty()) {
+    if (novo) CriacaoGravada(registro);
     FalhaRetorno(sessao, falha);
     return false;
   }
@@ -400,6 +402,7 @@ bool TQCommerce::EnviaPreco(SessaoRest& sessao, const std::string& sku, const st
     if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/tabelaprecos/variacaos", &corpo, kAceito,
                        falha, registro, &falhaExcecao) != Resultado::Aceito)
       return false;
+    CriacaoGravada(registro);  // found in the table's prices from now on
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falhaExcecao, e.what());
     return false;

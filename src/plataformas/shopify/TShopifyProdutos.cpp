@@ -68,9 +68,10 @@ bool TShopify::EnviaProdutos() {
     ExportaProdutos exporta(*this, RegrasShopify());
     if (FbExpCoresTamanhos) {
       if (rtl::Trim(FDepositoAPI).empty())
-        RegistraLog("Estoque não enviado: sem o ID do depósito da API; as variações ficam para "
-                    "a próxima execução",
-                    "E");
+        RegistraLog(
+            "Estoque não enviado: sem o ID do depósito da API; as variações ficam para "
+            "a próxima execução",
+            "E");
       Exportacao e(exporta);
       for (query->First(); !query->Eof(); query->Next()) EnviaLinhaVariacao(sessao, *query, e);
       if (!rtl::Trim(e.codigoPrincipal).empty() && e.pendente)
@@ -161,11 +162,14 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
                     .log = "Não foi possível enviar o produto SKU " + sku + " para API.",
                     .descricao = "Nao foi possivel enviar o produto para API.",
                     .dump = "EnvioProduto_" + sku};
-  if (CriaSemRepetir(sessao, net::HttpMethod::Post,
-                     "/products/" + e.idPrincipal + "/variants.json", &corpo, {201}, falha,
-                     {sku, kEnvio, "A variação " + sku}) != Resultado::Aceito ||
-      !sessao.JsonRetorno().IsObject())
+  const Criacao registro{sku, kEnvio, "A variação " + sku};
+  if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products/" + e.idPrincipal + "/variants.json",
+                     &corpo, {201}, falha, registro) != Resultado::Aceito)
     return false;
+  if (!sessao.JsonRetorno().IsObject()) {
+    CriadoSemId(registro.chave, registro.evento, registro.nome);
+    return false;
+  }
   const std::string novoId = LeCampoJSON(sessao.JsonRetorno(), "variant.id");
   const std::string item = LeCampoJSON(sessao.JsonRetorno(), "variant.inventory_item_id");
   Sucesso("Produto inserido " + codigo + " ID " + novoId + preco, codigo, kEnvio,
@@ -173,8 +177,9 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
   // The new id is kept whatever happens to the stock, or the variant would be created
   // again; without the stock the MD5 stays empty so the row counts as changed.
   const bool estoqueEnviado = AtualizaEstoque(sessao, sku, item, estoque);
-  e.exporta.Carimba(
-      Vinculo(codigo, novoId, estoqueEnviado ? md5 : "", Campo(q, "COR"), Campo(q, "TAM")));
+  if (e.exporta.Carimba(
+          Vinculo(codigo, novoId, estoqueEnviado ? md5 : "", Campo(q, "COR"), Campo(q, "TAM"))))
+    CriacaoGravada(registro);
   if (!rtl::Trim(e.idProvisorio).empty() && !e.pendente) {
     ExcluiVariacao(sessao, e.idPrincipal, e.idProvisorio);
     e.idProvisorio.clear();
@@ -203,16 +208,18 @@ void TShopify::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atu
                     .log = "Não foi possível integrar o produto principal " + codigo + " na API.",
                     .descricao = "Nao foi possivel integrar o produto principal na API.",
                     .dump = "EnvioProduto_" + codigo};
+  const Criacao registro{codigo, kEnvio, "O produto " + codigo};
   try {
     const bool ok =
-        atualiza
-            ? Requisita(sessao, net::HttpMethod::Put, "/products/" + e.idPrincipal + ".json",
-                        &corpo, {200, 201}, falha)
-            : CriaSemRepetir(sessao, net::HttpMethod::Post, "/products.json", &corpo, {200, 201},
-                             falha, {codigo, kEnvio, "O produto " + codigo}) == Resultado::Aceito;
+        atualiza ? Requisita(sessao, net::HttpMethod::Put, "/products/" + e.idPrincipal + ".json",
+                             &corpo, {200, 201}, falha)
+                 : CriaSemRepetir(sessao, net::HttpMethod::Post, "/products.json", &corpo,
+                                  {200, 201}, falha, registro) == Resultado::Aceito;
     if (!ok) return;
     const integracao::JsonNode resposta = sessao.JsonRetorno();
     e.idPrincipal = LeCampoJSON(resposta, "product.id");
+    // Its id goes to the ERP with its variants' rows.
+    if (!atualiza) CriacaoGravada(registro);
     Sucesso("Produto principal " + codigo + " integrado na API. ID " + e.idPrincipal, codigo,
             kEnvio, "Produto principal integrado na API. ID: " + e.idPrincipal);
     if (atualiza) return;

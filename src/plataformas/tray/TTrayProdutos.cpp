@@ -432,14 +432,15 @@ void TTray::EnviaLinhaVariacao(SessaoRest& sessao, db::TJovQuery& q, Principal& 
           .evento = kEnvio,
           .descricao = "Nao foi possivel incluir a variacao do produto na API. SKU " + sku,
           .dump = dump};
-      if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products/variants", &corpo, {201},
-                         falha, {sku, kEnvio, "A variação " + sku}) != Resultado::Aceito)
+      const Criacao registro{sku, kEnvio, "A variação " + sku};
+      if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products/variants", &corpo, {201}, falha,
+                         registro) != Resultado::Aceito)
         return;
       const std::string id = LeCampoJSON(sessao.JsonRetorno(), "id");
       GravaLogIntegracao(codigo, kTray, kEnvio,
                          "Variacao incluida com sucesso na API. SKU " + sku + "ID " + id + detalhe,
                          0);
-      p.exporta.Carimba(Vinculo(q, id, md5));
+      if (p.exporta.Carimba(Vinculo(q, id, md5))) CriacaoGravada(registro);
     }
     p.pendente = true;
   } catch (const std::exception& e) {
@@ -571,14 +572,15 @@ void TTray::EnviaProdutoPrincipal(SessaoRest& sessao, Principal& p, bool atualiz
                       .evento = kEnvio,
                       .descricao = "Nao foi possivel enviar o produto para API.",
                       .dump = "EnviaProdutoPrincipal_" + codigo};
+    const Criacao registro{codigo, kEnvio, "O produto " + codigo};
     if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha,
-                       {codigo, kEnvio, "O produto " + codigo}) != Resultado::Aceito)
+                       registro) != Resultado::Aceito)
       return;
     p.id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id"));
-    if (p.id.empty()) return;
+    if (p.id.empty()) return CriadoSemId(registro.chave, registro.evento, registro.nome);
     GravaLogIntegracao(codigo, kTray, kEnvio,
                        "Produto " + codigo + " incluido com sucesso na API. ID " + p.id, 0);
-    GravaIdPrincipal(codigo, p.id);
+    if (!GravaCriacao(registro, [&] { GravaIdPrincipal(codigo, p.id); })) p.id.clear();
   } catch (const std::exception& e) {
     GravaLogIntegracao(
         codigo, kTray, kEnvio,

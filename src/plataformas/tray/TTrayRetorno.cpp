@@ -105,8 +105,8 @@ void TTray::EnviaNota(SessaoRest& sessao, db::TJovQuery& q) {
     return;
   GravaLogIntegracao(fatura, kTray, "Envio de Nota",
                      "Associando a Nota ao pedido. Pedido API " + id, 0);
-  AtualizaStatusPedido(Campo(q, "NUMERO"), "NF");
-  EnviaStatusFaturado(sessao, q);
+  if (GravaCriacao(registro, [&] { AtualizaStatusPedido(Campo(q, "NUMERO"), "NF"); }))
+    EnviaStatusFaturado(sessao, q);
 }
 
 // "FAT" only when the store accepted the status; a refusal leaves the order for the next

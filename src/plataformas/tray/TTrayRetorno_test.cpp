@@ -1,4 +1,5 @@
 // Invoices, order status and tracking back to the store.
+#include <algorithm>
 #include <map>
 
 #include "TrayTeste_test.h"
@@ -144,23 +145,34 @@ TEST_P(TrayRetorno, ARefusedStatusLeavesTheOrderForTheNextPassWithoutAttachingTh
   EXPECT_EQ(dumps, 1);
 }
 
-// An invoice whose reply was lost may be attached already: it is held for a person to
-// check, never attached again; a refused one is posted again.
-TEST_P(TrayRetorno, AnInvoiceWhoseReplyIsLostIsNotPostedAgain) {
-  PedidoFaturado("810", 1);
-  PedidoFaturado("811", 1);
+// An invoice the store may hold is held for a person to check, never attached again and
+// reported once: its reply lost (810), or taken while the ERP refused its "NF" (812); a
+// refused one (811) is posted again.
+TEST_P(TrayRetorno, AnInvoiceTheStoreMayHoldIsNotPostedAgain) {
+  for (const char* id : {"810", "811", "812"}) PedidoFaturado(id, 1);
+  Executa("ALTER TABLE PEDIDO_001 ADD RASTREIO_ECOM VARCHAR(3)");
+  Executa(
+      "ALTER TABLE PEDIDO_001 ADD CONSTRAINT CK_SEM_NF CHECK (NUMERO <> '000812' OR "
+      "RASTREIO_ECOM IS NULL)");
   servidor_.On("POST", Api("/orders/810/invoices"), fakes::CannedReply(200, "{}").Drop());
   servidor_.On("POST", Api("/orders/811/invoices"), {400, R"({"causes":["Nota invalida"]})"});
+  servidor_.On("POST", Api("/orders/812/invoices"), {200, "{}"});
   for (int passagem = 0; passagem < 2; ++passagem) Passa();
   EXPECT_EQ(Requisicoes("POST", "/orders/810/").size(), 1u);
   EXPECT_EQ(Requisicoes("POST", "/orders/811/").size(), 2u);
+  EXPECT_EQ(Requisicoes("POST", "/orders/812/").size(), 1u);
+  EXPECT_TRUE(Requisicoes("PUT", "/orders/812").empty()) << "no status before the ERP has NF";
   EXPECT_EQ(Rastreio("810"), "<null>");
-  int marcas = 0;
+  EXPECT_EQ(Rastreio("812"), "<null>");
+  std::vector<std::string> marcas;
   for (const auto& e : Eventos("Tray"))
-    marcas += e ==
-              "Envio de Nota sem ID|2|NF810|Enviado a API sem resposta: A nota NF810 do "
-              "pedido 810";
-  EXPECT_EQ(marcas, 1);
+    if (e.starts_with("Envio de Nota sem ID")) marcas.push_back(e.substr(0, e.find(". Excecao")));
+  std::sort(marcas.begin(), marcas.end());
+  EXPECT_EQ(marcas, (std::vector<std::string>{
+                        "Envio de Nota sem ID|2|NF810|Enviado a API sem resposta: A nota NF810 "
+                        "do pedido 810",
+                        "Envio de Nota sem ID|2|NF812|Criado na API sem gravacao no ERP: A nota "
+                        "NF812 do pedido 812"}));
 }
 
 TEST_P(TrayRetorno, NothingGoesBackWithTrackingOff) {

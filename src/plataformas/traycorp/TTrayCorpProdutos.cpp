@@ -126,10 +126,12 @@ bool TTrayCorp::EnviaCategorias() {
       try {
         const net::Json corpo{
             {"nome", descricao}, {"categoriaERPId", codigo}, {"ativo", true}, {"exibeMenu", true}};
+        const Criacao registro{codigo, falha.evento, "A categoria " + descricao};
         if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/categorias", &corpo, {201}, falha,
-                           {codigo, falha.evento, "A categoria " + descricao}) != Resultado::Aceito)
+                           registro) != Resultado::Aceito)
           continue;
-        GravaIDCategoria(codigo, descricao, IdCriado(sessao));
+        if (!GravaIDCategoria(codigo, descricao, IdCriado(sessao))) continue;
+        CriacaoGravada(registro);
         ++enviadas;
       } catch (const std::exception& e) {
         FalhaExcecao(sessao, falha, e.what());
@@ -164,9 +166,12 @@ bool TTrayCorp::EnviaMarcas() {
       try {
         const net::Json corpo{
             {"nome", descricao}, {"urlLogoTipo", ""}, {"urlLink", ""}, {"urlCarrossel", ""}};
+        const Criacao registro{chave, falha.evento, "A marca " + descricao};
         if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/fabricantes", &corpo, {201}, falha,
-                           {chave, falha.evento, "A marca " + descricao}) != Resultado::Aceito)
+                           registro) != Resultado::Aceito)
           continue;
+        // Found again by name in the store's list: nothing to write to the ERP.
+        CriacaoGravada(registro);
         FLstMarcas.Add(chave, {IdCriado(sessao)});
         ++enviadas;
       } catch (const std::exception& e) {
@@ -281,7 +286,7 @@ void TTrayCorp::EnviaProduto(SessaoRest& sessao, db::TJovQuery& q,
     if (!vinculado && !novo) return;
     VinculoProduto vinculo{codigo, cor, tam, std::nullopt, vinculado ? md5 : ""};
     if (novo && !idEnviado.empty()) vinculo.id = idEnviado;
-    exporta.Carimba(vinculo);
+    if (exporta.Carimba(vinculo) && novo) CriacaoGravada(registro);
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falha, e.what());
   }

@@ -93,9 +93,10 @@ bool TVTex::EnviaProdutos() {
         RegistraLog(std::string("Erro no Processo do ID / MD5 na PA_ITEN ") + erro->what(), "E");
     };
     if (rtl::Trim(FDepositoAPI).empty())
-      RegistraLog("Estoque não enviado: sem o ID do depósito da API; os SKUs ficam para a "
-                  "próxima execução",
-                  "E");
+      RegistraLog(
+          "Estoque não enviado: sem o ID do depósito da API; os SKUs ficam para a "
+          "próxima execução",
+          "E");
     plataformas::ExportaProdutos exporta(*this, regras);
     Exportacao e(exporta);
     for (query->First(); !query->Eof(); query->Next()) ExportaLinha(sessao, *query, e);
@@ -183,8 +184,13 @@ void TVTex::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atuali
                         retorno, registro, &excecao) == Resultado::Aceito;
     if (!aceito) return;
     const integracao::JsonNode resposta = sessao.JsonRetorno();
-    if (!resposta.IsObject()) return;
+    if (!resposta.IsObject()) {
+      if (!atualiza) CriadoSemId(registro.chave, registro.evento, registro.nome);
+      return;
+    }
     e.id = LeCampoJSON(resposta, "Id", true);
+    // Its id goes to the ERP with its SKUs' rows.
+    if (!atualiza) CriacaoGravada(registro);
     Sucesso("Produto principal " + e.codigo + " integrado. ID " + e.id, e.codigo, kEnvio,
             "Produto principal integrado na API.");
   } catch (const std::exception& ex) {
@@ -235,7 +241,7 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
   if (!enviado) return;
   if (novo) {
     const integracao::JsonNode resposta = sessao.JsonRetorno();
-    if (!resposta.IsObject()) return;
+    if (!resposta.IsObject()) return CriadoSemId(registro.chave, registro.evento, registro.nome);
     id = LeCampoJSON(resposta, "Id", true);
     Sucesso("Produto Inserido SKU " + referencia + " ID " + id + " na API", referencia, kEnvio,
             "Produto inserido na API");
@@ -262,7 +268,7 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
   VinculoProduto vinculo{Campo(q, "CODIGO"), Campo(q, "COR"), Campo(q, "TAM"), std::nullopt,
                          aceito ? md5 : ""};
   if (!id.empty()) vinculo.id = id;
-  e.exporta.Carimba(vinculo);
+  if (e.exporta.Carimba(vinculo) && novo) CriacaoGravada(registro);
 }
 
 bool TVTex::AtualizaEstoque(SessaoRest& sessao, const std::string& referencia,

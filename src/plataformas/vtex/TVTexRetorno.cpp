@@ -177,8 +177,7 @@ void TVTex::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
                   " da API para faturado e associado a nota " + fatura,
               numero, "Envio de Nota",
               "Atualizado o status no pedido da API para faturado e associado a nota " + fatura);
-      AtualizaStatusPedido(numero, "FAT");
-      enviada = true;
+      enviada = GravaCriacao(registro, [&] { AtualizaStatusPedido(numero, "FAT"); });
     }
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falha, e.what());
