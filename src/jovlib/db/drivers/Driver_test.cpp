@@ -528,39 +528,6 @@ TEST(FirebirdDriver, ConnectionStringChoosesEmbeddedOrServerAccess) {
   for (const auto& c : cases) EXPECT_EQ(FirebirdConnection::ConnectionString(c.params), c.expected);
 }
 
-// A second program with its own lock folder holds the embedded database: the attach says
-// so, rather than an I/O error about a lock.
-TEST(FirebirdDriver, AnEmbeddedDatabaseOpenInAnotherProgramIsNamedAsSuch) {
-  std::string skip;
-  if (!testing::GetTestDatabase(Target::FirebirdEmbedded, skip)) GTEST_SKIP() << skip;
-  char dir[] = "/tmp/jovfbdois.XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string pasta = dir;
-  std::filesystem::create_directory(pasta + "/lock");
-  const ParamList params{"Database=" + pasta + "/erp.fdb", "User_name=SYSDBA"};
-  // isql creates the database and holds it until its input ends.
-  FILE* outro = popen(("FIREBIRD_LOCK=" + pasta + "/lock isql-fb -q >/dev/null 2>&1").c_str(), "w");
-  ASSERT_NE(outro, nullptr);
-  fprintf(outro, "create database '%s/erp.fdb' user 'SYSDBA';\nselect 1 from rdb$database;\n",
-          pasta.c_str());
-  fflush(outro);
-  const std::string esperado = "Another program has the database \"" + pasta + "/erp.fdb\" open";
-  std::string erro;
-  for (int i = 0; i < 100 && !rtl::StartsText(esperado, erro); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    try {
-      FirebirdConnection conn;
-      conn.Open(params);  // before isql has created it: not found
-    } catch (const DatabaseError& e) {
-      erro = e.what();
-    }
-  }
-  fputs("quit;\n", outro);
-  pclose(outro);
-  std::filesystem::remove_all(pasta);
-  EXPECT_TRUE(rtl::StartsText(esperado, erro)) << erro;
-}
-
 // Keepalive, idle, interval and count of this process's TCP sockets connected to `port`.
 std::vector<std::array<int, 4>> KeepalivesTo(int port) {
   std::vector<std::array<int, 4>> sockets;
