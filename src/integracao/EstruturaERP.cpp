@@ -53,7 +53,8 @@ std::vector<TProcJovECommerce::CampoNecessario> TProcJovECommerce::CamposNecessa
       {em({2, 6, 7, 9, 10, 11, 13, 14, 15, 18, 20, 21}), "PA_ITEN", "ID_ECOM", 15, pedidos},
       {FbExpProdutos && p < 20, "PA_ITEN", "MD5", 50, produtos},
       {FbExpProdutos && em({8, 12}), "PA_ITEN", "ID_ECOM_MAGENTO", 15, produtos},
-      {FbExpProdutos && p == 9, "PRODUTO", "ID_ECOM", 15, produtos},
+      // Tray and VTEX keep the id of each code's main product.
+      {FbExpProdutos && em({9, 14}), "PRODUTO", "ID_ECOM", 15, produtos},
       {FbExpProdutos && em({20, 21}), "PA_ITEN", "MD5", 50, produtos},
       {FbExpTabPrecos && p == 3, "TABPRECO", "ID_ECOM", 15, precos},
       {FbExpTabPrecos && p == 3, "REGIAO", "ID_ECOM", 15, precos},

@@ -1,6 +1,7 @@
 #include "plataformas/kit/ExportaProdutos.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "jovlib/data/DataSet.h"
 #include "rtl/Strings.h"
@@ -37,6 +38,16 @@ bool ExportaProdutos::Carimba(const integracao::VinculoProduto& vinculo) {
   }
   if (regras_.avisoCarimbo) regras_.avisoCarimbo(vinculo, nullptr);
   return true;
+}
+
+void ExportaProdutos::Retem(integracao::VinculoProduto vinculo) {
+  retidos_.push_back(std::move(vinculo));
+}
+
+void ExportaProdutos::Libera(bool aceito) {
+  if (aceito)
+    for (const integracao::VinculoProduto& v : retidos_) Carimba(v);
+  retidos_.clear();
 }
 
 void ExportaProdutos::Executa(SessaoRest& sessao, data::DataSet& linhas,

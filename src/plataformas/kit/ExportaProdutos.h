@@ -93,6 +93,11 @@ class ExportaProdutos {
   // Writes the link back through the pass's one PA_ITEN writer and reports it; true when
   // it was written.
   bool Carimba(const integracao::VinculoProduto& vinculo);
+  // Stamps that wait on a later request of their group (a product's own update after its
+  // variants): Retem holds one; Libera writes those held when that request was accepted,
+  // or drops them, so that their rows are sent again at the next pass.
+  void Retem(integracao::VinculoProduto vinculo);
+  void Libera(bool aceito);
 
   // The loop: every row of `linhas` from the first, through `produto`. A never-sent row
   // whose request is a POST creates its product (keyed by its Falha's key): it is marked
@@ -108,6 +113,7 @@ class ExportaProdutos {
 
   ConectorRest& conector_;
   RegrasExportacao regras_;
+  std::vector<integracao::VinculoProduto> retidos_;
 };
 
 }  // namespace plataformas

@@ -91,7 +91,11 @@ class TVTex : public plataformas::ConectorRest {
   // Catalogue export.
   void ExportaLinha(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e);
   void NovoProduto(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e);
-  void EnviaProdutoPrincipal(plataformas::SessaoRest& sessao, Exportacao& e, bool atualiza);
+  void FechaProduto(plataformas::SessaoRest& sessao, Exportacao& e);
+  // True when the store accepted it.
+  bool EnviaProdutoPrincipal(plataformas::SessaoRest& sessao, Exportacao& e, bool atualiza);
+  std::string IdCriado(const plataformas::SessaoRest& sessao, const Criacao& registro);
+  bool GuardaIdProduto(const std::string& codigo, const std::string& id);
   void EnviaSKU(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e,
                 const std::string& md5);
   // True when the store accepted it.
@@ -99,7 +103,8 @@ class TVTex : public plataformas::ConectorRest {
                        const std::string& sku, double estoque);
   bool AtualizaPreco(plataformas::SessaoRest& sessao, const std::string& referencia,
                      const std::string& sku, bool comPrecoLista, double preco);
-  double BuscaPrecoLista(plataformas::SessaoRest& sessao, const std::string& sku);
+  // None when it could not be read.
+  std::optional<double> BuscaPrecoLista(plataformas::SessaoRest& sessao, const std::string& sku);
   std::string BuscaProdutoPrincipal(plataformas::SessaoRest& sessao, const std::string& sku);
 
   std::vector<plataformas::ItemLido> FPedidosLidos;

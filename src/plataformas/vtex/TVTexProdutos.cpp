@@ -1,7 +1,11 @@
 // The catalogue export: one VTEX product per ERP code and one SKU per code, colour and size,
-// each changed SKU with its stock and price, the SKU id and row MD5 written back to PA_ITEN.
+// each changed SKU with its stock and price. A created product's id is kept in PRODUTO and a
+// created SKU's in PA_ITEN at once; a row's MD5 only once its SKU, stock and price and then
+// its product's update were all accepted.
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "integracao/RegistroMD5.h"
 #include "integracao/UntFuncoes.h"
@@ -56,7 +60,7 @@ struct TVTex::Exportacao {
   plataformas::ExportaProdutos& exporta;
   std::string codigo, id;  // the current product: ERP code and VTEX id
   net::Json produto;       // its body, from its first changed row
-  bool pendente = false;   // a SKU of the current product was sent
+  bool pendente = false;   // a SKU of the current product was sent: the product is updated
 };
 
 bool TVTex::EnviaProdutos() {
@@ -81,7 +85,7 @@ bool TVTex::EnviaProdutos() {
   }
   if (resposta) {
     plataformas::RegrasExportacao regras;
-    regras.foraDoMD5 = {"ID_ECOM", "MD5", "ID_ECOMPA"};
+    regras.foraDoMD5 = {"ID_ECOM", "MD5", "ID_ECOMPA", "ID_ECOM_PRODUTO"};
     regras.campoId = "ID_ECOM";
     regras.avisoCarimbo = [this](const VinculoProduto& v, const std::exception* erro) {
       if (!erro)
@@ -100,7 +104,7 @@ bool TVTex::EnviaProdutos() {
     plataformas::ExportaProdutos exporta(*this, regras);
     Exportacao e(exporta);
     for (query->First(); !query->Eof(); query->Next()) ExportaLinha(sessao, *query, e);
-    if (!rtl::Trim(e.codigo).empty() && e.pendente) EnviaProdutoPrincipal(sessao, e, true);
+    FechaProduto(sessao, e);
   }
   RegistraLog("Fim do envio dos produtos para API", "I");
   return resposta;
@@ -124,11 +128,10 @@ void TVTex::ExportaLinha(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e) {
   }
 }
 
-// The first changed row of a code: the previous product is updated when a SKU of it was
-// sent, and this one is found on VTEX through a SKU it already has, or created.
+// The first changed row of a code: the previous product is closed, and this one is found on
+// VTEX through a SKU it already has, or by the id kept when it was created, or created.
 void TVTex::NovoProduto(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e) {
-  if (e.pendente) EnviaProdutoPrincipal(sessao, e, true);
-  e.pendente = false;
+  FechaProduto(sessao, e);
   e.id.clear();
   e.codigo = Campo(q, "CODIGO");
   net::Json p;
@@ -158,48 +161,83 @@ void TVTex::NovoProduto(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e) {
   p["Score"] = 1;
   e.produto = std::move(p);
   const std::string conhecido = rtl::Trim(Campo(q, "ID_ECOMPA"));
+  const std::string guardado = rtl::Trim(Campo(q, "ID_ECOM_PRODUTO"));
   if (!conhecido.empty())
     e.id = BuscaProdutoPrincipal(sessao, conhecido);
+  else if (!guardado.empty())
+    e.id = guardado;
   else
     EnviaProdutoPrincipal(sessao, e, false);
 }
 
-void TVTex::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atualiza) {
+// After the last changed row of a product: the product is updated when a SKU of it was
+// sent, and the digests its rows hold back are written only when that update went in too.
+void TVTex::FechaProduto(SessaoRest& sessao, Exportacao& e) {
+  e.exporta.Libera(e.pendente && EnviaProdutoPrincipal(sessao, e, true));
+  e.pendente = false;
+}
+
+bool TVTex::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atualiza) {
   const Falha retorno{.chave = e.codigo,
                       .evento = kEnvio,
                       .log = "Não foi possível integrar o produto principal " + e.codigo + ".",
                       .descricao = "Nao foi possivel integraro produto principal na API.",
-                      .dump = "EnvioProduto_" + e.codigo};
+                      .dump = "EnvioProduto_" + e.codigo,
+                      .umaVez = true};
   Falha excecao = retorno;
   excecao.log = "Não foi possível integrar o produto " + e.codigo + ".";
   excecao.descricao = "Nao foi possivel integrar o produto na API.";
   try {
     const Criacao registro{e.codigo, kEnvio, "O produto principal " + e.codigo};
-    if (!atualiza && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
+    if (!atualiza && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return false;
     const bool aceito =
         atualiza ? Requisita(sessao, net::HttpMethod::Put,
                              plataformas::Recurso("/catalog/pvt/product/{id}").Segmento("id", e.id),
                              &e.produto, {200}, retorno, &excecao)
                  : Cria(sessao, net::HttpMethod::Post, "/catalog/pvt/product", &e.produto, {200},
                         retorno, registro, &excecao) == Resultado::Aceito;
-    if (!aceito) return;
-    const integracao::JsonNode resposta = sessao.JsonRetorno();
-    if (!resposta.IsObject()) {
-      if (!atualiza) CriadoSemId(registro.chave, registro.evento, registro.nome);
-      return;
+    if (!aceito) return false;
+    if (!atualiza) {
+      e.id = IdCriado(sessao, registro);
+      if (e.id.empty()) return false;
+      if (GuardaIdProduto(e.codigo, e.id)) CriacaoGravada(registro);
     }
-    e.id = LeCampoJSON(resposta, "Id", true);
-    // Its id goes to the ERP with its SKUs' rows.
-    if (!atualiza) CriacaoGravada(registro);
     Sucesso("Produto principal " + e.codigo + " integrado. ID " + e.id, e.codigo, kEnvio,
             "Produto principal integrado na API.");
+    return true;
   } catch (const std::exception& ex) {
     FalhaExcecao(sessao, excecao, ex.what());
+    return false;
   }
 }
 
-// The row's SKU (update of a known one, or creation), then its stock and price; the row is
-// stamped once VTEX accepted all three.
+// The id VTEX gave a record it just created; none: the record is held (CriadoSemId).
+std::string TVTex::IdCriado(const SessaoRest& sessao, const Criacao& registro) {
+  const integracao::JsonNode resposta = sessao.JsonRetorno();
+  const std::string id =
+      resposta.IsObject() ? rtl::Trim(LeCampoJSON(resposta, "Id", true)) : std::string();
+  if (id.empty()) CriadoSemId(registro.chave, registro.evento, registro.nome);
+  return id;
+}
+
+// The product's id goes to PRODUTO at once: should its first SKU be refused, the next pass
+// finds the product by it instead of creating another. False when the ERP refused it (the
+// create's mark then stays).
+bool TVTex::GuardaIdProduto(const std::string& codigo, const std::string& id) {
+  try {
+    GravaIdEcom("PRODUTO", "CODIGO", codigo, id);
+    return true;
+  } catch (const std::exception& ex) {
+    RegistraLog("Não foi possível gravar o ID " + id + " do produto principal " + codigo +
+                    " em PRODUTO.ID_ECOM. Exceção " + ex.what(),
+                "E");
+    return false;
+  }
+}
+
+// The row's SKU (update of a known one, or creation), then its stock and price. A new SKU's
+// id is written at once, so that the next pass updates it instead of creating it again; the
+// row's digest waits for its product's update once VTEX accepted all three.
 void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const std::string& md5) {
   const std::string referencia = Referencia(q);
   std::string id = rtl::Trim(Campo(q, "ID_ECOM"));
@@ -227,7 +265,8 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
   Falha falha{.chave = referencia,
               .evento = kEnvio,
               .log = "Não foi possível integrar o produto SKU " + referencia + " na API.",
-              .descricao = "Nao foi possivel integrar o produto na API."};
+              .descricao = "Nao foi possivel integrar o produto na API.",
+              .umaVez = true};
   if (novo) falha.dump = "EnvioProduto_" + referencia;
   const Criacao registro{referencia, kEnvio, "O SKU " + referencia};
   if (novo && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
@@ -239,12 +278,14 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
                       plataformas::Recurso("/catalog/pvt/stockkeepingunit/{id}").Segmento("id", id),
                       &sku, {200}, falha);
   if (!enviado) return;
+  VinculoProduto vinculo{Campo(q, "CODIGO"), Campo(q, "COR"), Campo(q, "TAM"), std::nullopt, ""};
   if (novo) {
-    const integracao::JsonNode resposta = sessao.JsonRetorno();
-    if (!resposta.IsObject()) return CriadoSemId(registro.chave, registro.evento, registro.nome);
-    id = LeCampoJSON(resposta, "Id", true);
+    id = IdCriado(sessao, registro);
+    if (id.empty()) return;
     Sucesso("Produto Inserido SKU " + referencia + " ID " + id + " na API", referencia, kEnvio,
             "Produto inserido na API");
+    vinculo.id = id;
+    if (e.exporta.Carimba(vinculo)) CriacaoGravada(registro);
   } else {
     Sucesso("Produto Alterado SKU " + referencia + " ID " + id, referencia, kEnvio,
             "Produto alterado na API. ID: " + id);
@@ -262,13 +303,10 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
   } else {
     aceito = AtualizaPreco(sessao, referencia, id, !novo, preco) && aceito;
   }
-  // The digest only once stock and price went in; a SKU just created keeps its id either
-  // way, so that the next pass updates it instead of creating it again.
-  if (!aceito && !novo) return;
-  VinculoProduto vinculo{Campo(q, "CODIGO"), Campo(q, "COR"), Campo(q, "TAM"), std::nullopt,
-                         aceito ? md5 : ""};
-  if (!id.empty()) vinculo.id = id;
-  if (e.exporta.Carimba(vinculo) && novo) CriacaoGravada(registro);
+  if (!aceito) return;
+  vinculo.id = id;
+  vinculo.md5 = md5;
+  e.exporta.Retem(std::move(vinculo));
 }
 
 bool TVTex::AtualizaEstoque(SessaoRest& sessao, const std::string& referencia,
@@ -282,7 +320,8 @@ bool TVTex::AtualizaEstoque(SessaoRest& sessao, const std::string& referencia,
       .log = "Não foi possível atualizar o estoque do produto ID " + sku + " Estoque " + texto +
              " SKU " + referencia + ".",
       .descricao = "Nao foi possivel atualizar o estoque do produto na API. Estoque: " + texto +
-                   " SKU: " + referencia + "."};
+                   " SKU: " + referencia + ".",
+      .umaVez = true};
   net::Json corpo;
   corpo["quantity"] = NumeroJson(estoque);
   if (!Requisita(sessao, net::HttpMethod::Put,
@@ -305,12 +344,18 @@ bool TVTex::AtualizaPreco(SessaoRest& sessao, const std::string& referencia, con
                     .log = "Não foi possível atualizar o preço do produto ID " + sku + " Preço " +
                            texto + " SKU " + referencia + ".",
                     .descricao = "Nao foi possivel atualizar o preco do produto na API. Preco: " +
-                                 texto + " SKU: " + referencia + "."};
+                                 texto + " SKU: " + referencia + ".",
+                    .umaVez = true};
   try {
+    // A list price that could not be read is not sent as 0: the price waits for the next
+    // pass rather than wipe the store's list price.
+    const std::optional<double> lista =
+        comPrecoLista ? BuscaPrecoLista(sessao, sku) : std::optional<double>(0.0);
+    if (!lista) return false;
     net::Json corpo;
     corpo["costPrice"] = NumeroJson(preco);
     corpo["basePrice"] = NumeroJson(preco);
-    corpo["listPrice"] = NumeroJson(comPrecoLista ? BuscaPrecoLista(sessao, sku) : 0.0);
+    corpo["listPrice"] = NumeroJson(*lista);
     if (!Requisita(sessao, net::HttpMethod::Put,
                    plataformas::Recurso("/pricing/prices/{sku}").Segmento("sku", sku), &corpo,
                    {200}, falha))
@@ -325,18 +370,25 @@ bool TVTex::AtualizaPreco(SessaoRest& sessao, const std::string& referencia, con
   return true;
 }
 
-double TVTex::BuscaPrecoLista(SessaoRest& sessao, const std::string& sku) {
+std::optional<double> TVTex::BuscaPrecoLista(SessaoRest& sessao, const std::string& sku) {
   const Falha falha{
       .chave = sku,
       .evento = "Busca Preco Produto",
       .log = "Não foi possível buscar o Preço de Lista da variação " + sku + " na API.",
-      .descricao = "Nao foi possivel buscar o preco de lista da variacao na API."};
-  if (!Requisita(sessao, net::HttpMethod::Get,
-                 plataformas::Recurso("/pricing/prices/{sku}").Segmento("sku", sku), nullptr, {200},
-                 falha))
-    return 0;
+      .descricao = "Nao foi possivel buscar o preco de lista da variacao na API.",
+      .umaVez = true};
+  // 404: the SKU has no price on VTEX yet, so there is no list price to keep.
+  if (Envia(sessao, net::HttpMethod::Get,
+            plataformas::Recurso("/pricing/prices/{sku}").Segmento("sku", sku), nullptr, {200, 404},
+            falha) != Resultado::Aceito)
+    return std::nullopt;
+  if (sessao.StatusRetorno(404)) return 0.0;
   const integracao::JsonNode resposta = sessao.JsonRetorno();
-  return resposta.IsObject() ? integracao::LeValorJSON(resposta, "listPrice") : 0;
+  if (!resposta.IsObject()) {
+    FalhaRetorno(sessao, falha);
+    return std::nullopt;
+  }
+  return integracao::LeValorJSON(resposta, "listPrice");
 }
 
 std::string TVTex::BuscaProdutoPrincipal(SessaoRest& sessao, const std::string& sku) {
@@ -345,7 +397,8 @@ std::string TVTex::BuscaProdutoPrincipal(SessaoRest& sessao, const std::string& 
   const Falha falha{.chave = sku,
                     .evento = "Busca de Produto",
                     .log = "Não foi possível buscar o ID do produto principal na API.",
-                    .descricao = "Nao foi possivel buscar o ID do produto principal na API."};
+                    .descricao = "Nao foi possivel buscar o ID do produto principal na API.",
+                    .umaVez = true};
   if (Requisita(sessao, net::HttpMethod::Get,
                 plataformas::Recurso("/catalog/pvt/stockkeepingunit/{id}").Segmento("id", sku),
                 nullptr, {200}, falha) &&

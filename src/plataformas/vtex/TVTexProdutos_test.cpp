@@ -233,3 +233,73 @@ TEST_F(ProdutosVTex, ARefusedStockOrPriceIsSentAgainNextPass) {
   }
   EXPECT_EQ(ComecaCom("E Estoque não enviado: sem o ID do depósito da API"), 1);
 }
+
+// A product's rows keep their digests until every request of that product went in: a
+// refused product update, a list price that could not be read (its price is then not sent
+// with a list price of 0) or a refused first SKU of a new product leave them to be sent
+// again, each refusal reported once over two passes. Once the store accepts, the next pass
+// stamps them all, and a product is created only once throughout.
+TEST_F(ProdutosVTex, RowsAreStampedOnlyOnceEveryRequestOfTheirProductWentIn) {
+  const char* const novos = "UPDATE PA_ITEN_001 SET ID_ECOM = NULL, MD5 = NULL";
+  const char* const conhecidos = "UPDATE PA_ITEN_001 SET ID_ECOM = '70' || COR || TAM, MD5 = 'x'";
+  const struct {
+    const char* caso;
+    const char* inicio;  // the rows' store ids and digests before the first pass
+    const char* metodo;
+    const char* recurso;
+    fakes::CannedReply recusa;
+    const char* evento;  // of the failed events, one per refused record
+    size_t recusados;
+    bool semPreco;    // no price goes while refused
+    size_t produtos;  // products created over the three passes
+  } casos[] = {
+      {"product update 400", novos, "PUT", "/catalog/pvt/product/{id}",
+       {400, R"({"Message":"Nome inválido"})"}, "Envio de Produto", 2, false, 2},
+      {"product update 500", novos, "PUT", "/catalog/pvt/product/{id}", {500, "erro"},
+       "Envio de Produto", 2, false, 2},
+      {"list price refused", conhecidos, "GET", "/pricing/prices/{id}", {500, "erro"},
+       "Busca Preco Produto", 5, true, 0},
+      {"list price lost", conhecidos, "GET", "/pricing/prices/{id}",
+       fakes::CannedReply(200, "").Drop(), "Busca Preco Produto", 5, true, 0},
+      {"first SKU refused", novos, "POST", "/catalog/pvt/stockkeepingunit",
+       {400, R"({"Message":"RefId duplicado"})"}, "Envio de Produto", 5, true, 2},
+  };
+  const std::string semDigesto =
+      "SELECT COUNT(*) FROM PA_ITEN_001 WHERE COALESCE(MD5, '') IN ('', 'x')";
+  const std::string falhas = "SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = 2";
+  for (const auto& c : casos) {
+    Executa(c.inicio);
+    Executa("UPDATE PRODUTO_001 SET ID_ECOM = NULL");
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    servidor_.ClearRequests();
+    RotasCatalogo();
+    servidor_.On(c.metodo, Api(c.recurso), c.recusa);
+    std::string primeiras;
+    for (int passagem = 1; passagem <= 2; ++passagem) {
+      ASSERT_TRUE(Exporta()) << c.caso;
+      EXPECT_EQ(Valor(semDigesto), "5") << c.caso << " " << passagem;
+      EXPECT_EQ(ChavesFalhas("VTex", c.evento).size(), c.recusados) << c.caso << " " << passagem;
+      if (passagem == 1) primeiras = Valor(falhas);
+    }
+    EXPECT_EQ(Valor(falhas), primeiras) << c.caso;
+    EXPECT_TRUE(!c.semPreco || Requisicoes("PUT", "/pricing/prices/").empty()) << c.caso;
+
+    RotasCatalogo();
+    ASSERT_TRUE(Exporta()) << c.caso;
+    EXPECT_EQ(Valor(semDigesto), "0") << c.caso;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE ID_ECOM IS NULL"), "0") << c.caso;
+    EXPECT_EQ(Requisicoes("POST", "/catalog/pvt/product").size(), c.produtos) << c.caso;
+  }
+}
+
+// A known SKU without a price on VTEX (its list price answers 404) gets its price with no
+// list price, and its row is stamped.
+TEST_F(ProdutosVTex, AKnownSkuWithoutAPriceGetsOne) {
+  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = '70' || COR || TAM, MD5 = 'x'");
+  servidor_.On("GET", Api("/pricing/prices/{id}"), {404, ""});
+  ASSERT_TRUE(Exporta());
+  const auto precos = Requisicoes("PUT", "/pricing/prices/");
+  ASSERT_EQ(precos.size(), 5u);
+  EXPECT_EQ(Corpo(precos[0])["listPrice"], 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE MD5 = 'x'"), "0");
+}

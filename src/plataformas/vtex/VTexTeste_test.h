@@ -97,6 +97,7 @@ inline void Rotas(fakes::FakePlatformServer& servidor) {
 // The catalogue columns a VTEX customer's ERP holds, and the texts of product 1001.
 inline const std::vector<std::string> kCatalogo = erpteste::ComColunasCatalogo({
     "ALTER TABLE PRODUTO_001 ADD DATA_CAD DATE",
+    "ALTER TABLE PRODUTO_001 ADD ID_ECOM VARCHAR(15)",
     "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DETALHE = 'Gola redonda', "
     "DESCRICAO = 'Camiseta de algodão', PALAVRA_CHAVE = 'camiseta,algodao' "
     "WHERE CODIGO = '1001'",
