@@ -134,7 +134,7 @@ void TProcJovECommerce::GravaDataINI() {
   rtl::TDateTime data = rtl::Date();
   if (FDataFalha > 0 && FDataFalha < data) data = static_cast<int>(FDataFalha);
   if (!ini.WriteString("Site", "Data", rtl::DateToStr(data)))
-    RegistraLog("Não foi possível gravar a data no arquivo INI", "E");
+    RegistraLog("Não foi possível gravar a data no arquivo INI: " + ini.WriteError(), "E");
 }
 
 void TProcJovECommerce::BuscaDadosConexao() {
