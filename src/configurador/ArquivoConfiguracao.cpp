@@ -298,7 +298,7 @@ bool TfmConfiguraEC::Grava() {
   const std::vector<rtl::IniFile::Change> mudancas =
       ini.Exists() ? MudancasEditadas(ini) : MudancasGravacao();
   if (!mudancas.empty() && !ini.WriteValues(mudancas)) {
-    Mensagem("Não foi possível gravar o arquivo " + QString::fromStdString(FArquivoINI));
+    Mensagem(QString::fromStdString(ini.WriteError()));
     return false;
   }
   FMudancasCarregadas = MudancasGravacao();

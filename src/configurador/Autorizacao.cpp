@@ -14,6 +14,7 @@
 #include "configurador/TfmConfiguraEC.h"
 #include "integracao/JsonNode.h"
 #include "integracao/UntFuncoes.h"
+#include "integracao/ValorDaLoja.h"
 #include "jovlib/desktop/Mensagens.h"
 #include "net/HttpClient.h"
 #include "net/HttpRequest.h"
@@ -78,6 +79,17 @@ net::HttpResponse TfmConfiguraEC::RequisicaoAvulsa(const std::string& url, const
   return requisicao.Execute();
 }
 
+bool TfmConfiguraEC::RecusaFormato(
+    const net::Json* json, std::initializer_list<std::pair<const char*, FormatoValor>> membros) {
+  for (const auto& [nome, formato] : membros) {
+    if (!Tem(json, nome) || formato(Campo(json, nome))) continue;
+    Mensagem(QString("A plataforma respondeu %1 fora do formato esperado; nada foi alterado.")
+                 .arg(nome));
+    return true;
+  }
+  return false;
+}
+
 void TfmConfiguraEC::btnSolAutClick() {
   switch (Plataforma()) {
     case 6:
@@ -121,6 +133,8 @@ void TfmConfiguraEC::AutorizaVarejoOnline() {
                                                            {"client_secret", FVarejoClientSecret},
                                                            {"redirect_uri", FVarejoRedirect},
                                                            {"code", codigo}});
+  espera.Termina();
+  if (RecusaFormato(r.JsonValue(), {{"access_token", integracao::FormatoToken}})) return;
   if (Tem(r.JsonValue(), "access_token"))
     edtToken->setText(QString::fromStdString(Campo(r.JsonValue(), "access_token")));
 }
@@ -132,6 +146,10 @@ void TfmConfiguraEC::GeraTokenETray() {
                                            {{"consumer_key", EdtUsuario->text().toStdString()},
                                             {"consumer_secret", EdtSenha->text().toStdString()},
                                             {"code", edtCodAut->text().toStdString()}});
+    espera.Termina();
+    if (RecusaFormato(r.JsonValue(), {{"access_token", integracao::FormatoToken},
+                                      {"refresh_token", integracao::FormatoToken}}))
+      return;
     if (Tem(r.JsonValue(), "access_token")) {
       edtToken->setText(QString::fromStdString(Campo(r.JsonValue(), "access_token")));
       if (Tem(r.JsonValue(), "refresh_token"))
@@ -171,6 +189,9 @@ void TfmConfiguraEC::GeraTokenNuvemShop() {
     Mensagem("Não foi possível gerar o Token. Retorno " + QString::fromStdString(r.Content()));
     return;
   }
+  if (RecusaFormato(r.JsonValue(), {{"access_token", integracao::FormatoToken},
+                                    {"user_id", integracao::FormatoId}}))
+    return;
   if (Tem(r.JsonValue(), "access_token"))
     edtToken->setText(QString::fromStdString(Campo(r.JsonValue(), "access_token")));
   if (Tem(r.JsonValue(), "user_id"))

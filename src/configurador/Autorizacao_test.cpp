@@ -141,6 +141,42 @@ TEST(Autorizacao, NuvemShopBrowserFirstThenToken) {
   EXPECT_EQ(t.j.edtToken->text(), "nv-tok");
 }
 
+// A token or id of another shape (a line break carrying a section of its own, a blank)
+// fills no field, so "Gravar" cannot write it; the message names the member.
+TEST(Autorizacao, RepliesOfAnotherShapeFillNoField) {
+  const std::string injetado = R"(tok\r\n[Proxy]\r\nEndereco=10.0.0.9)";
+  const struct {
+    int plataforma;
+    const char* caminho;
+    std::string resposta;
+    const char* membro;
+  } casos[] = {
+      {6, "/apps/oauth/token", R"({"access_token":")" + injetado + R"("})", "access_token"},
+      {9, "/auth", R"({"access_token":"at","refresh_token":")" + injetado + R"("})",
+       "refresh_token"},
+      {21, "/apps/authorize/token", R"({"access_token":")" + injetado + R"(","user_id":1})",
+       "access_token"},
+      {21, "/apps/authorize/token", R"({"access_token":"tok en","user_id":1})", "access_token"},
+      {21, "/apps/authorize/token", R"({"access_token":"ok","user_id":"1\n[Proxy]"})", "user_id"},
+  };
+  for (const auto& c : casos) {
+    Janela t(c.plataforma, true);
+    t.j.PedeCodigoAutorizacao = [](const QString&) { return std::optional<QString>("code=abc"); };
+    t.j.edtPorta->setText("4321");
+    t.j.edtCodAut->setText("c0de");
+    t.j.edtToken->setText("antigo");
+    t.loja.On("POST", c.caminho, CannedReply(200, c.resposta));
+    t.j.btnSolAutClick();
+    EXPECT_EQ(t.loja.RequestCount(), 1u) << c.resposta;
+    EXPECT_EQ(t.j.edtToken->text(), "antigo") << c.resposta;
+    EXPECT_EQ(t.j.FTokenSegTray, "");
+    EXPECT_EQ(t.j.edtUsuarioNuvem->text(), "");
+    EXPECT_EQ(t.mensagens.Ultima(),
+              QString("A plataforma respondeu %1 fora do formato esperado; nada foi alterado.")
+                  .arg(c.membro));
+  }
+}
+
 // The look-up fills the list; the status chosen stays until the person picks another.
 TEST(StatusPedido, FixedListsKeepTheChosenStatus) {
   Janela t(7);

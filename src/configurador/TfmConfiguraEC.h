@@ -396,6 +396,11 @@ class TfmConfiguraEC : public QDialog {
                     const char* id, const char* nome, CursorEspera& espera, int* lidos);
   // Runs one request on a short-lived client (authorisation); the reply stays readable.
   net::HttpResponse RequisicaoAvulsa(const std::string& url, const net::Json& corpo);
+  // True, with a message naming the member, when a member of `membros` that the reply has
+  // lacks its shape (integracao::FormatoToken, FormatoId): the reply then fills no field.
+  using FormatoValor = bool (*)(std::string_view);
+  bool RecusaFormato(const net::Json* json,
+                     std::initializer_list<std::pair<const char*, FormatoValor>> membros);
 
   // Hidden tools and product deletion: their tabs and signals.
   QWidget* MontaAbaRequisicoes();

@@ -171,6 +171,24 @@ TEST(Configurador, SavedKeysFollowThePlatform) {
   EXPECT_EQ(rtl::IniFile(a.ArquivoINI()).ReadString("Site", "TokenSeg", ""), "r9");
 }
 
+// A field holding a line break (a token pasted with one) is not written: the message names
+// the file and the key, and the file keeps every byte.
+TEST(Configurador, ValueWithALineBreakIsNotWritten) {
+  Ambiente a("cfg_quebra");
+  const std::string original = "[OPCAO]\r\nOpcao=21\r\n[Site]\r\nToken=t1\r\n";
+  a.GravaINI(original);
+  a.janela->FormCreate();
+  auto& j = *a.janela;
+  ASSERT_TRUE(j.FCarregado);
+  j.edtToken->setText("t2\r\n[Proxy]\r\nEndereco=10.0.0.9");
+  EXPECT_FALSE(j.Grava());
+  EXPECT_EQ(a.LeINI(), original);
+  const QString texto = a.mensagens.Ultima();
+  EXPECT_TRUE(texto.contains(QString::fromStdString(a.ArquivoINI())) &&
+              texto.contains("chave Token"))
+      << texto.toStdString();
+}
+
 // An out-of-range platform shows none; saving without choosing one leaves the file's value
 // (the service names it as an error), choosing one writes it.
 TEST(Configurador, OutOfRangePlatformIsKeptUntilOneIsChosen) {

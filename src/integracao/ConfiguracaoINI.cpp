@@ -34,6 +34,18 @@ void LeDadosPadrao(const std::vector<std::string>& linhas, integracao::Configura
   }
 }
 
+// Platforms whose [Site] Usuario holds a key or token, not a user's name: Mercos' company
+// token, the consumer keys of WooCommerce and Tray, the API keys of Bling, Loja Integrada
+// and Shopify, the app keys of VTEX and Tray Corp, the tokens of Ideris and Magento Qel,
+// Nuvemshop's client secret.
+bool UsuarioEhSegredo(TComunicacao plataforma) {
+  using enum TComunicacao;
+  for (TComunicacao p : {cMeusPedidos, cWooCommerce, cTrayBis2Bis, cBling, cLojaIntegrada, cShopify,
+                         cVTex, cTrayCorp, cIderis, cMagentoQel, cNuvemShop})
+    if (p == plataforma) return true;
+  return false;
+}
+
 }  // namespace
 
 integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
@@ -108,6 +120,7 @@ integracao::Configuracao integracao::LeConfiguracao(const rtl::IniFile& ini) {
   // The store's credentials: no log line, event or dump shows them from now on.
   for (const std::string* segredo : {&c.FSenha, &c.FToken, &c.FTokenSeg, &c.FCode, &c.FCodAut})
     net::RegisterSecretValue(*segredo);
+  if (UsuarioEhSegredo(c.FComunicacao)) net::RegisterSecretValue(c.FUsuario);
   return c;
 }
 
@@ -134,7 +147,7 @@ void TProcJovECommerce::GravaDataINI() {
   rtl::TDateTime data = rtl::Date();
   if (FDataFalha > 0 && FDataFalha < data) data = static_cast<int>(FDataFalha);
   if (!ini.WriteString("Site", "Data", rtl::DateToStr(data)))
-    RegistraLog("Não foi possível gravar a data no arquivo INI", "E");
+    RegistraLog("Não foi possível gravar a data no arquivo INI: " + ini.WriteError(), "E");
 }
 
 void TProcJovECommerce::BuscaDadosConexao() {

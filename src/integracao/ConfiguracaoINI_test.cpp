@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ErpTeste.h"
+#include "integracao/Configuracao.h"
 #include "integracao/TDadosConexao.h"
 #include "integracao/TProcJovECommerce.h"
+#include "net/SecretMask.h"
 #include "rtl/Files.h"
+#include "rtl/IniFile.h"
 #include "rtl/Strings.h"
 
 namespace {
@@ -89,6 +92,26 @@ TEST(BuscaDadosINI, MissingOpcaoGivesNoPlatformAndGravaDataINIKeepsTheRest) {
   std::string gravado;
   rtl::ReadFileText(home.Programa() + "JovECommerce.INI", gravado);
   EXPECT_EQ(gravado, "[Site]\r\nData=13/12/2026\r\nToken=abc\r\n");
+}
+
+// [Site] Usuario is masked where it holds a key or token, and stays readable where it is a
+// user's name; the password always is.
+TEST(BuscaDadosINI, UsuarioIsASecretWhereItHoldsAKey) {
+  erpteste::Home home("iniusuario");
+  const std::pair<int, bool> casos[] = {
+      {3, true},  {7, true},  {9, true},   {10, true},  {11, true},  {13, true},
+      {14, true}, {15, true}, {16, true},  {20, true},  {21, true},  {0, false},
+      {1, false}, {5, false}, {12, false}, {17, false}, {18, false}, {19, false}};
+  for (const auto& [opcao, segredo] : casos) {
+    net::ClearSecretValues();
+    home.GravaConfiguracao("[OPCAO]\r\nOpcao=" + std::to_string(opcao) +
+                           "\r\n[Site]\r\nUsuario=ck_usuario1\r\nSenha=cs_senha1\r\n");
+    integracao::LeConfiguracao(rtl::IniFile(home.Programa() + "JovECommerce.INI"));
+    EXPECT_EQ(net::MaskSecrets("401: ck_usuario1 / cs_senha1"),
+              segredo ? "401: *** / ***" : "401: ck_usuario1 / ***")
+        << opcao;
+  }
+  net::ClearSecretValues();
 }
 
 TEST(DadosConexao, DriversHostsAndPorts) {

@@ -4,10 +4,9 @@
 #include <array>
 #include <cctype>
 #include <mutex>
-#include <vector>
 
+#include "net/SecretValues.h"
 #include "net/UrlEncoding.h"
-#include "rtl/Strings.h"
 
 namespace net {
 
@@ -19,39 +18,28 @@ constexpr std::array<std::string_view, 16> kSecretParts = {
     "password", "passwd",      "senha",      "secret",      "token",     "apikey",
     "appkey",   "accesskey",   "privatekey", "consumerkey", "sessionid", "signature",
     "authoriz", "authenticat", "cookie",     "credential"};
-constexpr std::array<std::string_view, 11> kSecretNames = {
-    "pwd",  "pass",    "key",  "chave",    "chaveapi", "chaveaplicacao",
-    "code", "hash",    "sid",  "session",  "auth"};
+// No "code": platforms name their error codes so; an authorization code is masked as a
+// registered value.
+constexpr std::array<std::string_view, 10> kSecretNames = {
+    "pwd", "pass", "key", "chave", "chaveapi", "chaveaplicacao", "hash", "sid", "session", "auth"};
+
 constexpr size_t kShortestSecretValue = 4;
 
-// The registered values in every written form, longest first (a value inside another is
-// replaced after it).
-struct SecretValues {
+// The registered values, masked in every spelling a peer may echo.
+struct Registry {
   std::mutex mutex;
-  std::vector<std::string> forms;
+  SecretValues values;
 };
 
-SecretValues& Registered() {
-  static SecretValues values;
-  return values;
+Registry& Registered() {
+  static Registry registry;
+  return registry;
 }
 
-std::string JsonEscaped(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string MaskRegisteredValues(std::string text) {
-  SecretValues& values = Registered();
-  std::lock_guard lock(values.mutex);
-  for (const std::string& form : values.forms) {
-    if (text.find(form) != std::string::npos) text = rtl::StringReplace(text, form, kMask, true);
-  }
-  return text;
+std::string MaskRegisteredValues(std::string_view text) {
+  Registry& registry = Registered();
+  std::lock_guard lock(registry.mutex);
+  return registry.values.Mask(text, kMask);
 }
 
 bool IsNameChar(char c) {
@@ -313,20 +301,15 @@ std::string MaskSecrets(std::string_view text) {
 
 void RegisterSecretValue(std::string_view value) {
   if (value.size() < kShortestSecretValue) return;
-  SecretValues& values = Registered();
-  std::lock_guard lock(values.mutex);
-  for (const std::string& form : {std::string(value), PercentEncode(value), JsonEscaped(value)}) {
-    if (std::find(values.forms.begin(), values.forms.end(), form) == values.forms.end())
-      values.forms.push_back(form);
-  }
-  std::stable_sort(values.forms.begin(), values.forms.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  Registry& registry = Registered();
+  std::lock_guard lock(registry.mutex);
+  registry.values.Add(value);
 }
 
 void ClearSecretValues() {
-  SecretValues& values = Registered();
-  std::lock_guard lock(values.mutex);
-  values.forms.clear();
+  Registry& registry = Registered();
+  std::lock_guard lock(registry.mutex);
+  registry.values.Clear();
 }
 
 }  // namespace net

@@ -11,7 +11,8 @@ namespace net {
 
 // True for a name that holds a secret: password, senha, token, access_token,
 // api_key, apikey, secret, sessionId, chave, Authorization, Cookie, X-...-Token,
-// X-...-AppKey ... (case, '-' and '_' ignored).
+// X-...-AppKey ... (case, '-' and '_' ignored). Not "code", which platforms give their
+// error codes.
 bool IsSecretName(std::string_view name);
 
 // Query values of secret names and the password of "user:password@".
@@ -28,10 +29,11 @@ NameValueList MaskHeaders(const NameValueList& headers);
 // the rest is kept as written.
 std::string MaskSecrets(std::string_view text);
 
-// A credential of this process (a password, key or token read from the settings, the
-// value of a Basic header): MaskSecrets hides it wherever it appears, as written,
-// percent-encoded or JSON-escaped. Values of fewer than 4 characters are not taken (they
-// would hide ordinary text); a value registered again changes nothing.
+// A credential of this process (a password, key or token read from the settings or given
+// by the platform, the Base64 of a Basic pair): MaskSecrets hides it wherever it appears,
+// in every spelling a peer may echo (as written, JSON-, XML- or percent-escaped, see
+// SecretValues). Values of fewer than 4 bytes are not taken (they would hide ordinary
+// text); a value registered again changes nothing.
 void RegisterSecretValue(std::string_view value);
 // Forgets every registered value (tests).
 void ClearSecretValues();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/Authenticators.h"
+
 namespace net {
 namespace {
 
@@ -30,12 +32,11 @@ TEST(SecretMask, SecretNames) {
                            "key",
                            "chave_api",
                            "chave_aplicacao",
-                           "code",
                            "hash"}) {
     EXPECT_TRUE(IsSecretName(name)) << name;
   }
   for (const char* name : {"status", "limit", "Content-Type", "id", "name", "chave_nfe", "",
-                           "keyword", "monkey", "user", "email", "codigo", "barcode"}) {
+                           "keyword", "monkey", "user", "email", "codigo", "barcode", "code"}) {
     EXPECT_FALSE(IsSecretName(name)) << name;
   }
 }
@@ -97,22 +98,54 @@ TEST(SecretMask, Bodies) {
   for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
 }
 
-// Credentials registered once are masked in any text, in every written form; values too
-// short to be told from ordinary text are not taken.
-TEST(SecretMask, RegisteredValues) {
+// Credentials registered once are masked in any text, in every spelling a peer may echo
+// them in, whole or mixed; values too short to be told from ordinary text are not taken.
+TEST(SecretMask, RegisteredValuesInEverySpelling) {
   ClearSecretValues();
-  for (const char* value : {"p@ss w\"rd", "tok3n-abc", "abc"}) RegisterSecretValue(value);
-  RegisterSecretValue("tok3n-abc");
+  for (const char* value : {"s3nh/a+b c", "k&y<z>'q\"", "tökén-9", "ab\U0001F600cd", "c:\\d\\x",
+                            "abcdef12", "xxabcd", "abc"})
+    RegisterSecretValue(value);
+  RegisterSecretValue("s3nh/a+b c");
+  // The Base64 of the Basic pair, as the authenticator registers it.
+  const BasicAuthenticator basic("shop", "k3y?>>z");  // c2hvcDprM3k/Pj56
   const std::pair<const char*, const char*> cases[] = {
-      {"Erro 401: tok3n-abc invalido", "Erro 401: *** invalido"},
-      {"GET /x?q=p%40ss%20w%22rd&y=1", "GET /x?q=***&y=1"},
-      {R"({"msg":"bad p@ss w\"rd"})", R"({"msg":"bad ***"})"},
-      {"p@ss w\"rd", "***"},
-      {"abc abcd", "abc abcd"},
+      {"Erro: s3nh/a+b c!", "Erro: ***!"},
+      {R"({"msg":"s3nh\/a+b c"})", R"({"msg":"***"})"},
+      {R"(s3nh\u002fa\u002Bb\u0020c)", "***"},
+      {"?q=s3nh%2Fa%2Bb%20c&x=1", "?q=***&x=1"},
+      {"?q=s3nh%2fa%2bb+c&x=1", "?q=***&x=1"},
+      {"<m>k&amp;y&lt;z&gt;&apos;q&quot;</m>", "<m>***</m>"},
+      {"<m>k&#38;y&#x3C;z&#62;&#39;q&#x22;</m>", "<m>***</m>"},
+      {R"({"m":"k&y\u003cz\u003e'q\""})", R"({"m":"***"})"},
+      {"k%26y%3Cz%3E%27q%22", "***"},
+      {"tökén-9 t\\u00f6k\\u00E9n-9 t%C3%B6k%c3%a9n-9 t&#246;k&#xe9;n-9", "*** *** *** ***"},
+      {R"("ab\ud83d\ude00cd")", R"("***")"},
+      {R"(c:\d\x "c:\\d\\x")", R"(*** "***")"},
+      {"Basic c2hvcDprM3k/Pj56", "Basic ***"},
+      {R"({"auth":"c2hvcDprM3k\/Pj56"})", R"({"auth":"***"})"},
+      {"c2hvcDprM3k%2FPj56", "***"},
+      // Values that overlap are masked as one stretch.
+      {"[xxabcdef12]", "[***]"},
+      // What merely resembles a value stays.
+      {"s3nh/a+b d, tokén-9, abc abcd, c:\\d", "s3nh/a+b d, tokén-9, abc abcd, c:\\d"},
+      {R"(s3nh\u002fa\u002Bb\u0021c)", R"(s3nh\u002fa\u002Bb\u0021c)"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
   ClearSecretValues();
-  EXPECT_EQ(MaskSecrets("tok3n-abc"), "tok3n-abc");
+  EXPECT_EQ(MaskSecrets("s3nh/a+b c"), "s3nh/a+b c");
+}
+
+// A platform's error code is kept; an authorization code is masked as the registered value
+// it is, under any member name.
+TEST(SecretMask, ErrorCodesStayAuthorizationCodesDoNot) {
+  ClearSecretValues();
+  RegisterSecretValue("AUTH-c0de-77");
+  EXPECT_EQ(MaskSecrets(R"([{"code":401,"status":"error","message":"token invalido"}])"),
+            R"([{"code":401,"status":"error","message":"token invalido"}])");
+  EXPECT_EQ(MaskSecrets(R"({"code":"AUTH-c0de-77","error":{"code":"E_AUTH"}})"),
+            R"({"code":"***","error":{"code":"E_AUTH"}})");
+  EXPECT_EQ(MaskSecrets("https://x/cb?code=AUTH-c0de-77&state=1"), "https://x/cb?code=***&state=1");
+  ClearSecretValues();
 }
 
 }  // namespace

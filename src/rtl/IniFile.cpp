@@ -1,5 +1,7 @@
 #include "rtl/IniFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "rtl/Files.h"
@@ -148,21 +150,58 @@ std::vector<std::string> IniFile::Sections() const {
   return out;
 }
 
+namespace {
+
+bool BreaksLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// CR, LF and NUL written out, so that a message naming the text stays one line.
+std::string Visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\0')
+      out += "\\0";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
-  Load();
-  Apply({section, key, value}, false);
-  bool ok = WriteFileAtomic(path_, raw_, 0600);
-  Load();
-  return ok;
+  return Write({{section, key, value}}, false);
 }
 
 bool IniFile::WriteValues(const std::vector<Change>& changes) {
+  return Write(changes, true);
+}
+
+bool IniFile::Write(const std::vector<Change>& changes, bool separateSections) {
+  writeError_.clear();
+  for (const Change& change : changes) {
+    if (BreaksLine(change.section) || BreaksLine(change.key) ||
+        (change.value && BreaksLine(*change.value))) {
+      writeError_ = "Valor recusado no arquivo " + path_ + ", seção [" + Visible(change.section) +
+                    "], chave " + Visible(change.key) +
+                    ": quebra de linha ou caractere nulo; o arquivo não foi alterado";
+      return false;
+    }
+  }
   Load();
-  for (const Change& change : changes) Apply(change, true);
-  bool ok = WriteFileAtomic(path_, raw_, 0600);
+  for (const Change& change : changes) Apply(change, separateSections);
+  errno = 0;
+  if (!WriteFileAtomic(path_, raw_, 0600))
+    writeError_ = "Não foi possível gravar o arquivo " + path_ +
+                  (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
   Load();
-  return ok;
+  return writeError_.empty();
 }
 
 // Changes raw_ (in the file's encoding and line ends) and parses it again.

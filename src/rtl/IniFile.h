@@ -35,7 +35,9 @@ class IniFile {
   const std::vector<std::string>& Lines() const { return lines_; }
 
   // Writes one key in place (atomic; the file keeps its owner and mode, a new one gets
-  // mode 0600); adds the section or key when missing.
+  // mode 0600); adds the section or key when missing. A section, key or value holding CR, LF
+  // or NUL would add lines of its own to the file: it is refused (WriteError) and the file
+  // is not touched.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
 
   // One change of a batch: the value to write, or nullopt to remove the key (every copy).
@@ -47,8 +49,11 @@ class IniFile {
   };
   // Applies the changes in order and writes the file once (atomic, like WriteString). Lines the
   // changes do not touch keep their bytes, and a key whose value is unchanged keeps its
-  // line; missing sections (after an empty line) and keys are appended.
+  // line; missing sections (after an empty line) and keys are appended. One refused change
+  // (as WriteString) refuses them all.
   bool WriteValues(const std::vector<Change>& changes);
+  // Why the last write failed, naming the file and the key; empty after one that succeeded.
+  const std::string& WriteError() const { return writeError_; }
 
   // Called with the file, section and key of every key looked up, present or not (tests
   // list the keys a program reads that way); nullptr removes it.
@@ -63,12 +68,14 @@ class IniFile {
   };
   void Load();
   void Parse(bool detectEncoding);
+  bool Write(const std::vector<Change>& changes, bool separateSections);
   void Apply(const Change& change, bool separateSections);
   const Entry* Find(const std::string& section, const std::string& key) const;
 
   std::string path_;
   bool exists_ = false;
   std::string readError_;
+  std::string writeError_;
   bool cp1252_ = false;
   std::string eol_ = "\r\n";
   std::string raw_;

@@ -171,3 +171,49 @@ TEST(IniFile, BatchWriteToASectionMatchedWithItsCase) {
   EXPECT_EQ(text,
             "[padrao_pedido]\r\nA=1\r\n[PADRAO_PEDIDO]\r\nA=3\r\n\r\n[PADRAO_ENTIDADE]\r\nC=4\r\n");
 }
+
+// A section, key or value holding CR, LF or NUL would add lines of its own (a "[Proxy]"
+// section, say): the write is refused with an error naming the file and the key, on one
+// line, and the file keeps every byte. A good value is still written.
+TEST(IniFile, RefusesLineBreaksAndNul) {
+  const std::string original = "[Site]\r\nToken=velho\r\n";
+  const std::string path = TempFile("recusa.ini", original);
+  const struct {
+    std::string section, key, value, named;
+  } cases[] = {
+      {"Site", "Token", "novo\r\n[Proxy]\r\nEndereco=10.0.0.1", "[Site], chave Token"},
+      {"Site", "Token", "novo\n[Proxy]", "[Site], chave Token"},
+      {"Site", "Token", "novo\r[Proxy]", "[Site], chave Token"},
+      {"Site", "Token", std::string("novo\0[Proxy]", 12), "[Site], chave Token"},
+      {"Site", "Tok\r\nen", "novo", "[Site], chave Tok\\r\\nen"},
+      {"Site", std::string("Tok\0en", 6), "novo", "[Site], chave Tok\\0en"},
+      {"Site]\n[Proxy", "Endereco", "10.0.0.1", "[Site]\\n[Proxy], chave Endereco"},
+  };
+  for (const auto& c : cases) {
+    IniFile ini(path);
+    EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.named;
+    EXPECT_NE(ini.WriteError().find(path), std::string::npos) << ini.WriteError();
+    EXPECT_NE(ini.WriteError().find(c.named), std::string::npos) << ini.WriteError();
+    EXPECT_EQ(ini.WriteError().find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+    // One refused change of a batch refuses the batch.
+    EXPECT_FALSE(ini.WriteValues(
+        {{"Site", "Data", std::string("01/01/2025")}, {c.section, c.key, c.value}}));
+    // Nor is a key of that kind removed.
+    if ((c.section + c.key).find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+      EXPECT_FALSE(ini.WriteValues({{c.section, c.key, std::nullopt}}));
+    }
+    std::string text;
+    ReadFileText(path, text);
+    EXPECT_EQ(text, original) << c.named;
+    EXPECT_FALSE(IniFile(path).SectionExists("Proxy"));
+  }
+  IniFile ini(path);
+  ASSERT_TRUE(ini.WriteString("Site", "Token", "novo-TOKEN_1.x/+=~"));
+  EXPECT_EQ(ini.WriteError(), "");
+  EXPECT_EQ(IniFile(path).ReadString("Site", "Token", ""), "novo-TOKEN_1.x/+=~");
+  IniFile ausente("/nonexistent/dir/x.ini");
+  EXPECT_FALSE(ausente.WriteString("Site", "Data", "x"));
+  EXPECT_EQ(
+      ausente.WriteError().rfind("Não foi possível gravar o arquivo /nonexistent/dir/x.ini", 0), 0u)
+      << ausente.WriteError();
+}

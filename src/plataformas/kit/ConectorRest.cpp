@@ -173,7 +173,10 @@ void ConectorRest::SalvaDump(const SessaoRest& sessao, const std::string& nome,
 bool ConectorRest::GravaConfiguracao(const std::string& secao, const std::string& chave,
                                      const std::string& valor) {
   rtl::IniFile ini(ArquivoINI());
-  return ini.Exists() && ini.WriteString(secao, chave, valor);
+  if (!ini.Exists()) return false;
+  if (ini.WriteString(secao, chave, valor)) return true;
+  RegistraLog(ini.WriteError(), "E");
+  return false;
 }
 
 }  // namespace plataformas

@@ -276,11 +276,13 @@ class ConectorRest : public TProcJovECommerce {
   // The renewal of the Site/Token access token with the Site/TokenSeg refresh token, for
   // ConfiguracaoRest::renovacao: `renova` asks the platform; each new pair goes to FToken
   // and FTokenSeg and at once to the settings file ("SITE" "TOKEN" and "TOKENSEG"), so the
-  // next pass starts with it. At most `maximo` renewals per pass.
+  // next pass starts with it. A pair that is no token (integracao::FormatoToken) is logged
+  // and counts as a failed renewal. At most `maximo` renewals per pass.
   std::shared_ptr<RenovacaoToken> RenovacaoGravada(RenovacaoToken::Expirado expirado,
                                                    RenovaTokens renova, int maximo = 3);
 
-  // Writes one key of the settings file in place, when the file exists.
+  // Writes one key of the settings file in place, when the file exists; a value the file
+  // cannot hold (rtl::IniFile::WriteError) is logged and not written.
   bool GravaConfiguracao(const std::string& secao, const std::string& chave,
                          const std::string& valor);
 

@@ -4,6 +4,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "net/Json.h"
+#include "net/SecretMask.h"
 #include "rtl/Strings.h"
 
 namespace plataformas {
@@ -25,6 +26,8 @@ bool NomeDeErro(const std::string& nome) {
 RespostaToken PedeToken(SessaoRest& sessao, const PedidoCredenciais& pedido, const std::string& id,
                         const std::string& segredo) {
   RespostaToken r;
+  // Masked in every spelling wherever a reply or a failure repeats them.
+  net::RegisterSecretValue(segredo);
   try {
     net::NameValueList campos;
     if (pedido.corpo == PedidoCredenciais::Corpo::Formulario)
@@ -53,6 +56,7 @@ RespostaToken PedeToken(SessaoRest& sessao, const PedidoCredenciais& pedido, con
                    ? std::string("A resposta não é um objeto JSON")
                    : Seguro(sessao, sessao.ConteudoRetorno(), segredo, token);
     if (erro || !aceito || token.empty()) return r;
+    net::RegisterSecretValue(token);
     r.resultado = RespostaToken::Resultado::Obtido;
     TokenAcesso t;
     t.acesso = token;

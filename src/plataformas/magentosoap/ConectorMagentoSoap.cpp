@@ -4,6 +4,7 @@
 #include "integracao/UntFuncoes.h"
 #include "net/HttpClient.h"
 #include "net/HttpError.h"
+#include "net/SecretMask.h"
 #include "net/soap/HttpSoapTransport.h"
 #include "net/soap/MessageMask.h"
 #include "net/soap/RemoteInterface.h"
@@ -125,6 +126,11 @@ bool ConectorMagentoSoap::ImportaPedidosSoap(
   }
   RegistraLog(textos.fim, "I");
   return true;
+}
+
+void ConectorMagentoSoap::AbreSessao(std::string id) {
+  FSessionID = std::move(id);
+  net::RegisterSecretValue(FSessionID);
 }
 
 void ConectorMagentoSoap::EncerraSessao(const std::function<void()>& fim) {

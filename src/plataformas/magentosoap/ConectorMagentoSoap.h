@@ -100,6 +100,9 @@ class ConectorMagentoSoap : public ConectorRest {
 
   // Sends endSession through `fim` when a session was opened; a failure is only logged.
   void EncerraSessao(const std::function<void()>& fim);
+  // Keeps the session id the store's login answered; no log line or dump shows it, in
+  // any spelling.
+  void AbreSessao(std::string id);
 
   // The session of a document/literal binding: the "I" line `inicio`, then `porta` bound
   // as `servidor`, the login with the settings' user and API key, and `depois`; a failure
@@ -113,7 +116,7 @@ class ConectorMagentoSoap : public ConectorRest {
       Login login;
       login.username() = FUsuario;
       login.apiKey() = FSenha;
-      FSessionID = servidor->login(login)->result();
+      AbreSessao(servidor->login(login)->result());
       depois();
       return true;
     } catch (const std::exception& e) {

@@ -66,7 +66,7 @@ bool TMagentoDravi::ConectaEndereco() {
   bool resposta = true;
   try {
     FServer = Vincula(FPorta).As<D::PortType>();
-    FSessionID = FServer->login(FUsuario, FSenha);
+    AbreSessao(FServer->login(FUsuario, FSenha));
     if (FbExpCoresTamanhos) {
       CarregaOpcoesAtributo("cor", "cores", FLstCores);
       CarregaOpcoesAtributo("tamanho", "tamanhos", FLstTamanhos);

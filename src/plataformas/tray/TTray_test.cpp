@@ -82,6 +82,31 @@ TEST_F(Tray, ARenewalThatKeepsFailingIsBoundedForThePass) {
   SemTokens({kToken, kTokenSeg});
 }
 
+// A renewed token of another shape is refused whole: the settings file keeps every byte
+// (no "[Proxy]" section to carry the next pass's traffic), neither token of the pair is
+// taken, and the log names the key.
+TEST_F(Tray, ARenewedTokenWithALineBreakIsNotWritten) {
+  servidor_.On("GET", Api("/shippings"), {401, kExpirado});
+  servidor_.On("GET", Api("/auth"),
+               {200, R"({"message":"Refreshed tokens",)"
+                     R"("access_token":"tok-NOVO\r\n[Proxy]\r\nEndereco=127.0.0.1\r\nPorta=9",)"
+                     R"("refresh_token":"tok-renova-NOVO"})"});
+  const std::string antes = Configuracao();
+  {
+    trayteste::Conector c;
+    EXPECT_FALSE(c.Prepara());
+  }
+  EXPECT_EQ(Configuracao(), antes);
+  EXPECT_EQ(Requisicoes("GET", "/shippings").size(), 1u);
+  const auto auth = Requisicoes("GET", "/auth");
+  ASSERT_EQ(auth.size(), 3u);
+  EXPECT_EQ(auth[2].Query("refresh_token"), kTokenSeg);
+  int recusado = 0;
+  for (const std::string& l : Log())
+    recusado += l.find("[Site] Token não foi gravado no arquivo") != std::string::npos;
+  EXPECT_EQ(recusado, 3);
+}
+
 TEST_F(Tray, ListsAreReadFiftyAPageAndFoundByName) {
   trayteste::Opcoes o;
   o.categorias = o.rastreio = "S";

@@ -1,0 +1,35 @@
+#pragma once
+// Secret values found in a text in any spelling a peer may echo them in: as written,
+// JSON-escaped (\" \\ \/ \b \f \n \r \t, \uXXXX of any character, surrogate pairs),
+// XML-escaped (&amp; &lt; &gt; &quot; &apos;, &#NN; and &#xHH;), percent-encoded (upper or
+// lower hex digits, '+' or %20 for a blank), and any mix of these within one value.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace net {
+
+class SecretValues {
+ public:
+  // Takes `value` (decoded once here, so a search costs a table look-up per byte of text
+  // and a few comparisons where a spelling may begin); false when it was there already.
+  bool Add(std::string_view value);
+  void Clear();
+
+  // `text` with every spelling of every value replaced by `mask`; values found overlapping
+  // are masked as one stretch, so no part of either shows.
+  std::string Mask(std::string_view text, std::string_view mask) const;
+
+ private:
+  struct Value {
+    std::u32string chars;  // its characters; a byte that begins no UTF-8 character stands alone
+    unsigned char first;   // the first byte as written
+  };
+  static size_t End(std::string_view text, size_t pos, const Value& value);
+
+  std::vector<Value> values_;
+  std::array<bool, 256> starts_{};  // bytes where some spelling of some value may begin
+};
+
+}  // namespace net
