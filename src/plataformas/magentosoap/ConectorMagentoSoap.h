@@ -152,10 +152,11 @@ class ConectorMagentoSoap : public ConectorRest {
   static void PreencheEnderecos(const std::vector<EnderecoLoja>& enderecos, PedidoMapeado& p,
                                 bool arroba);
 
-  // A customer the store does not keep: no readable id, or marked as a guest.
+  // A customer the store does not keep, never asked for: no customer id (none, unreadable,
+  // or not above 0, as no store customer has), or marked as a guest.
   template <class Pedido>
   static bool Convidado(const Pedido& pedido) {
-    return magentosoap::IdInteiro(pedido.customer_id()) < 0 ||
+    return magentosoap::IdInteiro(pedido.customer_id()) <= 0 ||
            rtl::Trim(pedido.customer_is_guest()) == "1";
   }
   // A guest's customer as the order names it: the billing (else shipping) name, the

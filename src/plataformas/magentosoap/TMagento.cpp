@@ -75,6 +75,11 @@ bool TMagento::CarregaCDS() {
 }
 
 void TMagento::LeCliente(const T::salesOrderEntity& pedido, PedidoMapeado& p) {
+  // A guest is no store customer: the order names it.
+  if (Convidado(pedido)) {
+    ClienteDoPedido(pedido, p, false);
+    return;
+  }
   const std::string& idCliente = pedido.customer_id();
   const std::string falha = "Não foi possível fazer a leitura do cliente do pedido " +
                             pedido.increment_id() + " ID " + idCliente + ". Exceção ";
@@ -85,15 +90,10 @@ void TMagento::LeCliente(const T::salesOrderEntity& pedido, PedidoMapeado& p) {
     info.customerId() = IdInteiro(idCliente);
     resposta = FServer->customerCustomerInfo(info);
   } catch (const std::exception& e) {
-    if (!Convidado(pedido)) throw PedidoIgnorado(falha + Mensagem(e));
-    RegistraLog(falha + Mensagem(e), "E");
+    throw PedidoIgnorado(falha + Mensagem(e));
   }
-  const T::customerCustomerEntity* cliente = resposta ? resposta->result().get() : nullptr;
-  if (!cliente) {
-    if (!Convidado(pedido)) throw PedidoIgnorado(falha + "cliente não encontrado");
-    ClienteDoPedido(pedido, p, false);
-    return;
-  }
+  const T::customerCustomerEntity* cliente = resposta->result().get();
+  if (!cliente) throw PedidoIgnorado(falha + "cliente não encontrado");
   p.cliente.Texto("CNPJ", integracao::SoNumeros(cliente->taxvat()));
   p.cliente.Texto("NOME",
                   JuntaNome(cliente->firstname(), cliente->middlename(), cliente->lastname()));
@@ -177,8 +177,13 @@ void TMagento::RetornaNota(const std::string& pedCli, const std::string& fatura,
     auto pedido = FServer->salesOrderInfo(info);
     if (!pedido->result()) return;
     status = pedido->result()->status();
-  } catch (const std::exception&) {
-    return;  // the next pass asks again
+  } catch (const std::exception& e) {
+    // The invoice waits for the next pass, which asks again.
+    FalhaSoap("Não foi possível ler o status do pedido " + pedCli + "; a NFe do Pedido " +
+                  numero + " aguarda a próxima passagem. Exceção ",
+              e);
+    resposta = false;
+    return;
   }
   if (status != "processing") return;
   try {

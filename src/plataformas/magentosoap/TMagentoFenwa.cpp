@@ -101,7 +101,14 @@ PedidoMapeado TMagentoFenwa::MapeiaPedido(const F::salesOrderEntity& pedido,
 }
 
 void TMagentoFenwa::LeCliente(const F::salesOrderEntity& pedido, PedidoMapeado& p) {
+  // A guest is no store customer: the order names it.
+  if (Convidado(pedido)) {
+    ClienteDoPedido(pedido, p, false);
+    return;
+  }
   const std::string& idCliente = pedido.customer_id();
+  const std::string falha =
+      "Erro na Leitura do Cliente do Pedido " + pedido.increment_id() + " ID (" + idCliente + ") : ";
   std::unique_ptr<F::customerCustomerInfoResponseParam> resposta;
   try {
     F::customerCustomerInfoRequestParam info;
@@ -109,19 +116,10 @@ void TMagentoFenwa::LeCliente(const F::salesOrderEntity& pedido, PedidoMapeado& 
     info.customerId() = IdInteiro(idCliente);
     resposta = FServer->customerCustomerInfo(info);
   } catch (const std::exception& e) {
-    const std::string linha = "Erro na Leitura do Cliente do Pedido " + pedido.increment_id() +
-                              " ID (" + idCliente + ") : " + Mensagem(e);
-    if (!Convidado(pedido)) throw PedidoIgnorado(linha);
-    RegistraLog(linha, "E");
+    throw PedidoIgnorado(falha + Mensagem(e));
   }
-  const F::customerCustomerEntity* cliente = resposta ? resposta->result().get() : nullptr;
-  if (!cliente) {
-    if (!Convidado(pedido))
-      throw PedidoIgnorado("Erro na Leitura do Cliente do Pedido " + pedido.increment_id() +
-                           " ID (" + idCliente + ") : cliente não encontrado");
-    ClienteDoPedido(pedido, p, false);
-    return;
-  }
+  const F::customerCustomerEntity* cliente = resposta->result().get();
+  if (!cliente) throw PedidoIgnorado(falha + "cliente não encontrado");
   p.cliente.Texto("CNPJ", integracao::SoNumeros(cliente->taxvat()));
   p.cliente.Texto("NOME",
                   JuntaNome(cliente->firstname(), cliente->middlename(), cliente->lastname()));

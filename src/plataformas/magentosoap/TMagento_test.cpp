@@ -406,7 +406,7 @@ TEST_F(Magento, FaultsAndTheInvoiceQueryFailure) {
       {"login", "bad-key", "", false, false, true, "E Erro na conexão da API Access denied."},
       {"order list", magentosoapteste::kChave, "salesOrderList", true, false, true,
        "E Não foi possível buscar os dados. Exceção Session SESSAO-c0nect0r broke."},
-      {"order info", magentosoapteste::kChave, "salesOrderInfo", true, true, true,
+      {"order info", magentosoapteste::kChave, "salesOrderInfo", true, true, false,
        "E Não foi possível importar os dados da API. Exceção Session SESSAO-c0nect0r broke."},
       {"comment", magentosoapteste::kChave, "salesOrderAddComment", true, true, false,
        "E Não foi possível gravar a NFe no Pedido 000200. Exceção Session SESSAO-c0nect0r "
