@@ -24,6 +24,7 @@ enum class Caso {
   ErroComStatus200,    // (f) a 200 reply carrying the platform's error
   CriacaoSemResposta,  // (g) a create request whose reply is lost
   MapeamentoFalha,     // (h) an order whose mapping fails
+  ErroNoCorpo,         // (ii) (c) and (d) refused by the platform's error in an accepted reply
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -49,6 +50,8 @@ const char* const kSaldoEstoque =
     "creates nothing on the platform: the stock sent is the balance of a linked product";
 const char* const kPorPut =
     "products, prices and stock go by PUT keyed by the ERP code: nothing is created twice";
+const char* const kFaltaSoap =
+    "SOAP: the platform's error is a fault, never the body of an accepted reply";
 
 // Every platform number of the factory. A row without an adapter is skipped as a whole.
 const std::vector<Linha>& Tabela() {
@@ -61,7 +64,9 @@ const std::vector<Linha>& Tabela() {
       {"MagentoSoap",
        TComunicacao::cMagentoBis2Bis,
        &MagentoSoap,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::PaginaFalha, kSemPaginas}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::ErroNoCorpo, kFaltaSoap}},
        {}},
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
@@ -69,7 +74,8 @@ const std::vector<Linha>& Tabela() {
        {{Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta,
-         "creates nothing on the platform: updates of linked products only"}},
+         "creates nothing on the platform: updates of linked products only"},
+        {Caso::ErroNoCorpo, kFaltaSoap}},
        {}},
       {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {}, {}},
       {"QCommerce", TComunicacao::cQCommerce, &QCommerce, {{Caso::PaginaFalha, kSemPaginas}}, {}},
@@ -87,7 +93,8 @@ const std::vector<Linha>& Tabela() {
        {{Caso::ClienteIlegivel, "the customer is the ERP's store customer, never asked"},
         {Caso::EstoqueRecusado,
          "no stock is sent; the price goes in the product's own request: (d)"},
-        {Caso::PaginaFalha, kSemPaginas}},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::ErroNoCorpo, "(d) is already refused in the body of a 200 reply: its message code"}},
        {}},
       {"WooCommerce",
        TComunicacao::cWooCommerce,
@@ -102,7 +109,8 @@ const std::vector<Linha>& Tabela() {
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta,
          "a new row's stock call, which the reference SOAP description lacks, is reported: "
-         "a lost create is tested with the connector"}},
+         "a lost create is tested with the connector"},
+        {Caso::ErroNoCorpo, kFaltaSoap}},
        {}},
       {"Tray",
        TComunicacao::cTrayBis2Bis,
@@ -148,7 +156,9 @@ const std::vector<Linha>& Tabela() {
       {"Neomode",
        TComunicacao::cNeoMode,
        &Neomode,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kPorPut}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido},
+        {Caso::CriacaoSemResposta, kPorPut},
+        {Caso::ErroNoCorpo, "its updates are accepted as 204 No Content, a reply without a body"}},
        {}},
       {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {}, {}},
       {"Magazord", TComunicacao::cMagazord, &Magazord, {}, {}},
@@ -179,25 +189,39 @@ class Contrato : public conectorteste::Cenario,
 
   void SetUp() override {
     if (!adaptador_) GTEST_SKIP() << "no adapter yet";
-    // A scenario the row leaves out is skipped before an ERP is made for it.
-    if (!Aplica(CasoDoTeste())) GTEST_SKIP() << pulado_;
+    // A scenario the row leaves out is skipped before an ERP is made for it, and so is one
+    // that repeats the script of a scenario left out.
+    const auto [caso, repete] = CasoDoTeste();
+    if (!Aplica(caso) || !Aplica(repete)) GTEST_SKIP() << pulado_;
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
     adaptador_->Prepara(*this);
   }
 
-  // The scenario of the running test, by its name.
-  static Caso CasoDoTeste() {
-    static const std::map<std::string, Caso> casos = {
-        {"AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown", Caso::ItemDesconhecido},
-        {"ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn", Caso::ExportacaoRecusada},
-        {"AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood", Caso::ClienteIlegivel},
-        {"ARefusedStockUpdateIsSentAgainUntilAccepted", Caso::EstoqueRecusado},
-        {"AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice", Caso::PaginaFalha},
-        {"AnErrorInA200ReplyKeepsTheStartDate", Caso::ErroComStatus200},
-        {"ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain", Caso::CriacaoSemResposta},
-        {"ACreateAnsweredIsSentOnce", Caso::CriacaoSemResposta},
-        {"AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce", Caso::MapeamentoFalha},
+  // The scenario of the running test, by its name, and the scenario whose script it
+  // repeats (itself when none).
+  static std::pair<Caso, Caso> CasoDoTeste() {
+    static const std::map<std::string, std::pair<Caso, Caso>> casos = {
+        {"AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown",
+         {Caso::ItemDesconhecido, Caso::ItemDesconhecido}},
+        {"ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn",
+         {Caso::ExportacaoRecusada, Caso::ExportacaoRecusada}},
+        {"AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood",
+         {Caso::ClienteIlegivel, Caso::ClienteIlegivel}},
+        {"ARefusedStockUpdateIsSentAgainUntilAccepted",
+         {Caso::EstoqueRecusado, Caso::EstoqueRecusado}},
+        {"AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice",
+         {Caso::PaginaFalha, Caso::PaginaFalha}},
+        {"AnErrorInA200ReplyKeepsTheStartDate", {Caso::ErroComStatus200, Caso::ErroComStatus200}},
+        {"ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain",
+         {Caso::CriacaoSemResposta, Caso::CriacaoSemResposta}},
+        {"ACreateAnsweredIsSentOnce", {Caso::CriacaoSemResposta, Caso::CriacaoSemResposta}},
+        {"AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce",
+         {Caso::MapeamentoFalha, Caso::MapeamentoFalha}},
+        {"AnErrorInTheBodyOfAnAcceptedStockReplyIsNotStamped",
+         {Caso::ErroNoCorpo, Caso::EstoqueRecusado}},
+        {"AnErrorInTheBodyOfAnAcceptedExportReplyIsNotStamped",
+         {Caso::ErroNoCorpo, Caso::ExportacaoRecusada}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -260,6 +284,10 @@ class Contrato : public conectorteste::Cenario,
     return s.str();
   }
 
+  // The scripts of (c) and (d), which (ii) runs again with another refusal.
+  void EstoqueRecusado();
+  void ExportacaoRecusada();
+
   const Linha& linha_;
   std::unique_ptr<Adaptador> adaptador_;
   std::string pulado_;
@@ -293,6 +321,10 @@ TEST_P(Contrato, AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown) {
 // (d) A refused export row does not stop the order import of the same pass; it is sent
 // again next pass, and a pass where the store accepts it ends without problems.
 TEST_P(Contrato, ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn) {
+  ExportacaoRecusada();
+}
+
+void Contrato::ExportacaoRecusada() {
   adaptador_->Exporta(*this, true);
   adaptador_->Lista(*this, {{7201}});
   EXPECT_FALSE(Passa()) << Relato();
@@ -336,6 +368,10 @@ TEST_P(Contrato, AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood) {
 // in, the update is sent again every pass until the store accepts it, then no more.
 TEST_P(Contrato, ARefusedStockUpdateIsSentAgainUntilAccepted) {
   ROTEIRO(adaptador_->Estoque(*this, true));
+  EstoqueRecusado();
+}
+
+void Contrato::EstoqueRecusado() {
   adaptador_->Lista(*this, {{7301}});
   EXPECT_FALSE(Passa()) << Relato();
   EXPECT_EQ(Pedidos(7301), 1) << Relato();
@@ -350,6 +386,21 @@ TEST_P(Contrato, ARefusedStockUpdateIsSentAgainUntilAccepted) {
   EXPECT_GT(aceita, segunda) << Relato();
   EXPECT_TRUE(Passa()) << Relato();
   EXPECT_EQ(adaptador_->EnviosEstoque(*this), aceita) << "stamped once accepted\n" << Relato();
+}
+
+// (ii) A reply whose status says success and whose body carries the platform's error is a
+// refusal: the record is reported, not stamped and sent again next pass, as in (c) and (d).
+TEST_P(Contrato, AnErrorInTheBodyOfAnAcceptedStockReplyIsNotStamped) {
+  ROTEIRO(!adaptador_->CorpoDeErro().empty());
+  adaptador_->RecusaNoCorpo(true);
+  ROTEIRO(adaptador_->Estoque(*this, true));
+  EstoqueRecusado();
+}
+
+TEST_P(Contrato, AnErrorInTheBodyOfAnAcceptedExportReplyIsNotStamped) {
+  ROTEIRO(!adaptador_->CorpoDeErro().empty());
+  adaptador_->RecusaNoCorpo(true);
+  ExportacaoRecusada();
 }
 
 // (e) A later page that fails keeps the start date where it was; the next pass, with the
