@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -79,4 +80,9 @@ void TADSomos::FalhaPedido(const plataformas::ItemLido& pedido, const std::strin
                            const std::string& motivo) {
   GravaFalhaUmaVez(LeCampoJSON(pedido.no, "order_id", true), Plataforma(), "Importacao de Pedidos",
                    "Nao foi possivel importar o pedido da API. Excecao: " + motivo);
+}
+
+// An "error" member (the list answers {"error": "Token invalido"} with 200).
+std::optional<std::string> TADSomos::ErroNoCorpo(const JsonNode& raiz) const {
+  return plataformas::MembroDeErro(raiz, {"error", "errors"});
 }

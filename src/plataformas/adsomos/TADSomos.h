@@ -4,6 +4,7 @@
 // ERP batch and deposit the platform's option value stands for). Both credentials travel
 // in headers of every request; events go to LOG_INTEGRACAO only.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class TADSomos : public plataformas::ConectorRest {
  public:
   TADSomos();
   ~TADSomos() override;
+
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
 
   static constexpr int kPedidosPorPagina = 50;
 

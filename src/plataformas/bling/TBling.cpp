@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -150,4 +151,11 @@ void TBling::FalhaPedido(const plataformas::ItemLido& pedido, const std::string&
                          const std::string& motivo) {
   GravaFalhaUmaVez(LeCampoJSON(pedido.no, "numero"), Plataforma(), kBuscaPedidos,
                    "Nao foi possivel buscar o pedido na API. Excecao: " + motivo);
+}
+
+// "retorno.erros", unless they say only that nothing matched (no orders, no product).
+std::optional<std::string> TBling::ErroNoCorpo(const JsonNode& raiz) const {
+  const JsonNode retorno = raiz["retorno"];
+  if (SoSemResultado(retorno["erros"])) return std::nullopt;
+  return plataformas::MembroDeErro(retorno, {"erros"});
 }

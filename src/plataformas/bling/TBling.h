@@ -26,6 +26,9 @@ class TBling : public plataformas::ConectorRest {
   TBling();
   ~TBling() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
   static constexpr int kPedidosPorPagina = 100;
 
  protected:

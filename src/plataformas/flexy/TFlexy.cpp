@@ -4,6 +4,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/ClientDataSet.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/Exceptions.h"
 
 namespace {
@@ -66,4 +67,9 @@ RegrasGravacao TFlexy::Regras() const {
   r.historicoCliente = !FbExpProdutos && !FbExpCoresTamanhos;
   if (FbExpProdutos && !FbExpCoresTamanhos) r.preco = RegrasGravacao::PrecoItem::TabelaDoPedido;
   return r;
+}
+
+// An "error" member (an invalid token is answered {"error": "..."}).
+std::optional<std::string> TFlexy::ErroNoCorpo(const integracao::JsonNode& raiz) const {
+  return plataformas::MembroDeErro(raiz, {"error", "errors"});
 }

@@ -4,6 +4,7 @@
 // order status go back. Every request carries the store's token in its query.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class TFlexy : public plataformas::ConectorRest, private plataformas::ProdutoExp
  public:
   TFlexy();
   ~TFlexy() override;
+
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
 
  protected:
   bool ConectaEndereco() override;

@@ -8,6 +8,7 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ItensExportaveis.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -244,4 +245,13 @@ void TIderis::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     linha.Numero("PRECO_ORIG", preco);
     linha.Numero("PRECO", preco);
   }
+}
+
+// Replies carry their "result": one that carries a message (or an error) in its place is
+// the platform's error ({"message": "Token expirado", "result": null}).
+std::optional<std::string> TIderis::ErroNoCorpo(const JsonNode& raiz) const {
+  if (const std::optional<std::string> erro = plataformas::MembroDeErro(raiz, {"error", "errors"}))
+    return erro;
+  if (!raiz["result"].IsNil() && !raiz["result"].Value().is_null()) return std::nullopt;
+  return plataformas::MembroDeErro(raiz, {"message"});
 }

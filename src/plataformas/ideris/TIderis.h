@@ -3,6 +3,7 @@
 // orders of the last days (page by page, each order's detail) into the ERP, and the NF-e
 // invoice of every invoiced order back. Its messages are LOG_INTEGRACAO events only.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ class TIderis : public plataformas::ConectorRest {
  public:
   TIderis();
   ~TIderis() override;
+
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
 
   // The stock an item row offers: QUANTIDADE, QTDE_EXPEDICAO and QTDE_PEND count when the
   // company parameter VEN 20 is "S" or holds their letter ("E", "X", "P"); never below 0.

@@ -8,6 +8,7 @@
 #include "integracao/ConsultaSQL.h"
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Strings.h"
@@ -118,8 +119,9 @@ bool TInovasse::CarregaCDS() {
     AbreDatasetsPedidos();
     if (!FJSONLstPedidos) return true;
     const JsonNode& lista = *FJSONLstPedidos;
-    // The platform's error answer: the orders of the period were not read.
-    if (lista.IsObject()) {
+    // The platform's error answer, as an object or inside a list: the orders of the period
+    // were not read.
+    if (ErroNoCorpo(lista)) {
       Evento("", kImportacao,
              "Nao foi possivel importar os pedidos. Retorno: " + net::JsonText(lista.Value()),
              false);
@@ -275,4 +277,35 @@ void TInovasse::LeItensPedido(const JsonNode& pedido, PedidoMapeado& p) {
     if (const std::string cep = rtl::Trim(c.TextoDe("CEP_ENT")); !cep.empty())
       p.ceps.push_back({cep, Texto(envio, "city"), Texto(envio, "state")});
   }
+}
+
+namespace {
+
+// The platform's error text: its "code" with the message beside it.
+std::optional<std::string> ErroInovasse(const JsonNode& no) {
+  const std::optional<std::string> codigo = plataformas::MembroDeErro(no, {"code"});
+  if (!codigo) return std::nullopt;
+  const std::optional<std::string> mensagem = plataformas::MembroDeErro(no, {"message", "msg"});
+  return *codigo + (mensagem ? " " + *mensagem : "");
+}
+
+}  // namespace
+
+// Every reply is JSON. An error answer carries a "code", alone ({"code": 401, ...}) or as
+// the entry of a list ([{"code": 401, ...}]); a send's answer names its "status", and one
+// that names the row refused ("Ref.") or says "error" is a refusal.
+std::optional<std::string> TInovasse::ErroNoCorpo(const JsonNode& raiz) const {
+  if (raiz.IsNil()) return std::string("a resposta não é JSON");
+  if (raiz.IsArray()) {
+    for (std::size_t i = 0; i < raiz.Count(); ++i)
+      if (const std::optional<std::string> erro = ErroInovasse(raiz[i])) return erro;
+    return std::nullopt;
+  }
+  if (!raiz.IsObject()) return std::nullopt;
+  if (const std::optional<std::string> erro = ErroInovasse(raiz)) return erro;
+  if (const JsonNode ref = raiz["Ref."]; !ref.IsNil()) return "Ref. " + net::JsonText(ref.Value());
+  const std::string status = rtl::Trim(Texto(raiz, "status"));
+  if (raiz["status"].IsNil()) return std::string("a resposta não traz o status");
+  if (status == "ERRO" || status == "ERROR") return status;
+  return std::nullopt;
 }

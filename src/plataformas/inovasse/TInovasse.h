@@ -26,6 +26,9 @@ class TInovasse : public plataformas::ConectorRest {
   TInovasse();
   ~TInovasse() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override { return true; }

@@ -2,7 +2,6 @@
 // stock it has now, also when that is none.
 #include <exception>
 
-#include "integracao/LogServico.h"
 #include "jovlib/data/DataSet.h"
 #include "jovlib/db/DatabaseError.h"
 #include "jovlib/db/JovQuery.h"
@@ -94,36 +93,21 @@ bool TInovasse::EnviaProdutos() {
   return true;
 }
 
-// Accepted when the reply names a `status` and no `Ref.`.
+// Accepted when the platform answers 200 and its reader finds no error (ErroNoCorpo): the
+// reply names a `status` and no `Ref.`. Every failure carries the reply as it came.
 bool TInovasse::AtualizaEstoque(SessaoRest& sessao, const data::DataSet& linha,
                                 const net::Json& corpo) {
   const std::string codigo = Campo(linha, "CODIGO");
   const std::string cct = CodigoCorTam(linha);
-  auto dump = [&](const std::string& texto) {
-    if (FbSalvarExcecao)
-      integracao::SalvaExcecao("AtualizaEstoque" + codigo, sessao.Mascara(sessao.CorpoTexto()),
-                               sessao.Mascara(sessao.Url()), net::MethodName(sessao.Metodo()),
-                               sessao.Mascara(texto));
-  };
-  try {
-    sessao.Executa(net::HttpMethod::Put, "/v1/add_estoque", &corpo);
-    const std::string& texto = sessao.ConteudoRetorno();
-    const bool json = !sessao.JsonRetorno().IsNil();
-    if (json && texto.find("\"status") != std::string::npos &&
-        texto.find("\"Ref.") == std::string::npos) {
-      Evento(codigo, kEvento, "Estoque do produto integrado na API. " + cct, true);
-      return true;
-    }
-    Evento(codigo, kEvento,
-           "Não foi possível integrar o estoque do produto na API " + cct + ". Retorno: " + texto,
-           false);
-    dump(texto);
-  } catch (const std::exception& e) {
-    Evento(
-        codigo, kEvento,
-        "Não foi possível integrar o estoque do produto na API " + cct + ". Excecao: " + e.what(),
-        false);
-    dump(e.what());
-  }
-  return false;
+  const plataformas::Falha falha{
+      .chave = codigo,
+      .evento = kEvento,
+      .descricao = "Não foi possível integrar o estoque do produto na API " + cct + ".",
+      .dump = "AtualizaEstoque" + codigo,
+      .retornoBruto = true};
+  if (Envia(sessao, net::HttpMethod::Put, "/v1/add_estoque", &corpo, {200}, falha) !=
+      Resultado::Aceito)
+    return false;
+  Evento(codigo, kEvento, "Estoque do produto integrado na API. " + cct, true);
+  return true;
 }

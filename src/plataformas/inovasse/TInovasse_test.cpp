@@ -128,6 +128,10 @@ TEST_F(Inovasse, OrderRequestOutcomes) {
       {{200, R"({"code":401,"message":"token inválido"})"},
        true,
        "Importacao de Pedidos|2||Nao foi possivel importar os pedidos. Retorno: "},
+      // The same error as the one entry of a list: no order without a customer.
+      {{200, R"([{"code":401,"message":"token inválido"}])"},
+       true,
+       "Importacao de Pedidos|2||Nao foi possivel importar os pedidos. Retorno: "},
   };
   for (const auto& caso : casos) {
     Executa("DELETE FROM LOG_INTEGRACAO");
@@ -141,6 +145,8 @@ TEST_F(Inovasse, OrderRequestOutcomes) {
     // The period is asked for again next pass.
     rtl::IniFile ini(home_->Programa() + "JovECommerce.INI");
     EXPECT_EQ(ini.ReadString("Site", "Data", ""), "10/05/2024") << caso.resposta.body;
+    // Every row changed again for the next case.
+    if (caso.estoque) Executa("UPDATE PA_ITEN_001 SET MD5 = NULL");
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "0");
 }
@@ -184,5 +190,22 @@ TEST_F(Inovasse, StockOfChangedRowsIsSentAndStamped) {
   EXPECT_TRUE(Passa());
   ASSERT_EQ(Requisicoes("PUT").size(), 1u);  // the refused row only
   EXPECT_NE(Requisicoes("PUT")[0].body.find("\"cor\":\"002\""), std::string::npos);
+  SenhaMascarada();
+}
+
+// A stock send refused by its status or by the platform's error in a 200 reply (or a reply
+// that is no JSON) stamps no row: every row is reported and sent again next pass.
+TEST_F(Inovasse, StockRefusedInTheStatusOrTheBodyIsNotStamped) {
+  Configura("S");
+  for (const fakes::CannedReply& recusa :
+       {fakes::CannedReply(500, R"({"status":500,"message":"Erro interno"})"),
+        fakes::CannedReply(200, R"({"code":401,"status":"error"})"),
+        fakes::CannedReply(200, "<html>", "text/html")}) {
+    servidor_.ClearRequests();
+    servidor_.On("PUT", "/v1/add_estoque", recusa);
+    EXPECT_FALSE(Passa()) << recusa.body;
+    EXPECT_EQ(Requisicoes("PUT").size(), 5u) << recusa.body;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE MD5 <> ''"), "0") << recusa.body;
+  }
   SenhaMascarada();
 }

@@ -43,15 +43,38 @@ ConectorRest::Resultado ConectorRest::EnviaComRelato(
     const std::function<void(const std::exception&)>& excecao) {
   talvezRecebida_ = false;
   try {
-    const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
-    if (std::find(esperados.begin(), esperados.end(), status) != esperados.end())
-      return Resultado::Aceito;
-    FalhaRetorno(sessao, falha);
-    return Resultado::Recusado;
+    sessao.Executa(metodo, recurso, corpo);
+    return Julga(sessao, esperados, falha);
   } catch (const std::exception& e) {
     talvezRecebida_ = TalvezRecebida(e);
     excecao(e);
     return Resultado::Excecao;
+  }
+}
+
+ConectorRest::Resultado ConectorRest::Julga(const SessaoRest& sessao,
+                                            std::span<const int> esperados, const Falha& falha) {
+  const int status = sessao.Resposta().StatusCode();
+  if (std::find(esperados.begin(), esperados.end(), status) == esperados.end()) {
+    FalhaRetorno(sessao, falha);
+    return Resultado::Recusado;
+  }
+  if (const std::optional<std::string> erro = ErroNaResposta(sessao)) {
+    FalhaNoCorpo(sessao, falha, *erro);
+    return Resultado::Recusado;
+  }
+  return Resultado::Aceito;
+}
+
+std::optional<std::string> ConectorRest::ErroNoCorpo(const integracao::JsonNode&) const {
+  return std::nullopt;
+}
+
+std::optional<std::string> ConectorRest::ErroNaResposta(const SessaoRest& sessao) const {
+  try {
+    return ErroNoCorpo(sessao.JsonRetorno());
+  } catch (const std::exception& e) {
+    return std::string(e.what());
   }
 }
 
@@ -91,6 +114,14 @@ void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
       falha.descricao + " Retorno: " + (falha.retornoBruto ? conteudo : MensagemRetorno(sessao)),
       conteudo);
   AcessoRecusado(sessao);
+}
+
+// The event carries the platform's own error text rather than the whole reply.
+void ConectorRest::FalhaNoCorpo(const SessaoRest& sessao, const Falha& falha,
+                                const std::string& erro) {
+  const std::string& conteudo = sessao.ConteudoRetorno();
+  Reporta(sessao, falha, falha.log + " Retorno " + conteudo,
+          falha.descricao + " Retorno: " + (falha.retornoBruto ? conteudo : erro), conteudo);
 }
 
 // Credentials the platform refused: said once a pass, with the status and the keys to check.

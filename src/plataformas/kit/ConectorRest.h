@@ -50,6 +50,11 @@ class ConectorRest : public TProcJovECommerce {
  public:
   enum class Resultado { Aceito, Recusado, Excecao };
 
+  // How this platform says "error" in the body of a reply whose status it expects (`raiz`:
+  // the reply parsed, nil when it is no JSON): the platform's error text, none when the
+  // body is no refusal. Every request the kit sends is judged by it. The default: none.
+  virtual std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const;
+
  protected:
   // `plataforma`: the integration name of this connector's LOG_INTEGRACAO events.
   explicit ConectorRest(std::string plataforma);
@@ -135,6 +140,17 @@ class ConectorRest : public TProcJovECommerce {
   // CriacaoGravada.
   bool CriaPor(const Criacao& registro, const CriacaoPropria& criacao);
 
+  // The outcome of the reply `sessao` holds: accepted when its status is one of `esperados`
+  // and its body carries no error of the platform (ErroNoCorpo); a refusal is reported as
+  // `falha` and answers Recusado. For requests a connector sends itself.
+  Resultado Julga(const SessaoRest& sessao, std::span<const int> esperados, const Falha& falha);
+  Resultado Julga(const SessaoRest& sessao, std::initializer_list<int> esperados,
+                  const Falha& falha) {
+    return Julga(sessao, std::span<const int>(esperados), falha);
+  }
+  // ErroNoCorpo of the last reply; a reader that raises says error with its message.
+  std::optional<std::string> ErroNaResposta(const SessaoRest& sessao) const;
+
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
   // `falha` with the reply, or `falhaExcecao` (default: `falha`) with the exception
   // message when the exchange itself failed, and answers false.
@@ -162,8 +178,10 @@ class ConectorRest : public TProcJovECommerce {
   // latest event of its key is that failure).
   void RecusaSuperada(const Falha& falha);
 
-  // The two failure reports on their own, for work around a request that failed.
+  // The failure reports on their own, for work around a request that failed: a refused
+  // reply, a reply whose body carries the platform's error `erro`, a failed exchange.
   void FalhaRetorno(const SessaoRest& sessao, const Falha& falha);
+  void FalhaNoCorpo(const SessaoRest& sessao, const Falha& falha, const std::string& erro);
   void FalhaExcecao(const SessaoRest& sessao, const Falha& falha, const std::string& mensagem);
 
   // A done event with its "I" log line (none when `mensagem` is empty).
@@ -175,8 +193,8 @@ class ConectorRest : public TProcJovECommerce {
   void UmDumpPorDia() { dumpPorDia_ = true; }
 
   // The reply of the last request as `forma`; any other reply (none, not JSON, another
-  // shape) is reported as `falha` ("E" line, failed event) and the pass is marked as
-  // having met a reply it could not read.
+  // shape, the platform's error) is reported as `falha` ("E" line, failed event) and the
+  // pass is marked as having met a reply it could not read.
   std::optional<integracao::JsonNode> LeResposta(const SessaoRest& sessao, Forma forma,
                                                  const Falha& falha);
   bool RespostaIlegivel() const { return respostaIlegivel_; }

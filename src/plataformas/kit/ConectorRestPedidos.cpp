@@ -38,8 +38,13 @@ void Acrescenta(data::ClientDataSet& ds, const LinhaCDS& linha, const std::strin
 std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& sessao, Forma forma,
                                                              const Falha& falha) {
   const integracao::JsonNode raiz = sessao.JsonRetorno();
-  if (DaForma(raiz, forma)) return raiz;
+  const std::optional<std::string> erro = ErroNaResposta(sessao);
+  if (!erro && DaForma(raiz, forma)) return raiz;
   respostaIlegivel_ = true;
+  if (erro) {
+    FalhaNoCorpo(sessao, falha, *erro);
+    return std::nullopt;
+  }
   FalhaExcecao(sessao, falha,
                forma == Forma::Objeto
                    ? "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno()

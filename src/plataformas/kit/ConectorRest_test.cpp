@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "ErpTeste.h"
@@ -31,6 +32,14 @@ class ConectorKit : public plataformas::ConectorRest {
   using TProcJovECommerce::FEnderECommerce;
   using TProcJovECommerce::FEnderecoProxy;
   using TProcJovECommerce::FPortaProxy;
+
+  bool leitorFalha = false;  // the platform's error reader raises
+  // The kit's platform says "error" in an "erro" member.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override {
+    if (leitorFalha) throw std::runtime_error("leitor quebrado");
+    const integracao::JsonNode erro = raiz["erro"];
+    return erro.IsNil() ? std::nullopt : std::optional<std::string>(erro.Text());
+  }
 
  protected:
   bool ConectaEndereco() override { return true; }
@@ -116,6 +125,27 @@ TEST_F(ConectorRestTeste, RefusedRequestIsLoggedAndDumpedWithSecretsMasked) {
   EXPECT_NE(dumps[0].find("\"sku\":\"K1\""), std::string::npos);
   for (const char* segredo : {"p@ss", "tok-123", "shpat_999"})
     EXPECT_EQ(dumps[0].find(segredo), std::string::npos) << segredo;
+}
+
+// A reply of an expected status whose body the platform's reader takes for its error is a
+// refusal, reported and dumped as one; so is a reply the reader fails on.
+TEST_F(ConectorRestTeste, AnErrorInTheBodyOfAnExpectedStatusIsARefusal) {
+  conector_.FbSalvarExcecao = true;
+  servidor_.On("POST", "/itens.json", {200, R"({"erro":"sku repetido"})"});
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, "/itens.json", nullptr, {200}, falha_),
+            ConectorKit::Resultado::Recusado);
+  ASSERT_EQ(linhas_.size(), 1u);
+  EXPECT_EQ(linhas_[0],
+            R"(E Não foi possível enviar K1 para API. Retorno {"erro":"sku repetido"})");
+  EXPECT_EQ(Dumps().size(), 1u);
+  servidor_.On("POST", "/itens.json", {200, R"({"id":1})"});
+  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, "/itens.json", nullptr, {200}, falha_),
+            ConectorKit::Resultado::Aceito);
+  conector_.leitorFalha = true;
+  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, "/itens.json", nullptr, {200}, falha_),
+            ConectorKit::Resultado::Recusado);
+  EXPECT_EQ(linhas_.size(), 2u);
 }
 
 TEST_F(ConectorRestTeste, FailedExchangeUsesTheExceptionTextsAndNoDumpWhenOff) {

@@ -76,15 +76,17 @@ class Shopify_ : public AdaptadorDe<TShopify> {
   // accepted.
   void Exporta(Loja& loja, bool recusa) const override {
     const fakes::CannedReply aceita(200, R"({"variant":{"inventory_item_id":50009}})");
-    Catalogo(loja,
-             recusa ? fakes::CannedReply(422, R"({"errors":{"price":["recusado"]}})") : aceita,
+    Catalogo(loja, recusa ? Recusa({422, R"({"errors":{"price":["recusado"]}})"}) : aceita,
              {200, "{}"});
+  }
+  std::string CorpoDeErro() const override {
+    return R"({"errors":{"price":["must be greater than or equal to 0"]}})";
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
   // The linked variants accepted, their stock levels refused or accepted.
   bool Estoque(Loja& loja, bool recusa) const override {
     Catalogo(loja, {200, R"({"variant":{"inventory_item_id":50009}})"},
-             recusa ? fakes::CannedReply(422, R"({"errors":["Inventory item not stocked"]})")
+             recusa ? Recusa({422, R"({"errors":["Inventory item not stocked"]})"})
                     : fakes::CannedReply(200, "{}"));
     return true;
   }
@@ -197,16 +199,19 @@ class VTex_ : public AdaptadorDe<TVTex> {
     const fakes::CannedReply aceita(200, R"({"Id": 40005})");
     loja.Servidor().On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), aceita);
     loja.Servidor().On("PUT", Exportada(),
-                       recusa ? fakes::CannedReply(500, R"({"Message":"recusado"})") : aceita);
+                       recusa ? Recusa({500, R"({"Message":"recusado"})"}) : aceita);
+  }
+  std::string CorpoDeErro() const override {
+    return R"({"error":{"code":"1","message":"SKU inválido"}})";
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
   // The linked SKUs and their prices accepted, their stock refused or accepted.
   bool Estoque(Loja& loja, bool recusa) const override {
     Catalogo(loja);
     loja.Servidor().On("PUT", Api("/catalog/pvt/stockkeepingunit/{id}"), {200, R"({"Id": 40005})"});
-    loja.Servidor().On("PUT", Api("/logistics/pvt/inventory/skus/{id}/warehouses/{w}"),
-                       recusa ? fakes::CannedReply(503, R"({"error":"unavailable"})")
-                              : fakes::CannedReply(200, ""));
+    loja.Servidor().On(
+        "PUT", Api("/logistics/pvt/inventory/skus/{id}/warehouses/{w}"),
+        recusa ? Recusa({503, R"({"error":"unavailable"})"}) : fakes::CannedReply(200, ""));
     return true;
   }
   int EnviosEstoque(Loja& loja) const override {
@@ -286,9 +291,10 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
     loja.Configura(traycorpteste::Configuracao(loja.Base(), o));
     traycorpteste::RotasCatalogo(loja.Servidor());
     loja.Servidor().On("PUT", Api("/produtos/40003"),
-                       recusa ? fakes::CannedReply(400, R"({"message": ["SKU invalido"]})")
+                       recusa ? Recusa({400, R"({"message": ["SKU invalido"]})"})
                               : fakes::CannedReply(200, "true"));
   }
+  std::string CorpoDeErro() const override { return R"({"message":"SKU invalido"})"; }
   int EnviosExportados(Loja& loja) const override {
     return Envios(loja, "PUT", Api("/produtos/40003"));
   }
@@ -345,8 +351,11 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
     loja.Sql(kColecaoExportada);
     loja.Configura(SoColecaoExportada(magazordteste::Configuracao(loja.Base(), Opcoes("S"))));
     loja.Servidor().On("POST", Api("/v1/estoque"),
-                       recusa ? fakes::CannedReply(400, R"({"mensagem":"Produto inexistente"})")
+                       recusa ? Recusa({400, R"({"mensagem":"Produto inexistente"})"})
                               : fakes::CannedReply(200, R"({"status":"ok"})"));
+  }
+  std::string CorpoDeErro() const override {
+    return R"({"status":"error","message":"Produto inexistente"})";
   }
   int EnviosExportados(Loja& loja) const override {
     return Envios(loja, "POST", Api("/v1/estoque"));
@@ -363,7 +372,7 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
     loja.Configura(SoColecaoExportada(magazordteste::Configuracao(loja.Base(), o)));
     loja.Servidor().On("POST", Api("/v1/estoque"), {200, R"({"status":"ok"})"});
     loja.Servidor().On("POST", Api("/v1/preco"),
-                       recusa ? fakes::CannedReply(400, R"({"mensagem":"Tabela inexistente"})")
+                       recusa ? Recusa({400, R"({"mensagem":"Tabela inexistente"})"})
                               : fakes::CannedReply(200, R"({"status":"ok"})"));
     return true;
   }
@@ -524,9 +533,10 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
     Catalogo(loja);
     loja.Servidor().On("GET", "/options/{id}/products", {200, "[]"});
     loja.Servidor().On("POST", "/products",
-                       recusa ? fakes::CannedReply(500, R"({"message":"recusado"})")
+                       recusa ? Recusa({500, R"({"message":"recusado"})"}, 201)
                               : fakes::CannedReply(201, R"({"product_id":56})"));
   }
+  std::string CorpoDeErro() const override { return R"({"error":"Lote inválido"})"; }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "POST", "/products"); }
   bool ClientePedido() const override { return true; }
   // Product 2001-001 is product 57 of the platform, with wholesale prices (VEN 190 "S"):
@@ -540,8 +550,7 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
     s.On("PUT", "/products/{id}", {200, "{}"});
     s.On("GET", "/products/{id}/price/differentiated", {200, "[]"});
     s.On("POST", kAtacado,
-         recusa ? fakes::CannedReply(500, R"({"message":"recusado"})")
-                : fakes::CannedReply(201, "{}"));
+         recusa ? Recusa({500, R"({"message":"recusado"})"}, 201) : fakes::CannedReply(201, "{}"));
     return true;
   }
   int EnviosEstoque(Loja& loja) const override { return Envios(loja, "POST", kAtacado); }
@@ -600,8 +609,11 @@ class Ideris_ : public AdaptadorDe<TIderis> {
     o.produtos = "S";
     loja.Configura(SoColecaoExportada(ideristeste::Configuracao(loja.Base(), o)));
     loja.Servidor().On("PUT", Api("/Produto"),
-                       recusa ? fakes::CannedReply(400, R"({"message":"SKU inexistente"})")
+                       recusa ? Recusa({400, R"({"message":"SKU inexistente"})"})
                               : fakes::CannedReply(200, R"({"result":"ok"})"));
+  }
+  std::string CorpoDeErro() const override {
+    return R"({"message":"SKU inexistente","result":null})";
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Api("/Produto")); }
   int PedidosPorPagina() const override { return 50; }  // the connector's page size

@@ -120,7 +120,8 @@ class Mercos_ : public AdaptadorDe<TMercos> {
       Configura(loja, "Produtos=S\r\nTabela=01\r\nDeposito=01\r\n");
     }
     if (recusa) {
-      loja.Servidor().On("POST", "/v1/produtos/", {400, R"({"erros":[{"mensagem":"Inválido"}]})"});
+      loja.Servidor().On("POST", "/v1/produtos/",
+                         Recusa({400, R"({"erros":[{"mensagem":"Inválido"}]})"}, 201));
     } else {
       auto id = std::make_shared<int>(900);
       loja.Servidor().OnRequest("POST", "/v1/produtos/", [id](const fakes::RecordedRequest&) {
@@ -134,6 +135,9 @@ class Mercos_ : public AdaptadorDe<TMercos> {
     for (const auto& r : loja.Servidor().Requests())
       n += r.method == "POST" && r.path == "/v1/produtos/";
     return n;
+  }
+  std::string CorpoDeErro() const override {
+    return R"({"erros":[{"campo":"codigo","mensagem":"Código já cadastrado"}]})";
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     for (const Pedido& p : pedidos) {
@@ -162,7 +166,8 @@ class Mercos_ : public AdaptadorDe<TMercos> {
       loja.Servidor().On("PUT", "/v1/produtos/{id}", {200, ""});
       loja.Servidor().On("POST", "/v1/tabelas_preco/", Criado("71"));
     }
-    const fakes::CannedReply recusado(503, R"({"erros":[{"mensagem":"Fora do ar"}]})");
+    const fakes::CannedReply recusado =
+        Recusa({503, R"({"erros":[{"mensagem":"Fora do ar"}]})"}, 201);
     loja.Servidor().On("POST", "/v1/produtos_tabela_preco/", recusa ? recusado : Criado("9001"));
     loja.Servidor().On("PUT", "/v1/produtos_tabela_preco/{id}", {200, "{}"});
     return true;

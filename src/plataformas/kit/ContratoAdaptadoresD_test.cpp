@@ -39,9 +39,13 @@ class Inovasse_ : public AdaptadorDe<TInovasse> {
   bool Estoque(Loja& loja, bool recusa) const override {
     loja.Configura(inovasseteste::Configuracao(loja.Base(), "S"));
     loja.Servidor().On("PUT", kEstoque,
-                       {200, recusa ? R"({"status":"erro","Ref.":"1001-001-P"})"
-                                    : R"({"status":"ok"})"});
+                       recusa ? Recusa({200, R"({"status":"erro","Ref.":"1001-001-P"})"})
+                              : fakes::CannedReply(200, R"({"status":"ok"})"));
     return true;
+  }
+  // The platform's error answer to a send, whatever the row.
+  std::string CorpoDeErro() const override {
+    return R"({"code":401,"status":"error","message":"token inválido"})";
   }
   int EnviosEstoque(Loja& loja) const override { return Envios(loja, "PUT", kEstoque); }
   bool ErroNaLista(Loja& loja) const override {
@@ -82,8 +86,11 @@ class Tray_ : public AdaptadorDe<TTray> {
     loja.Configura(trayteste::Configuracao(loja.Base(), o));
     loja.Servidor().On("PUT", trayteste::Api("/products/{id}"), {200, R"({"id":"40001"})"});
     loja.Servidor().On("PUT", Exportada(),
-                       recusa ? fakes::CannedReply(400, R"({"causes":["preco invalido"]})")
+                       recusa ? Recusa({400, R"({"causes":["preco invalido"]})"})
                               : fakes::CannedReply(200, R"({"id":"40005"})"));
+  }
+  std::string CorpoDeErro() const override {
+    return R"({"message":"Bad Request","causes":["Preço inválido"],"code":400})";
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
   // Row 2001-001-42, never sent, is created as a store product of its own; the linked rows
@@ -171,10 +178,13 @@ class Bling_ : public AdaptadorDe<TBling> {
   bool Estoque(Loja& loja, bool recusa) const override {
     loja.Servidor().On(
         "POST", kEstoque,
-        recusa ? fakes::CannedReply(
-                     400, R"({"retorno":{"erros":[{"erro":{"cod":30,"msg":"recusado"}}]}})")
-               : fakes::CannedReply(201, R"({"retorno":{"estoques":[]}})"));
+        recusa
+            ? Recusa({400, R"({"retorno":{"erros":[{"erro":{"cod":30,"msg":"recusado"}}]}})"}, 201)
+            : fakes::CannedReply(201, R"({"retorno":{"estoques":[]}})"));
     return true;
+  }
+  std::string CorpoDeErro() const override {
+    return R"({"retorno":{"erros":[{"erro":{"cod":50,"msg":"Deposito invalido"}}]}})";
   }
   int EnviosEstoque(Loja& loja) const override { return Envios(loja, "POST", "/v2/produto/"); }
   int PedidosPorPagina() const override { return TBling::kPedidosPorPagina; }

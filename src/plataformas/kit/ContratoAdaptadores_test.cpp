@@ -65,19 +65,25 @@ bool CriaSku(const fakes::RecordedRequest& r, const std::string& sku) {
 }
 
 // The Magento catalogue export of the settings `site` ([Site] lines): options, simple
-// products (stock and price inside) and configurable ones; the simple products refused when
-// `recusa`.
-void ExportaMagento(Loja& loja, int opcao, const std::string& site, bool recusa) {
+// products (stock and price inside) and configurable ones; the simple products answered
+// `recusa` when given.
+void ExportaMagento(Loja& loja, int opcao, const std::string& site,
+                    const fakes::CannedReply* recusa) {
   loja.Configura("[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" +
                  loja.Base() + "\r\n" + site + "Data=" + rtl::DateToStr(rtl::Date()) +
                  "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=S\r\n"
                  "Cores/Tamanhos=S\r\nSalvarExcecao=N\r\n");
   magentoteste::LojaCatalogo(loja.Servidor());
   if (!recusa) return;
-  const fakes::CannedReply recusada(500, R"({"message":"recusado"})");
-  loja.Servidor().On("POST", "/rest/all/V1/products", recusada);
-  loja.Servidor().On("PUT", "/rest/all/V1/products/{sku}", recusada);
+  loja.Servidor().On("POST", "/rest/all/V1/products", *recusa);
+  loja.Servidor().On("PUT", "/rest/all/V1/products/{sku}", *recusa);
 }
+
+// The refusal of the Magento simple products, and the store's error in an accepted reply.
+fakes::CannedReply RecusaMagento(const Adaptador& a) {
+  return a.Recusa({500, R"({"message":"recusado"})"});
+}
+constexpr const char* kErroMagento = R"({"message":"O SKU informado é inválido."})";
 
 // Simple products sent (created or updated).
 int ProdutosMagento(Loja& loja) {
@@ -92,7 +98,7 @@ int ProdutosMagento(Loja& loja) {
 // carrying its SKU) is dropped without a reply when `perde`; the other rows are taken.
 constexpr const char* kSkuCriadoMagento = "2001-001-42";
 void CriacaoMagento(Loja& loja, int opcao, const std::string& site, bool perde) {
-  ExportaMagento(loja, opcao, site, false);
+  ExportaMagento(loja, opcao, site, nullptr);
   loja.Servidor().OnRequest(
       "POST", "/rest/all/V1/products", [perde](const fakes::RecordedRequest& r) {
         const bool criado = CriaSku(r, kSkuCriadoMagento);
@@ -136,9 +142,14 @@ class Woo : public AdaptadorDe<TWooCommerce> {
                              R"(você não pode listar recursos.","data":{"status":401}})"});
     return true;
   }
+  std::string CorpoDeErro() const override {
+    return R"({"code":"woocommerce_rest_product_invalid_id","message":"ID inválido.",)"
+           R"("data":{"status":400}})";
+  }
   void Exporta(Loja& loja, bool recusa) const override {
     loja.Configura(wooteste::Configuracao(loja.Base(), {.produtos = "S"}));
-    const fakes::CannedReply recusada(500, R"({"code":"internal_error","message":"falhou"})");
+    const fakes::CannedReply recusada =
+        Recusa({500, R"({"code":"internal_error","message":"falhou"})"});
     // The store answers an update with the product's own id.
     for (int id = 40001; id <= 40005; ++id)
       loja.Servidor().On(
@@ -215,6 +226,7 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
   }
   // The same catalogue, the product updates themselves refused.
   void Exporta(Loja& loja, bool recusa) const override { Catalogo(loja, recusa, false); }
+  std::string CorpoDeErro() const override { return R"({"error":"Produto inválido."})"; }
   int EnviosExportados(Loja& loja) const override {
     int n = 0;
     for (const auto& r : loja.Servidor().Requests())
@@ -252,7 +264,7 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
   }
 
  private:
-  static void Catalogo(Loja& loja, bool recusaProduto, bool recusaEstoque) {
+  void Catalogo(Loja& loja, bool recusaProduto, bool recusaEstoque) const {
     lojateste::Opcoes o;
     o.grade = "S";
     o.produtos = "S";
@@ -264,13 +276,14 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
          {200, R"({"id":8,"variacoes":[{"id":81,"nome":"P"},{"id":82,"nome":"M"},)"
                R"({"id":83,"nome":"40"},{"id":84,"nome":"42"}]})"});
     const fakes::CannedReply recusada(500, R"({"erro":"recusado"})");
-    s.On("PUT", Api("/produto/{id}"), recusaProduto ? recusada : fakes::CannedReply(200, "{}"));
+    s.On("PUT", Api("/produto/{id}"),
+         recusaProduto ? Recusa(recusada) : fakes::CannedReply(200, "{}"));
     s.On("POST", Api("/produto"),
-         recusaProduto ? recusada : fakes::CannedReply(201, R"({"id":30009})"));
+         recusaProduto ? Recusa(recusada, 201) : fakes::CannedReply(201, R"({"id":30009})"));
     s.On("GET", Api("/produto/{id}"), {200, R"({"pai":"/api/v1/produto/30001"})"});
     s.On("PUT", Api("/produto_preco/{id}"), {200, "{}"});
     s.On("PUT", Api("/produto_estoque/{id}"),
-         recusaEstoque ? fakes::CannedReply(503, R"({"erro":"estoque indisponível"})")
+         recusaEstoque ? Recusa({503, R"({"erro":"estoque indisponível"})"})
                        : fakes::CannedReply(200, "{}"));
   }
   // Each order's own reply; their numbers.
@@ -317,9 +330,9 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
     s.On("POST", Api("/products"), {201, R"({"id":777,"variants":[{"id":1}]})"});
     s.On("PUT", Api("/products/{id}"), {200, R"({"id":777})"});
     s.On("POST", Api("/products/{id}/variants"),
-         recusa ? recusada : fakes::CannedReply(201, R"({"id":9101})"));
+         recusa ? Recusa(recusada, 201) : fakes::CannedReply(201, R"({"id":9101})"));
     s.On("PUT", Api("/products/{id}/variants/{v}"),
-         recusa ? recusada : fakes::CannedReply(200, "{}"));
+         recusa ? Recusa(recusada) : fakes::CannedReply(200, "{}"));
     s.On("DELETE", Api("/products/{id}/variants/{v}"), {200, "{}"});
     s.On("GET", Api("/products/sku/{sku}"),
          {200, R"({"id":777,"variants":[{"id":40001,"product_id":777}]})"});
@@ -330,6 +343,9 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
       n += (r.method == "PUT" || r.method == "POST") &&
            r.path.find("/variants") != std::string::npos;
     return n;
+  }
+  std::string CorpoDeErro() const override {
+    return R"({"code":422,"message":"Unprocessable Entity","description":"Preço inválido"})";
   }
   bool ClientePedido() const override { return true; }
   int PedidosPorPagina() const override { return 200; }  // the connector's order page size
@@ -400,8 +416,11 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
   void Exporta(Loja& loja, bool recusa) const override {
     for (const std::string& sql : magentoteste::kCatalogo)
       if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
-    ExportaMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n", recusa);
+    const fakes::CannedReply recusada = RecusaMagento(*this);
+    ExportaMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n",
+                   recusa ? &recusada : nullptr);
   }
+  std::string CorpoDeErro() const override { return kErroMagento; }
   int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
   // Every row new to the store: 2001-001-42 is the one followed.
   bool Criacao(Loja& loja, bool perde) const override {
@@ -462,9 +481,11 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
   void Exporta(Loja& loja, bool recusa) const override {
     for (const std::string& sql : magentoteste::kCatalogo)
       if (recusa) loja.Sql(sql);  // once: the scenario starts with the refusal
+    const fakes::CannedReply recusada = RecusaMagento(*this);
     ExportaMagento(loja, 20, "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n",
-                   recusa);
+                   recusa ? &recusada : nullptr);
   }
+  std::string CorpoDeErro() const override { return kErroMagento; }
   int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
   // The rows linked but 2001-001-42, new to the store.
   bool Criacao(Loja& loja, bool perde) const override {
@@ -572,6 +593,7 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
     return n;
   }
   void Exporta(Loja& loja, bool recusa) const override { Catalogo(loja, recusa, false); }
+  std::string CorpoDeErro() const override { return R"({"erro": "Produto inválido"})"; }
   int EnviosExportados(Loja& loja) const override {
     int n = 0;
     for (const auto& r : loja.Servidor().Requests())
@@ -617,13 +639,13 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
   }
 
  private:
-  static void Catalogo(Loja& loja, bool recusaProduto, bool recusaPreco) {
+  void Catalogo(Loja& loja, bool recusaProduto, bool recusaPreco) const {
     loja.Configura("[OPCAO]\r\nOpcao=4\r\n[Site]\r\nEndereco=" + loja.Base() +
                    "/api\r\nSenha=qc-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +
                    "\r\n[Exporta]\r\nSalvarExcecao=S\r\nTabela=01\r\nDeposito=01\r\n"
                    "Produtos=S\r\nCores/Tamanhos=S\r\n");
     fakes::FakePlatformServer& s = loja.Servidor();
-    const fakes::CannedReply recusada(500, R"({"erro": "recusado"})");
+    const fakes::CannedReply recusada = Recusa({500, R"({"erro": "recusado"})"});
     s.On("POST", "/api/produtos",
          recusaProduto ? recusada : fakes::CannedReply(201, R"({"id": 501})"));
     s.On("PUT", "/api/produtos/{id}",
@@ -663,10 +685,11 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
   void Exporta(Loja& loja, bool recusa) const override {
     loja.Configura(Configuracao(loja, "Produtos=S\r\n"));
     loja.Servidor().On("POST", "/price-list/", {201, "{}"});
-    loja.Servidor().On("PUT", "/products/",
-                       recusa ? fakes::CannedReply(500, R"({"message":"falhou"})")
-                              : fakes::CannedReply(200, "{}"));
+    loja.Servidor().On(
+        "PUT", "/products/",
+        recusa ? Recusa({500, R"({"message":"falhou"})"}) : fakes::CannedReply(200, "{}"));
   }
+  std::string CorpoDeErro() const override { return R"({"error":"Produto inválido"})"; }
   int EnviosExportados(Loja& loja) const override {
     int n = 0;
     for (const auto& r : loja.Servidor().Requests())

@@ -25,6 +25,7 @@ enum class Caso {
   CriacaoSemResposta,  // (g) a create request whose reply is lost
   MapeamentoFalha,     // (h) an order whose mapping fails
   CriacaoReusada,      // (i) a create whose reply is lost on a re-used connection
+  ErroNoCorpo,         // (ii) (c) and (d) refused by the platform's error in an accepted reply
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -52,6 +53,8 @@ const char* const kSoapSemReuso =
     "each SOAP call goes on a connection of its own, never on a re-used one";
 const char* const kPorPut =
     "products, prices and stock go by PUT keyed by the ERP code: nothing is created twice";
+const char* const kFaltaSoap =
+    "SOAP: the platform's error is a fault, never the body of an accepted reply";
 
 // Every platform number of the factory. A row without an adapter is skipped as a whole.
 const std::vector<Linha>& Tabela() {
@@ -66,7 +69,8 @@ const std::vector<Linha>& Tabela() {
        &MagentoSoap,
        {{Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
-        {Caso::CriacaoReusada, kSoapSemReuso}},
+        {Caso::CriacaoReusada, kSoapSemReuso},
+        {Caso::ErroNoCorpo, kFaltaSoap}},
        {}},
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
@@ -74,7 +78,8 @@ const std::vector<Linha>& Tabela() {
        {{Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta,
-         "creates nothing on the platform: updates of linked products only"}},
+         "creates nothing on the platform: updates of linked products only"},
+        {Caso::ErroNoCorpo, kFaltaSoap}},
        {}},
       {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {}, {}},
       {"QCommerce", TComunicacao::cQCommerce, &QCommerce, {{Caso::PaginaFalha, kSemPaginas}}, {}},
@@ -92,7 +97,8 @@ const std::vector<Linha>& Tabela() {
        {{Caso::ClienteIlegivel, "the customer is the ERP's store customer, never asked"},
         {Caso::EstoqueRecusado,
          "no stock is sent; the price goes in the product's own request: (d)"},
-        {Caso::PaginaFalha, kSemPaginas}},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::ErroNoCorpo, "(d) is already refused in the body of a 200 reply: its message code"}},
        {}},
       {"WooCommerce",
        TComunicacao::cWooCommerce,
@@ -107,7 +113,8 @@ const std::vector<Linha>& Tabela() {
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta,
          "a new row's stock call, which the reference SOAP description lacks, is reported: "
-         "a lost create is tested with the connector"}},
+         "a lost create is tested with the connector"},
+        {Caso::ErroNoCorpo, kFaltaSoap}},
        {}},
       {"Tray",
        TComunicacao::cTrayBis2Bis,
@@ -153,7 +160,9 @@ const std::vector<Linha>& Tabela() {
       {"Neomode",
        TComunicacao::cNeoMode,
        &Neomode,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::CriacaoSemResposta, kPorPut}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido},
+        {Caso::CriacaoSemResposta, kPorPut},
+        {Caso::ErroNoCorpo, "its updates are accepted as 204 No Content, a reply without a body"}},
        {}},
       {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {}, {}},
       {"Magazord", TComunicacao::cMagazord, &Magazord, {}, {}},
@@ -184,35 +193,48 @@ class Contrato : public conectorteste::Cenario,
 
   void SetUp() override {
     if (!adaptador_) GTEST_SKIP() << "no adapter yet";
-    // A scenario the row leaves out is skipped before an ERP is made for it.
-    if (!Aplica(CasoDoTeste())) GTEST_SKIP() << pulado_;
+    // A scenario the row leaves out is skipped before an ERP is made for it, and so is one
+    // that repeats the script of a scenario left out.
+    const auto [caso, repete] = CasoDoTeste();
+    if (!Aplica(caso) || !Aplica(repete)) GTEST_SKIP() << pulado_;
     conectorteste::Cenario::SetUp();
     if (IsSkipped()) return;
     adaptador_->Prepara(*this);
   }
 
-  // The scenario of the running test, by its name.
-  static Caso CasoDoTeste() {
-    static const std::map<std::string, Caso> casos = {
-        {"AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown", Caso::ItemDesconhecido},
-        {"ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn", Caso::ExportacaoRecusada},
-        {"AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood", Caso::ClienteIlegivel},
-        {"ARefusedStockUpdateIsSentAgainUntilAccepted", Caso::EstoqueRecusado},
-        {"AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice", Caso::PaginaFalha},
-        {"AnErrorInA200ReplyKeepsTheStartDate", Caso::ErroComStatus200},
-        {"ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain", Caso::CriacaoSemResposta},
-        {"ACreateAnsweredIsSentOnce", Caso::CriacaoSemResposta},
-        {"AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce", Caso::MapeamentoFalha},
-        {"ACreateWhoseReplyIsLostOnAReusedConnectionIsNotSentAgain", Caso::CriacaoReusada},
+  // The scenario of the running test, by its name, and the scenario whose script it
+  // repeats (itself when none).
+  static std::pair<Caso, Caso> CasoDoTeste() {
+    static const std::map<std::string, std::pair<Caso, Caso>> casos = {
+        {"AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown",
+         {Caso::ItemDesconhecido, Caso::ItemDesconhecido}},
+        {"ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn",
+         {Caso::ExportacaoRecusada, Caso::ExportacaoRecusada}},
+        {"AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood",
+         {Caso::ClienteIlegivel, Caso::ClienteIlegivel}},
+        {"ARefusedStockUpdateIsSentAgainUntilAccepted",
+         {Caso::EstoqueRecusado, Caso::EstoqueRecusado}},
+        {"AFailingLaterPageKeepsTheStartDateAndNoOrderIsWrittenTwice",
+         {Caso::PaginaFalha, Caso::PaginaFalha}},
+        {"AnErrorInA200ReplyKeepsTheStartDate", {Caso::ErroComStatus200, Caso::ErroComStatus200}},
+        {"ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain",
+         {Caso::CriacaoSemResposta, Caso::CriacaoSemResposta}},
+        {"ACreateAnsweredIsSentOnce", {Caso::CriacaoSemResposta, Caso::CriacaoSemResposta}},
+        {"AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce",
+         {Caso::MapeamentoFalha, Caso::MapeamentoFalha}},
+        {"AnErrorInTheBodyOfAnAcceptedStockReplyIsNotStamped",
+         {Caso::ErroNoCorpo, Caso::EstoqueRecusado}},
+        {"AnErrorInTheBodyOfAnAcceptedExportReplyIsNotStamped",
+         {Caso::ErroNoCorpo, Caso::ExportacaoRecusada}},
+        {"ACreateWhoseReplyIsLostOnAReusedConnectionIsNotSentAgain",
+         {Caso::CriacaoReusada, Caso::CriacaoSemResposta}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
   }
 
-  // Whether the row takes part in scenario `caso` (else pulado_ says why). (i) runs the
-  // script of (g): a row without (g) has no (i).
+  // Whether the row takes part in scenario `caso` (else pulado_ says why).
   bool Aplica(Caso caso) {
-    if (caso == Caso::CriacaoReusada && !Aplica(Caso::CriacaoSemResposta)) return false;
     if (auto f = linha_.fora.find(caso); f != linha_.fora.end()) {
       pulado_ = std::string("not applicable: ") + f->second;
       return false;
@@ -271,6 +293,10 @@ class Contrato : public conectorteste::Cenario,
     return s.str();
   }
 
+  // The scripts of (c) and (d), which (ii) runs again with another refusal.
+  void EstoqueRecusado();
+  void ExportacaoRecusada();
+
   const Linha& linha_;
   std::unique_ptr<Adaptador> adaptador_;
   std::string pulado_;
@@ -305,6 +331,10 @@ TEST_P(Contrato, AnOrderWithAnUnknownItemIsHeldWholeUntilTheItemIsKnown) {
 // again next pass, reported once while the refusal stands, and a pass where the store
 // accepts it ends without problems.
 TEST_P(Contrato, ARefusedExportRowIsSentAgainAndTheOrdersStillGoIn) {
+  ExportacaoRecusada();
+}
+
+void Contrato::ExportacaoRecusada() {
   adaptador_->Exporta(*this, true);
   adaptador_->Lista(*this, {{7201}});
   EXPECT_FALSE(Passa()) << Relato();
@@ -355,6 +385,10 @@ TEST_P(Contrato, AnOrderWhoseCustomerCannotBeReadIsHeldUntilTheReplyIsGood) {
 // in, the update is sent again every pass until the store accepts it, then no more.
 TEST_P(Contrato, ARefusedStockUpdateIsSentAgainUntilAccepted) {
   ROTEIRO(adaptador_->Estoque(*this, true));
+  EstoqueRecusado();
+}
+
+void Contrato::EstoqueRecusado() {
   adaptador_->Lista(*this, {{7301}});
   EXPECT_FALSE(Passa()) << Relato();
   EXPECT_EQ(Pedidos(7301), 1) << Relato();
@@ -369,6 +403,21 @@ TEST_P(Contrato, ARefusedStockUpdateIsSentAgainUntilAccepted) {
   EXPECT_GT(aceita, segunda) << Relato();
   EXPECT_TRUE(Passa()) << Relato();
   EXPECT_EQ(adaptador_->EnviosEstoque(*this), aceita) << "stamped once accepted\n" << Relato();
+}
+
+// (ii) A reply whose status says success and whose body carries the platform's error is a
+// refusal: the record is reported, not stamped and sent again next pass, as in (c) and (d).
+TEST_P(Contrato, AnErrorInTheBodyOfAnAcceptedStockReplyIsNotStamped) {
+  ROTEIRO(!adaptador_->CorpoDeErro().empty());
+  adaptador_->RecusaNoCorpo(true);
+  ROTEIRO(adaptador_->Estoque(*this, true));
+  EstoqueRecusado();
+}
+
+TEST_P(Contrato, AnErrorInTheBodyOfAnAcceptedExportReplyIsNotStamped) {
+  ROTEIRO(!adaptador_->CorpoDeErro().empty());
+  adaptador_->RecusaNoCorpo(true);
+  ExportacaoRecusada();
 }
 
 // (e) A later page that fails keeps the start date where it was; the next pass, with the

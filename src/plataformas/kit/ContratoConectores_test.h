@@ -140,6 +140,20 @@ class Adaptador {
   }
   // Whether the store lists orders by their status, not from a start date.
   virtual bool ListaPorStatus() const { return false; }
+
+  // (ii) The platform's error as the body of a reply whose status it answers on success;
+  // "" when the connector has none to script. With RecusaNoCorpo(true) the refusals of (c)
+  // and (d) come as that reply.
+  virtual std::string CorpoDeErro() const { return ""; }
+  void RecusaNoCorpo(bool sim) { recusaNoCorpo_ = sim; }
+  // A refusal script's reply: `recusa`, or under RecusaNoCorpo the platform's error in a
+  // reply of status `aceito`.
+  fakes::CannedReply Recusa(fakes::CannedReply recusa, int aceito = 200) const {
+    return recusaNoCorpo_ ? fakes::CannedReply(aceito, CorpoDeErro()) : recusa;
+  }
+
+ private:
+  bool recusaNoCorpo_ = false;
 };
 
 // Connector `C` whose mapping of the order that names `numero` fails before reading it.

@@ -41,9 +41,9 @@ struct EnvioProduto {
   std::vector<int> esperados;
   Falha falha;                        // a refusal, and a failed exchange unless...
   std::optional<Falha> falhaExcecao;  // ...this one is given
-  // For platforms that refuse in the body of an expected status: reads that reply and
-  // gives the failure to report when it is a refusal (the row is then not stamped), none
-  // when accepted. Must not raise.
+  // Beyond the platform's error reader (ConectorRest::ErroNoCorpo), what this request's
+  // reply must carry: reads the reply and gives the failure to report when it is no
+  // acceptance (the row is then not stamped), none when accepted. Must not raise.
   std::function<std::optional<Falha>(const SessaoRest& sessao)> recusa;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
-// Small readers the order mappings share.
+// Small readers the order mappings and the platforms' error readers share.
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +14,11 @@ std::string Maiusculo(const integracao::JsonNode& no, std::string_view caminho);
 
 // The member `nome`, which must be a list: anything else raises, failing the order.
 integracao::JsonNode Lista(const integracao::JsonNode& no, const char* nome);
+
+// The error text of the first of `membros` that the object `raiz` carries with a value (not
+// null, false, 0 or empty): a text as it stands, anything else its JSON text without
+// punctuation (LimpaMensagemJson). None when `raiz` is no object or carries none of them.
+std::optional<std::string> MembroDeErro(const integracao::JsonNode& raiz,
+                                        std::initializer_list<std::string_view> membros);
 
 }  // namespace plataformas

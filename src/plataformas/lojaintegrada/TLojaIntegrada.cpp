@@ -6,6 +6,7 @@
 #include <set>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -111,4 +112,9 @@ void TLojaIntegrada::FalhaPedido(const ItemLido& pedido, const std::string&,
                                  const std::string& motivo) {
   GravaFalhaUmaVez(LeCampoJSON(pedido.no, "numero", true), Plataforma(), kImportacao,
                    "Nao foi possivel carregar o pedido da pagina. Excecao: " + motivo);
+}
+
+// An "error" (or "erro") member: {"error": "Chave de aplicação inválida."}.
+std::optional<std::string> TLojaIntegrada::ErroNoCorpo(const JsonNode& raiz) const {
+  return plataformas::MembroDeErro(raiz, {"error", "erro"});
 }

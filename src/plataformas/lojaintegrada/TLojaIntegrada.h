@@ -35,6 +35,9 @@ class TLojaIntegrada : public plataformas::ConectorRest, private plataformas::Pr
   TLojaIntegrada();
   ~TLojaIntegrada() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;

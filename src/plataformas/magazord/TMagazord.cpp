@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -140,4 +141,13 @@ std::shared_ptr<const integracao::JsonDocument> TMagazord::BuscaPagamentos(
   return BuscaRegistro(
       plataformas::Recurso("/v2/site/pedido/{codigo}/payments").Segmento("codigo", codigo), retorno,
       excecao);
+}
+
+// Replies carry their "status": "error" is the platform's refusal, with its message.
+std::optional<std::string> TMagazord::ErroNoCorpo(const JsonNode& raiz) const {
+  if (!rtl::SameText(rtl::Trim(plataformas::Maiusculo(raiz, "status")), "error"))
+    return std::nullopt;
+  const std::optional<std::string> mensagem =
+      plataformas::MembroDeErro(raiz, {"message", "mensagem"});
+  return mensagem ? *mensagem : std::string("error");
 }

@@ -4,6 +4,7 @@
 // optionally, the price of every changed ERP item out. HTTP basic authentication.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class TMagazord : public plataformas::ConectorRest {
  public:
   TMagazord();
   ~TMagazord() override;
+
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
 
  protected:
   bool ConectaEndereco() override;

@@ -6,6 +6,7 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
 #include "net/Json.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -35,6 +36,10 @@ ConfiguracaoRest ConectorMagento2::Rest() const {
   c.pausa = std::chrono::milliseconds(500);
   c.tempoTotal = tempo_;
   return c;
+}
+
+std::optional<std::string> ConectorMagento2::ErroNoCorpo(const integracao::JsonNode& raiz) const {
+  return MembroDeErro(raiz, {"message"});
 }
 
 std::string ConectorMagento2::MensagemRetorno(const SessaoRest& sessao) {

@@ -81,6 +81,10 @@ struct OpcaoNova {
 };
 
 class ConectorMagento2 : public ConectorRest {
+ public:
+  // The store's error reply carries its "message", whatever its status.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   // `tempo`: the time-out of a whole request.
   explicit ConectorMagento2(std::chrono::milliseconds tempo);

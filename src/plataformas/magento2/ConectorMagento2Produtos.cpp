@@ -212,7 +212,7 @@ bool ConectorMagento2::BuscaFilhosConfiguravel(SessaoRest& sessao, const std::st
     sessao.Executa(
         net::HttpMethod::Get,
         Recurso("/rest/default/V1/configurable-products/{sku}/children").Segmento("sku", sku));
-    if (sessao.StatusRetorno(200)) {
+    if (sessao.StatusRetorno(200) && !ErroNaResposta(sessao)) {
       existe = true;
       const integracao::JsonNode filhos = sessao.JsonRetorno();
       for (std::size_t i = 0; filhos.IsArray() && i < filhos.Count(); ++i)

@@ -303,7 +303,7 @@ void TMagentoQel::EnviaReferencias(SessaoRest& sessao, const std::string& codigo
       sessao.Executa(net::HttpMethod::Put,
                      plataformas::Recurso("/rest/all/V1/products/{sku}").Segmento("sku", sku),
                      &corpo);
-      if (sessao.StatusRetorno(200))
+      if (sessao.StatusRetorno(200) && !ErroNaResposta(sessao))
         RegistraLog("Referencias integradas no produto configurável " + sku, "I");
       else
         RegistraLog("Não foi possível integrar as referencias no produto configurável. Retorno " +

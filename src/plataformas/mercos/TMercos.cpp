@@ -6,6 +6,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "net/Json.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -151,4 +152,9 @@ bool TMercos::BuscaDados() {
   }
   if (resultado) RegistraLog("Fim da busca dos pedidos na API", "I");
   return resultado;
+}
+
+// "erros" (a list of messages) or "erro".
+std::optional<std::string> TMercos::ErroNoCorpo(const JsonNode& raiz) const {
+  return plataformas::MembroDeErro(raiz, {"erros", "erro"});
 }

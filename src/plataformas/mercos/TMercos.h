@@ -25,6 +25,9 @@ class TMercos : public plataformas::ConectorRest {
   TMercos();
   ~TMercos() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;

@@ -187,3 +187,8 @@ PedidoMapeado TNeomode::MapeiaPedido(const JsonNode& pedido) {
   }
   return p;
 }
+
+// A member named "error..." ("error", "error_description") or "errors".
+std::optional<std::string> TNeomode::ErroNoCorpo(const JsonNode& raiz) const {
+  return plataformas::MembroDeErro(raiz, {"errors", "error", "error_description"});
+}

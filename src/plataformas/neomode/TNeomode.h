@@ -3,6 +3,7 @@
 // the last days (every page) into the ERP, the invoice data of invoiced orders back, and the
 // catalogue out: one product per code with a SKU per colour and size, then its price and
 // its SKUs' stock.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class TNeomode : public plataformas::ConectorRest {
  public:
   TNeomode();
   ~TNeomode() override;
+
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
 
  protected:
   bool ConectaEndereco() override;

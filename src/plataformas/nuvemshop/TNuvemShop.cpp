@@ -5,6 +5,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/ClientDataSet.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/kit/Paginacao.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
@@ -57,11 +58,8 @@ bool TNuvemShop::LeLista(SessaoRest& sessao, PaginacaoOffset& paginas, const Fal
       FalhaExcecao(sessao, falha.excecao, e.what());
       return PaginaFalhou(pagina);
     }
-    if (!sessao.StatusRetorno(200)) {
-      if (PaginaAlemDaUltima(sessao)) return true;
-      FalhaRetorno(sessao, falha.retorno);
-      return PaginaFalhou(pagina);
-    }
+    if (!sessao.StatusRetorno(200) && PaginaAlemDaUltima(sessao)) return true;
+    if (Julga(sessao, {200}, falha.retorno) != Resultado::Aceito) return PaginaFalhou(pagina);
     const JsonNode lista = sessao.JsonRetorno();
     if (!lista.IsArray()) {
       FalhaExcecao(sessao, falha.excecao,
@@ -193,4 +191,16 @@ void TNuvemShop::FalhaPedido(const ItemLido& pedido, const std::string&,
   RegistraEventoUmaVez("Não foi possível importar o pedido " + id + " da API. Exceção " + motivo,
                        id, Plataforma(), "Importacao de Pedidos",
                        "Nao foi possivel importar o pedido da API. Excecao: " + motivo);
+}
+
+// An error "code" of HTTP's (400 and over) with its message and description, or an
+// "error" member.
+std::optional<std::string> TNuvemShop::ErroNoCorpo(const JsonNode& raiz) const {
+  const JsonNode codigo = raiz["code"];
+  if (!codigo.IsNil() && codigo.Value().is_number() && codigo.Value().get<double>() >= 400) {
+    const std::optional<std::string> texto =
+        plataformas::MembroDeErro(raiz, {"description", "message"});
+    return codigo.Text() + (texto ? " " + *texto : "");
+  }
+  return plataformas::MembroDeErro(raiz, {"error"});
 }

@@ -5,6 +5,7 @@
 // Every path starts with the store's id; the access token travels in the header the
 // platform documents and never in a text.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class TNuvemShop : public plataformas::ConectorRest {
 
   TNuvemShop();
   ~TNuvemShop() override;
+
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
 
  protected:
   bool ConectaEndereco() override;

@@ -6,6 +6,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -125,4 +126,9 @@ bool TQCommerce::BuscaDados() {
   RegistraLog("Inicio da busca de dados pedidos na API", "I");
   RegistraLog("Fim da busca dos pedidos na API", "I");
   return true;
+}
+
+// An "error" member ({"error": "invalid_token", "error_description": ...}) or "erro".
+std::optional<std::string> TQCommerce::ErroNoCorpo(const JsonNode& raiz) const {
+  return plataformas::MembroDeErro(raiz, {"error_description", "error", "erro"});
 }

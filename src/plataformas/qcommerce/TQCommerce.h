@@ -24,6 +24,9 @@ class TQCommerce : public plataformas::ConectorRest {
   TQCommerce();
   ~TQCommerce() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;

@@ -365,7 +365,8 @@ bool TQCommerce::EnviaPreco(SessaoRest& sessao, const std::string& sku, const st
             .Executa(net::HttpMethod::Put,
                      Recurso("/tabelaprecos/{id}/variacao").Segmento("id", tabela), &corpo)
             .StatusCode();
-    if ((status == 200 || status == 201) && !IdResposta(sessao).empty()) {
+    if ((status == 200 || status == 201) && !IdResposta(sessao).empty() &&
+        !ErroNaResposta(sessao)) {
       Sucesso("Tabela de preço alterado na API Produto " + sku + " Tabela " + regiao, sku, kEnvio,
               "Tabela de preco alterada na API.");
       return true;

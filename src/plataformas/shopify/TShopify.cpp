@@ -5,6 +5,7 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -126,4 +127,9 @@ bool TShopify::BuscaProdutoERP(const std::string& id, std::string& codigo, std::
     tam = query->FieldByName("TAM").AsString();
   }
   return true;
+}
+
+// "errors" (a text, a list, or messages by field) or "error".
+std::optional<std::string> TShopify::ErroNoCorpo(const JsonNode& raiz) const {
+  return plataformas::MembroDeErro(raiz, {"errors", "error"});
 }

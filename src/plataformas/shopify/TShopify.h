@@ -3,6 +3,7 @@
 // interface into the ERP, tracking numbers back to the orders' fulfilments, and the
 // catalogue (products or products with colour and size variants, prices, stock) out.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
  public:
   TShopify();
   ~TShopify() override;
+
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
 
  protected:
   bool ConectaEndereco() override;

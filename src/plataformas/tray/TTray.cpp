@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "plataformas/kit/Paginacao.h"
 #include "rtl/Strings.h"
 
@@ -175,4 +176,16 @@ bool TTray::LeLista(SessaoRest& sessao, const std::string& recurso, const std::s
     if (item.IsObject()) lista.Adiciona(LeCampoJSON(item, nome), LeCampoJSON(item, "id"));
   }
   return true;
+}
+
+// "causes" (the reasons of a refusal), or an error "code" of HTTP's (400 and over) with its
+// message; a reply such as {"message": "Created", "code": 201} is an acceptance.
+std::optional<std::string> TTray::ErroNoCorpo(const JsonNode& raiz) const {
+  if (const std::optional<std::string> causas = plataformas::MembroDeErro(raiz, {"causes"}))
+    return causas;
+  const JsonNode codigo = raiz["code"];
+  if (codigo.IsNil() || !codigo.Value().is_number() || codigo.Value().get<double>() < 400)
+    return std::nullopt;
+  const std::optional<std::string> mensagem = plataformas::MembroDeErro(raiz, {"message"});
+  return codigo.Text() + (mensagem ? " " + *mensagem : "");
 }

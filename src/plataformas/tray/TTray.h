@@ -37,6 +37,9 @@ class TTray : public plataformas::ConectorRest, private plataformas::ProdutoExpo
   TTray();
   ~TTray() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -241,4 +242,13 @@ int TTrayCorp::PaginaDe(const JsonNode& pedido) const {
     if (!item.no.IsNil() && !pedido.IsNil() && &item.no.Value() == &pedido.Value())
       return item.pagina;
   return 1;
+}
+
+// An "error" member, or an object that holds nothing but a message ({"message": "..."}):
+// the platform's records never come as that.
+std::optional<std::string> TTrayCorp::ErroNoCorpo(const JsonNode& raiz) const {
+  if (const std::optional<std::string> erro = plataformas::MembroDeErro(raiz, {"error", "errors"}))
+    return erro;
+  if (raiz.Count() != 1) return std::nullopt;
+  return plataformas::MembroDeErro(raiz, {"message", "mensagem", "Message"});
 }

@@ -4,6 +4,7 @@
 // ERP; invoiced orders marked invoiced and then reported shipped with tracking and invoice;
 // and the catalogue (categories, brands, product variants with stock, category links and
 // text information) out.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class TTrayCorp : public plataformas::ConectorRest {
 
   TTrayCorp();
   ~TTrayCorp() override;
+
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
 
  protected:
   bool ConectaEndereco() override;

@@ -40,6 +40,9 @@ class TVarejoOnline : public plataformas::ConectorRest, private plataformas::Pro
   TVarejoOnline();
   ~TVarejoOnline() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;
@@ -86,7 +89,7 @@ class TVarejoOnline : public plataformas::ConectorRest, private plataformas::Pro
   net::Json CorpoProduto(const data::DataSet& linha) const;
   std::string BuscaIDProduto(const std::string& sku);
   bool EnviaUnidade(const std::string& nome, const std::string& sigla);
-  // The refusal a product send's reply carries in its message code; none when accepted.
+  // A product send's reply without its message code is no acceptance; none when it has one.
   std::optional<plataformas::Falha> ProcessaRetornoProduto(const plataformas::SessaoRest& sessao,
                                                            const std::string& sku) const;
   std::string NomeCategoria(const data::DataSet& linha, const std::string& nivel) const;

@@ -170,7 +170,10 @@ plataformas::EnvioProduto TVarejoOnline::Envio(const data::DataSet& linha, bool)
                        : plataformas::Recurso("/produtos/{id}").Segmento("id", FProduto.id).Texto();
   envio.corpo = CorpoProduto(linha);
   envio.esperados = {200, 201};
-  envio.falha = FalhaProduto(FProduto.sku);
+  // A refusal (a status or a message code other than 0) is dumped; a failed exchange is not.
+  envio.falha = FalhaProduto(FProduto.sku, ".");
+  envio.falha.dump = "EnvioProduto_" + FProduto.sku;
+  envio.falhaExcecao = FalhaProduto(FProduto.sku);
   envio.recusa = [this, sku = FProduto.sku](const SessaoRest& sessao) {
     return ProcessaRetornoProduto(sessao, sku);
   };
@@ -286,24 +289,13 @@ bool TVarejoOnline::EnviaUnidade(const std::string& nome, const std::string& sig
   }
 }
 
-// The reply of a product send: only a message code of 0 accepts it, so any other row is
-// reported and sent again at the next pass.
+// The reply of a product send must carry its message code (ErroNoCorpo reads it): one
+// without it is not an acceptance, so the row is reported and sent again at the next pass.
 std::optional<plataformas::Falha> TVarejoOnline::ProcessaRetornoProduto(
     const SessaoRest& sessao, const std::string& sku) const {
-  try {
-    const JsonNode retorno = sessao.JsonRetorno();
-    if (!retorno.IsObject() || retorno["codigoMensagem"].IsNil()) return FalhaProduto(sku);
-    const int codigo = rtl::StrToInt(Membro(retorno, "codigoMensagem"));
-    if (codigo < 0) return FalhaProduto(sku);
-    if (codigo > 0) {
-      plataformas::Falha falha = FalhaProduto(sku, ".");
-      falha.dump = "EnvioProduto_" + sku;
-      return falha;
-    }
-    return std::nullopt;
-  } catch (const std::exception&) {
-    return FalhaProduto(sku);  // a message code that is not a number
-  }
+  const JsonNode retorno = sessao.JsonRetorno();
+  if (retorno.IsObject() && !retorno["codigoMensagem"].IsNil()) return std::nullopt;
+  return FalhaProduto(sku);
 }
 
 std::optional<integracao::VinculoProduto> TVarejoOnline::Aceito(const SessaoRest& sessao,
@@ -324,4 +316,13 @@ std::optional<integracao::VinculoProduto> TVarejoOnline::Aceito(const SessaoRest
 void TVarejoOnline::FalhaLinha(const SessaoRest& sessao, const data::DataSet& linha,
                                const std::exception& e) {
   FalhaExcecao(sessao, FalhaProduto(Sku(linha)), e.what());
+}
+
+// A message code ("codigoMensagem") other than 0: the send was refused, its "mensagem" says
+// why. A code that is no number is a refusal too.
+std::optional<std::string> TVarejoOnline::ErroNoCorpo(const JsonNode& raiz) const {
+  if (raiz["codigoMensagem"].IsNil()) return std::nullopt;
+  const std::string codigo = rtl::Trim(Membro(raiz, "codigoMensagem"));
+  if (codigo == "0") return std::nullopt;
+  return codigo + " " + Membro(raiz, "mensagem");
 }

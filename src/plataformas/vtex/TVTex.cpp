@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -212,4 +213,9 @@ std::string TVTex::BuscaIDLista(const std::string& nome, const ListaIds& lista) 
   for (const auto& [chave, objeto] : lista)
     if (chave == nome) return objeto.Value;
   return "";
+}
+
+// An "error" member: {"error": {"code": "1", "message": "Access denied"}}.
+std::optional<std::string> TVTex::ErroNoCorpo(const JsonNode& raiz) const {
+  return plataformas::MembroDeErro(raiz, {"error", "errors"});
 }

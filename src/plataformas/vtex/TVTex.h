@@ -31,6 +31,9 @@ class TVTex : public plataformas::ConectorRest {
   TVTex();
   ~TVTex() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;

@@ -31,6 +31,19 @@ class PassagemVTex : public vtexteste::Cenario,
             fatura + "', '1001', '001', 'P', 44.9, 2)");
   }
 
+  // Tracking on, no new orders listed, and ERP order `numero` of store order `id` invoiced
+  // today as `fatura`.
+  void PedidoFaturadoHoje(const std::string& numero, const std::string& id,
+                          const std::string& fatura) {
+    vtexteste::Opcoes o;
+    o.rastreio = "S";
+    o.data = rtl::DateToStr(rtl::Date());
+    Configura(o);
+    servidor_.On("GET", Api("/oms/pvt/orders"), {200, R"({"list":[]})"});
+    Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI) VALUES ('" + numero + "', 'EC_" + id + "')");
+    Fatura(numero, fatura, rtl::FormatDateTime("yyyy-mm-dd", rtl::Date()));
+  }
+
   std::string Numero(const std::string& pedCli) {
     return Valor("SELECT NUMERO FROM PEDIDO_001 WHERE PED_CLI = '" + pedCli + "'");
   }
@@ -150,13 +163,7 @@ TEST_P(PassagemVTex, AFailingInvoiceStatementLeavesTheOrderForTheNextPass) {
 // An invoice whose post lost its reply may be attached: it is reported once and not posted
 // again, the order left at its stage for a person to check.
 TEST_P(PassagemVTex, AnInvoiceWhoseReplyIsLostIsNotPostedAgain) {
-  vtexteste::Opcoes o;
-  o.rastreio = "S";
-  o.data = rtl::DateToStr(rtl::Date());
-  Configura(o);
-  servidor_.On("GET", Api("/oms/pvt/orders"), {200, R"({"list":[]})"});
-  Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI) VALUES ('000071', 'EC_71-01')");
-  Fatura("000071", "F71", rtl::FormatDateTime("yyyy-mm-dd", rtl::Date()));
+  PedidoFaturadoHoje("000071", "71-01", "F71");
   servidor_.On("POST", Api("/oms/pvt/orders/{id}/invoice"), fakes::CannedReply(200, "{}").Drop());
   EXPECT_FALSE(Passa());
   servidor_.On("POST", Api("/oms/pvt/orders/{id}/invoice"), {200, "{}"});
@@ -164,6 +171,24 @@ TEST_P(PassagemVTex, AnInvoiceWhoseReplyIsLostIsNotPostedAgain) {
   EXPECT_EQ(Requisicoes("POST", "/oms/pvt/orders/71-01/invoice").size(), 1u);
   EXPECT_EQ(Valor("SELECT RASTREIO_ECOM FROM PEDIDO_001 WHERE NUMERO = '000071'"), "ENT");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND CHAVE = 'F71'"), "1");
+}
+
+// An invoice the store answers 200 with its error in the body did not reach it: the order
+// is not marked invoiced, the refusal is reported, and the invoice goes again next pass.
+TEST_P(PassagemVTex, AnInvoiceAnsweredWithAnErrorInItsBodyIsPostedAgain) {
+  PedidoFaturadoHoje("000782", "78-01", "F78");
+  servidor_.On("POST", Api("/oms/pvt/orders/{id}/invoice"),
+               {200, R"({"error":{"code":"1","message":"Invoice number already used"}})"});
+  EXPECT_FALSE(Passa());
+  EXPECT_EQ(Valor("SELECT RASTREIO_ECOM FROM PEDIDO_001 WHERE NUMERO = '000782'"), "ENT");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND "
+                  "EVENTO = 'Envio de Nota'"),
+            "1");
+  servidor_.On("POST", Api("/oms/pvt/orders/{id}/invoice"),
+               {200, R"({"date":"2024-03-06","orderId":"78-01","receipt":"r"})"});
+  EXPECT_TRUE(Passa());
+  EXPECT_EQ(Requisicoes("POST", "/oms/pvt/orders/78-01/invoice").size(), 2u);
+  EXPECT_EQ(Valor("SELECT RASTREIO_ECOM FROM PEDIDO_001 WHERE NUMERO = '000782'"), "FAT");
 }
 
 // The product statement runs on every kind of database: the catalogue goes out once with

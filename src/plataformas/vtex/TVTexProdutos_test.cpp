@@ -207,6 +207,8 @@ TEST_F(ProdutosVTex, ARefusedStockOrPriceIsSentAgainNextPass) {
   } casos[] = {
       {"stock refused", "PUT", estoque, {503, "indisponivel"}, {200, ""}},
       {"price refused", "PUT", "/pricing/prices/{id}", {500, "erro"}, {200, ""}},
+      {"stock error in 200", "PUT", estoque, {200, R"({"error":"No warehouse"})"}, {200, ""}},
+      {"price error in 200", "PUT", "/pricing/prices/{id}", {200, R"({"error":"Bad"})"}, {200, ""}},
       {"no warehouse", "GET", "/logistics/pvt/configuration/warehouses", {200, "[]"},
        {200, R"([{"id":"1_1","name":"Principal"}])"}},
   };

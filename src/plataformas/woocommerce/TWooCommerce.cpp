@@ -7,6 +7,7 @@
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "net/OAuth1.h"
+#include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -210,4 +211,13 @@ bool TWooCommerce::CarregaCDS() {
       "Total de pedidos lidos " + std::to_string(FCDSPedidos->RecordCount() + FSemDocumento), "I");
   RegistraLog("Fim da importação dos dados da API", "I");
   return resposta;
+}
+
+// The platform's errors are objects with a text "code" and their "message":
+// {"code": "woocommerce_rest_cannot_view", "message": "...", "data": {"status": 401}}.
+std::optional<std::string> TWooCommerce::ErroNoCorpo(const JsonNode& raiz) const {
+  const JsonNode codigo = raiz["code"];
+  if (codigo.IsNil() || !codigo.Value().is_string()) return std::nullopt;
+  const std::optional<std::string> mensagem = plataformas::MembroDeErro(raiz, {"message"});
+  return codigo.Text() + (mensagem ? " " + *mensagem : "");
 }

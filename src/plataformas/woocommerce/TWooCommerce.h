@@ -22,6 +22,9 @@ class TWooCommerce : public plataformas::ConectorRest, private plataformas::Prod
   TWooCommerce();
   ~TWooCommerce() override;
 
+  // How the platform says "error" in the body of a reply it answered with success.
+  std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+
  protected:
   bool ConectaEndereco() override;
   bool BuscaDados() override;

@@ -1,0 +1,132 @@
+// Each platform's own reader of an error in the body of a reply it answered with success:
+// one row per reply body, with a text the error must name, or none when it is no error.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "integracao/JsonNode.h"
+#include "plataformas/adsomos/TADSomos.h"
+#include "plataformas/bling/TBling.h"
+#include "plataformas/flexy/TFlexy.h"
+#include "plataformas/ideris/TIderis.h"
+#include "plataformas/inovasse/TInovasse.h"
+#include "plataformas/lojaintegrada/TLojaIntegrada.h"
+#include "plataformas/magazord/TMagazord.h"
+#include "plataformas/magento2/TMagentoQel.h"
+#include "plataformas/magento2/TMagentoREST.h"
+#include "plataformas/mercos/TMercos.h"
+#include "plataformas/neomode/TNeomode.h"
+#include "plataformas/nuvemshop/TNuvemShop.h"
+#include "plataformas/qcommerce/TQCommerce.h"
+#include "plataformas/shopify/TShopify.h"
+#include "plataformas/tray/TTray.h"
+#include "plataformas/traycorp/TTrayCorp.h"
+#include "plataformas/varejoonline/TVarejoOnline.h"
+#include "plataformas/vtex/TVTex.h"
+#include "plataformas/woocommerce/TWooCommerce.h"
+
+namespace {
+
+using Fabrica = std::unique_ptr<plataformas::ConectorRest> (*)();
+
+template <class C>
+std::unique_ptr<plataformas::ConectorRest> Novo() {
+  return std::make_unique<C>();
+}
+
+struct Caso {
+  const char* plataforma;
+  Fabrica conector;
+  const char* corpo;
+  const char* erro;  // a text the error names; nullptr: the body is no error
+};
+
+// clang-format off
+const Caso kCasos[] = {
+    // VTEX: SKU, stock, price, product and invoice replies answered 200 {"error": ...}.
+    {"VTex", &Novo<TVTex>, R"({"error":{"code":"1","message":"Invoice already exists"}})", "Invoice already exists"},
+    {"VTex", &Novo<TVTex>, R"({"error":"SKU not found"})", "SKU not found"},
+    {"VTex", &Novo<TVTex>, R"({"Id":40005,"ProductId":502})", nullptr},
+    {"VTex", &Novo<TVTex>, R"({"date":"2024-03-05","orderId":"1002-01","receipt":"38d3"})", nullptr},
+    {"VTex", &Novo<TVTex>, "", nullptr},
+    // Inovasse: the error answer carries its code, as an object or inside the order list;
+    // a send's answer names its status, and no refused row.
+    {"Inovasse", &Novo<TInovasse>, R"({"code":401,"status":"error"})", "401"},
+    {"Inovasse", &Novo<TInovasse>, R"([{"code":401,"message":"token inválido"}])", "token inválido"},
+    {"Inovasse", &Novo<TInovasse>, R"({"status":"erro","Ref.":"1001-001-P"})", "1001-001-P"},
+    {"Inovasse", &Novo<TInovasse>, R"({"status":"error"})", "ERROR"},
+    {"Inovasse", &Novo<TInovasse>, R"({"message":"ok"})", "status"},
+    {"Inovasse", &Novo<TInovasse>, "<html>", "JSON"},
+    {"Inovasse", &Novo<TInovasse>, R"({"status":"ok"})", nullptr},
+    {"Inovasse", &Novo<TInovasse>, R"([{"number":"5001","customer":{}}])", nullptr},
+    {"Inovasse", &Novo<TInovasse>, "[]", nullptr},
+    // Bling: "erros" under "retorno", but "nothing matched" (14) is no error.
+    {"Bling", &Novo<TBling>, R"({"retorno":{"erros":[{"erro":{"cod":30,"msg":"Deposito invalido"}}]}})", "Deposito invalido"},
+    {"Bling", &Novo<TBling>, R"({"retorno":{"erros":{"erro":{"cod":3,"msg":"API Key invalida"}}}})", "API Key invalida"},
+    {"Bling", &Novo<TBling>, R"({"retorno":{"erros":[{"erro":{"cod":14,"msg":"A informacao desejada nao foi encontrada"}}]}})", nullptr},
+    {"Bling", &Novo<TBling>, R"({"retorno":{"estoques":[{"estoque":{"codigo":"40001"}}]}})", nullptr},
+    {"Shopify", &Novo<TShopify>, R"({"errors":{"price":["must be greater than or equal to 0"]}})", "must be greater"},
+    {"Shopify", &Novo<TShopify>, R"({"errors":"[API] Invalid API key or access token"})", "Invalid API key"},
+    {"Shopify", &Novo<TShopify>, R"({"variant":{"id":40005,"inventory_item_id":50009}})", nullptr},
+    {"WooCommerce", &Novo<TWooCommerce>, R"({"code":"woocommerce_rest_cannot_view","message":"Desculpe.","data":{"status":401}})", "Desculpe."},
+    {"WooCommerce", &Novo<TWooCommerce>, R"({"id":40009,"name":"Camiseta","sku":"1001-001-P"})", nullptr},
+    {"LojaIntegrada", &Novo<TLojaIntegrada>, R"({"error":"Chave de aplicação inválida."})", "Chave de aplicação"},
+    {"LojaIntegrada", &Novo<TLojaIntegrada>, R"({"id":30009,"sku":"1001"})", nullptr},
+    {"MagentoREST", &Novo<TMagentoREST>, R"({"message":"The consumer isn't authorized.","parameters":[]})", "consumer isn't authorized"},
+    {"MagentoREST", &Novo<TMagentoREST>, R"({"id":9001,"sku":"1001-001-P"})", nullptr},
+    {"MagentoQel", &Novo<TMagentoQel>, R"({"message":"O SKU informado é inválido."})", "SKU informado"},
+    {"MagentoQel", &Novo<TMagentoQel>, "\"9001\"", nullptr},
+    {"Mercos", &Novo<TMercos>, R"({"erros":[{"campo":"codigo","mensagem":"Código já cadastrado"}]})", "Código já cadastrado"},
+    {"Mercos", &Novo<TMercos>, R"({"erro":"Token inválido"})", "Token inválido"},
+    {"Mercos", &Novo<TMercos>, "", nullptr},
+    {"Flexy", &Novo<TFlexy>, R"({"error":"Token inválido"})", "Token inválido"},
+    {"Flexy", &Novo<TFlexy>, "{}", nullptr},
+    {"QCommerce", &Novo<TQCommerce>, R"({"error":"invalid_token","error_description":"O token expirou."})", "O token expirou."},
+    {"QCommerce", &Novo<TQCommerce>, R"({"id":501,"_links":{}})", nullptr},
+    {"Tray", &Novo<TTray>, R"({"message":"Bad Request","causes":["Preço inválido"],"code":400})", "Preço inválido"},
+    {"Tray", &Novo<TTray>, R"({"message":"Created","id":"40009","code":201})", nullptr},
+    {"TrayCorp", &Novo<TTrayCorp>, R"({"message":"SKU invalido"})", "SKU invalido"},
+    {"TrayCorp", &Novo<TTrayCorp>, "true", nullptr},
+    {"TrayCorp", &Novo<TTrayCorp>, R"({"produtoVarianteId":9001,"message":"ok"})", nullptr},
+    {"Ideris", &Novo<TIderis>, R"({"message":"Token expirado","result":null})", "Token expirado"},
+    {"Ideris", &Novo<TIderis>, R"({"result":"ok","message":"Atualizado"})", nullptr},
+    {"Neomode", &Novo<TNeomode>, R"({"errors":[{"message":"Seller not found"}]})", "Seller not found"},
+    {"Neomode", &Novo<TNeomode>, R"({"error":"invalid_client","error_description":"x"})", "invalid_client"},
+    {"Neomode", &Novo<TNeomode>, R"([{"id":"7101"}])", nullptr},
+    {"Adsomos", &Novo<TADSomos>, R"({"error":"Token invalido"})", "Token invalido"},
+    {"Adsomos", &Novo<TADSomos>, R"({"product_id":56,"message":"Produto criado"})", nullptr},
+    {"Magazord", &Novo<TMagazord>, R"({"status":"error","message":"Produto inexistente"})", "Produto inexistente"},
+    {"Magazord", &Novo<TMagazord>, R"({"status":"ok"})", nullptr},
+    {"NuvemShop", &Novo<TNuvemShop>, R"({"code":401,"message":"Unauthorized","description":"Invalid access token"})", "Invalid access token"},
+    {"NuvemShop", &Novo<TNuvemShop>, R"({"id":777,"variants":[{"id":1}]})", nullptr},
+    {"VarejoOnline", &Novo<TVarejoOnline>, R"({"codigoMensagem":3,"mensagem":"NCM inválido"})", "NCM inválido"},
+    {"VarejoOnline", &Novo<TVarejoOnline>, R"({"codigoMensagem":"x"})", "x"},
+    {"VarejoOnline", &Novo<TVarejoOnline>, R"({"codigoMensagem":0,"idRecurso":40009})", nullptr},
+    {"VarejoOnline", &Novo<TVarejoOnline>, R"({"numeroPedidoCompra":"31"})", nullptr},
+};
+// clang-format on
+
+integracao::JsonNode Raiz(const std::string& corpo,
+                          std::shared_ptr<const integracao::JsonDocument>& documento) {
+  try {
+    documento = integracao::JsonDocument::Parse(corpo);
+    return documento->Root();
+  } catch (const std::exception&) {
+    return {};  // no JSON
+  }
+}
+
+TEST(ErroNoCorpo, EachPlatformTellsItsErrorFromAnAcceptance) {
+  for (const Caso& c : kCasos) {
+    std::shared_ptr<const integracao::JsonDocument> documento;
+    const std::optional<std::string> erro = c.conector()->ErroNoCorpo(Raiz(c.corpo, documento));
+    if (c.erro == nullptr) {
+      EXPECT_FALSE(erro) << c.plataforma << " " << c.corpo << ": " << erro.value_or("");
+    } else {
+      ASSERT_TRUE(erro) << c.plataforma << " " << c.corpo;
+      EXPECT_NE(erro->find(c.erro), std::string::npos) << c.plataforma << ": " << *erro;
+    }
+  }
+}
+
+}  // namespace
