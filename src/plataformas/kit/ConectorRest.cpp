@@ -40,13 +40,14 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
 ConectorRest::Resultado ConectorRest::EnviaComRelato(
     SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso, const net::Json* corpo,
     std::span<const int> esperados, const Falha& falha,
-    const std::function<void(const std::exception&)>& excecao) {
+    const std::function<void(const std::exception&)>& excecao,
+    const std::function<bool()>& recusaPrevista) {
   talvezRecebida_ = false;
   try {
     const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
     if (std::find(esperados.begin(), esperados.end(), status) != esperados.end())
       return Resultado::Aceito;
-    FalhaRetorno(sessao, falha);
+    if (!recusaPrevista || !recusaPrevista()) FalhaRetorno(sessao, falha);
     return Resultado::Recusado;
   } catch (const std::exception& e) {
     talvezRecebida_ = TalvezRecebida(e);
