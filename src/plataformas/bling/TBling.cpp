@@ -31,6 +31,15 @@ bool SoSemResultado(const JsonNode& erros) {
   return true;
 }
 
+// How page `numero` of the order list is reported when it fails.
+Falha FalhaPagina(int numero) {
+  const bool primeira = numero == 1;
+  return {.chave = primeira ? "" : rtl::IntToStr(numero),
+          .evento = kBuscaPedidos,
+          .descricao =
+              primeira ? kFalhaPedidos : "Nao foi possivel buscar os pedidos da pagina na API."};
+}
+
 }  // namespace
 
 TBling::TBling() : ConectorRest("Bling") {}
@@ -85,10 +94,7 @@ bool TBling::ConectaEndereco() {
 // failure.
 TBling::Pagina TBling::LePedidosPagina(SessaoRest& sessao, int numero) {
   const bool primeira = numero == 1;
-  const Falha falha{.chave = primeira ? "" : rtl::IntToStr(numero),
-                    .evento = kBuscaPedidos,
-                    .descricao = primeira ? kFalhaPedidos
-                                          : "Nao foi possivel buscar os pedidos da pagina na API."};
+  const Falha falha = FalhaPagina(numero);
   const plataformas::Recurso recurso =
       plataformas::Recurso(primeira ? std::string("/v2/pedidos/page=1/json/")
                                     : "/v2/pedidos/page=" + rtl::IntToStr(numero) + "/json")
@@ -131,7 +137,8 @@ bool TBling::BuscaDados() {
           break;
       }
     }
-    return true;
+    return ListaInterrompida(sessao, FalhaPagina(kMaxPaginas + 1), kMaxPaginas + 1,
+                             PaginasDemais());
   } catch (const std::exception& e) {
     GravaLogIntegracao("", Plataforma(), kBuscaPedidos,
                        std::string(kFalhaPedidos) + " Excecao: " + e.what(), 1);

@@ -40,10 +40,14 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
 ConectorRest::Resultado ConectorRest::EnviaComRelato(
     SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso, const net::Json* corpo,
     std::span<const int> esperados, const Falha& falha,
-    const std::function<void(const std::exception&)>& excecao) {
+    const std::function<void(const std::exception&)>& excecao,
+    const std::function<bool()>& recusaPrevista) {
   talvezRecebida_ = false;
   try {
-    sessao.Executa(metodo, recurso, corpo);
+    const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
+    if (recusaPrevista && std::find(esperados.begin(), esperados.end(), status) == esperados.end() &&
+        recusaPrevista())
+      return Resultado::Recusado;
     return Julga(sessao, esperados, falha);
   } catch (const std::exception& e) {
     talvezRecebida_ = TalvezRecebida(e);

@@ -206,7 +206,8 @@ class ConectorRest : public TProcJovECommerce {
   // Asks for every page `paginador` names, appending each page's entries to `itens`. A page
   // that fails (refused, or not the list) is reported as `falha` and ends the list there:
   // the pages read are kept, the rest comes at the next pass (PaginaFalhou). False when the
-  // first page failed. Stops after kMaxPaginas pages (logged).
+  // first page failed. A list that stops before its end (Paginador::Interrupcao, or
+  // kMaxPaginas pages read) is reported as the page not read, and ends the same way.
   bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                  const Falha& falha, std::vector<ItemLido>& itens);
   // The same with failure texts of their own per page (a refused page, a failed exchange
@@ -226,6 +227,12 @@ class ConectorRest : public TProcJovECommerce {
   // page; on a later one the pages read are kept (true). Either way the start date of the
   // pass stays, so the pages not read are listed again.
   bool PaginaFalhou(int pagina);
+  // A list that stopped before page `pagina` was asked for, for `motivo`: reported as that
+  // page's failure `falha` (the motive after its texts), then PaginaFalhou.
+  bool ListaInterrompida(const SessaoRest& sessao, const Falha& falha, int pagina,
+                         const std::string& motivo);
+  // The motive of a list stopped after kMaxPaginas pages.
+  static std::string PaginasDemais();
 
   // ---- Orders into the client datasets ----
   // The platform's id of an order, matched against the ERP orders' PED_CLI ("id").
@@ -307,11 +314,13 @@ class ConectorRest : public TProcJovECommerce {
  private:
   friend class ExportaProdutos;  // the product export loop reports and stamps for it
 
-  // Envia's exchange; a failed one is reported by `excecao`.
+  // Envia's exchange; a failed one is reported by `excecao`, a refusal as `falha` unless
+  // `recusaPrevista` says it is an answer the caller expects.
   Resultado EnviaComRelato(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                            const net::Json* corpo, std::span<const int> esperados,
                            const Falha& falha,
-                           const std::function<void(const std::exception&)>& excecao);
+                           const std::function<void(const std::exception&)>& excecao,
+                           const std::function<bool()>& recusaPrevista = {});
   void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                const std::string& descricao, const std::string& texto);
   void Registra(const std::string& mensagem, const std::string& chave, const std::string& evento,

@@ -65,30 +65,35 @@ bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const Lis
 bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                              const FalhaDaPagina& falhas, std::vector<ItemLido>& itens,
                              Resultado* primeira) {
+  static constexpr int kAceito[] = {200};
   for (;;) {
-    const FalhasPagina falha = falhas(paginador.Numero());
-    const Resultado resultado = Envia(sessao, net::HttpMethod::Get, paginador.Pagina(), nullptr,
-                                      {200}, falha.retorno, &falha.excecao);
-    if (primeira && paginador.Numero() == 1) *primeira = resultado;
-    if (resultado != Resultado::Aceito) return PaginaFalhou(paginador.Numero());
+    const int numero = paginador.Numero();
+    const FalhasPagina falha = falhas(numero);
+    bool fim = false;
+    const Resultado resultado = EnviaComRelato(
+        sessao, net::HttpMethod::Get, paginador.Pagina(), nullptr, kAceito, falha.retorno,
+        [&](const std::exception& e) { FalhaExcecao(sessao, falha.excecao, e.what()); },
+        [&] { return fim = paginador.FimDaLista(sessao.Resposta()); });
+    if (primeira && numero == 1) *primeira = fim ? Resultado::Aceito : resultado;
+    if (fim) return true;
+    if (resultado != Resultado::Aceito) return PaginaFalhou(numero);
     const integracao::JsonNode entradas = lista(sessao.JsonRetorno());
     if (!entradas.IsArray()) {
-      if (primeira && paginador.Numero() == 1) *primeira = Resultado::Recusado;
+      if (primeira && numero == 1) *primeira = Resultado::Recusado;
       FalhaExcecao(sessao, falha.excecao,
                    "A resposta não é uma lista: " + sessao.ConteudoRetorno());
-      return PaginaFalhou(paginador.Numero());
+      return PaginaFalhou(numero);
     }
-    for (std::size_t i = 0; i < entradas.Count(); ++i)
-      itens.push_back({entradas[i], paginador.Numero()});
-    if (!paginador.Avanca(sessao.Resposta(), sessao.JsonRetorno(), entradas.Count())) break;
-    if (paginador.Numero() > kMaxPaginas) {
-      RegistraLog("Lista interrompida após " + std::to_string(kMaxPaginas) +
-                      " páginas; o restante vem na próxima execução.",
-                  "E");
-      break;
+    for (std::size_t i = 0; i < entradas.Count(); ++i) itens.push_back({entradas[i], numero});
+    if (!paginador.Avanca(sessao.Resposta(), sessao.JsonRetorno(), entradas.Count())) {
+      if (paginador.Interrupcao().empty()) return true;
+      return ListaInterrompida(sessao, falhas(numero + 1).retorno, numero + 1,
+                               paginador.Interrupcao());
     }
+    if (paginador.Numero() > kMaxPaginas)
+      return ListaInterrompida(sessao, falhas(paginador.Numero()).retorno, paginador.Numero(),
+                               PaginasDemais());
   }
-  return true;
 }
 
 bool ConectorRest::PaginaFalhou(int pagina) {
@@ -96,6 +101,18 @@ bool ConectorRest::PaginaFalhou(int pagina) {
   // the first failed (a step that goes on without the list must not move it either).
   MantemNaJanela(0);
   return pagina != 1;
+}
+
+bool ConectorRest::ListaInterrompida(const SessaoRest& sessao, const Falha& falha, int pagina,
+                                     const std::string& motivo) {
+  Reporta(sessao, falha, falha.log + " " + motivo,
+          falha.descricao + " " + integracao::TiraAcentos(motivo), motivo);
+  return PaginaFalhou(pagina);
+}
+
+std::string ConectorRest::PaginasDemais() {
+  return "Lista interrompida após " + std::to_string(kMaxPaginas) +
+         " páginas; o restante vem na próxima execução.";
 }
 
 std::string ConectorRest::ChavePedido(const integracao::JsonNode& pedido) const {

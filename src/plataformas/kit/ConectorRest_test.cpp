@@ -23,15 +23,18 @@ class ConectorKit : public plataformas::ConectorRest {
   using ConectorRest::Envia;
   using ConectorRest::FalhasPagina;
   using ConectorRest::GravaConfiguracao;
+  using ConectorRest::kMaxPaginas;
   using ConectorRest::LePaginas;
   using ConectorRest::Requisita;
   using ConectorRest::Resultado;
   using ConectorRest::Sucesso;
   using ConectorRest::UmDumpPorDia;
   using TProcJovECommerce::FbSalvarExcecao;
+  using TProcJovECommerce::FDataInicial;
   using TProcJovECommerce::FEnderECommerce;
   using TProcJovECommerce::FEnderecoProxy;
   using TProcJovECommerce::FPortaProxy;
+  using TProcJovECommerce::GravaDataINI;
 
   bool leitorFalha = false;  // the platform's error reader raises
   // The kit's platform says "error" in an "erro" member.
@@ -223,6 +226,101 @@ TEST_F(ConectorRestTeste, PagesReportTheirOwnFailuresAndTheFirstPageOutcome) {
   EXPECT_EQ(linhas_[0].rfind("E Página 1 sem resposta. Exceção ", 0), 0u) << linhas_[0];
 }
 
+// A list that stops before its end is a failure of the page not asked for: reported with
+// the page's texts and why, the pages read kept, the start date kept. A list read to its
+// end, a refusal the paginator takes for the end included, keeps nothing back.
+TEST_F(ConectorRestTeste, AListStoppedBeforeItsEndKeepsTheStartDate) {
+  // Page sizes of 2; a 404 is the store's "past the last page".
+  class Paginas : public plataformas::PaginacaoOffset {
+   public:
+    Paginas() : PaginacaoOffset(plataformas::Recurso("/lista"), 2, "page", "per_page", true) {}
+    bool FimDaLista(const net::HttpResponse& r) const override { return r.StatusCode() == 404; }
+  };
+  const std::string base = servidor_.BaseUrl();
+  const auto com = [](const std::string& corpo, const std::string& link) {
+    fakes::CannedReply r(200, corpo);
+    if (!link.empty()) r.WithHeader("Link", link);
+    return r;
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<fakes::CannedReply> respostas;
+    bool porLink;
+    std::size_t itens;
+    std::string linha;  // the "E" line; "" when the list was read to its end
+  };
+  const std::vector<Caso> casos = {
+      {"full page without a next link",
+       {com("[1,2]",
+            "<" + base + "/lista?page=2>; rel=\"next\", <" + base + "/lista>; rel=\"previous\""),
+        com("[3,4]", "<" + base + "/lista?page=1>; rel=\"previous\"")},
+       true,
+       4,
+       "E Página 3 recusada. A página 2 veio cheia (2 itens) sem link para a próxima; a lista "
+       "parou antes do fim."},
+      {"next link outside the store",
+       {com("[1]", "<http://127.0.0.1:1/lista?page=2>; rel=\"next\"")},
+       true,
+       1,
+       "E Página 2 recusada. Próxima página fora do endereço da API: "
+       "http://127.0.0.1:1/lista?page=2"},
+      {"short last page",
+       {com("[1,2]", "<" + base + "/lista?page=2>; rel=next"), com("[3]", "")},
+       true,
+       3,
+       ""},
+      {"refusal taken for the end", {com("[1,2]", ""), {404, "past the end"}}, false, 2, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    home_.GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n");
+    ConectorKit conector;
+    conector.FEnderECommerce = base;
+    conector.FDataInicial = rtl::IncDay(rtl::Date(), -3);
+    linhas_.clear();
+    servidor_.OnSequence("GET", "/lista", c.respostas);
+    std::vector<plataformas::ItemLido> itens;
+    plataformas::SessaoRest sessao(conector.ConfiguracaoPadrao(nullptr));
+    plataformas::PaginacaoLink link(base, plataformas::Recurso("/lista"), 2, "per_page");
+    Paginas offset;
+    EXPECT_TRUE(conector.LePaginas(
+        sessao, c.porLink ? static_cast<plataformas::Paginador&>(link) : offset,
+        [](const integracao::JsonNode& raiz) { return raiz; },
+        [](int pagina) {
+          const std::string n = std::to_string(pagina);
+          return ConectorKit::FalhasPagina{
+              {n, "Lista", "Página " + n + " recusada.", "Pagina.", ""},
+              {n, "Lista", "Página " + n + " sem resposta.", "P.", ""}};
+        },
+        itens));
+    EXPECT_EQ(itens.size(), c.itens);
+    EXPECT_EQ(linhas_,
+              c.linha.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.linha});
+    conector.GravaDataINI();
+    EXPECT_EQ(rtl::IniFile(home_.Programa() + "JovECommerce.INI").ReadString("Site", "Data", ""),
+              rtl::DateToStr(c.linha.empty() ? rtl::Date() : conector.FDataInicial));
+  }
+}
+
+// The page limit stops the list: the same failure, naming the page not asked for.
+TEST_F(ConectorRestTeste, TheLastPageAllowedStopsTheListAsAFailure) {
+  home_.GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n");
+  conector_.FDataInicial = rtl::IncDay(rtl::Date(), -3);
+  servidor_.On("GET", "/lista", {200, "[1]"});
+  std::vector<plataformas::ItemLido> itens;
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  plataformas::PaginacaoOffset paginas(plataformas::Recurso("/lista"), 1, "page", "per_page", true);
+  EXPECT_TRUE(conector_.LePaginas(
+      sessao, paginas, [](const integracao::JsonNode& raiz) { return raiz; }, falha_, itens));
+  EXPECT_EQ(itens.size(), static_cast<std::size_t>(ConectorKit::kMaxPaginas));
+  EXPECT_EQ(linhas_, std::vector<std::string>{
+                         "E Não foi possível enviar K1 para API. Lista interrompida após 1000 "
+                         "páginas; o restante vem na próxima execução."});
+  conector_.GravaDataINI();
+  EXPECT_EQ(rtl::IniFile(home_.Programa() + "JovECommerce.INI").ReadString("Site", "Data", ""),
+            rtl::DateToStr(conector_.FDataInicial));
+}
+
 TEST_F(ConectorRestTeste, SettingsKeyWrittenBackOnlyToAnExistingFile) {
   EXPECT_FALSE(conector_.GravaConfiguracao("EXPORTA", "MVA", "N"));
   home_.GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n[EXPORTA]\r\nMVA=S\r\nProdutos=S\r\n");
@@ -241,9 +339,10 @@ TEST_F(ConectorRestTeste, RefusedCredentialsNameStatusAndKeysOnce) {
   plataformas::Recurso pedidos("/orders.json");
   pedidos.Consulta("access_token", "tok-9");
   for (int vez = 0; vez < 2; ++vez)
-    EXPECT_FALSE(conector_.Requisita(sessao, net::HttpMethod::Get, pedidos, nullptr, {200}, falha_));
-  EXPECT_FALSE(conector_.Requisita(sessao, net::HttpMethod::Get, "/outro.json", nullptr, {200},
-                                   falha_));
+    EXPECT_FALSE(
+        conector_.Requisita(sessao, net::HttpMethod::Get, pedidos, nullptr, {200}, falha_));
+  EXPECT_FALSE(
+      conector_.Requisita(sessao, net::HttpMethod::Get, "/outro.json", nullptr, {200}, falha_));
   const std::string aviso = "E A plataforma recusou o acesso (HTTP 401) em GET " +
                             servidor_.BaseUrl() +
                             "/orders.json: confira [Site] Usuario e [Site] Senha (ou [Site] "
@@ -261,8 +360,9 @@ TEST_F(ConectorRestTeste, EmptyAddressIsNamedAndNothingIsSent) {
   EXPECT_FALSE(
       conector_.Requisita(sessao, net::HttpMethod::Get, "/orders.json", nullptr, {200}, falha_));
   ASSERT_EQ(linhas_.size(), 1u);
-  EXPECT_EQ(linhas_[0], "E Não foi possível enviar K1 para API. Exceção [Site] Endereco está vazio "
-                        "no arquivo " +
-                            home_.Programa() + "JovECommerce.INI: nenhuma requisição enviada");
+  EXPECT_EQ(linhas_[0],
+            "E Não foi possível enviar K1 para API. Exceção [Site] Endereco está vazio "
+            "no arquivo " +
+                home_.Programa() + "JovECommerce.INI: nenhuma requisição enviada");
   EXPECT_EQ(servidor_.RequestCount(), 0u);
 }

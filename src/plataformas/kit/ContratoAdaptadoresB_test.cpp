@@ -93,10 +93,16 @@ class Shopify_ : public AdaptadorDe<TShopify> {
   int EnviosEstoque(Loja& loja) const override {
     return Envios(loja, "POST", Api("/inventory_levels/set.json"));
   }
-  // Pages follow the "Link" header whatever their size: two orders make a page.
+  // Pages follow the "Link" header whatever their size: two orders make a page. Each
+  // names the next page first, then the first and the previous.
   int PedidosPorPagina() const override { return 2; }
+  int PaginaLink() const override { return TShopify::kPedidosPorPagina; }
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
                     bool falha) const override {
+    const auto url = [&loja](std::size_t n) {
+      return "<" + loja.Base() + Api("/orders.json") + "?limit=250&page_info=p" +
+             std::to_string(n) + ">";
+    };
     std::vector<fakes::CannedReply> r;
     for (std::size_t i = 0; i < paginas.size(); ++i) {
       const bool ultima = i + 1 == paginas.size();
@@ -104,11 +110,12 @@ class Shopify_ : public AdaptadorDe<TShopify> {
         r.emplace_back(500, R"({"errors":"Internal Server Error"})");
         continue;
       }
+      std::string link = ultima ? "" : url(i + 2) + "; rel=\"next\"";
+      if (i > 0)
+        link += (link.empty() ? "" : ", ") + url(1) + "; rel=\"first\", " + url(i) +
+                "; rel=\"previous\"";
       r.emplace_back(200, Pagina(paginas[i]));
-      if (!ultima)
-        r.back().WithHeader("Link", "<" + loja.Base() + Api("/orders.json") +
-                                        "?limit=250&page_info=p" + std::to_string(i + 2) +
-                                        ">; rel=\"next\"");
+      if (!link.empty()) r.back().WithHeader("Link", link);
     }
     loja.Servidor().OnSequence("GET", Api("/orders.json"), r);
   }

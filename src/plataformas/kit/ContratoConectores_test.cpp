@@ -26,6 +26,7 @@ enum class Caso {
   MapeamentoFalha,     // (h) an order whose mapping fails
   CriacaoReusada,      // (i) a create whose reply is lost on a re-used connection
   ErroNoCorpo,         // (ii) (c) and (d) refused by the platform's error in an accepted reply
+  ProximoNaoUltimo,    // (iii) an order list whose next link is not the last
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -43,6 +44,8 @@ const char* const kSemRoteiro = "unscripted";
 // Why a scenario does not fit a platform.
 const char* const kClienteNoPedido = "the customer comes inside the order, never asked apart";
 const char* const kSemPaginas = "the order list comes in one reply, without pages";
+const char* const kSemLink =
+    "the order list pages by number, offset or time stamp, not by a Link header: (e)";
 const char* const kEstoqueNoProduto = "stock and price go in the product's own request: (d)";
 const char* const kSemChamadaEstoque =
     "a row is stamped after its stock call, which the reference SOAP description lacks";
@@ -62,7 +65,9 @@ const std::vector<Linha>& Tabela() {
       {"Flexy",
        TComunicacao::cFlexy,
        &Flexy,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::EstoqueRecusado, kEstoqueNoProduto}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"MagentoSoap",
        TComunicacao::cMagentoBis2Bis,
@@ -70,7 +75,8 @@ const std::vector<Linha>& Tabela() {
        {{Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoReusada, kSoapSemReuso},
-        {Caso::ErroNoCorpo, kFaltaSoap}},
+        {Caso::ErroNoCorpo, kFaltaSoap},
+        {Caso::ProximoNaoUltimo, kSemPaginas}},
        {}},
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
@@ -79,17 +85,23 @@ const std::vector<Linha>& Tabela() {
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta,
          "creates nothing on the platform: updates of linked products only"},
-        {Caso::ErroNoCorpo, kFaltaSoap}},
+        {Caso::ErroNoCorpo, kFaltaSoap},
+        {Caso::ProximoNaoUltimo, kSemPaginas}},
        {}},
-      {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {}, {}},
-      {"QCommerce", TComunicacao::cQCommerce, &QCommerce, {{Caso::PaginaFalha, kSemPaginas}}, {}},
+      {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {{Caso::ProximoNaoUltimo, kSemLink}}, {}},
+      {"QCommerce",
+       TComunicacao::cQCommerce,
+       &QCommerce,
+       {{Caso::PaginaFalha, kSemPaginas}, {Caso::ProximoNaoUltimo, kSemPaginas}},
+       {}},
       {"Inovasse",
        TComunicacao::cInovasse,
        &Inovasse,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
         {Caso::PaginaFalha, kSemPaginas},
-        {Caso::CriacaoSemResposta, kNadaCriado}},
+        {Caso::CriacaoSemResposta, kNadaCriado},
+        {Caso::ProximoNaoUltimo, kSemPaginas}},
        {}},
       {"VarejoOnline",
        TComunicacao::cVarejoOnline,
@@ -98,12 +110,15 @@ const std::vector<Linha>& Tabela() {
         {Caso::EstoqueRecusado,
          "no stock is sent; the price goes in the product's own request: (d)"},
         {Caso::PaginaFalha, kSemPaginas},
-        {Caso::ErroNoCorpo, "(d) is already refused in the body of a 200 reply: its message code"}},
+        {Caso::ErroNoCorpo, "(d) is already refused in the body of a 200 reply: its message code"},
+        {Caso::ProximoNaoUltimo, kSemPaginas}},
        {}},
       {"WooCommerce",
        TComunicacao::cWooCommerce,
        &WooCommerce,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::EstoqueRecusado, kEstoqueNoProduto}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"MagentoDravi",
        TComunicacao::cMagentoHibrido,
@@ -114,67 +129,78 @@ const std::vector<Linha>& Tabela() {
         {Caso::CriacaoSemResposta,
          "a new row's stock call, which the reference SOAP description lacks, is reported: "
          "a lost create is tested with the connector"},
-        {Caso::ErroNoCorpo, kFaltaSoap}},
+        {Caso::ErroNoCorpo, kFaltaSoap},
+        {Caso::ProximoNaoUltimo, kSemPaginas}},
        {}},
       {"Tray",
        TComunicacao::cTrayBis2Bis,
        &Tray,
-       {{Caso::EstoqueRecusado, "stock goes in the product's own request: (d)"}},
+       {{Caso::EstoqueRecusado, "stock goes in the product's own request: (d)"},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"Bling",
        TComunicacao::cBling,
        &Bling,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
-        {Caso::CriacaoSemResposta, kSaldoEstoque}},
+        {Caso::CriacaoSemResposta, kSaldoEstoque},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"LojaIntegrada",
        TComunicacao::cLojaIntegrada,
        &LojaIntegrada,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}},
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"MagentoREST",
        TComunicacao::cMagentoREST,
        &MagentoREST,
        {{Caso::ClienteIlegivel, "guest orders carry their customer"},
-        {Caso::EstoqueRecusado, kEstoqueNoProduto}},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"Shopify",
        TComunicacao::cShopify,
        &Shopify,
        {{Caso::ClienteIlegivel, kClienteNoPedido}},
        {}},
-      {"VTex", TComunicacao::cVTex, &VTex, {{Caso::ClienteIlegivel, kClienteNoPedido}}, {}},
+      {"VTex",
+       TComunicacao::cVTex,
+       &VTex,
+       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ProximoNaoUltimo, kSemLink}},
+       {}},
       {"TrayCorp",
        TComunicacao::cTrayCorp,
        &TrayCorp,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
-        {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"}},
+        {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"Ideris",
        TComunicacao::cIderis,
        &Ideris,
        {{Caso::ClienteIlegivel, "the buyer comes inside the order's detail"},
-        {Caso::EstoqueRecusado, "the stock update is the export row itself: (d)"}},
+        {Caso::EstoqueRecusado, "the stock update is the export row itself: (d)"},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"Neomode",
        TComunicacao::cNeoMode,
        &Neomode,
        {{Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::CriacaoSemResposta, kPorPut},
-        {Caso::ErroNoCorpo, "its updates are accepted as 204 No Content, a reply without a body"}},
+        {Caso::ErroNoCorpo, "its updates are accepted as 204 No Content, a reply without a body"},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
-      {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {}, {}},
-      {"Magazord", TComunicacao::cMagazord, &Magazord, {}, {}},
+      {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {{Caso::ProximoNaoUltimo, kSemLink}}, {}},
+      {"Magazord", TComunicacao::cMagazord, &Magazord, {{Caso::ProximoNaoUltimo, kSemLink}}, {}},
       {"MagentoQel",
        TComunicacao::cMagentoQel,
        &MagentoQel,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"NuvemShop",
        TComunicacao::cNuvemShop,
        &NuvemShop,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}},
+       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
   };
   return tabela;
@@ -228,6 +254,8 @@ class Contrato : public conectorteste::Cenario,
          {Caso::ErroNoCorpo, Caso::ExportacaoRecusada}},
         {"ACreateWhoseReplyIsLostOnAReusedConnectionIsNotSentAgain",
          {Caso::CriacaoReusada, Caso::CriacaoSemResposta}},
+        {"AnOrderListWhoseNextLinkIsNotTheLastIsReadToItsEnd",
+         {Caso::ProximoNaoUltimo, Caso::ProximoNaoUltimo}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -527,6 +555,31 @@ TEST_P(Contrato, AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce) {
   EXPECT_EQ(Pedidos(7901), 1);
   EXPECT_EQ(Falhas(), 1) << Relato();
   EXPECT_EQ(DataSite(), Hoje());
+}
+
+// (iii) Pages linked by the "Link" header, the next page named before other links: every
+// page is read and the start date moves. A full page without a next link is a list cut
+// short: its orders go in, the start date stays and the pass ends with problems.
+TEST_P(Contrato, AnOrderListWhoseNextLinkIsNotTheLastIsReadToItsEnd) {
+  const int cheia = adaptador_->PaginaLink();
+  ROTEIRO(cheia > 0);
+  DataPassada();
+  const std::vector<std::vector<Pedido>> paginas = {{{7511}, {7512}}, {{7513}, {7514}}, {{7515}}};
+  adaptador_->ListaPaginas(*this, paginas, false);
+  EXPECT_TRUE(Passa()) << Relato();
+  for (const auto& pagina : paginas)
+    for (const Pedido& p : pagina) EXPECT_EQ(Pedidos(p.numero), 1) << p.numero << "\n" << Relato();
+  EXPECT_EQ(DataSite(), Hoje());
+
+  const std::string inicio = DataPassada();
+  std::vector<Pedido> cortada;
+  for (int i = 0; i < cheia; ++i) cortada.push_back({8000 + i});
+  adaptador_->ListaPaginas(*this, {cortada}, false);
+  EXPECT_FALSE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(8000), 1) << Relato();
+  EXPECT_EQ(Pedidos(8000 + cheia - 1), 1);
+  EXPECT_EQ(DataSite(), inicio) << Relato();
+  EXPECT_EQ(Falhas(), 1) << "the page not read\n" << Relato();
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

@@ -110,6 +110,11 @@ class Adaptador {
     (void)falha;
   }
 
+  // (iii) The order page size of a list linked by the reply's "Link" header, whose
+  // ListaPaginas names the next page before other links (a page that full without a next
+  // link is a list cut short); 0: the list is not linked so.
+  virtual int PaginaLink() const { return 0; }
+
   // (f) The order list answers 200 with the platform's error in its body.
   virtual bool ErroNaLista(Loja& loja) const {
     (void)loja;

@@ -1,5 +1,8 @@
 #include "plataformas/kit/Paginacao.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "integracao/UntFuncoes.h"
 #include "rtl/Strings.h"
 
@@ -7,35 +10,106 @@ namespace plataformas {
 
 namespace {
 
-// One link-value of a Link header: "<address>; rel=\"next\"; ...".
-bool EhProximo(std::string_view parametros) {
-  for (const std::string& p : rtl::Split(parametros, ';')) {
-    std::string par = rtl::Trim(p);
-    const size_t igual = par.find('=');
-    if (igual == std::string::npos || !rtl::SameText(rtl::Trim(par.substr(0, igual)), "rel"))
-      continue;
-    std::string valor = rtl::Trim(par.substr(igual + 1));
-    if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"')
-      valor = valor.substr(1, valor.size() - 2);
-    for (const std::string& rel : rtl::Split(valor, ' '))
-      if (rtl::SameText(rel, "next")) return true;
-  }
-  return false;
-}
+// One link-value of a Link header: its target and its first "rel" parameter.
+struct ValorLink {
+  std::string alvo, rel;
+};
 
-// Calls `f(address, parameters)` for every link-value of one header line.
-template <class F>
-bool ProcuraLinks(const std::string& linha, F f) {
+// Reads the link-values of one Link header line: "<target>" then ";"-separated parameters
+// (optional whitespace around ";" and "=", a value bare or quoted), link-values separated
+// by commas outside the target and quoted strings. A malformed link-value is skipped up to
+// the next comma.
+class LeitorLink {
+ public:
+  explicit LeitorLink(std::string_view linha) : s_(linha) {}
+
+  std::vector<ValorLink> Valores() {
+    std::vector<ValorLink> valores;
+    while (Espacos(), i_ < s_.size()) {
+      if (s_[i_] == ',') {
+        ++i_;
+        continue;
+      }
+      ValorLink link;
+      if (Alvo(link.alvo)) {
+        Parametros(link);
+        valores.push_back(std::move(link));
+      } else {
+        Resto();
+      }
+    }
+    return valores;
+  }
+
+ private:
+  void Espacos() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  bool Alvo(std::string& alvo) {
+    if (s_[i_] != '<') return false;
+    const size_t fecha = s_.find('>', i_);
+    if (fecha == std::string_view::npos) return false;
+    alvo = s_.substr(i_ + 1, fecha - i_ - 1);
+    i_ = fecha + 1;
+    return true;
+  }
+  // A token, or a quoted string without its quotes and escapes.
+  std::string Valor() {
+    std::string v;
+    if (i_ < s_.size() && s_[i_] == '"') {
+      for (++i_; i_ < s_.size() && s_[i_] != '"'; ++i_) {
+        if (s_[i_] == '\\' && i_ + 1 < s_.size()) ++i_;
+        v += s_[i_];
+      }
+      if (i_ < s_.size()) ++i_;
+      return v;
+    }
+    while (i_ < s_.size() && std::string_view(" \t;,=\"").find(s_[i_]) == std::string_view::npos)
+      v += s_[i_++];
+    return v;
+  }
+  // The parameters up to the comma that ends the link-value; "rel" counts once.
+  void Parametros(ValorLink& link) {
+    bool temRel = false;
+    while (Espacos(), i_ < s_.size() && s_[i_] != ',') {
+      if (s_[i_] != ';') return Resto();
+      ++i_;
+      Espacos();
+      const std::string nome = Valor();
+      Espacos();
+      std::string valor;
+      if (i_ < s_.size() && s_[i_] == '=') {
+        ++i_;
+        Espacos();
+        valor = Valor();
+      }
+      if (!temRel && rtl::SameText(nome, "rel")) {
+        link.rel = std::move(valor);
+        temRel = true;
+      }
+    }
+  }
+  // Skips to the comma that ends this link-value, quoted strings whole.
+  void Resto() {
+    while (i_ < s_.size() && s_[i_] != ',') {
+      if (s_[i_] == '"')
+        Valor();
+      else
+        ++i_;
+    }
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+// Whether the space-separated relation types `rel` hold `tipo` (compared without case).
+bool TemRelacao(std::string_view rel, std::string_view tipo) {
   size_t pos = 0;
-  while ((pos = linha.find('<', pos)) != std::string::npos) {
-    const size_t fecha = linha.find('>', pos);
-    if (fecha == std::string::npos) return false;
-    const size_t fim = linha.find('<', fecha);
-    const std::string endereco = linha.substr(pos + 1, fecha - pos - 1);
-    const std::string parametros =
-        linha.substr(fecha + 1, fim == std::string::npos ? std::string::npos : fim - fecha - 1);
-    if (f(endereco, parametros)) return true;
-    pos = fecha + 1;
+  while (pos < rel.size()) {
+    const size_t fim = std::min(rel.find_first_of(" \t", pos), rel.size());
+    if (fim > pos && rtl::SameText(rel.substr(pos, fim - pos), tipo)) return true;
+    pos = fim + 1;
   }
   return false;
 }
@@ -43,38 +117,37 @@ bool ProcuraLinks(const std::string& linha, F f) {
 }  // namespace
 
 std::string LinkProximo(const net::HttpResponse& resposta) {
-  std::string proximo;
-  for (const std::string& linha : resposta.HeaderValues("Link")) {
-    if (ProcuraLinks(linha, [&](const std::string& endereco, const std::string& parametros) {
-          if (!EhProximo(parametros)) return false;
-          proximo = rtl::Trim(endereco);
-          return true;
-        }))
-      break;
-  }
-  return proximo;
+  for (const std::string& linha : resposta.HeaderValues("Link"))
+    for (const ValorLink& link : LeitorLink(linha).Valores())
+      if (TemRelacao(link.rel, "next")) return rtl::Trim(link.alvo);
+  return "";
 }
 
-PaginacaoLink::PaginacaoLink(std::string endereco, Recurso primeiro)
-    : endereco_(std::move(endereco)), atual_(std::move(primeiro)) {
+PaginacaoLink::PaginacaoLink(std::string endereco, Recurso primeiro, int limite,
+                             std::string nomeLimite)
+    : endereco_(std::move(endereco)), atual_(std::move(primeiro)), limite_(limite) {
+  if (limite_ > 0) atual_.Consulta(nomeLimite, std::to_string(limite_));
   vistos_.insert(atual_.Texto());
 }
 
-bool PaginacaoLink::Avanca(const net::HttpResponse& resposta) {
+bool PaginacaoLink::Avanca(const net::HttpResponse& resposta, std::size_t itens) {
   const std::string proximo = LinkProximo(resposta);
-  if (proximo.empty()) return false;
-  // Only addresses under the configured base are followed, and each page once.
-  if (endereco_.empty() || proximo.compare(0, endereco_.size(), endereco_) != 0) {
-    recusado_ = true;
+  if (proximo.empty()) {
+    if (limite_ > 0 && itens >= static_cast<std::size_t>(limite_))
+      return Interrompe("A página " + std::to_string(numero_) + " veio cheia (" +
+                        std::to_string(itens) +
+                        " itens) sem link para a próxima; a lista parou antes do fim.");
     return false;
   }
-  std::string recurso = proximo.substr(endereco_.size());
-  if (!recurso.empty() && endereco_.back() != '/' && recurso.front() != '/' &&
-      recurso.front() != '?') {
-    recusado_ = true;  // "https://store.com.evil/..." against a base "https://store.com"
-    return false;
-  }
-  if (!vistos_.insert(recurso).second) return false;
+  // Only addresses under the configured base are followed ("https://store.com.evil/..." is
+  // not under "https://store.com"), and each page once.
+  const bool sob = !endereco_.empty() && proximo.compare(0, endereco_.size(), endereco_) == 0;
+  std::string recurso = sob ? proximo.substr(endereco_.size()) : std::string();
+  if (!sob || (!recurso.empty() && endereco_.back() != '/' && recurso.front() != '/' &&
+               recurso.front() != '?'))
+    return Interrompe("Próxima página fora do endereço da API: " + proximo);
+  if (!vistos_.insert(recurso).second)
+    return Interrompe("A próxima página repete uma já lida: " + proximo);
   atual_ = Recurso(std::move(recurso));
   ++numero_;
   return true;
@@ -109,8 +182,7 @@ bool PaginacaoOffset::Avanca(std::size_t itensRecebidos) {
   return true;
 }
 
-PaginacaoCursor::PaginacaoCursor(Recurso base, std::string caminhoCursor,
-                                 std::string nomeParametro)
+PaginacaoCursor::PaginacaoCursor(Recurso base, std::string caminhoCursor, std::string nomeParametro)
     : base_(std::move(base)),
       caminho_(std::move(caminhoCursor)),
       parametro_(std::move(nomeParametro)) {}
@@ -126,8 +198,10 @@ bool PaginacaoCursor::Avanca(const net::HttpResponse&, const integracao::JsonNod
   const integracao::JsonNode no = raiz.Find(caminho_);
   if (no.IsNil() || no.IsObject() || no.IsArray()) return false;
   const std::string cursor = no.Text();
+  if (cursor.empty()) return false;
   // A cursor seen before would loop for ever.
-  if (cursor.empty() || !vistos_.insert(cursor).second) return false;
+  if (!vistos_.insert(cursor).second)
+    return Interrompe("O cursor da próxima página repete um já lido: " + cursor);
   cursor_ = cursor;
   ++numero_;
   return true;
@@ -151,10 +225,12 @@ Recurso PaginacaoMarcaTempo::Pagina() const {
 
 bool PaginacaoMarcaTempo::Avanca(const net::HttpResponse& resposta,
                                  const integracao::JsonNode& raiz, std::size_t itens) {
-  if (itens == 0 || rtl::Trim(resposta.Header(cabecalho_)) != "1") return false;
-  const std::string ultima = integracao::LeCampoJSON(raiz[itens - 1], campo_);
+  if (rtl::Trim(resposta.Header(cabecalho_)) != "1") return false;
+  const std::string ultima = itens == 0 ? "" : integracao::LeCampoJSON(raiz[itens - 1], campo_);
   // A stamp that does not move on would ask for the same page for ever.
-  if (ultima.empty() || ultima == marca_) return false;
+  if (ultima.empty() || ultima == marca_)
+    return Interrompe("A página " + std::to_string(numero_) + " veio cortada (" + cabecalho_ +
+                      ") sem " + campo_ + " que avance; a lista parou antes do fim.");
   marca_ = ultima;
   ++numero_;
   return true;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "integracao/JsonNode.h"
 #include "net/HttpResponse.h"
@@ -12,7 +13,9 @@
 
 namespace plataformas {
 
-// The address of the rel="next" link among the reply's Link headers; "" when none.
+// The target of the first link with the relation "next" among the reply's Link headers
+// (RFC 8288: any order, quoted or bare relations, several of them, several header lines);
+// "" when none.
 std::string LinkProximo(const net::HttpResponse& resposta);
 
 // How a list is walked page by page; the kit's LePaginas owns the loop.
@@ -21,38 +24,57 @@ class Paginador {
   virtual ~Paginador() = default;
   // The resource of the page to ask for now.
   virtual Recurso Pagina() const = 0;
-  // Moves to the next page after one that held `itens` entries; false when that was the
-  // last. `raiz`: the page's reply, for cursors carried in the body.
+  // Moves to the next page after one that held `itens` entries; false when there is none
+  // to ask for: the list ended, or (Interrupcao) it cannot go on before its end. `raiz`:
+  // the page's reply, for cursors carried in the body.
   virtual bool Avanca(const net::HttpResponse& resposta, const integracao::JsonNode& raiz,
                       std::size_t itens) = 0;
+  // Whether a refused page is the platform's way of saying the list has ended.
+  virtual bool FimDaLista(const net::HttpResponse& recusada) const {
+    (void)recusada;
+    return false;
+  }
   // Pages asked for so far (1 on the first).
   int Numero() const { return numero_; }
+  // Why the list stopped before its end ("" when Avanca has not stopped it so).
+  const std::string& Interrupcao() const { return interrupcao_; }
 
  protected:
+  // Avanca's answer for a list that says there is more but gives no way to it.
+  bool Interrompe(std::string motivo) {
+    interrupcao_ = std::move(motivo);
+    return false;
+  }
+
   int numero_ = 1;
+
+ private:
+  std::string interrupcao_;
 };
 
 // Follows the reply's "Link" header (rel="next").
 class PaginacaoLink : public Paginador {
  public:
-  // `endereco`: the base address the resources are appended to.
-  PaginacaoLink(std::string endereco, Recurso primeiro);
+  // `endereco`: the base address the resources are appended to. `limite` > 0: the page
+  // size, sent as `nomeLimite` with the first page (the next links carry their own); a
+  // page that full without a next link was cut short.
+  PaginacaoLink(std::string endereco, Recurso primeiro, int limite = 0,
+                std::string nomeLimite = "limit");
 
   Recurso Pagina() const override { return atual_; }
   bool Avanca(const net::HttpResponse& resposta, const integracao::JsonNode&,
-              std::size_t) override {
-    return Avanca(resposta);
+              std::size_t itens) override {
+    return Avanca(resposta, itens);
   }
   // A next address outside the base address is not followed (the credentials go with
-  // every page): Recusado() tells.
-  bool Avanca(const net::HttpResponse& resposta);
-  bool Recusado() const { return recusado_; }
+  // every page), nor one already read: either stops the list before its end.
+  bool Avanca(const net::HttpResponse& resposta, std::size_t itens = 0);
 
  private:
   std::string endereco_;
   Recurso atual_;
+  int limite_;
   std::set<std::string> vistos_;
-  bool recusado_ = false;
 };
 
 // Asks for the next offset (or page number) while a page comes back full. The page size
@@ -83,7 +105,8 @@ class PaginacaoOffset : public Paginador {
   int offset_;
 };
 
-// The next page's cursor is a member of the reply ("meta.next_cursor"); none ends the list.
+// The next page's cursor is a member of the reply ("meta.next_cursor"); none ends the list,
+// one read before stops it.
 class PaginacaoCursor : public Paginador {
  public:
   PaginacaoCursor(Recurso base, std::string caminhoCursor, std::string nomeParametro);
@@ -98,7 +121,7 @@ class PaginacaoCursor : public Paginador {
 
 // The next page starts after the last entry's time stamp (`campo`, sent as `parametro`)
 // while the reply carries the header `cabecalhoCorte` = 1, saying it cut the list short. A
-// stamp that does not move on ends the list.
+// cut page whose last stamp does not move on stops the list before its end.
 class PaginacaoMarcaTempo : public Paginador {
  public:
   PaginacaoMarcaTempo(Recurso base, std::string parametro, std::string inicio, std::string campo,

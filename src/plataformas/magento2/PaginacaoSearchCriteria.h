@@ -1,7 +1,8 @@
 #pragma once
 // Magento 2's list paging: "searchCriteria[pageSize]" and "searchCriteria[currentPage]"
 // from 1, the next page while a page comes back full. A store answers a page past the
-// end with the last page again, so the reply's "total_count", when given, ends the list.
+// end with the last page again, so the reply's "total_count", when given, ends the list; a
+// short page before that total stops it before its end.
 #include "plataformas/kit/Paginacao.h"
 
 namespace plataformas {
@@ -16,6 +17,7 @@ class PaginacaoSearchCriteria : public Paginador {
  private:
   Recurso base_;
   int tamanho_;
+  long long lidos_ = 0;
 };
 
 }  // namespace plataformas

@@ -12,7 +12,6 @@
 
 using integracao::JsonNode;
 using integracao::LeCampoJSON;
-using plataformas::Falha;
 using plataformas::ItemLido;
 using plataformas::PaginacaoOffset;
 using plataformas::SessaoRest;
@@ -22,10 +21,16 @@ namespace {
 constexpr int kPorPagina = 50;
 constexpr int kPedidosPorPagina = 200;  // the largest page the store gives
 
-// The store's answer to a page past its last one (a refusal naming the last page).
-bool PaginaAlemDaUltima(const SessaoRest& sessao) {
-  return sessao.ConteudoRetorno().find("\"Last page is") != std::string::npos;
-}
+// Pages by number while a page comes back full; the store answers a page past its last one
+// with a refusal naming the last page, which ends the list.
+class PaginasNuvem : public PaginacaoOffset {
+ public:
+  PaginasNuvem(plataformas::Recurso base, int limite)
+      : PaginacaoOffset(std::move(base), limite, "page", "per_page", true) {}
+  bool FimDaLista(const net::HttpResponse& recusada) const override {
+    return recusada.Content().find("\"Last page is") != std::string::npos;
+  }
+};
 
 }  // namespace
 
@@ -47,36 +52,6 @@ plataformas::Recurso TNuvemShop::Caminho(const std::string& resto) const {
   return plataformas::Recurso("/{loja}" + resto).Segmento("loja", rtl::Trim(FUsuarioNuvem));
 }
 
-bool TNuvemShop::LeLista(SessaoRest& sessao, PaginacaoOffset& paginas, const FalhaDaPagina& falhas,
-                         std::vector<ItemLido>& itens) {
-  for (;;) {
-    const int pagina = paginas.Numero();
-    const FalhasPagina falha = falhas(pagina);
-    try {
-      sessao.Executa(net::HttpMethod::Get, paginas.Pagina());
-    } catch (const std::exception& e) {
-      FalhaExcecao(sessao, falha.excecao, e.what());
-      return PaginaFalhou(pagina);
-    }
-    if (!sessao.StatusRetorno(200) && PaginaAlemDaUltima(sessao)) return true;
-    if (Julga(sessao, {200}, falha.retorno) != Resultado::Aceito) return PaginaFalhou(pagina);
-    const JsonNode lista = sessao.JsonRetorno();
-    if (!lista.IsArray()) {
-      FalhaExcecao(sessao, falha.excecao,
-                   "A resposta não é uma lista: " + sessao.ConteudoRetorno());
-      return PaginaFalhou(pagina);
-    }
-    for (std::size_t i = 0; i < lista.Count(); ++i) itens.push_back({lista[i], pagina});
-    if (!paginas.Avanca(lista.Count())) return true;
-    if (paginas.Numero() > kMaxPaginas) {
-      RegistraLog("Lista interrompida após " + std::to_string(kMaxPaginas) +
-                      " páginas; o restante vem na próxima execução.",
-                  "E");
-      return true;
-    }
-  }
-}
-
 // The categories serve the catalogue export only: a failure to read them is logged and the
 // pass goes on.
 bool TNuvemShop::ConectaEndereco() {
@@ -94,10 +69,10 @@ bool TNuvemShop::BuscaCategorias(ListaIds& lista) {
   RegistraLog("Inicio da busca das categorias na API", "I");
   lista.Clear();
   SessaoRest sessao(Rest());
-  PaginacaoOffset paginas(Caminho("/categories"), kPorPagina, "page", "per_page", true);
+  PaginasNuvem paginas(Caminho("/categories"), kPorPagina);
   std::vector<ItemLido> categorias;
-  const bool lidas = LeLista(
-      sessao, paginas,
+  const bool lidas = LePaginas(
+      sessao, paginas, [](const JsonNode& raiz) { return raiz; },
       [](int pagina) {
         const std::string p = std::to_string(pagina);
         return FalhasPagina{
@@ -137,9 +112,9 @@ bool TNuvemShop::BuscaDados() {
     pedidos.Consulta(
         "created_at_min",
         rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(FDataInicial, -10)) + "T00:00:00Z");
-    PaginacaoOffset paginas(pedidos, kPedidosPorPagina, "page", "per_page", true);
-    lidos = LeLista(
-        sessao, paginas,
+    PaginasNuvem paginas(pedidos, kPedidosPorPagina);
+    lidos = LePaginas(
+        sessao, paginas, [](const JsonNode& raiz) { return raiz; },
         [](int pagina) {
           return FalhasPagina{{.evento = "Busca de Pedidos",
                                .log = "Não foi possível buscar os pedidos na API.",

@@ -18,7 +18,6 @@ class TJovQuery;
 }
 namespace plataformas {
 class ExportaProdutos;
-class PaginacaoOffset;
 }  // namespace plataformas
 
 class TNuvemShop : public plataformas::ConectorRest {
@@ -55,10 +54,6 @@ class TNuvemShop : public plataformas::ConectorRest {
  private:
   struct Exportacao;
 
-  // Every page the paginator names, until a page comes back short or the store says the
-  // page is past its last one. False when the first page failed.
-  bool LeLista(plataformas::SessaoRest& sessao, plataformas::PaginacaoOffset& paginas,
-               const FalhaDaPagina& falhas, std::vector<plataformas::ItemLido>& itens);
   bool BuscaCategorias(ListaIds& lista);
 
   // Orders.

@@ -35,28 +35,22 @@ bool TShopify::ConectaEndereco() {
 
 // The orders changed since the settings date less 10 days (a held order keeps that date),
 // in the largest pages the store gives. The first page decides the step; a later page
-// that fails ends the list there (its orders are read at the next pass, as they are not in
-// the ERP yet).
+// that fails, or a list that stops before its end, ends the list there (its orders are
+// read at the next pass, as they are not in the ERP yet).
 bool TShopify::LePaginasPedidos(SessaoRest& sessao) {
   const Falha falha{.evento = "Conecta Endereco",
                     .log = "Não foi possível conectar na API.",
                     .descricao = "Nao foi possivel conectar na API."};
   const std::string desde =
       rtl::FormatDateTime("yyyy-mm-dd", rtl::IncDay(FDataInicial, -10)) + "T00:00:00Z";
-  plataformas::PaginacaoLink pagina(sessao.Endereco(), plataformas::Recurso("/orders.json")
-                                                           .Consulta("status", "any")
-                                                           .Consulta("financial_status", FStatusPed)
-                                                           .Consulta("updated_at_min", desde)
-                                                           .Consulta("limit", "250"));
-  if (!LePaginas(
-          sessao, pagina, [](const JsonNode& raiz) { return raiz["orders"]; }, falha,
-          FPedidosLidos))
-    return false;
-  if (pagina.Recusado())
-    RegistraLog("Não foi possível conectar na API. Próxima página fora do endereço da API: " +
-                    plataformas::LinkProximo(sessao.Resposta()),
-                "E");
-  return true;
+  plataformas::PaginacaoLink pagina(sessao.Endereco(),
+                                    plataformas::Recurso("/orders.json")
+                                        .Consulta("status", "any")
+                                        .Consulta("financial_status", FStatusPed)
+                                        .Consulta("updated_at_min", desde),
+                                    kPedidosPorPagina);
+  return LePaginas(
+      sessao, pagina, [](const JsonNode& raiz) { return raiz["orders"]; }, falha, FPedidosLidos);
 }
 
 void TShopify::BuscaDeposito(std::string& id) {

@@ -19,6 +19,9 @@ class DataSet;
 // its main product and variants here, with the kit's digest, compare and write-back.
 class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoExportado {
  public:
+  // The largest order page the store gives.
+  static constexpr int kPedidosPorPagina = 250;
+
   TShopify();
   ~TShopify() override;
 
