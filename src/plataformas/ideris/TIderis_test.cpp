@@ -50,8 +50,7 @@ TEST_F(IderisLogin, AFailedLoginEndsThePass) {
   } casos[] = {
       {{401, R"({"message":"login invalido"})"},
        "Nao foi possivel gerar o token. Retorno: {\"message\":\"login invalido\"}"},
-      {{200, R"({"error":"invalid_grant"})"},
-       "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token"},
+      {{200, R"({"error":"invalid_grant"})"}, "Nao foi possivel gerar o token. Retorno: invalid_grant"},
       {{200, "tk-sem-aspas"},
        "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token"},
       {{200, ""}, "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token"},
