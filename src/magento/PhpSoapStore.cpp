@@ -101,7 +101,7 @@ std::string ReadFile(const std::string& path) {
 
 std::string SharedDir() {
   const char* dir = std::getenv("JOV_SHARED_DIR");
-  return dir && *dir ? dir : "/work/shared";
+  return dir && *dir ? dir : JOV_SHARED_DIR_PADRAO;
 }
 
 namespace {
@@ -123,7 +123,9 @@ std::string RpcReferenceWsdl() {
 
 std::string PhpSoapStore::Unavailable() {
   if (ReferenceWsdl().empty() || RpcReferenceWsdl().empty())
-    return "reference descriptions not found under " + SharedDir();
+    return "the Magento reference service descriptions (fixtures/magento/magento-v2-wsi.wsdl "
+           "and magento-v2-rpc.wsdl) are not under " +
+           SharedDir() + " (set JOV_SHARED_DIR, or configure with -DJOV_SHARED_DIR=<folder>)";
   if (!ProgramAvailable("php")) return "php is not installed";
   return {};
 }

@@ -8,7 +8,8 @@
 
 namespace magento::test {
 
-// The folder of the shared reference files (JOV_SHARED_DIR, default /work/shared).
+// The folder of the shared reference files: JOV_SHARED_DIR in the environment, else the one
+// set at configure time (`shared` beside the checkout).
 std::string SharedDir();
 // The document/literal reference description, or "" when it is absent.
 std::string ReferenceWsdl();
