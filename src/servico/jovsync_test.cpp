@@ -1,6 +1,9 @@
 // Runs the real jovsync program.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +18,7 @@
 #include "net/RequestAbort.h"
 #include "rtl/FileLock.h"
 #include "rtl/IniFile.h"
+#include "rtl/UniqueFd.h"
 #include "servico/ServiceTestHome.h"
 
 using namespace std::chrono_literals;
@@ -173,6 +177,67 @@ TEST(Jovsync, OnceEndsSoonOnSigtermWhileTheStoreHangs) {
     EXPECT_NE(log.find("|I|Termino da Execução com Problemas|"), std::string::npos) << log;
     auto erp = base.Conecta();
     EXPECT_EQ(erpteste::Linhas(*erp, "SELECT COUNT(*) FROM PEDIDO_001")[0][0], "0");
+    EXPECT_EQ(rtl::IniFile(home.Programa() + "JovECommerce.INI").ReadString("Site", "Data", ""),
+              "01/01/2020");
+  }
+}
+
+// A database server that takes the connection and never answers: an attach to it hangs,
+// as an embedded database's first attach may take many seconds.
+class ServidorMudo {
+ public:
+  ServidorMudo() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (::bind(fd_.Get(), reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_.Get(), 8) != 0 ||
+        ::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      throw std::runtime_error("loopback listener");
+    porta_ = ntohs(a.sin_port);
+  }
+  std::string Porta() const { return std::to_string(porta_); }
+  // Accepts the next connection within `limite` (kept open, never answered).
+  bool Aceita(std::chrono::milliseconds limite) {
+    pollfd p{fd_.Get(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(limite.count())) != 1) return false;
+    aceitas_.emplace_back(::accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    return true;
+  }
+
+ private:
+  rtl::UniqueFd fd_;
+  std::vector<rtl::UniqueFd> aceitas_;
+  int porta_ = 0;
+};
+
+// A stop that comes while the ERP attach hangs ends the --once pass within seconds, with
+// nothing written, on both kinds of server connection.
+TEST(Jovsync, OnceEndsSoonOnSigtermDuringTheDatabaseAttach) {
+  ServidorMudo mudo;
+  const std::vector<std::pair<std::string, std::string>> bancos = {
+      {"POSTGRES", "127.0.0.1:" + mudo.Porta()}, {"FIREBIRD", "127.0.0.1/" + mudo.Porta() + ":"}};
+  for (const auto& [banco, servidor] : bancos) {
+    SCOPED_TRACE(banco);
+    erpteste::Home home("attach");
+    rtl::WriteFileAtomic(home.Pasta() + "/Jov.INI",
+                         "[Banco]\r\nbase=/erp/mudo.fdb\r\nservidor=" + servidor +
+                             "\r\nusuario=SYSDBA\r\nsenha=x\r\nversao=\r\nbanco=" + banco +
+                             "\r\n",
+                         0600);
+    home.GravaConfiguracao(
+        "[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=http://127.0.0.1:9/admin/api/2024-01"
+        "\r\nData=01/01/2020\r\nTempo=1\r\n");
+    pid_t pid = Spawn({"--once", "--home", home.Programa()}, home.Programa() + "stderr.txt");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(mudo.Aceita(60s));
+    std::this_thread::sleep_for(300ms);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 5s), 1);
+    const std::string log = home.LeLogDoDia();
+    EXPECT_NE(log.find("|I|Parada durante a conexão à base de dados: nada foi gravado|"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(rtl::IniFile(home.Programa() + "JovECommerce.INI").ReadString("Site", "Data", ""),
               "01/01/2020");
   }

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "integracao/LogServico.h"
+#include "jovlib/db/JovDatabase.h"
 #include "magento/MagentoBindings.h"
 #include "net/SlowRequestNotice.h"
 #include "rtl/Files.h"
@@ -20,6 +24,21 @@
 
 namespace {
 
+// A stop refuses every new attach to the ERP, and one under way (it cannot be interrupted;
+// an embedded database's may take many seconds) is given a few seconds to end: one still
+// attaching then ends the process, which has written nothing yet.
+void StopDuringAttach() {
+  db::RecusaConexoes();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (db::ConectandoAgora()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      integracao::LogServico("Parada durante a conexão à base de dados: nada foi gravado", "I");
+      std::_Exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 int RunOnce(ControlSignals& signals) {
   TTECommerce worker;
   // A stop or shutdown stops the pass as it stops the service's: the request it waits on
@@ -28,6 +47,7 @@ int RunOnce(ControlSignals& signals) {
     auto control = ControlSignals::Control(sig);
     if (control != ServiceControl::Stop && control != ServiceControl::Shutdown) return false;
     worker.Terminate();
+    StopDuringAttach();
     return true;
   });
   worker.LeConfiguracao();
@@ -73,6 +93,7 @@ int RunService(ControlSignals& signals) {
     configuracaoInvalida = true;
     kill(getpid(), SIGTERM);
   };
+  std::jthread attachWatch;  // outlives the service, whose stop may wait on an attach
   TJovServECommerce service(std::move(setup));
   service.ServiceCreate();
   if (!service.ServiceStart()) return 1;
@@ -80,6 +101,9 @@ int RunService(ControlSignals& signals) {
   service.ServiceExecute([&] {
     ServiceControl control = signals.Next();
     NotifyManager(control);
+    if ((control == ServiceControl::Stop || control == ServiceControl::Shutdown) &&
+        !attachWatch.joinable())
+      attachWatch = std::jthread(StopDuringAttach);
     return control;
   });
   return configuracaoInvalida ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "jovlib/db/JovDatabase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "jovlib/db/DatabaseError.h"
@@ -51,6 +52,30 @@ void TJovCustomDatabase::SetGravaLog(bool v) {
   dadosGravaLog_->NrIP = sql::IPLocal();
 }
 
+namespace {
+
+std::atomic<int> conexoesEmCurso{0};
+std::atomic<bool> conexoesRecusadas{false};
+
+// Counts an attach while it runs.
+class ConexaoEmCurso {
+ public:
+  ConexaoEmCurso() { ++conexoesEmCurso; }
+  ~ConexaoEmCurso() { --conexoesEmCurso; }
+  ConexaoEmCurso(const ConexaoEmCurso&) = delete;
+  ConexaoEmCurso& operator=(const ConexaoEmCurso&) = delete;
+};
+
+}  // namespace
+
+bool ConectandoAgora() {
+  return conexoesEmCurso.load() > 0;
+}
+
+void RecusaConexoes() {
+  conexoesRecusadas = true;
+}
+
 bool TJovCustomDatabase::Connected() const {
   return driver_ && driver_->Connected();
 }
@@ -69,7 +94,13 @@ void TJovCustomDatabase::SetConnected(bool v) {
   InstallMapRules();
   if (Connected()) return;
   auto driver = drivers::CreateConnection(driverName_);
-  driver->Open(params_);
+  {
+    ConexaoEmCurso conectando;
+    if (conexoesRecusadas)
+      throw DatabaseError("A conexão à base " + rtl::Trim(database_) +
+                          " não foi aberta: o processo está parando");
+    driver->Open(params_);
+  }
   driver->SetStatementCache(statementCache_);
   driver_ = std::move(driver);
 }

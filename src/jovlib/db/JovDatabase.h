@@ -168,6 +168,12 @@ class TJovCustomDatabase {
 
 class TJovDatabase : public TJovCustomDatabase {};
 
+// Whether some thread of the process is opening a database connection now. An attach
+// cannot be interrupted (an embedded database's may take seconds), so a stop asks this.
+bool ConectandoAgora();
+// From now on an attach fails at once, before it begins: the process is stopping.
+void RecusaConexoes();
+
 // The statement cache of a connection for one unit of work (a pass's writing): on while
 // it lives, cleared when it ends, so no prepared statement outlives the work and blocks a
 // later change of the tables.
