@@ -266,6 +266,11 @@ TEST(Planilha, XlsxForjadoLinhasEColunasForaDosLimites) {
        "1000000×52 z"},
       {R"(<row r="1048576"><c r="XFD1048576" t="inlineStr"><is><t>fim</t></is></c></row>)",
        "1×1 fim"},
+      // Rows out of order; of two values at one position the later holds.
+      {R"(<row r="3"><c r="C3" t="inlineStr"><is><t>antes</t></is></c>)"
+       R"(<c r="C3" t="inlineStr"><is><t>depois</t></is></c></row>)"
+       R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>)",
+       "3×3 depois"},
   };
   for (size_t i = 0; i < casos.size(); ++i) {
     const std::string arquivo = pasta.Arquivo("forjada" + std::to_string(i) + ".xlsx");
