@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "jovlib/planilha/Memoria.h"
 #include "jovlib/planilha/Planilha.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
@@ -79,6 +81,7 @@ std::vector<CelulaPosicionada> LeCelulas(const std::string& arquivo) {
   if (linhas > static_cast<unsigned>(kMaxLinhas) || colunas > kMaxColunas)
     throw ErroPlanilha("A planilha " + arquivo + " declara " + std::to_string(linhas) +
                        " linhas e " + std::to_string(colunas) + " colunas, além do limite");
+  MemoriaLida memoria("A planilha " + arquivo);
   std::vector<CelulaPosicionada> celulas;
   for (unsigned int l = 0; l < linhas; ++l)
     for (unsigned short c = 0; c < colunas; ++c) {
@@ -87,7 +90,8 @@ std::vector<CelulaPosicionada> LeCelulas(const std::string& arquivo) {
         throw ErroPlanilha("Célula ilegível na planilha " + arquivo);
       Celula celula = Converte(v);
       if (!celula.Vazia())
-        celulas.push_back({static_cast<int>(l) + 1, static_cast<int>(c) + 1, std::move(celula)});
+        memoria.Acrescenta(celulas, {static_cast<int>(l) + 1, static_cast<int>(c) + 1,
+                                     std::move(celula)});
     }
   return celulas;
 }
@@ -113,7 +117,7 @@ std::string Serializa(const std::vector<CelulaPosicionada>& celulas) {
   return saida;
 }
 
-std::vector<CelulaPosicionada> Desserializa(const std::string& entrada) {
+std::vector<CelulaPosicionada> Desserializa(const std::string& entrada, MemoriaLida& memoria) {
   std::vector<CelulaPosicionada> celulas;
   size_t pos = 1;
   auto le = [&](void* destino, size_t tamanho) {
@@ -134,7 +138,7 @@ std::vector<CelulaPosicionada> Desserializa(const std::string& entrada) {
     c.Valor.Tipo = static_cast<TipoCelula>(tipo);
     c.Valor.Valor = entrada.substr(pos, tamanho);
     pos += tamanho;
-    celulas.push_back(std::move(c));
+    memoria.Acrescenta(celulas, std::move(c));
   }
   return celulas;
 }
@@ -147,10 +151,11 @@ void EscreveTudo(int fd, const std::string& texto) {
   }
 }
 
-std::string LeTudo(int fd) {
+// What the child writes, up to one byte past `maximo`.
+std::string LeTudo(int fd, size_t maximo) {
   std::string texto;
   char bloco[1 << 16];
-  for (ssize_t n; (n = ::read(fd, bloco, sizeof bloco)) != 0;) {
+  for (ssize_t n; texto.size() <= maximo && (n = ::read(fd, bloco, sizeof bloco)) != 0;) {
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -173,8 +178,12 @@ std::string LeTudo(int fd) {
   std::string saida;
   try {
     saida = Serializa(LeCelulas(arquivo));
-  } catch (const std::exception& e) {
+  } catch (const ErroPlanilha& e) {
     saida = std::string("E") + e.what();
+  } catch (const std::bad_alloc&) {
+    saida = "EMemória insuficiente para ler a planilha " + arquivo;
+  } catch (const std::exception& e) {
+    saida = "ENão foi possível ler a planilha " + arquivo + ": " + e.what();
   }
   EscreveTudo(fd, saida);
   _exit(0);
@@ -191,21 +200,26 @@ Planilha LeXls(const std::string& arquivo) {
     Filho(arquivo, tubo[1]);
   }
   close(tubo[1]);
-  std::string resposta = pid > 0 ? LeTudo(tubo[0]) : std::string();
+  // The child keeps its cells within kMaxBytesMemoria and writes them in fewer bytes.
+  std::string resposta = pid > 0 ? LeTudo(tubo[0], kMaxBytesMemoria) : std::string();
   close(tubo[0]);
   int status = 0;
   while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (resposta.size() > kMaxBytesMemoria) MemoriaLida("A planilha " + arquivo).Recusa();
   if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || resposta.empty())
     throw ErroPlanilha("O leitor de .xls não conseguiu ler a planilha " + arquivo +
                        (pid > 0 && WIFSIGNALED(status)
                             ? " (terminou com o sinal " + std::to_string(WTERMSIG(status)) + ")"
                             : std::string()));
   if (resposta[0] == 'E') throw ErroPlanilha(resposta.substr(1));
+  MemoriaLida memoria("A planilha");
   try {
-    return Planilha(Desserializa(resposta));
+    return Planilha(Desserializa(resposta, memoria));
   } catch (const ErroPlanilha& e) {
     throw ErroPlanilha(std::string(e.what()) + " em " + arquivo);
+  } catch (const std::bad_alloc&) {
+    throw ErroPlanilha("Memória insuficiente para ler a planilha " + arquivo);
   }
 }
 

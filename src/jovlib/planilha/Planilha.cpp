@@ -36,33 +36,47 @@ long long Celula::Inteiro(const rtl::FormatSettings& fs) const {
   return std::llround(Real(fs));
 }
 
-Planilha::Planilha(const std::vector<CelulaPosicionada>& celulas) {
+namespace {
+
+bool Antes(const CelulaPosicionada& a, const CelulaPosicionada& b) {
+  return a.Linha != b.Linha ? a.Linha < b.Linha : a.Coluna < b.Coluna;
+}
+
+}  // namespace
+
+Planilha::Planilha(std::vector<CelulaPosicionada> celulas) : celulas_(std::move(celulas)) {
+  std::erase_if(celulas_, [](const CelulaPosicionada& c) { return c.Valor.Vazia(); });
+  if (celulas_.empty()) return;
   int l0 = INT_MAX, c0 = INT_MAX, l1 = 0, c1 = 0;
-  for (const CelulaPosicionada& c : celulas) {
-    if (c.Valor.Vazia()) continue;
+  for (const CelulaPosicionada& c : celulas_) {
     if (c.Linha < 1 || c.Linha > kMaxLinhas || c.Coluna < 1 || c.Coluna > kMaxColunas)
       throw ErroPlanilha("Célula fora dos limites de uma planilha: linha " +
                          std::to_string(c.Linha) + ", coluna " + std::to_string(c.Coluna));
     l0 = std::min(l0, c.Linha), c0 = std::min(c0, c.Coluna);
     l1 = std::max(l1, c.Linha), c1 = std::max(c1, c.Coluna);
   }
-  if (l1 == 0) return;
-  colunas_ = c1 - c0 + 1;
-  linhas_.resize(l1 - l0 + 1);
-  for (const CelulaPosicionada& c : celulas) {
-    if (c.Valor.Vazia()) continue;
-    std::vector<Celula>& linha = linhas_[c.Linha - l0];
-    const size_t coluna = c.Coluna - c0;
-    if (linha.size() <= coluna) linha.resize(coluna + 1);
-    linha[coluna] = c.Valor;
+  linha0_ = l0, coluna0_ = c0, linhas_ = l1 - l0 + 1, colunas_ = c1 - c0 + 1;
+  if (!std::is_sorted(celulas_.begin(), celulas_.end(), Antes))
+    std::stable_sort(celulas_.begin(), celulas_.end(), Antes);
+  // One cell per position: the last one given.
+  size_t n = 0;
+  for (size_t i = 0; i < celulas_.size(); ++i) {
+    if (n > 0 && !Antes(celulas_[n - 1], celulas_[i]))
+      --n;
+    if (n != i) celulas_[n] = std::move(celulas_[i]);
+    ++n;
   }
+  celulas_.resize(n);
 }
 
 const Celula& Planilha::At(int linha, int coluna) const {
   static const Celula vazia;
-  if (linha < 1 || linha > Linhas() || coluna < 1) return vazia;
-  const std::vector<Celula>& l = linhas_[linha - 1];
-  return static_cast<size_t>(coluna) > l.size() ? vazia : l[coluna - 1];
+  if (linha < 1 || linha > linhas_ || coluna < 1 || coluna > colunas_) return vazia;
+  CelulaPosicionada alvo;
+  alvo.Linha = linha0_ + linha - 1;
+  alvo.Coluna = coluna0_ + coluna - 1;
+  auto c = std::lower_bound(celulas_.begin(), celulas_.end(), alvo, Antes);
+  return c != celulas_.end() && !Antes(alvo, *c) ? c->Valor : vazia;
 }
 
 Planilha LePlanilha(const std::string& arquivo) {

@@ -38,10 +38,12 @@ struct Celula {
 };
 
 // The largest sheet a file may describe (as the spreadsheet programs have it: rows
-// 1 to 1048576, columns A to XFD), and the most bytes read from one part of an .xlsx.
+// 1 to 1048576, columns A to XFD), the most bytes read from one part of an .xlsx, and the
+// most memory a read may hold (texts, cells, the XML parser's own).
 inline constexpr int kMaxLinhas = 1048576;
 inline constexpr int kMaxColunas = 16384;
 inline constexpr size_t kMaxBytesParte = 128u << 20;
+inline constexpr size_t kMaxBytesMemoria = 256u << 20;
 
 // A value at its 1-based sheet position (row 1 is the sheet's first row, column 1 "A").
 struct CelulaPosicionada {
@@ -52,18 +54,19 @@ struct CelulaPosicionada {
 class Planilha {
  public:
   Planilha() = default;
-  // The used range is the smallest rectangle holding every non-empty cell; a row keeps
-  // only up to its last value, so far-apart cells cost no memory between them. Raises
-  // ErroPlanilha for a position outside the sheet's bounds.
-  explicit Planilha(const std::vector<CelulaPosicionada>& celulas);
-  int Linhas() const { return static_cast<int>(linhas_.size()); }
+  // The used range is the smallest rectangle holding every non-empty cell; only the
+  // non-empty cells are kept, so far-apart cells cost no memory between them. Of two
+  // values at one position the later holds. Raises ErroPlanilha for a position outside
+  // the sheet's bounds.
+  explicit Planilha(std::vector<CelulaPosicionada> celulas);
+  int Linhas() const { return linhas_; }
   int Colunas() const { return colunas_; }
   // The cell at a 1-based position of the used range; empty outside it.
   const Celula& At(int linha, int coluna) const;
 
  private:
-  std::vector<std::vector<Celula>> linhas_;
-  int colunas_ = 0;
+  std::vector<CelulaPosicionada> celulas_;  // by row, then column; sheet positions
+  int linha0_ = 1, coluna0_ = 1, linhas_ = 0, colunas_ = 0;
 };
 
 // Reads the first worksheet; the kind is told by the file's first bytes (zip: .xlsx,

@@ -190,8 +190,8 @@ TEST(Planilha, ArquivosQueNaoSaoPlanilhaOuEstaoDanificados) {
   }
 }
 
-// Reads the file in a child process with at most 1 GiB of address space: "L×C" for a sheet
-// read, the error's text, or how the child ended.
+// Reads the file in a child process with at most 1 GiB of address space: "L×C" and the
+// start of the last cell for a sheet read, the error's text, or how the child ended.
 std::string LeComMemoriaLimitada(const std::string& arquivo) {
   int tubo[2];
   if (pipe(tubo) != 0) return "pipe";
@@ -204,7 +204,7 @@ std::string LeComMemoriaLimitada(const std::string& arquivo) {
     try {
       Planilha p = LePlanilha(arquivo);
       texto = std::to_string(p.Linhas()) + "×" + std::to_string(p.Colunas()) + " " +
-              p.At(p.Linhas(), p.Colunas()).Texto();
+              p.At(p.Linhas(), p.Colunas()).Texto().substr(0, 40);
     } catch (const ErroPlanilha& e) {
       texto = e.what();
     } catch (const std::exception& e) {
@@ -224,10 +224,21 @@ std::string LeComMemoriaLimitada(const std::string& arquivo) {
   return texto;
 }
 
-std::map<std::string, std::string> PastaDeTrabalho(const std::string& folha) {
-  return {{"xl/workbook.xml", R"(<workbook><sheets><sheet r:id="rId8"/></sheets></workbook>)"},
-          {"xl/_rels/workbook.xml.rels", kRels},
-          {"xl/folhas/segunda.xml", "<worksheet><sheetData>" + folha + "</sheetData></worksheet>"}};
+std::map<std::string, std::string> PastaDeTrabalho(const std::string& folha,
+                                                   const std::string& textos = {}) {
+  std::map<std::string, std::string> partes = {
+      {"xl/workbook.xml", R"(<workbook><sheets><sheet r:id="rId8"/></sheets></workbook>)"},
+      {"xl/_rels/workbook.xml.rels", kRels},
+      {"xl/folhas/segunda.xml", "<worksheet><sheetData>" + folha + "</sheetData></worksheet>"}};
+  if (!textos.empty()) partes["xl/sharedStrings.xml"] = "<sst>" + textos + "</sst>";
+  return partes;
+}
+
+std::string Repete(const std::string& texto, size_t bytes) {
+  std::string r;
+  r.reserve(bytes + texto.size());
+  while (r.size() < bytes) r += texto;
+  return r;
 }
 
 // Rows and columns outside a sheet's bounds are refused, naming the file; two far-apart
@@ -255,6 +266,11 @@ TEST(Planilha, XlsxForjadoLinhasEColunasForaDosLimites) {
        "1000000×52 z"},
       {R"(<row r="1048576"><c r="XFD1048576" t="inlineStr"><is><t>fim</t></is></c></row>)",
        "1×1 fim"},
+      // Rows out of order; of two values at one position the later holds.
+      {R"(<row r="3"><c r="C3" t="inlineStr"><is><t>antes</t></is></c>)"
+       R"(<c r="C3" t="inlineStr"><is><t>depois</t></is></c></row>)"
+       R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>)",
+       "3×3 depois"},
   };
   for (size_t i = 0; i < casos.size(); ++i) {
     const std::string arquivo = pasta.Arquivo("forjada" + std::to_string(i) + ".xlsx");
@@ -290,6 +306,37 @@ TEST(Planilha, XlsxBombaDeZipParaNoLimiteDaParte) {
   declara("PK\x01\x02", 24);
   std::ofstream(mentira, std::ios::binary | std::ios::trunc) << bytes;
   EXPECT_EQ(LeComMemoriaLimitada(mentira), "1×1 x");
+}
+
+// What a read keeps is bounded: a cell at XFD costs one cell, parts are read as a stream,
+// and content past the memory bound is refused, naming the part and the file.
+TEST(Planilha, XlsxMemoriaLimitada) {
+  PastaTemporaria pasta;
+  std::string largas;
+  for (int l = 1; l <= 20000; ++l) {
+    const std::string n = std::to_string(l);
+    largas += R"(<row r=")" + n + R"("><c r="A)" + n + R"(" t="inlineStr"><is><t>a</t></is></c>)" +
+              R"(<c r="XFD)" + n + R"("><v>)" + n + "</v></c></row>";
+  }
+  const std::string mega = "<si><t>" + std::string(1u << 20, 'm') + "</t></si>";
+  struct Caso {
+    std::string folha, textos, resultado;
+  };
+  const std::vector<Caso> casos = {
+      {largas, {}, "20000×16384 20000"},
+      {Repete("<x/>", 120u << 20), {}, "0×0 "},
+      {R"(<row><c t="s"><v>0</v></c></row>)", Repete("<si/>", 96u << 20),
+       "A parte xl/sharedStrings.xml da planilha passa de 256 MiB de memória"},
+      {Repete(R"(<row><c t="s"><v>0</v></c></row>)", 300 * 32), mega,
+       "A parte xl/folhas/segunda.xml da planilha passa de 256 MiB de memória"},
+  };
+  for (size_t i = 0; i < casos.size(); ++i) {
+    const std::string arquivo = pasta.Arquivo("memoria" + std::to_string(i) + ".xlsx");
+    GravaZip(arquivo, PastaDeTrabalho(casos[i].folha, casos[i].textos));
+    const std::string& r = casos[i].resultado;
+    const std::string esperado = std::isdigit(static_cast<unsigned char>(r[0])) ? r : r + " em " + arquivo;
+    EXPECT_EQ(LeComMemoriaLimitada(arquivo), esperado) << "caso " << i;
+  }
 }
 
 }  // namespace
