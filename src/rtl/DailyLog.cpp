@@ -1,7 +1,6 @@
 #include "rtl/DailyLog.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,11 +18,10 @@ struct OpenLog {
   std::mutex mutex;
   int keepers = 0;
   std::string path;
-  int fd = -1;
+  UniqueFd fd;
 
   void Close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+    fd = UniqueFd();
     path.clear();
   }
 };
@@ -31,17 +29,6 @@ struct OpenLog {
 OpenLog& Shared() {
   static OpenLog log;
   return log;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 std::string Failure(const std::string& what, const std::string& path) {
@@ -73,18 +60,18 @@ bool DailyLog::Write(const std::string& message, const std::string& type,
     std::string path = FileNameFor(now);
     OpenLog& log = Shared();
     std::lock_guard lock(log.mutex);
-    if (log.fd < 0 || log.path != path) {
+    if (!log.fd || log.path != path) {
       log.Close();
       errno = 0;
       if (!ForceDirectories(folder_)) {
         failure = Failure("cannot create the log folder", folder_);
       } else {
-        log.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-        if (log.fd < 0) failure = Failure("cannot open the log file", path);
+        log.fd = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0640);
+        if (!log.fd) failure = Failure("cannot open the log file", path);
         log.path = path;
       }
     }
-    if (failure.empty() && !WriteAll(log.fd, line))
+    if (failure.empty() && !WriteAll(log.fd.Get(), line))
       failure = Failure("cannot write the log file", path);
     if (!failure.empty() || log.keepers == 0) log.Close();
   } catch (const std::exception& e) {

@@ -3,13 +3,14 @@
 // goes with the process: a killed holder never leaves it behind.
 #include <string>
 
+#include "rtl/UniqueFd.h"
+
 namespace rtl {
 
 class FileLock {
  public:
-  // Creates the file (mode 0600, owned like its folder) when absent and tries to lock it
-  // without waiting. Run as root, it gives a file owned by another than the folder's owner
-  // back to that owner, so that the folder's user can still lock it.
+  // Creates the file (mode 0600) when absent and tries to lock it without waiting. A link
+  // in the file's place is not followed: the lock is then not held, with an error.
   explicit FileLock(const std::string& path);
   ~FileLock();
   FileLock(const FileLock&) = delete;
@@ -21,7 +22,7 @@ class FileLock {
   const std::string& Error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   bool held_ = false;
   std::string error_;
 };

@@ -15,11 +15,10 @@ std::string LockPath() {
   return (dir / "x.lock").string();
 }
 
-// Whether another process (as user `uid` when given) could take the lock now.
-bool OtherProcessGetsIt(const std::string& path, uid_t uid = 0) {
+// Whether another process could take the lock now.
+bool OtherProcessGetsIt(const std::string& path) {
   pid_t pid = fork();
   if (pid == 0) {
-    if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(2);
     _exit(rtl::FileLock(path).Held() ? 0 : 1);
   }
   int status = 0;
@@ -50,27 +49,28 @@ TEST(FileLock, UnwritableFolderIsAnErrorNotABusyLock) {
   EXPECT_NE(lock.Error().find("/nonexistent-folder-for-filelock/x.lock"), std::string::npos);
 }
 
-// Run as root in a folder of the service user, the lock file is that user's: one it creates,
-// and one an earlier root run left behind.
-TEST(FileLock, RootRunLeavesTheLockFileToTheFoldersOwner) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+// A link planted in place of the lock file is not followed: its target keeps its owner
+// and mode, also when root locks in a folder of another user.
+TEST(FileLock, LinkInPlaceOfTheLockFileIsAnError) {
   const std::string path = LockPath();
   const std::string folder = std::filesystem::path(path).parent_path();
-  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
-  for (bool leftByRoot : {false, true}) {
-    std::filesystem::remove(path);
-    if (leftByRoot) {
-      FILE* f = fopen(path.c_str(), "w");
-      ASSERT_NE(f, nullptr);
-      fclose(f);
-      ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    }
-    { EXPECT_TRUE(rtl::FileLock(path).Held()); }
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u) << leftByRoot;
-    EXPECT_EQ(st.st_gid, 65534u) << leftByRoot;
-    EXPECT_TRUE(OtherProcessGetsIt(path, 65534)) << leftByRoot;
+  const std::string target = folder + "/target";
+  FILE* f = fopen(target.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  std::filesystem::create_symlink(target, path);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
   }
+  {
+    rtl::FileLock lock(path);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_NE(lock.Error().find(path), std::string::npos) << lock.Error();
+  }
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
   std::filesystem::remove_all(folder);
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <regex>
@@ -16,6 +18,7 @@
 #include "integracao/PassLock.h"
 #include "jovlib/db/JovDatabase.h"
 #include "net/RequestAbort.h"
+#include "rtl/DailyLog.h"
 #include "rtl/FileLock.h"
 #include "rtl/IniFile.h"
 #include "rtl/UniqueFd.h"
@@ -59,7 +62,75 @@ bool HasMessage(const ServiceTestHome& home, const std::string& message) {
   return std::find(m.begin(), m.end(), message) != m.end();
 }
 
+constexpr uid_t kNobody = 65534;
+
+// Gives `path` and everything in it to `uid` (links themselves, not what they point to).
+void GiveTo(const std::string& path, uid_t uid) {
+  ASSERT_EQ(lchown(path.c_str(), uid, uid), 0) << path;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(path))
+    ASSERT_EQ(lchown(f.path().c_str(), uid, uid), 0) << f.path();
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
 }  // namespace
+
+// Run as root in a folder of the service user, jovsync is that user: it follows no link the
+// user planted to a file or folder of root's, and leaves its log and lock to the user.
+TEST(Jovsync, RootRunInTheServiceUsersFolderIsThatUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run jovsync as root in another's folder";
+  enum Links { LockAndLogFile, LogFolder, None };
+  for (Links links : {LockAndLogFile, LogFolder, None}) {
+    SCOPED_TRACE(links);
+    ServiceTestHome home, rootsFolder;
+    const std::string root = rootsFolder.Path() + "/";
+    rtl::WriteFileAtomic(root + "passwd", "root:x:0:0\n", 0644);
+    home.WriteSettings("[Opcao]\r\nOpcao=13\r\n[Site]\r\nTempo=1\r\n");
+    const std::string log = home.Path() + "/Log/";
+    const std::string dayLog = rtl::DailyLog(log).FileNameFor(rtl::Now());
+    const std::string lock = home.Path() + "/" + integracao::kArquivoTrava;
+    if (links == LockAndLogFile) {
+      std::filesystem::create_directory(log);
+      std::filesystem::create_symlink(root + "passwd", lock);
+      std::filesystem::create_symlink(root + "passwd", dayLog);
+    } else if (links == LogFolder) {
+      std::filesystem::create_directory_symlink(rootsFolder.Path(), home.Path() + "/Log");
+    }
+    GiveTo(home.Path(), kNobody);
+    EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, "/dev/null"), 10s), 1);
+    struct stat target = StatOf(root + "passwd");
+    EXPECT_EQ(target.st_uid, 0u);
+    EXPECT_EQ(target.st_mode & 07777, 0644u);
+    std::string text;
+    rtl::ReadFileText(root + "passwd", text);
+    EXPECT_EQ(text, "root:x:0:0\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 1);
+    if (links == None) {
+      for (const std::string& made : {log, dayLog, lock}) EXPECT_EQ(StatOf(made).st_uid, kNobody);
+    }
+  }
+}
+
+// Taking the owner's identity is the condition of a root run in another's folder.
+TEST(Jovsync, RootRunRefusesAFolderOfAnOwnerWithoutUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run jovsync as root in another's folder";
+  constexpr uid_t kUnknown = 54321;
+  if (getpwuid(kUnknown) != nullptr) GTEST_SKIP() << "uid 54321 has a user here";
+  ServiceTestHome home, other;
+  home.WriteSettings("[Opcao]\r\nOpcao=22\r\n");
+  GiveTo(home.Path(), kUnknown);
+  const std::string errors = other.Path() + "/stderr.txt";
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, errors), 10s), 2);
+  std::string text;
+  rtl::ReadFileText(errors, text);
+  EXPECT_EQ(text, "jovsync: run as root in " + home.Path() +
+                      "/: its owner, uid 54321, has no user entry; nothing was done\n");
+  EXPECT_FALSE(std::filesystem::exists(home.Path() + "/Log"));
+}
 
 // The day's log and standard error carry the same lines.
 TEST(Jovsync, OnceWritesOneCycleToTheDailyLogOfHomeAndToStandardError) {

@@ -1,12 +1,17 @@
 // jovsync: the integration service, run in the foreground by systemd.
 #include <systemd/sd-daemon.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -109,6 +114,26 @@ int RunService(ControlSignals& signals) {
   return configuracaoInvalida ? 1 : 0;
 }
 
+// Run as root in a folder another user owns, the program becomes that user (its ids and
+// groups) before it opens anything there: it then creates and writes only what the folder's
+// owner could, whatever links the owner put in the folder. Empty when done or not needed,
+// otherwise why not.
+std::string TakeTheFolderOwnersIdentity(const std::string& folder) {
+  if (geteuid() != 0) return "";
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0)
+    return std::string("cannot read its owner: ") + strerror(errno);
+  if (st.st_uid == 0) return "";
+  errno = 0;
+  const passwd* user = getpwuid(st.st_uid);
+  if (!user) return "its owner, uid " + std::to_string(st.st_uid) + ", has no user entry";
+  if (initgroups(user->pw_name, user->pw_gid) != 0 || setgid(user->pw_gid) != 0 ||
+      setuid(user->pw_uid) != 0)
+    return std::string("cannot take the identity of its owner ") + user->pw_name + ": " +
+           strerror(errno);
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +159,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     rtl::SetProgramFolder(cl.home);
+  }
+  if (std::string why = TakeTheFolderOwnersIdentity(rtl::ProgramFolder()); !why.empty()) {
+    std::cerr << "jovsync: run as root in " << rtl::ProgramFolder() << ": " << why
+              << "; nothing was done\n";
+    return 2;
   }
   return cl.once ? RunOnce(signals) : RunService(signals);
 }
