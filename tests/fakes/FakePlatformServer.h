@@ -82,6 +82,10 @@ class FakePlatformServer {
   void OnRequest(std::string method, std::string pathPattern,
                  std::function<CannedReply(const RecordedRequest&)> responder);
 
+  // From now on every `text` in a reply body goes out as `bytes` instead: a store that
+  // writes one field in other bytes (a Latin-1 name inside a UTF-8 list).
+  void ReplaceInReplies(std::string text, std::string bytes);
+
   // Credentials every request must carry, or it gets 401. One kind at a time.
   void ExpectBasic(std::string user, std::string password);
   void ExpectBearer(std::string token);

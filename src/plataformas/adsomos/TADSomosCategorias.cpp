@@ -61,8 +61,7 @@ bool TADSomos::EnviaCategorias() {
       continue;
     const std::string id = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "category_id"));
     if (id.empty()) {
-      FalhaExcecao(sessao, falha,
-                   "A resposta não traz o id da categoria: " + sessao.ConteudoRetorno());
+      FalhaLeitura(sessao, falha, "A resposta não traz o id da categoria");
       continue;
     }
     GravaIDCategoria(codigo, descricao, id);

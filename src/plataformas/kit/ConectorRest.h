@@ -141,9 +141,13 @@ class ConectorRest : public TProcJovECommerce {
   // Every wait still comes out of the pass's budget.
   void EsperaAnunciada(net::RetryBudget::WaitReader leitor, int repeticoes);
 
-  // The two failure reports on their own, for work around a request that failed.
+  // The two failure reports on their own, for work around a request that failed. A reply
+  // is quoted in the log line as an excerpt with its size (integracao::TrechoResposta).
   void FalhaRetorno(const SessaoRest& sessao, const Falha& falha);
   void FalhaExcecao(const SessaoRest& sessao, const Falha& falha, const std::string& mensagem);
+  // A reply the connector cannot read, reported as FalhaExcecao with `motivo` ("A resposta
+  // não é uma lista") and an excerpt of the reply; the dump, when on, holds it whole.
+  void FalhaLeitura(const SessaoRest& sessao, const Falha& falha, const std::string& motivo);
 
   // A done event with its "I" log line (none when `mensagem` is empty).
   void Sucesso(const std::string& mensagem, const std::string& chave, const std::string& evento,

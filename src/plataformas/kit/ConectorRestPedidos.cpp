@@ -40,10 +40,9 @@ std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& s
   const integracao::JsonNode raiz = sessao.JsonRetorno();
   if (DaForma(raiz, forma)) return raiz;
   respostaIlegivel_ = true;
-  FalhaExcecao(sessao, falha,
-               forma == Forma::Objeto
-                   ? "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno()
-                   : "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+  FalhaLeitura(sessao, falha,
+               forma == Forma::Objeto ? "A resposta não é um objeto JSON"
+                                      : "A resposta não é uma lista JSON");
   return std::nullopt;
 }
 
@@ -69,8 +68,7 @@ bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const Lis
     const integracao::JsonNode entradas = lista(sessao.JsonRetorno());
     if (!entradas.IsArray()) {
       if (primeira && paginador.Numero() == 1) *primeira = Resultado::Recusado;
-      FalhaExcecao(sessao, falha.excecao,
-                   "A resposta não é uma lista: " + sessao.ConteudoRetorno());
+      FalhaLeitura(sessao, falha.excecao, "A resposta não é uma lista");
       return PaginaFalhou(paginador.Numero());
     }
     for (std::size_t i = 0; i < entradas.Count(); ++i)

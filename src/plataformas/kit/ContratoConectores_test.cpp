@@ -11,6 +11,7 @@
 #include "ConectorTeste.h"
 #include "rtl/DateTime.h"
 #include "rtl/IniFile.h"
+#include "rtl/Strings.h"
 
 namespace contrato {
 namespace {
@@ -24,6 +25,7 @@ enum class Caso {
   ErroComStatus200,    // (f) a 200 reply carrying the platform's error
   CriacaoSemResposta,  // (g) a create request whose reply is lost
   MapeamentoFalha,     // (h) an order whose mapping fails
+  Utf8Invalido,        // (i) a byte that is not UTF-8 in a customer's name
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -40,6 +42,7 @@ struct Linha {
 const char* const kSemRoteiro = "unscripted";
 // Why a scenario does not fit a platform.
 const char* const kClienteNoPedido = "the customer comes inside the order, never asked apart";
+const char* const kClienteDoErp = "the customer is the ERP's store customer, never asked";
 const char* const kSemPaginas = "the order list comes in one reply, without pages";
 const char* const kEstoqueNoProduto = "stock and price go in the product's own request: (d)";
 const char* const kSemChamadaEstoque =
@@ -84,7 +87,8 @@ const std::vector<Linha>& Tabela() {
       {"VarejoOnline",
        TComunicacao::cVarejoOnline,
        &VarejoOnline,
-       {{Caso::ClienteIlegivel, "the customer is the ERP's store customer, never asked"},
+       {{Caso::ClienteIlegivel, kClienteDoErp},
+        {Caso::Utf8Invalido, kClienteDoErp},
         {Caso::EstoqueRecusado,
          "no stock is sent; the price goes in the product's own request: (d)"},
         {Caso::PaginaFalha, kSemPaginas}},
@@ -198,6 +202,7 @@ class Contrato : public conectorteste::Cenario,
         {"ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain", Caso::CriacaoSemResposta},
         {"ACreateAnsweredIsSentOnce", Caso::CriacaoSemResposta},
         {"AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce", Caso::MapeamentoFalha},
+        {"AByteThatIsNotUtf8InACustomerNameHoldsNoOrder", Caso::Utf8Invalido},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -446,6 +451,30 @@ TEST_P(Contrato, AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce) {
   EXPECT_EQ(Pedidos(7901), 1);
   EXPECT_EQ(Falhas(), 1) << Relato();
   EXPECT_EQ(DataSite(), Hoje());
+}
+
+// (i) A byte that is not UTF-8 in the customer's name (a store writing Latin-1 into its
+// UTF-8 list) holds no order: every order goes in, the name with the byte read as
+// Windows-1252, and the pass ends without problems.
+TEST_P(Contrato, AByteThatIsNotUtf8InACustomerNameHoldsNoOrder) {
+  const char* nome = adaptador_->NomeCliente();
+  ROTEIRO(nome != nullptr);
+  // Its last letter becomes 0xFF: the reply keeps its length.
+  const std::string semUltima = std::string(nome).substr(0, std::string(nome).size() - 1);
+  adaptador_->TrocaNasRespostas(*this, nome, semUltima + "\xFF");
+  adaptador_->Lista(*this, {{8101}, {8102}});
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(8101), 1) << Relato();
+  EXPECT_EQ(Pedidos(8102), 1);
+  EXPECT_EQ(Itens(8101) + Itens(8102), 4);
+  EXPECT_EQ(Falhas(), 0) << Relato();
+  // The name as the store sent it, its last letter now "ÿ" (or what the connector's own
+  // normalisation makes of it).
+  std::string nomes;
+  for (const auto& l : Linhas("SELECT NOME FROM ENTIDADE_001"))
+    nomes += rtl::AnsiUpperCase(l[0]) + "|";
+  EXPECT_NE(nomes.find(rtl::AnsiUpperCase(semUltima)), std::string::npos) << nomes;
+  EXPECT_EQ(nomes.find(rtl::AnsiUpperCase(nome)), std::string::npos) << nomes;
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

@@ -294,8 +294,7 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
       return;
     id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
     if (rtl::Trim(id).empty()) {
-      FalhaExcecao(sessao, falha,
-                   "A resposta não traz o id do produto: " + sessao.ConteudoRetorno());
+      FalhaLeitura(sessao, falha, "A resposta não traz o id do produto");
       return;
     }
     Sucesso("", sku, kEnvio, "Produto inserido na API. ID " + id);

@@ -64,8 +64,7 @@ bool TNuvemShop::LeLista(SessaoRest& sessao, PaginacaoOffset& paginas, const Fal
     }
     const JsonNode lista = sessao.JsonRetorno();
     if (!lista.IsArray()) {
-      FalhaExcecao(sessao, falha.excecao,
-                   "A resposta não é uma lista: " + sessao.ConteudoRetorno());
+      FalhaLeitura(sessao, falha.excecao, "A resposta não é uma lista");
       return PaginaFalhou(pagina);
     }
     for (std::size_t i = 0; i < lista.Count(); ++i) itens.push_back({lista[i], pagina});
