@@ -92,9 +92,8 @@ class Soap : public AdaptadorDe<C, false> {
   }
   bool ListaPorStatus() const override { return true; }
   const char* NomeCliente() const override { return "Souza"; }
-  void TrocaNasRespostas(Loja& loja, const std::string& texto,
+  void TrocaNasRespostas(Loja&, const std::string& texto,
                          const std::string& bytes) const override {
-    (void)loja;
     loja_->TrocaNasRespostas(texto, bytes);
     Responde();
   }
