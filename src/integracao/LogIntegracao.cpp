@@ -7,6 +7,16 @@
 #include "net/SecretMask.h"
 #include "rtl/Strings.h"
 
+namespace {
+
+// A server refuses a text that is not UTF-8 or longer than its column, and the event would
+// be lost: every text is made valid and cut at its column's size, on a character.
+std::string ColunaLog(std::string_view texto, int tamanho) {
+  return rtl::ValidUtf8Left(texto, tamanho);
+}
+
+}  // namespace
+
 void TProcJovECommerce::GravaLogIntegracao(const std::string& chave, const std::string& integracao,
                                            const std::string& evento, const std::string& descricao,
                                            int status) {
@@ -86,12 +96,18 @@ void TProcJovECommerce::PreencheLogIntegracao(db::TJovQuery& query, const std::s
     query.SQL().Add("CURRENT_TIMESTAMP,");
     query.SQL().Add(":EMPRESA)");
   }
-  query.ParamByName("CHAVE").SetAsString(chave);
+  ParametrosEventoLog(query, chave, integracao, evento);
   query.ParamByName("APLICACAO").SetAsString("E-Commerce");
-  query.ParamByName("INTEGRACAO").SetAsString(integracao);
-  query.ParamByName("EVENTO").SetAsString(evento);
   query.ParamByName("STATUS").SetAsString(status == 0 ? "1" : "2");
   // A description may quote a store's reply: no credential reaches the table.
-  query.ParamByName("DESCRICAO").SetAsString(rtl::Copy(net::MaskSecrets(descricao), 1, 250));
+  query.ParamByName("DESCRICAO").SetAsString(ColunaLog(net::MaskSecrets(descricao), 250));
   query.ParamByName("EMPRESA").SetAsString(DBLocal(""));
+}
+
+void TProcJovECommerce::ParametrosEventoLog(db::TJovQuery& query, const std::string& chave,
+                                            const std::string& integracao,
+                                            const std::string& evento) {
+  query.ParamByName("CHAVE").SetAsString(ColunaLog(chave, 60));
+  query.ParamByName("INTEGRACAO").SetAsString(ColunaLog(integracao, 30));
+  query.ParamByName("EVENTO").SetAsString(ColunaLog(evento, 60));
 }

@@ -63,7 +63,8 @@ void SetServiceLogWriter(ServiceLogWriter writer) {
 void LogServico(const std::string& Texto, const std::string& Tipo) {
   // Whatever a caller or a store's reply put in the line, no credential leaves in clear:
   // secrets are masked before the line goes anywhere, the installed writer included.
-  const std::string Mensagem = net::MaskSecrets(Texto);
+  // The journal keeps a line that is not UTF-8 as unreadable binary data.
+  const std::string Mensagem = rtl::ValidUtf8(net::MaskSecrets(Texto));
   ServiceLogWriter writer;
   {
     std::lock_guard lock(writerMutex);
@@ -91,6 +92,12 @@ std::string LinhaErroPadrao(const std::string& linha, const std::string& tipo, b
   // syslog priorities: 3 error, 6 information.
   if (journal) texto = (tipo == "E" ? "<3>" : "<6>") + texto;
   return texto + "\n";
+}
+
+std::string TrechoResposta(std::string_view resposta) {
+  if (resposta.size() <= kTrechoResposta) return rtl::ValidUtf8(std::string(resposta));
+  return rtl::ValidUtf8Left(resposta, kTrechoResposta) + " [... resposta de " +
+         std::to_string(resposta.size()) + " bytes]";
 }
 
 std::string MemoryLine(const std::string& label, long long availableMiB, long long programKiB) {

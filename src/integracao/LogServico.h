@@ -7,6 +7,7 @@
 // Tests install a writer of their own to capture the lines instead.
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace integracao {
 
@@ -18,6 +19,12 @@ void SetServiceLogWriter(ServiceLogWriter writer);
 // Tipo: "I" information, "E" error. Never fails the caller; a line that cannot be written
 // to the file is lost there (standard error still has it).
 void LogServico(const std::string& Mensagem, const std::string& Tipo);
+
+// A store's reply as a log line quotes it: whole up to kTrechoResposta bytes, else its
+// first kTrechoResposta characters (never a split one) and its size, "<start> [...
+// resposta de N bytes]". The whole reply belongs in the exception dump.
+inline constexpr int kTrechoResposta = 2048;
+std::string TrechoResposta(std::string_view resposta);
 
 // Logs the available memory of the machine and the memory used by the program.
 void CalculosMemoria(const std::string& psLabel);

@@ -81,13 +81,28 @@ TEST(LogServico, LineGoesToTheDailyFileAndToStandardError) {
   erpteste::Home home("logservico");
   rtl::SetClock([] { return rtl::EncodeDate(2026, 3, 7) + rtl::EncodeTime(9, 5, 3, 0); });
   testing::internal::CaptureStderr();
-  integracao::LogServico("falha ao ler\r\npedido 12", "E");
+  integracao::LogServico("falha ao ler\r\npedido 12 de Jo\xE3o", "E");
   std::string erro = testing::internal::GetCapturedStderr();
   rtl::SetClock(nullptr);
   std::string texto;
   ASSERT_TRUE(rtl::ReadFileText(home.Programa() + "Log/JovECommerce_260307.log", texto));
-  EXPECT_EQ(texto, "09:05:03|E|falha ao ler  pedido 12|\r\n");
-  EXPECT_EQ(erro, "09:05:03|E|falha ao ler  pedido 12|\n");
+  EXPECT_EQ(texto, "09:05:03|E|falha ao ler  pedido 12 de João|\r\n");
+  EXPECT_EQ(erro, "09:05:03|E|falha ao ler  pedido 12 de João|\n");
+}
+
+// A reply quoted in a log line: whole when short, else an excerpt cut on a character and
+// the reply's size.
+TEST(LogServico, RepliesAreQuotedWholeOrAsAnExcerptWithTheirSize) {
+  const int n = integracao::kTrechoResposta;
+  const std::string longa = std::string(n - 1, 'x') + "çfim";
+  const std::pair<std::string, std::string> casos[] = {
+      {"{\"erro\":\"Jo\xE3o\"}", "{\"erro\":\"João\"}"},
+      {std::string(n, 'x'), std::string(n, 'x')},
+      {longa,
+       std::string(n - 1, 'x') + "ç [... resposta de " + std::to_string(longa.size()) + " bytes]"},
+  };
+  for (const auto& [resposta, trecho] : casos)
+    EXPECT_EQ(integracao::TrechoResposta(resposta), trecho) << resposta.substr(0, 40);
 }
 
 TEST(LogServico, UnwritableLogIsReportedOnStandardErrorWithItsPath) {

@@ -43,9 +43,7 @@ bool TProcJovECommerce::UltimoEventoFalhou(const std::string& chave, const std::
     q->SQL().Add("SELECT STATUS FROM LOG_INTEGRACAO");
     q->SQL().Add("WHERE CHAVE = :CHAVE AND INTEGRACAO = :INTEGRACAO AND EVENTO = :EVENTO");
     q->SQL().Add("ORDER BY HORA DESC");
-    q->ParamByName("CHAVE").SetAsString(chave);
-    q->ParamByName("INTEGRACAO").SetAsString(integracao);
-    q->ParamByName("EVENTO").SetAsString(evento);
+    ParametrosEventoLog(*q, chave, integracao, evento);
     q->Open();
     return !q->Eof() && q->FieldByName("STATUS").AsString() == "2";
   } catch (const std::exception& e) {

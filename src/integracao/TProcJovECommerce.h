@@ -270,6 +270,10 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   void InsereLogIntegracao(db::TJovQuery& query, const std::string& chave,
                            const std::string& integracao, const std::string& evento,
                            const std::string& descricao, int status);
+  // CHAVE, INTEGRACAO and EVENTO of a LOG_INTEGRACAO row in `query` as the columns keep
+  // them, for the insert and for the look-up of the last event alike.
+  static void ParametrosEventoLog(db::TJovQuery& query, const std::string& chave,
+                                  const std::string& integracao, const std::string& evento);
   // The LOG_INTEGRACAO insert with its values in `query`, not run yet.
   void PreencheLogIntegracao(db::TJovQuery& query, const std::string& chave,
                              const std::string& integracao, const std::string& evento,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class ConectorTeste : public TProcJovECommerce {
   using TProcJovECommerce::CriaCampo;
   using TProcJovECommerce::ExisteTabela;
   using TProcJovECommerce::GravaLogIntegracao;
+  using TProcJovECommerce::RegistraEventoUmaVez;
   using TProcJovECommerce::NomePlataforma;
   using TProcJovECommerce::VerificaCampos;
   using TProcJovECommerce::ConectaBase;
@@ -247,6 +249,36 @@ TEST_P(BaseTeste, GravaLogIntegracaoStoresTheEventExactly) {
   EXPECT_EQ(rtl::Length(q.FieldByName("DESCRICAO").AsString()), 250);
   EXPECT_EQ(q.FieldByName("EMPRESA").AsString(), "_001");
   EXPECT_FALSE(q.FieldByName("DATA").IsNull());
+}
+
+// A text that is not UTF-8 (PostgreSQL refuses it) or longer than its column would lose
+// the event: every text is stored valid and cut on a character, and the event written
+// once is found again by its key.
+TEST_P(BaseTeste, GravaLogIntegracaoStoresBadBytesCutOnACharacter) {
+  Prepara("log_utf8");
+  const std::string a249(249, 'a');
+  const std::string longa = "PED-" + std::string(70, '9');
+  const struct {
+    std::string chave, descricao, chaveGravada, descricaoGravada;
+  } casos[] = {
+      {"K\xFF", a249 + "\xFFresto", "Kÿ", a249 + "ÿ"},
+      {longa, a249 + "€resto", longa.substr(0, 60), a249 + "€"},
+      {"K3", a249.substr(1) + "\xE2\x82zz", "K3", a249.substr(1) + "â‚"},
+  };
+  for (const auto& c : casos)
+    for (int vez = 0; vez < 2; ++vez)
+      conector_.RegistraEventoUmaVez("linha", c.chave, "Shopify", "Importando Pedido", c.descricao);
+  db::TJovQuery q;
+  auto conexao = base_.Conecta();
+  q.SetDatabase(conexao.get());
+  q.SQL().Add("SELECT CHAVE, DESCRICAO FROM LOG_INTEGRACAO");
+  q.Open();
+  std::map<std::string, std::string> gravados;
+  for (; !q.Eof(); q.Next())
+    gravados[q.FieldByName("CHAVE").AsString()] = q.FieldByName("DESCRICAO").AsString();
+  EXPECT_EQ(gravados.size(), std::size(casos));
+  for (const auto& c : casos) EXPECT_EQ(gravados[c.chaveGravada], c.descricaoGravada) << c.chave;
+  EXPECT_EQ(home_.LeLogDoDia().find("Não foi possível gravar o Log"), std::string::npos);
 }
 
 TEST_P(BaseTeste, GravaLogIntegracaoWithoutTheTableDoesNothing) {

@@ -301,8 +301,11 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
   long status = 0;
   curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &status);
   response.SetStatusCode(static_cast<int>(status));
-  response.SetContent(IsLatin1Charset(response.ContentType()) ? rtl::Cp1252ToUtf8(transfer.body)
-                                                              : std::move(transfer.body));
+  // Decoded here, once, for every reader: one byte that is not UTF-8 (a Latin-1 name in a
+  // UTF-8 list) must not make a whole reply unreadable.
+  response.SetContent(IsLatin1Charset(response.ContentType())
+                          ? rtl::Cp1252ToUtf8(transfer.body)
+                          : rtl::ValidUtf8(std::move(transfer.body)));
 }
 
 }  // namespace net

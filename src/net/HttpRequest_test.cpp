@@ -416,10 +416,17 @@ TEST_F(HttpRequestTest, SequencesAnswerInTurnOnOneHandle) {
   EXPECT_EQ(server.RequestCount(), 4u);
 }
 
-TEST_F(HttpRequestTest, Latin1RepliesBecomeUtf8) {
+// Every reply reaches its readers as valid UTF-8: a Latin-1 one converted whole, a stray
+// byte in a UTF-8 one read as Windows-1252, so the JSON around it can still be parsed.
+TEST_F(HttpRequestTest, RepliesBecomeValidUtf8) {
   server.On("GET", "/legacy",
             {200, "{\"nome\":\"Jo\xE3o\"}", "application/json; charset=ISO-8859-1"});
   EXPECT_EQ(Get("/legacy").Content(), "{\"nome\":\"João\"}");
+  server.On("GET", "/mixed", {200, "[{\"nome\":\"São\"},{\"nome\":\"Ana \xFF\"}]"});
+  const HttpResponse& r = Get("/mixed");
+  EXPECT_EQ(r.Content(), "[{\"nome\":\"São\"},{\"nome\":\"Ana ÿ\"}]");
+  ASSERT_NE(r.JsonValue(), nullptr);
+  EXPECT_EQ((*r.JsonValue())[1]["nome"], "Ana ÿ");
 }
 
 TEST_F(HttpRequestTest, RedirectsStayOnTheSameSchemeHostAndPort) {

@@ -14,7 +14,9 @@ class HttpResponse {
  public:
   int StatusCode() const { return statusCode_; }
   const std::string& StatusText() const { return statusText_; }
-  // The body, decoded (gzip and friends), as UTF-8 text.
+  // The body, decoded (gzip and friends), as valid UTF-8 text: a Latin-1 charset is
+  // converted, and any other byte that is not UTF-8 is read as Windows-1252
+  // (rtl::ValidUtf8).
   const std::string& Content() const { return content_; }
   const NameValueList& Headers() const { return headers_; }
   // First value of the header, case-insensitive; "" when absent.

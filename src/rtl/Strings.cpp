@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "rtl/Exceptions.h"
 
@@ -17,6 +18,28 @@ constexpr char32_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t Cp1252CodePoint(unsigned char c) {
+  return c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : c;
+}
+
+// Index of the first byte that starts no valid UTF-8 sequence; the size when none does.
+size_t FirstInvalidUtf8(std::string_view s) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  size_t i = 0;
+  while (i < s.size()) {
+    // Runs of ASCII eight bytes at a time: replies are mostly ASCII and can be large.
+    std::uint64_t word = 0;
+    while (i + 8 <= s.size() && (std::memcpy(&word, s.data() + i, 8), (word & kHighBits) == 0))
+      i += 8;
+    if (i == s.size()) break;
+    char32_t cp = 0;
+    const size_t length = Utf8Sequence(s, i, cp);
+    if (length == 0) return i;
+    i += length;
+  }
+  return s.size();
+}
 
 // Decodes one code point at i; invalid bytes decode as themselves (Latin-1).
 char32_t DecodeAt(std::string_view s, size_t& i) {
@@ -139,30 +162,60 @@ std::string FromU32(std::u32string_view s) {
   return out;
 }
 
-bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
-                         : (c & 0xF8) == 0xF0     ? 3
-                                                  : -1;
-    if (extra < 0 || (extra == 1 && c < 0xC2)) return false;
-    if (extra > 0 && i + extra >= s.size()) return false;
-    for (int k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
+size_t Utf8Sequence(std::string_view s, size_t i, char32_t& cp) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
   }
-  return true;
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0 || i + length > s.size()) return 0;
+  cp = lead & (0xFF >> (length + 1));
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(s[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  const char32_t smallest = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
+  if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  return FirstInvalidUtf8(s) == s.size();
+}
+
+std::string ValidUtf8(std::string text) {
+  size_t i = FirstInvalidUtf8(text);
+  if (i == text.size()) return text;
+  std::string out(text, 0, i);
+  out.reserve(text.size() + text.size() / 8);
+  while (i < text.size()) {
+    char32_t cp = 0;
+    if (const size_t length = Utf8Sequence(text, i, cp)) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += FromCodePoint(Cp1252CodePoint(static_cast<unsigned char>(text[i++])));
+    }
+  }
+  return out;
+}
+
+std::string ValidUtf8Left(std::string_view text, int count) {
+  if (count <= 0) return {};
+  // A character takes at most four bytes, and a byte read as Windows-1252 is one.
+  const size_t bytes = static_cast<size_t>(count) * 4;
+  return Copy(ValidUtf8(std::string(text.substr(0, bytes))), 1, count);
 }
 
 std::string Cp1252ToUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 8);
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    char32_t cp = c;
-    if (c >= 0x80 && c < 0xA0) cp = kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : c;
-    out += FromCodePoint(cp);
-  }
+  for (char ch : s) out += FromCodePoint(Cp1252CodePoint(static_cast<unsigned char>(ch)));
   return out;
 }
 

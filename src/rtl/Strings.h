@@ -14,7 +14,18 @@ namespace rtl {
 std::u32string ToU32(std::string_view s);
 std::string FromU32(std::u32string_view s);
 std::string FromCodePoint(char32_t c);
+// Length of the valid UTF-8 sequence at byte `i` (shortest form, no surrogate, at most
+// U+10FFFF) with its code point in `cp`; 0 when none starts there.
+size_t Utf8Sequence(std::string_view s, size_t i, char32_t& cp);
+// Every sequence valid as Utf8Sequence reads it.
 bool IsValidUtf8(std::string_view s);
+// The text as valid UTF-8: unchanged when it already is; otherwise every byte that starts
+// no valid sequence is read as Windows-1252 (a Latin-1 name in a UTF-8 reply, the ERP's
+// older texts) and the valid sequences around it are kept.
+std::string ValidUtf8(std::string text);
+// The first `count` characters of ValidUtf8(text), reading no more of `text` than they
+// take: a cut never splits a character.
+std::string ValidUtf8Left(std::string_view text, int count);
 std::string Cp1252ToUtf8(std::string_view s);
 // Characters outside Windows-1252 become '?'.
 std::string Utf8ToCp1252(std::string_view s);

@@ -46,6 +46,42 @@ TEST(Strings, CodePages) {
   EXPECT_FALSE(IsValidUtf8("abc\xC3"));
 }
 
+// Valid UTF-8 passes unchanged; a byte that starts no valid sequence is read as
+// Windows-1252 and the valid sequences around it are kept.
+TEST(Strings, ValidUtf8DecodesEachBadByteOnce) {
+  const std::string longa = std::string(100, 'a') + "ção";  // past the eight-byte runs
+  const std::pair<std::string, std::string> casos[] = {
+      {"João \xF0\x9F\x98\x80 ☃", "João \xF0\x9F\x98\x80 ☃"},  // valid: unchanged
+      {"Ana \xFF", "Ana ÿ"},                                   // a lone 0xFF
+      {"Jo\xE3o \x80 5", "João € 5"},                          // Windows-1252 text
+      {"fim\xC3", "fimÃ"},                                     // a sequence cut short
+      {"\xE2\x82", "â‚"},                                      // cut short, two bytes
+      {"\xC0\xAF", "À¯"},                                      // an overlong '/'
+      {"\xE0\x80\xAF", "à€¯"},                                 // overlong, three bytes
+      {"\xED\xA0\x80", "í\xC2\xA0€"},                          // a surrogate
+      {"\xF4\x90\x80\x80", "ô\xC2\x90€€"},                     // past U+10FFFF
+      {"\x81\x8D", "\xC2\x81\xC2\x8D"},                        // no Windows-1252 character
+      {longa + "\xFF" + longa, longa + "ÿ" + longa},
+      {"", ""},
+  };
+  for (const auto& [texto, valido] : casos) {
+    EXPECT_EQ(IsValidUtf8(texto), texto == valido) << texto;
+    EXPECT_EQ(ValidUtf8(texto), valido) << texto;
+    EXPECT_TRUE(IsValidUtf8(ValidUtf8(texto))) << texto;
+  }
+  EXPECT_EQ(Cp1252ToUtf8("Jo\xE3o \x80"), "João €");  // a whole Latin-1 text
+}
+
+// A cut never splits a character, whatever the text holds at the cut.
+TEST(Strings, ValidUtf8LeftCutsOnACharacter) {
+  EXPECT_EQ(ValidUtf8Left("açúcar", 3), "açú");
+  EXPECT_EQ(ValidUtf8Left("ab\xFFxy", 3), "abÿ");
+  EXPECT_EQ(ValidUtf8Left("ab\xC3", 3), "abÃ");
+  EXPECT_EQ(ValidUtf8Left("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(ValidUtf8Left("abc", 0), "");
+  EXPECT_EQ(ValidUtf8Left("abc", 10), "abc");
+}
+
 TEST(Strings, Integers) {
   EXPECT_EQ(StrToIntDef("12", 0), 12);
   EXPECT_EQ(StrToIntDef(" 12", 0), 12);

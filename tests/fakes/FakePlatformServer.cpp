@@ -237,6 +237,8 @@ struct FakePlatformServer::Impl {
   std::condition_variable ending;
   bool closing = false;
   DropMode dropMode = DropMode::MidReply;
+  std::string replacedText;
+  std::string replacementBytes;
 
   void Handle(const httplib::Request& req, httplib::Response& res);
   bool Authorized(const RecordedRequest& r) const;
@@ -283,6 +285,9 @@ void FakePlatformServer::Impl::Handle(const httplib::Request& req, httplib::Resp
     reply = Authorized(r) ? NextReply(r) : CannedReply{401, R"({"error":"unauthorized"})"};
     requests.push_back(std::move(r));
     mode = dropMode;
+    for (size_t at = replacedText.empty() ? std::string::npos : reply.body.find(replacedText);
+         at != std::string::npos; at = reply.body.find(replacedText, at + replacementBytes.size()))
+      reply.body.replace(at, replacedText.size(), replacementBytes);
   }
   if (reply.stall) {
     std::unique_lock lock(mutex);
@@ -373,6 +378,12 @@ void FakePlatformServer::OnRequest(std::string method, std::string pathPattern,
   std::lock_guard lock(impl_->mutex);
   impl_->routes.push_back(
       {std::move(method), PatternRegex(pathPattern), {}, 0, std::move(responder)});
+}
+
+void FakePlatformServer::ReplaceInReplies(std::string text, std::string bytes) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->replacedText = std::move(text);
+  impl_->replacementBytes = std::move(bytes);
 }
 
 void FakePlatformServer::OpenRoute(std::string method, std::string pathPattern) {

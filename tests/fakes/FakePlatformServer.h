@@ -94,6 +94,9 @@ class FakePlatformServer {
 
   // MidReply until set. Connections are kept alive for any number of requests.
   void SetDropMode(DropMode mode);
+  // From now on every `text` in a reply body goes out as `bytes` instead: a store that
+  // writes one field in other bytes (a Latin-1 name inside a UTF-8 list).
+  void ReplaceInReplies(std::string text, std::string bytes);
 
   // Credentials every request must carry, or it gets 401. One kind at a time.
   void ExpectBasic(std::string user, std::string password);

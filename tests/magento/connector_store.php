@@ -14,6 +14,9 @@
 // lists what it created), and
 // {"__drop": true} takes the request and drops the connection without a whole reply.
 // An operation without an answer answers null.
+// {"bytes": ["<text>", "<hex>"]} next to "ops" sends every <text> of a reply as those
+// bytes (a store writing one field in another encoding; the same length keeps the reply's
+// Content-Length right).
 ini_set('soap.wsdl_cache_enabled', '0');
 
 const SESSION = 'SESSAO-c0nect0r';
@@ -99,6 +102,13 @@ class Store {
         }
         return resolve($ops[$op] ?? null, $p);
     }
+}
+
+$bytes = data()['bytes'] ?? null;
+if (is_array($bytes)) {
+    ob_start(function ($out) use ($bytes) {
+        return str_replace($bytes[0], hex2bin($bytes[1]), $out);
+    });
 }
 
 require __DIR__ . '/soap_faces.php';

@@ -63,8 +63,7 @@ bool TADSomos::EnviaCategorias() {
     const std::string id = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "category_id"));
     if (id.empty()) {
       CriacaoGravada(registro);
-      FalhaExcecao(sessao, falha,
-                   "A resposta não traz o id da categoria: " + sessao.ConteudoRetorno());
+      FalhaLeitura(sessao, falha, "A resposta não traz o id da categoria");
       continue;
     }
     if (!GravaIDCategoria(codigo, descricao, id)) continue;

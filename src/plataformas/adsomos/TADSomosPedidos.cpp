@@ -66,7 +66,7 @@ JsonNode TADSomos::BuscaClienteAPI(const std::string& id) {
     throw plataformas::PedidoReportado("cliente " + id + " nao encontrado na API");
   const JsonNode cliente = sessao.JsonRetorno();
   if (!cliente.IsObject()) {
-    FalhaExcecao(sessao, falha, "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno());
+    FalhaLeitura(sessao, falha, "A resposta não é um objeto JSON");
     throw plataformas::PedidoReportado("cliente " + id + " ilegivel");
   }
   return cliente;

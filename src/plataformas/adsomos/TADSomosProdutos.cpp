@@ -223,7 +223,7 @@ std::string TADSomos::EnviaLote(SessaoRest& sessao, const db::TJovQuery& q) {
   const std::string id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "option_value_id"));
   if (id.empty()) {
     CriacaoGravada(registro);
-    FalhaExcecao(sessao, falha, "A resposta não traz o id do lote: " + sessao.ConteudoRetorno());
+    FalhaLeitura(sessao, falha, "A resposta não traz o id do lote");
     return "";
   }
   Sucesso("", lote, "Envio de Lote", "Lote integrado na API.");

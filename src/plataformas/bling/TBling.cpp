@@ -71,8 +71,7 @@ std::string TBling::BuscaDeposito(SessaoRest& sessao) {
     return "";
   const JsonNode deposito = sessao.JsonRetorno().Find("retorno.depositos[0].deposito");
   const std::string id = deposito.IsObject() ? rtl::Trim(LeCampoJSON(deposito, "id")) : "";
-  if (id.empty())
-    FalhaExcecao(sessao, falha, "A resposta não traz um depósito: " + sessao.ConteudoRetorno());
+  if (id.empty()) FalhaLeitura(sessao, falha, "A resposta não traz um depósito");
   return id;
 }
 

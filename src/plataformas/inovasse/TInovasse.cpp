@@ -104,7 +104,7 @@ bool TInovasse::ConectaEndereco() {
     const JsonNode raiz = sessao.JsonRetorno();
     // An error answer of the platform is an object with its `code`: the import fails on it.
     if (!raiz.IsArray() && !(raiz.IsObject() && !raiz["code"].IsNil()))
-      throw rtl::Exception("A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+      throw rtl::Exception("A resposta não é uma lista JSON: " + sessao.TrechoRetorno());
     FJSONLstPedidos = raiz;
     return true;
   } catch (const std::exception& e) {

@@ -114,7 +114,7 @@ bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const R
 void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
   const std::string& conteudo = sessao.ConteudoRetorno();
   Reporta(
-      sessao, falha, falha.log + " Retorno " + conteudo,
+      sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
       falha.descricao + " Retorno: " + (falha.retornoBruto ? conteudo : MensagemRetorno(sessao)),
       conteudo);
   AcessoRecusado(sessao);
@@ -157,6 +157,13 @@ void ConectorRest::FalhaExcecao(const SessaoRest& sessao, const Falha& falha,
 
 void ConectorRest::RecusaSuperada(const Falha& falha) {
   FalhaSuperada(falha.chave, plataforma_, falha.evento, "Enviado a API com sucesso.");
+}
+
+void ConectorRest::FalhaLeitura(const SessaoRest& sessao, const Falha& falha,
+                                const std::string& motivo) {
+  const std::string mensagem = motivo + ": " + sessao.TrechoRetorno();
+  Reporta(sessao, falha, falha.log + " Exceção " + mensagem,
+          falha.descricao + " Excecao: " + mensagem, motivo + ": " + sessao.ConteudoRetorno());
 }
 
 void ConectorRest::Sucesso(const std::string& mensagem, const std::string& chave,

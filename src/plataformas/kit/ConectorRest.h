@@ -179,10 +179,15 @@ class ConectorRest : public TProcJovECommerce {
   void RecusaSuperada(const Falha& falha);
 
   // The failure reports on their own, for work around a request that failed: a refused
-  // reply, a reply whose body carries the platform's error `erro`, a failed exchange.
+  // reply, a reply whose body carries the platform's error `erro`, a failed exchange, a
+  // reply that cannot be read (quoted in the log line as an excerpt with its size,
+  // integracao::TrechoResposta).
   void FalhaRetorno(const SessaoRest& sessao, const Falha& falha);
   void FalhaNoCorpo(const SessaoRest& sessao, const Falha& falha, const std::string& erro);
   void FalhaExcecao(const SessaoRest& sessao, const Falha& falha, const std::string& mensagem);
+  // A reply the connector cannot read, reported as FalhaExcecao with `motivo` ("A resposta
+  // não é uma lista") and an excerpt of the reply; the dump, when on, holds it whole.
+  void FalhaLeitura(const SessaoRest& sessao, const Falha& falha, const std::string& motivo);
 
   // A done event with its "I" log line (none when `mensagem` is empty).
   void Sucesso(const std::string& mensagem, const std::string& chave, const std::string& evento,

@@ -45,10 +45,9 @@ std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& s
     FalhaNoCorpo(sessao, falha, *erro);
     return std::nullopt;
   }
-  FalhaExcecao(sessao, falha,
-               forma == Forma::Objeto
-                   ? "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno()
-                   : "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+  FalhaLeitura(sessao, falha,
+               forma == Forma::Objeto ? "A resposta não é um objeto JSON"
+                                      : "A resposta não é uma lista JSON");
   return std::nullopt;
 }
 
@@ -80,8 +79,7 @@ bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const Lis
     const integracao::JsonNode entradas = lista(sessao.JsonRetorno());
     if (!entradas.IsArray()) {
       if (primeira && numero == 1) *primeira = Resultado::Recusado;
-      FalhaExcecao(sessao, falha.excecao,
-                   "A resposta não é uma lista: " + sessao.ConteudoRetorno());
+      FalhaLeitura(sessao, falha.excecao, "A resposta não é uma lista");
       return PaginaFalhou(numero);
     }
     for (std::size_t i = 0; i < entradas.Count(); ++i) itens.push_back({entradas[i], numero});

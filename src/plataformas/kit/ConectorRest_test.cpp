@@ -321,6 +321,41 @@ TEST_F(ConectorRestTeste, TheLastPageAllowedStopsTheListAsAFailure) {
             rtl::DateToStr(conector_.FDataInicial));
 }
 
+// A byte that is not UTF-8 in one order's name holds no order of the page: it is read as
+// Windows-1252. A reply that is no list is quoted in the log as an excerpt with its size;
+// the dump holds it whole.
+TEST_F(ConectorRestTeste, ABadByteReadsThePageAndAnUnreadableReplyIsQuotedInPart) {
+  conector_.FbSalvarExcecao = true;
+  const auto lista = [](const integracao::JsonNode& raiz) { return raiz; };
+  const auto falhas = [this](int) { return ConectorKit::FalhasPagina{falha_, falha_}; };
+  servidor_.On("GET", "/lista",
+               {200, "[{\"id\":1,\"nome\":\"Ana\"},{\"id\":2,\"nome\":\"Jo\xE3o \xFF\"}]"});
+  std::vector<plataformas::ItemLido> itens;
+  {
+    plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+    plataformas::PaginacaoOffset paginas(plataformas::Recurso("/lista"), 50);
+    EXPECT_TRUE(conector_.LePaginas(sessao, paginas, lista, falhas, itens));
+  }
+  ASSERT_EQ(itens.size(), 2u);
+  EXPECT_EQ(itens[1].no["nome"].Text(), "João ÿ");
+  EXPECT_TRUE(linhas_.empty());
+
+  const std::string pagina = "<html>" + std::string(20000, 'x') + "ç</html>";
+  servidor_.On("GET", "/lista", {200, pagina, "text/html"});
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  plataformas::PaginacaoOffset paginas(plataformas::Recurso("/lista"), 50);
+  EXPECT_FALSE(conector_.LePaginas(sessao, paginas, lista, falhas, itens));
+  ASSERT_EQ(linhas_.size(), 1u);
+  const std::string inicio =
+      "E Não foi possível enviar K1 para API. Exceção A resposta não é uma lista: <html>xxx";
+  EXPECT_EQ(linhas_[0].rfind(inicio, 0), 0u) << linhas_[0].substr(0, 200);
+  EXPECT_LT(linhas_[0].size(), 4096u);
+  EXPECT_NE(linhas_[0].find("x [... resposta de 20015 bytes]"), std::string::npos);
+  const auto dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_NE(dumps[0].find("A resposta não é uma lista: " + pagina), std::string::npos);
+}
+
 TEST_F(ConectorRestTeste, SettingsKeyWrittenBackOnlyToAnExistingFile) {
   EXPECT_FALSE(conector_.GravaConfiguracao("EXPORTA", "MVA", "N"));
   home_.GravaConfiguracao("[OPCAO]\r\nOpcao=0\r\n[EXPORTA]\r\nMVA=S\r\nProdutos=S\r\n");

@@ -63,6 +63,7 @@ void ListaPorPaginas(Loja& loja, const std::string& caminho,
 // order, items by variant id ----
 class Shopify_ : public AdaptadorDe<TShopify> {
  public:
+  const char* NomeCliente() const override { return "Lúcia"; }
   void Prepara(Loja& loja) const override {
     shopifyteste::Rotas(loja.Servidor());
     loja.VinculaItens();
@@ -188,6 +189,7 @@ class Shopify_ : public AdaptadorDe<TShopify> {
 // ---- VTEX: pages of order ids, each order asked on its own, items by SKU id ----
 class VTex_ : public AdaptadorDe<TVTex> {
  public:
+  const char* NomeCliente() const override { return "Acme"; }
   void Prepara(Loja& loja) const override {
     vtexteste::Rotas(loja.Servidor());
     loja.VinculaItens();
@@ -279,6 +281,7 @@ class VTex_ : public AdaptadorDe<TVTex> {
 // ---- Tray Corp: pages of orders with the buyer inside, items by variant id ----
 class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
  public:
+  const char* NomeCliente() const override { return "Ávila"; }
   void Prepara(Loja& loja) const override {
     traycorpteste::Rotas(loja.Servidor());
     loja.VinculaItens();
@@ -343,6 +346,7 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
 // items by SKU ----
 class Magazord_ : public AdaptadorDe<TMagazord> {
  public:
+  const char* NomeCliente() const override { return "Souza"; }
   void Prepara(Loja& loja) const override {
     magazordteste::Rotas(loja.Servidor());
     for (const char* sql : magazordteste::kEsquema) loja.Sql(sql);
@@ -457,6 +461,7 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
 // ---- Neomode: pages of the seller's orders with the buyer inside, items by SKU ----
 class Neomode_ : public AdaptadorDe<TNeomode> {
  public:
+  const char* NomeCliente() const override { return "Souza"; }
   void Prepara(Loja& loja) const override {
     neomodeteste::Rotas(loja.Servidor());
     for (const char* sql : neomodeteste::kEsquema) loja.Sql(sql);
@@ -520,6 +525,7 @@ class Neomode_ : public AdaptadorDe<TNeomode> {
 // of their batch (701, 702; 799 is no batch of the ERP) ----
 class Adsomos_ : public AdaptadorDe<TADSomos> {
  public:
+  const char* NomeCliente() const override { return "Souza"; }
   void Prepara(Loja& loja) const override {
     // The orders are of 18 March 2026, the window starts on the 20th.
     rtl::SetClock([] { return rtl::EncodeDate(2026, 3, 21) + 0.5; });
@@ -601,6 +607,7 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
 // by SKU ----
 class Ideris_ : public AdaptadorDe<TIderis> {
  public:
+  const char* NomeCliente() const override { return "Silva"; }
   void Prepara(Loja& loja) const override {
     ideristeste::Rotas(loja.Servidor());
     loja.Sql("ALTER TABLE NOTA_001 ADD SERIE VARCHAR(3)");

@@ -88,6 +88,7 @@ class Varejo : public AdaptadorDe<TVarejoOnline> {
 // ---- Mercos: an order list with the customer's document, items by code and grade ----
 class Mercos_ : public AdaptadorDe<TMercos> {
  public:
+  const char* NomeCliente() const override { return "Novo"; }
   std::string ColunaChave() const override { return "ART_CLI"; }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectHeader("ApplicationToken", "app-t0ken");
@@ -139,9 +140,15 @@ class Mercos_ : public AdaptadorDe<TMercos> {
   std::string CorpoDeErro() const override {
     return R"({"erros":[{"campo":"codigo","mensagem":"Código já cadastrado"}]})";
   }
+  // (iv) The orders' customers new to the ERP, so their names are read from the store.
+  void TrocaNasRespostas(Loja& loja, const std::string& texto,
+                         const std::string& bytes) const override {
+    clientesNovos_ = true;
+    Adaptador::TrocaNasRespostas(loja, texto, bytes);
+  }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     for (const Pedido& p : pedidos) {
-      if (p.clienteIlegivel) novos_.insert(p.numero);
+      if (p.clienteIlegivel || clientesNovos_) novos_.insert(p.numero);
       if (!novos_.count(p.numero)) continue;
       // A customer the ERP lacks is fetched by its id: cut short, or whole.
       const std::string caminho = "/v1/clientes/" + std::to_string(p.numero);
@@ -213,6 +220,7 @@ class Mercos_ : public AdaptadorDe<TMercos> {
   mutable bool preparado_ = false;
   // Orders whose customer the ERP does not have (asked by the order's number as its id).
   mutable std::set<int> novos_;
+  mutable bool clientesNovos_ = false;
   static constexpr const char* kAlteracao = "2024-03-06 10:00:00";
   static constexpr const char* kDocumentoNovo = "111.444.777-35";
   // A create taken, the new record's id in the reply's header.

@@ -20,6 +20,7 @@ int Envios(Loja& loja, const std::string& metodo, const std::string& inicio) {
 // reference; stock sent row by row ----
 class Inovasse_ : public AdaptadorDe<TInovasse> {
  public:
+  const char* NomeCliente() const override { return "Souza"; }
   void Prepara(Loja& loja) const override {
     inovasseteste::PreparaErp([&](const std::string& sql) { loja.Sql(sql); });
     inovasseteste::Rotas(loja.Servidor());
@@ -66,6 +67,7 @@ class Inovasse_ : public AdaptadorDe<TInovasse> {
 // items by reference (by variant id with the product export on) ----
 class Tray_ : public AdaptadorDe<TTray> {
  public:
+  const char* NomeCliente() const override { return "Silva"; }
   void Prepara(Loja& loja) const override {
     trayteste::Rotas(loja.Servidor());
     loja.VinculaItens();
@@ -165,6 +167,7 @@ class Tray_ : public AdaptadorDe<TTray> {
 // code; the stock of each linked row sent apart ----
 class Bling_ : public AdaptadorDe<TBling> {
  public:
+  const char* NomeCliente() const override { return "Silva"; }
   void Prepara(Loja& loja) const override {
     loja.VinculaItens();
     blingteste::Rotas(loja.Servidor());

@@ -91,6 +91,12 @@ class Soap : public AdaptadorDe<C, false> {
     return true;
   }
   bool ListaPorStatus() const override { return true; }
+  const char* NomeCliente() const override { return "Souza"; }
+  void TrocaNasRespostas(Loja&, const std::string& texto,
+                         const std::string& bytes) const override {
+    loja_->TrocaNasRespostas(texto, bytes);
+    Responde();
+  }
 
   // The order list's fault: the platform's error, which SOAP carries as a fault.
   bool ErroNaLista(Loja& loja) const override {

@@ -117,6 +117,7 @@ int CriacoesMagento(Loja& loja) {
 // ---- WooCommerce: a page of orders, items by the store's product id ----
 class Woo : public AdaptadorDe<TWooCommerce> {
  public:
+  const char* NomeCliente() const override { return "Souza"; }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectOAuth1(wooteste::kChave, wooteste::kSegredo);
     for (const char* sql : wooteste::kEsquema) loja.Sql(sql);
@@ -195,6 +196,7 @@ class Woo : public AdaptadorDe<TWooCommerce> {
 // ---- Loja Integrada: a search page of numbers, each order asked on its own ----
 class Loja_ : public AdaptadorDe<TLojaIntegrada> {
  public:
+  const char* NomeCliente() const override { return "Silva"; }
   void Prepara(Loja& loja) const override {
     for (const char* sql : lojateste::kLinhasErp) loja.Sql(sql);
     loja.VinculaItens();
@@ -307,6 +309,7 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
 // ---- Nuvemshop: order pages ending in the store's "last page", customers asked apart ----
 class Nuvem : public AdaptadorDe<TNuvemShop> {
  public:
+  const char* NomeCliente() const override { return "Souza"; }
   void Prepara(Loja& loja) const override {
     loja.VinculaItens();
     loja.Configura(nuvemteste::Configuracao(loja.Base(), {}));
@@ -406,6 +409,7 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
 // ---- Magento 2 REST: the administrator token, a search page of guest orders by sku ----
 class MagentoRest : public AdaptadorDe<TMagentoREST> {
  public:
+  const char* NomeCliente() const override { return "Lima"; }
   void Prepara(Loja& loja) const override {
     loja.Servidor().On("POST", "/rest/V1/integration/admin/token", {200, "\"adm-t0ken\""});
     Lista(loja, {});
@@ -469,6 +473,7 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
 // ---- Magento Qel: orders of an account customer, items by the store's product id ----
 class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
  public:
+  const char* NomeCliente() const override { return "Bruno"; }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectBearer("qel-t0ken");
     loja.VinculaItens();
@@ -559,6 +564,7 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
 // ---- QCommerce: orders of stage 1 with the customer asked apart, items by sku ----
 class QCommerce_ : public AdaptadorDe<TQCommerce> {
  public:
+  const char* NomeCliente() const override { return "Lima"; }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectQueryToken("access_token", "qc-t0ken");
     Lista(loja, {});
@@ -671,6 +677,7 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
   static constexpr const char* kNovo = "11222333000181";
 
  public:
+  const char* NomeCliente() const override { return "Souza"; }
   static std::string Configuracao(Loja& loja, const std::string& exporta) {
     return "[OPCAO]\r\nOpcao=0\r\n[Site]\r\nEndereco=" + loja.Base() +
            "\r\nSenha=flx-t0ken\r\nData=" + rtl::DateToStr(rtl::Date()) +

@@ -11,6 +11,7 @@
 #include "ConectorTeste.h"
 #include "rtl/DateTime.h"
 #include "rtl/IniFile.h"
+#include "rtl/Strings.h"
 
 namespace contrato {
 namespace {
@@ -27,6 +28,7 @@ enum class Caso {
   CriacaoReusada,      // (i) a create whose reply is lost on a re-used connection
   ErroNoCorpo,         // (ii) (c) and (d) refused by the platform's error in an accepted reply
   ProximoNaoUltimo,    // (iii) an order list whose next link is not the last
+  Utf8Invalido,        // (iv) a byte that is not UTF-8 in a customer's name
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -43,6 +45,7 @@ struct Linha {
 const char* const kSemRoteiro = "unscripted";
 // Why a scenario does not fit a platform.
 const char* const kClienteNoPedido = "the customer comes inside the order, never asked apart";
+const char* const kClienteDoErp = "the customer is the ERP's store customer, never asked";
 const char* const kSemPaginas = "the order list comes in one reply, without pages";
 const char* const kSemLink =
     "the order list pages by number, offset or time stamp, not by a Link header: (e)";
@@ -106,7 +109,8 @@ const std::vector<Linha>& Tabela() {
       {"VarejoOnline",
        TComunicacao::cVarejoOnline,
        &VarejoOnline,
-       {{Caso::ClienteIlegivel, "the customer is the ERP's store customer, never asked"},
+       {{Caso::ClienteIlegivel, kClienteDoErp},
+        {Caso::Utf8Invalido, kClienteDoErp},
         {Caso::EstoqueRecusado,
          "no stock is sent; the price goes in the product's own request: (d)"},
         {Caso::PaginaFalha, kSemPaginas},
@@ -256,6 +260,8 @@ class Contrato : public conectorteste::Cenario,
          {Caso::CriacaoReusada, Caso::CriacaoSemResposta}},
         {"AnOrderListWhoseNextLinkIsNotTheLastIsReadToItsEnd",
          {Caso::ProximoNaoUltimo, Caso::ProximoNaoUltimo}},
+        {"AByteThatIsNotUtf8InACustomerNameHoldsNoOrder",
+         {Caso::Utf8Invalido, Caso::Utf8Invalido}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -580,6 +586,30 @@ TEST_P(Contrato, AnOrderListWhoseNextLinkIsNotTheLastIsReadToItsEnd) {
   EXPECT_EQ(Pedidos(8000 + cheia - 1), 1);
   EXPECT_EQ(DataSite(), inicio) << Relato();
   EXPECT_EQ(Falhas(), 1) << "the page not read\n" << Relato();
+}
+
+// (iv) A byte that is not UTF-8 in the customer's name (a store writing Latin-1 into its
+// UTF-8 list) holds no order: every order goes in, the name with the byte read as
+// Windows-1252, and the pass ends without problems.
+TEST_P(Contrato, AByteThatIsNotUtf8InACustomerNameHoldsNoOrder) {
+  const char* nome = adaptador_->NomeCliente();
+  ROTEIRO(nome != nullptr);
+  // Its last letter becomes 0xFF: the reply keeps its length.
+  const std::string semUltima = std::string(nome).substr(0, std::string(nome).size() - 1);
+  adaptador_->TrocaNasRespostas(*this, nome, semUltima + "\xFF");
+  adaptador_->Lista(*this, {{8101}, {8102}});
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(8101), 1) << Relato();
+  EXPECT_EQ(Pedidos(8102), 1);
+  EXPECT_EQ(Itens(8101) + Itens(8102), 4);
+  EXPECT_EQ(Falhas(), 0) << Relato();
+  // The name as the store sent it, its last letter now "ÿ" (or what the connector's own
+  // normalisation makes of it).
+  std::string nomes;
+  for (const auto& l : Linhas("SELECT NOME FROM ENTIDADE_001"))
+    nomes += rtl::AnsiUpperCase(l[0]) + "|";
+  EXPECT_NE(nomes.find(rtl::AnsiUpperCase(semUltima)), std::string::npos) << nomes;
+  EXPECT_EQ(nomes.find(rtl::AnsiUpperCase(nome)), std::string::npos) << nomes;
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

@@ -146,6 +146,15 @@ class Adaptador {
   // Whether the store lists orders by their status, not from a start date.
   virtual bool ListaPorStatus() const { return false; }
 
+  // (iv) A word of the customer's name as the store's replies write it (in the order list,
+  // or in the customer reply an order names), ending in an ASCII letter; nullptr when none.
+  virtual const char* NomeCliente() const { return nullptr; }
+  // From now on the store sends every `texto` of a reply as `bytes`.
+  virtual void TrocaNasRespostas(Loja& loja, const std::string& texto,
+                                 const std::string& bytes) const {
+    loja.Servidor().ReplaceInReplies(texto, bytes);
+  }
+
   // (ii) The platform's error as the body of a reply whose status it answers on success;
   // "" when the connector has none to script. With RecusaNoCorpo(true) the refusals of (c)
   // and (d) come as that reply.

@@ -1,5 +1,6 @@
 #include "plataformas/kit/SessaoRest.h"
 
+#include "integracao/LogServico.h"
 #include "net/HttpError.h"
 #include "net/SecretMask.h"
 #include "net/UrlEncoding.h"
@@ -118,6 +119,10 @@ std::string SessaoRest::Mascara(std::string_view texto) const {
     for (const std::string& segredo : renovacao_->Segredos())
       seguro = plataformas::Mascara(seguro, segredo);
   return seguro;
+}
+
+std::string SessaoRest::TrechoRetorno() const {
+  return integracao::TrechoResposta(Mascara(ConteudoRetorno()));
 }
 
 integracao::JsonNode SessaoRest::JsonRetorno() const {

@@ -71,6 +71,9 @@ class SessaoRest {
 
   bool StatusRetorno(int status) const { return Resposta().StatusCode() == status; }
   const std::string& ConteudoRetorno() const { return Resposta().Content(); }
+  // The reply for a log line: masked, then cut to an excerpt with its size
+  // (integracao::TrechoResposta), so no part of a secret is left at the cut.
+  std::string TrechoRetorno() const;
   const net::HttpResponse& Resposta() const { return request_.Response(); }
   // The reply parsed as JSON (a document of its own that outlives the session when
   // copied); nil when the reply is empty or no JSON.

@@ -100,7 +100,7 @@ std::optional<JsonNode> TLojaIntegrada::BuscaPedidoAPI(SessaoRest& sessao,
     return std::nullopt;
   const JsonNode pedido = sessao.JsonRetorno();
   if (pedido.IsObject()) return pedido;
-  FalhaExcecao(sessao, falha, "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno());
+  FalhaLeitura(sessao, falha, "A resposta não é um objeto JSON");
   return std::nullopt;
 }
 

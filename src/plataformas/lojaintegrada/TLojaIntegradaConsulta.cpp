@@ -116,11 +116,11 @@ std::optional<integracao::VinculoProduto> TLojaIntegrada::Aceito(
   const std::string codigo = Campo(q, "CODIGO");
   const std::string id = integracao::LeCampoJSON(sessao.JsonRetorno(), "id", true);
   if (rtl::Trim(id).empty()) {
-    FalhaExcecao(sessao,
+    FalhaLeitura(sessao,
                  {.chave = codigo,
                   .evento = "Envio de Produto",
                   .descricao = "Nao foi possivel integrar o produto na API."},
-                 "A resposta não traz o id do produto: " + sessao.ConteudoRetorno());
+                 "A resposta não traz o id do produto");
     return std::nullopt;
   }
   Sucesso("", id, "Envio de Produto", "Produto integrado na API. Codigo ERP: " + codigo);

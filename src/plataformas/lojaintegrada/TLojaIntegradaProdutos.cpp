@@ -296,8 +296,7 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
     id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
     if (rtl::Trim(id).empty()) {
       CriacaoGravada(registro);
-      FalhaExcecao(sessao, falha,
-                   "A resposta não traz o id do produto: " + sessao.ConteudoRetorno());
+      FalhaLeitura(sessao, falha, "A resposta não traz o id do produto");
       return;
     }
     Sucesso("", sku, kEnvio, "Produto inserido na API. ID " + id);

@@ -78,7 +78,7 @@ std::string TMagazord::BuscaDeposito() {
     return "";
   const JsonNode lista = sessao.JsonRetorno()["data"];
   if (!lista.IsArray() || lista.Count() == 0 || !lista[0].IsObject()) {
-    FalhaExcecao(sessao, falha, "Nenhum depósito na resposta: " + sessao.ConteudoRetorno());
+    FalhaLeitura(sessao, falha, "Nenhum depósito na resposta");
     return "";
   }
   return integracao::LeCampoJSON(lista[0], "id", true);
@@ -98,7 +98,7 @@ std::shared_ptr<const integracao::JsonDocument> TMagazord::BuscaRegistro(
     return nullptr;
   const JsonNode dados = sessao.JsonRetorno()["data"];
   if (!dados.IsObject()) {
-    FalhaExcecao(sessao, excecao, "A resposta não tem o objeto data: " + sessao.ConteudoRetorno());
+    FalhaLeitura(sessao, excecao, "A resposta não tem o objeto data");
     return nullptr;
   }
   return sessao.DocumentoRetorno();

@@ -81,7 +81,7 @@ std::optional<integracao::JsonNode> ConectorMagento2::BuscaClienteAPI(const std:
       if (conta.IsObject())
         cliente = conta;
       else
-        FalhaExcecao(sessao, falha, "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno());
+        FalhaLeitura(sessao, falha, "A resposta não é um objeto JSON");
     }
   }
   RegistraLog("Fim da busca dos dados do cliente ID " + id + " na API", "I");

@@ -81,7 +81,7 @@ void ConectorMagento2::CarregaOpcoesAtributo(int atributo, const std::string& no
         }
         lista.carregada = true;
       } else {
-        FalhaExcecao(sessao, falha, "A resposta não é uma lista: " + sessao.ConteudoRetorno());
+        FalhaLeitura(sessao, falha, "A resposta não é uma lista");
       }
     }
   }
@@ -127,7 +127,7 @@ void ConectorMagento2::EnviaOpcoes(const std::vector<OpcaoNova>& opcoes, int atr
       continue;
     const std::string id = IdOpcao(sessao.ConteudoRetorno());
     if (id.empty()) {
-      FalhaExcecao(sessao, falha, "Resposta sem o id da opção: " + sessao.ConteudoRetorno());
+      FalhaLeitura(sessao, falha, "Resposta sem o id da opção");
       continue;
     }
     lista.Adiciona(o.rotulo, id);
@@ -180,7 +180,7 @@ std::optional<std::string> ConectorMagento2::EnviaSimples(SessaoRest& sessao,
   const std::string novo = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "id", true));
   if (novo.empty()) {
     CriacaoGravada(registro);
-    FalhaExcecao(sessao, falha, "Resposta sem o id do produto: " + sessao.ConteudoRetorno());
+    FalhaLeitura(sessao, falha, "Resposta sem o id do produto");
     return std::nullopt;
   }
   Sucesso("Produto Inserido SKU " + sku + " ID " + novo + detalhe, sku, kEnvio,

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "integracao/ConsultaSQL.h"
+#include "integracao/LogServico.h"
 #include "jovlib/db/JovQuery.h"
 #include "plataformas/kit/ColecaoPadrao.h"
 #include "plataformas/kit/ExportaProdutos.h"
@@ -307,7 +308,7 @@ void TMagentoQel::EnviaReferencias(SessaoRest& sessao, const std::string& codigo
         RegistraLog("Referencias integradas no produto configurável " + sku, "I");
       else
         RegistraLog("Não foi possível integrar as referencias no produto configurável. Retorno " +
-                        sessao.Mascara(MensagemRetorno(sessao)),
+                        integracao::TrechoResposta(sessao.Mascara(MensagemRetorno(sessao))),
                     "E");
     } catch (const std::exception& ex) {
       RegistraLog("Não foi possível integrar as referencias no produto configurável. Exceção " +

@@ -92,7 +92,16 @@ class LojaSoap {
     net::Json d;
     d["apiKey"] = chave;
     d["ops"] = operacoes;
+    if (!troca_.empty()) d["bytes"] = troca_;
     std::ofstream(dados_) << d.dump();
+  }
+  // From the next Responde on, every `texto` of a reply goes out as `bytes` (of the same
+  // length).
+  void TrocaNasRespostas(const std::string& texto, const std::string& bytes) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) hex += {kHex[c >> 4], kHex[c & 15]};
+    troca_ = {texto, hex};
   }
 
   // The settings: the platform, the store's description and port, and more lines.
@@ -127,6 +136,7 @@ class LojaSoap {
  private:
   bool rpc_;
   std::string temporaria_, dados_;
+  std::vector<std::string> troca_;
   std::unique_ptr<magento::test::PhpSoapStore> loja_;
 };
 

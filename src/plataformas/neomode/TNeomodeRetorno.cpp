@@ -68,8 +68,7 @@ void TNeomode::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
                   plataformas::Recurso("/management/commerce/orders/{id}/invoicedetails")
                       .Segmento("id", pedCli),
                   &corpo, {204}, falha)) {
-      Sucesso("Associado a nota " + fatura + trecho + " Retorno " +
-                  sessao.Mascara(sessao.ConteudoRetorno()),
+      Sucesso("Associado a nota " + fatura + trecho + " Retorno " + sessao.TrechoRetorno(),
               fatura, "Envio de Nota", "Associado a nota ao" + trecho);
       AtualizaStatusPedido(numero, "FAT");
       return;

@@ -183,8 +183,7 @@ void TNuvemShop::EnviaVariacao(db::TJovQuery& q, Exportacao& e, const std::strin
   const std::string id = rtl::Trim(LeCampoJSON(sessao_->JsonRetorno(), "id", true));
   if (id.empty()) {
     CriacaoGravada(registro);
-    FalhaExcecao(*sessao_, falha,
-                 "A resposta não traz o id da variação: " + sessao_->ConteudoRetorno());
+    FalhaLeitura(*sessao_, falha, "A resposta não traz o id da variação");
     return;
   }
   Sucesso("Produto Incluido SKU " + sku + " ID " + id + resumo, sku, kEnvio,
@@ -254,8 +253,7 @@ void TNuvemShop::EnviaProdutoPrincipal(Exportacao& e, bool atualiza) {
   // Its id goes to the ERP with its variants' rows.
   CriacaoGravada(registro);
   if (e.produto.empty()) {
-    FalhaExcecao(*sessao_, excecao,
-                 "A resposta não traz o id do produto: " + sessao_->ConteudoRetorno());
+    FalhaLeitura(*sessao_, excecao, "A resposta não traz o id do produto");
     return;
   }
   Sucesso("Produto principal " + e.codigo + " incluido na API. ID " + e.produto, e.produto,

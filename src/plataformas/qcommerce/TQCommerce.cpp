@@ -116,8 +116,8 @@ std::optional<JsonNode> TQCommerce::LeEmbedded(const SessaoRest& sessao, const s
   else if (!raiz["_embedded"]["items"].IsArray())
     erro = "\"_embedded.items\" não é uma lista";
   if (erro.empty()) return raiz["_embedded"]["items"];
-  RegistraLog(sessao.Mascara("Não foi possível ler a estrutura " + nome + " da API. Exceção " +
-                             erro + ": " + sessao.ConteudoRetorno()),
+  RegistraLog("Não foi possível ler a estrutura " + nome + " da API. Exceção " + erro + ": " +
+                  sessao.TrechoRetorno(),
               "E");
   return std::nullopt;
 }

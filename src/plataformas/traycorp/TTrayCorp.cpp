@@ -126,8 +126,7 @@ void TTrayCorp::BuscaLista(const Lista& lista, ListaIds& destino) {
         .descricao = integracao::TiraAcentos("Não foi possível buscar " + nome + " na API.")};
     if (Requisita(sessao, net::HttpMethod::Get, lista.recurso, nullptr, {200}, falha)) {
       const JsonNode raiz = sessao.JsonRetorno();
-      if (!raiz.IsArray())
-        FalhaExcecao(sessao, falha, "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+      if (!raiz.IsArray()) FalhaLeitura(sessao, falha, "A resposta não é uma lista JSON");
       for (std::size_t i = 0; raiz.IsArray() && i < raiz.Count(); ++i) {
         const JsonNode item = raiz[i];
         if (!item.IsObject()) continue;
@@ -151,12 +150,11 @@ std::string TTrayCorp::BuscaDeposito() {
   excecao.log = log;
   const Resultado r = Envia(sessao, net::HttpMethod::Get, "/centrosdistribuicao", nullptr, {200},
                             retorno, &excecao);
-  if (r == Resultado::Recusado)
-    RegistraLog(log + " Exceção " + sessao.Mascara(sessao.ConteudoRetorno()), "E");
+  if (r == Resultado::Recusado) RegistraLog(log + " Exceção " + sessao.TrechoRetorno(), "E");
   if (r != Resultado::Aceito) return "";
   const JsonNode lista = sessao.JsonRetorno();
   if (!lista.IsArray()) {
-    FalhaExcecao(sessao, excecao, "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+    FalhaLeitura(sessao, excecao, "A resposta não é uma lista JSON");
     return "";
   }
   if (lista.Count() == 0) return "";

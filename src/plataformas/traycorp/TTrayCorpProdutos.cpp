@@ -47,7 +47,7 @@ std::string ChaveLista(const std::string& texto) {
 // The text of a reply naming a created record: its JSON value with the quotes removed.
 std::string IdCriado(const SessaoRest& sessao) {
   const JsonNode raiz = sessao.JsonRetorno();
-  if (raiz.IsNil()) throw std::runtime_error("Resposta sem ID: " + sessao.ConteudoRetorno());
+  if (raiz.IsNil()) throw std::runtime_error("Resposta sem ID: " + sessao.TrechoRetorno());
   std::string id = raiz.Value().dump();
   id.erase(std::remove(id.begin(), id.end(), '"'), id.end());
   return id;
@@ -365,7 +365,7 @@ bool TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
       return vinculada;
     const JsonNode lista = sessao.JsonRetorno();
     if (!lista.IsArray())
-      throw std::runtime_error("A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+      throw std::runtime_error("A resposta não é uma lista JSON: " + sessao.TrechoRetorno());
     std::vector<std::string> outras;
     for (std::size_t i = 0; i < lista.Count(); ++i)
       if (lista[i].IsObject() && LeCampoJSON(lista[i], "categoriaPrincipal") == "false")

@@ -112,7 +112,7 @@ void TVarejoOnline::LeLista(const Leitura& l, ListaVarejo& lista) {
   try {
     sessao.Executa(net::HttpMethod::Get, l.recurso);
     if (!sessao.StatusRetorno(200)) {
-      Erro(sessao, l.retorno + sessao.ConteudoRetorno());
+      Erro(sessao, l.retorno + sessao.TrechoRetorno());
       return;
     }
     const JsonNode raiz = sessao.JsonRetorno();

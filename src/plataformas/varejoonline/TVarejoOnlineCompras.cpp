@@ -187,7 +187,7 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
     CompraSemResposta(sessao, numero, retida,
                       "Pedido " + numero + " enviado sem confirmação da API; marcado " + retida +
                           " e não será enviado de novo até que o PED_CLI seja limpo no ERP. " +
-                          "Retorno " + sessao.ConteudoRetorno());
+                          "Retorno " + sessao.TrechoRetorno());
     Dump(sessao, "EnvioProduto_" + numero, sessao.ConteudoRetorno());
     return true;
   }

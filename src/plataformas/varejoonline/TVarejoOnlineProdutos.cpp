@@ -236,8 +236,8 @@ std::string TVarejoOnline::BuscaIDProduto(const std::string& sku) {
     sessao.Executa(net::HttpMethod::Get,
                    plataformas::Recurso("/produtos").Consulta("codigoSistema", sku));
     if (!sessao.StatusRetorno(200)) {
-      Erro(sessao, "Não foi possível buscar ID do produto " + sku + ". Retorno " +
-                       sessao.ConteudoRetorno());
+      Erro(sessao,
+           "Não foi possível buscar ID do produto " + sku + ". Retorno " + sessao.TrechoRetorno());
       return "";
     }
     const JsonNode lista = sessao.JsonRetorno();

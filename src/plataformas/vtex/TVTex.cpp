@@ -113,7 +113,7 @@ std::shared_ptr<const integracao::JsonDocument> TVTex::BuscaPedidoAPI(const std:
                  falha))
     return nullptr;
   if (!sessao.JsonRetorno().IsObject()) {
-    FalhaExcecao(sessao, falha, "A resposta não é um objeto JSON: " + sessao.ConteudoRetorno());
+    FalhaLeitura(sessao, falha, "A resposta não é um objeto JSON");
     return nullptr;
   }
   return sessao.DocumentoRetorno();
@@ -126,7 +126,7 @@ std::shared_ptr<const integracao::JsonDocument> TVTex::BuscaPedidoAPI(const std:
 JsonNode TVTex::ListaRetorno(const SessaoRest& sessao, const Falha& falha) {
   const JsonNode raiz = sessao.JsonRetorno();
   if (raiz.IsArray()) return raiz;
-  FalhaExcecao(sessao, falha, "A resposta não é uma lista JSON: " + sessao.ConteudoRetorno());
+  FalhaLeitura(sessao, falha, "A resposta não é uma lista JSON");
   return JsonNode();
 }
 
@@ -142,7 +142,7 @@ std::string TVTex::BuscaDeposito() {
     return "";
   const JsonNode lista = sessao.JsonRetorno();
   if (!lista.IsArray() || lista.Count() == 0 || !lista[0].IsObject()) {
-    FalhaExcecao(sessao, excecao, "Nenhum depósito na resposta: " + sessao.ConteudoRetorno());
+    FalhaLeitura(sessao, excecao, "Nenhum depósito na resposta");
     return "";
   }
   return integracao::LeCampoJSON(lista[0], "id");
