@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 ccache
       libcpp-httplib-dev libgtest-dev googletest libsystemd-dev
       qt6-base-dev qt6-translations-l10n libxlsxwriter-dev xvfb xauth fonts-dejavu-core
       php-cli php-soap libxml2-utils ca-certificates
-      clang-14 libclang-rt-14-dev libzip-dev libexpat1-dev libfreexl-dev dbus-daemon poppler-utils)
+      clang-14 libclang-rt-14-dev libzip-dev libexpat1-dev libfreexl-dev dbus-daemon systemd poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

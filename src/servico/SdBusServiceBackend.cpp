@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "rtl/Exceptions.h"
@@ -34,6 +35,12 @@ void Check(int r, const std::string& what) {
   if (r < 0) Fail(what, r);
 }
 
+// [user@]host[:port]: nothing an ssh command line could take for an option.
+bool ValidMachineName(const std::string& name) {
+  static const std::regex form(R"(([A-Za-z0-9._-]+@)?[A-Za-z0-9_][A-Za-z0-9._-]*(:[0-9]{1,5})?)");
+  return name.size() <= 255 && std::regex_match(name, form);
+}
+
 bool IsTemplate(const std::string& name) {
   return name.find("@.") != std::string::npos;
 }
@@ -49,12 +56,18 @@ SdBusServiceBackend::~SdBusServiceBackend() {
 }
 
 void SdBusServiceBackend::Open(const std::string& machineName) {
-  if (!machineName.empty()) throw rtl::Exception("Remote service managers are not supported");
   if (bus_) return;
-  int r = sd_bus_open_system(&bus_);
+  // Another machine's manager is reached over ssh ("ssh -xT -- host systemd-stdio-bridge"),
+  // as the current user with that user's ssh keys and known hosts.
+  const bool remote = !machineName.empty();
+  if (remote && !ValidMachineName(machineName))
+    throw rtl::Exception("Invalid machine name \"" + machineName +
+                         "\": expected [user@]host[:port] (letters, digits, '.', '-', '_')");
+  int r = remote ? sd_bus_open_system_remote(&bus_, machineName.c_str())
+                 : sd_bus_open_system(&bus_);
   if (r < 0) {
     bus_ = nullptr;
-    Fail("sd_bus_open_system", r);
+    Fail(remote ? "sd_bus_open_system_remote " + machineName : "sd_bus_open_system", r);
   }
   // Fails at once when no service manager answers on the bus.
   try {

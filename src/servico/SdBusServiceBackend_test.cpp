@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 #include "servico/FakeSystemdPeer.h"
 #include "servico/TServiceManager.h"
 
@@ -130,3 +134,44 @@ TEST_F(SystemdBusTest, StartTypeEnablesDisablesOrMasksTheUnitFileAndReloads) {
 }
 
 }  // namespace
+
+// Another machine's manager over ssh: a stand-in `ssh` first on PATH bridges to the test
+// bus with systemd-stdio-bridge, as the real one runs it on the other machine.
+TEST_F(SystemdBusTest, AnotherMachinesManagerIsReachedOverSsh) {
+  char modelo[] = "/tmp/jovssh.XXXXXX";
+  ASSERT_NE(mkdtemp(modelo), nullptr);
+  const std::string dir = modelo;
+  const std::string argv = dir + "/argv";
+  rtl::WriteFileAtomic(dir + "/ssh",
+                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + argv +
+                           "\nexec systemd-stdio-bridge -p \"$DBUS_SYSTEM_BUS_ADDRESS\"\n",
+                       0755);
+  const char* path = std::getenv("PATH");
+  const std::string antes = path ? path : "";
+  setenv("PATH", (dir + ":" + antes).c_str(), 1);
+  struct Restaura {
+    std::string path, dir;
+    ~Restaura() {
+      setenv("PATH", path.c_str(), 1);
+      std::filesystem::remove_all(dir);
+    }
+  } restaura{antes, dir};
+
+  manager.SetMachineName("jov@loja-centro:2222");
+  manager.SetActive(true);
+  TServiceInfo& svc = manager.GetServiceByName("jovsync");
+  EXPECT_EQ(svc.BinaryPath(), "/opt/jov/jovsync");
+  svc.ServiceStart(true);
+  EXPECT_EQ(peer.Unit("jovsync.service").activeState, "active");
+  std::string args;
+  ASSERT_TRUE(rtl::ReadFileText(argv, args));
+  EXPECT_EQ(args, "-xT\n-p\n2222\n--\njov@loja-centro\nsystemd-stdio-bridge\n");
+  manager.SetActive(false);
+
+  // Nothing an ssh command line could take for an option or a second word.
+  for (const char* nome : {"-oProxyCommand=x", "loja centro", "loja;x", "@loja"}) {
+    SCOPED_TRACE(nome);
+    manager.SetMachineName(nome);
+    EXPECT_THROW(manager.SetActive(true), rtl::Exception);
+  }
+}
