@@ -1,0 +1,38 @@
+// A reply's text on its way to logs and events: any bytes made valid UTF-8 (whole, and cut
+// to a number of characters), and a registered secret masked in every spelling.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "net/SecretValues.h"
+#include "rtl/Strings.h"
+
+namespace {
+
+bool AsciiSemMascara(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x21 || c > 0x7e || c == '*') return false;
+  return !s.empty();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider entrada(data, size);
+  const std::string segredo = entrada.ConsumeRandomLengthString(32);
+  const int corte = entrada.ConsumeIntegralInRange(0, 300);
+  const std::string texto = entrada.ConsumeRemainingBytesAsString();
+
+  if (!rtl::IsValidUtf8(rtl::ValidUtf8(texto))) std::abort();
+  if (!rtl::IsValidUtf8(rtl::ValidUtf8Left(texto, corte))) std::abort();
+
+  net::SecretValues segredos;
+  segredos.Add(segredo);
+  const std::string mascarado = segredos.Mask(texto, "***");
+  // Written as it is, a plain secret never survives.
+  if (AsciiSemMascara(segredo) && mascarado.find(segredo) != std::string::npos) std::abort();
+  return 0;
+}
