@@ -92,8 +92,12 @@ class LojaSoap {
     net::Json d;
     d["apiKey"] = chave;
     d["ops"] = operacoes;
+    if (!acrescimos_.is_null()) d["operations"] = acrescimos_;
     std::ofstream(dados_) << d.dump();
   }
+  // Operations the RPC/encoded description gains from the next answers on, as a store's
+  // customised one has: {"<operation>": {"in": {"<part>": "<type>", ...}, "out": "<type>"}}.
+  void Acrescenta(net::Json operacoes) { acrescimos_ = std::move(operacoes); }
 
   // The settings: the platform, the store's description and port, and more lines.
   std::string Configuracao(int opcao, const std::string& mais,
@@ -127,6 +131,7 @@ class LojaSoap {
  private:
   bool rpc_;
   std::string temporaria_, dados_;
+  net::Json acrescimos_;
   std::unique_ptr<magento::test::PhpSoapStore> loja_;
 };
 
