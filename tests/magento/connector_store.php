@@ -4,7 +4,9 @@
 // (document/literal or RPC/encoded), STORE_LOG the file where each decoded request is
 // appended as one JSON line, STORE_DATA a JSON file read at every request with the store's
 // answers, so a test can change them between passes:
-//   {"apiKey": "...", "ops": {"<operation>": ANSWER}}
+//   {"apiKey": "...", "ops": {"<operation>": ANSWER}, "operations": {...}}
+// "operations" adds operations to an RPC/encoded description (see with_operations in
+// soap_faces.php), as a store's customised description does.
 // ANSWER is the value answered as it stands, or {"__fault": "message"} (a SOAP fault), or
 // {"__by": "<request member>", "cases": {"<value>": ANSWER}, "default": ANSWER}; the member
 // may be a dotted path ("filters.filter.complexObjectArray.value"), a list taken at its first
@@ -112,4 +114,4 @@ if (is_array($bytes)) {
 }
 
 require __DIR__ . '/soap_faces.php';
-serve(new Store());
+serve(new Store(), data()['operations'] ?? []);

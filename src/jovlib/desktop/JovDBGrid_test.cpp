@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -96,6 +97,42 @@ TEST(JovDBGridTest, SortsTheDatasetAndMarksTheKeys) {
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                     QPoint(header->sectionViewportPosition(2) + 5, 5));
   EXPECT_EQ(cds->IndexFieldNames(), "");
+}
+
+// The double triangle of the top-left corner shows while title clicks can sort: Ordenacao
+// on and the dataset open. Counts the pixels of the mark the corner button shows: both
+// triangles' bases (x 3 to 8, either side of the middle row) in the shadow colour and the
+// window-colour edge's end (9, middle − 1); 13 when the mark is there.
+TEST(JovDBGridTest, CornerMarkShowsWhileTheGridCanSort) {
+  teste::GaranteAplicacao();
+  auto cds = teste::Produtos();
+  TJovDBGrid grid;
+  grid.resize(400, 200);
+  grid.SetDataSet(cds.get());
+  grid.show();
+  auto* canto = grid.findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(canto, nullptr);
+  ASSERT_GT(canto->height(), 8);
+  const QRgb sombra = grid.palette().color(QPalette::Dark).rgb();
+  const QRgb janela = grid.palette().color(QPalette::Base).rgb();
+  auto pixelsDaMarca = [&] {
+    const QImage imagem = canto->grab().toImage();
+    const int meio = imagem.height() / 2;
+    int n = imagem.pixel(9, meio - 1) == janela;
+    for (int x = 3; x <= 8; ++x)
+      n += (imagem.pixel(x, meio - 1) == sombra) + (imagem.pixel(x, meio + 1) == sombra);
+    return n;
+  };
+  EXPECT_EQ(pixelsDaMarca(), 0) << "Ordenacao off";
+  grid.SetOrdenacao(true);
+  EXPECT_EQ(pixelsDaMarca(), 13) << "Ordenacao on, dataset open";
+  grid.p_Ordena(2, false);
+  EXPECT_EQ(pixelsDaMarca(), 13) << "sorted by a column";
+  grid.SetOrdenacao(false);
+  EXPECT_EQ(pixelsDaMarca(), 0) << "Ordenacao off again";
+  grid.SetOrdenacao(true);
+  cds->Close();
+  EXPECT_EQ(pixelsDaMarca(), 0) << "dataset closed";
 }
 
 TEST(JovDBGridTest, CheckAllSetsEveryRecordAndReturnsToTheRecord) {

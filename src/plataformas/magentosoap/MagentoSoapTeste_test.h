@@ -93,6 +93,7 @@ class LojaSoap {
     d["apiKey"] = chave;
     d["ops"] = operacoes;
     if (!troca_.empty()) d["bytes"] = troca_;
+    if (!acrescimos_.is_null()) d["operations"] = acrescimos_;
     std::ofstream(dados_) << d.dump();
   }
   // From the next Responde on, every `texto` of a reply goes out as `bytes` (of the same
@@ -103,6 +104,9 @@ class LojaSoap {
     for (const unsigned char c : bytes) hex += {kHex[c >> 4], kHex[c & 15]};
     troca_ = {texto, hex};
   }
+  // Operations the RPC/encoded description gains from the next answers on, as a store's
+  // customised one has: {"<operation>": {"in": {"<part>": "<type>", ...}, "out": "<type>"}}.
+  void Acrescenta(net::Json operacoes) { acrescimos_ = std::move(operacoes); }
 
   // The settings: the platform, the store's description and port, and more lines.
   std::string Configuracao(int opcao, const std::string& mais,
@@ -137,6 +141,7 @@ class LojaSoap {
   bool rpc_;
   std::string temporaria_, dados_;
   std::vector<std::string> troca_;
+  net::Json acrescimos_;
   std::unique_ptr<magento::test::PhpSoapStore> loja_;
 };
 

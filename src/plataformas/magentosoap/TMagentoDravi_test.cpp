@@ -296,6 +296,80 @@ TEST_F(Dravi, ExportsOptionsAndProducts) {
   }
 }
 
+// A store whose description has the reserved-quantity and stock-item calls: a new product's
+// stock goes with its create and stamps its digest; a changed row is updated, its stock sent
+// less what the store holds reserved, and stamped again; an unchanged row sends nothing.
+TEST_F(Dravi, StockGoesLessTheReservedQuantityAndStampsTheDigest) {
+  Json ops = ::Loja();
+  ops["salesOrderList"] = Json::array();
+  ops["catalogInventoryStockItemAdd"] = 1;
+  ops["salesOrderReservedQty"] = Por("product_id", {{"901", 2}, {"902", 9}}, 0);
+  loja_->Acrescenta(
+      {{"salesOrderReservedQty",
+        {{"in", {{"sessionId", "xsd:string"}, {"product_id", "xsd:int"}}}, {"out", "xsd:int"}}},
+       {"catalogInventoryStockItemAdd",
+        {{"in",
+          {{"sessionId", "xsd:string"},
+           {"product", "xsd:string"},
+           {"data", "typens:catalogInventoryStockItemUpdateEntity"}}},
+         {"out", "xsd:int"}}}});
+  Loja(ops);
+  Configura("S");
+  // Stock calls from request `desde` on: product → qty/is_in_stock/manage/use_config.
+  auto estoques = [&](std::size_t desde) {
+    std::map<std::string, std::string> r;
+    for (const Json& p : Pedidos("catalogInventoryStockItemAdd", desde)) {
+      const Json& d = p["data"];
+      r[p["product"]] = d["qty"].get<std::string>() + "/" + d["is_in_stock"].dump() + "/" +
+                        d["manage_stock"].dump() + "/" + d["use_config_manage_stock"].dump();
+    }
+    return r;
+  };
+  auto linhas = [&] {
+    return Linhas("SELECT CODIGO, COR, TAM, ID_ECOM_MAGENTO, MD5 FROM PA_ITEN_001 ORDER BY "
+                  "ID_ECOM_MAGENTO");
+  };
+  auto passagem = [&] {
+    const std::size_t antes = loja_->Requests().size();
+    Conector c;
+    EXPECT_TRUE(c.Executa());
+    return antes;
+  };
+
+  std::size_t desde = passagem();
+  EXPECT_EQ(estoques(desde), (std::map<std::string, std::string>{{"901", "10/1/1/0"},
+                                                                  {"902", "5/1/1/0"},
+                                                                  {"903", "7/1/1/0"},
+                                                                  {"904", "3/1/1/0"},
+                                                                  {"905", "0/0/1/0"}}));
+  EXPECT_TRUE(Pedidos("salesOrderReservedQty", desde).empty()) << "new products reserve nothing";
+  const auto criados = linhas();
+  ASSERT_EQ(criados.size(), 5u);
+  for (const auto& l : criados) EXPECT_EQ(l[4].size(), 32u) << l[0] << "-" << l[1] << "-" << l[2];
+  EXPECT_EQ(ProdutosRecusados(), 0);
+
+  desde = passagem();
+  EXPECT_TRUE(Pedidos("catalogProductUpdate", desde).empty()) << "nothing changed";
+  EXPECT_TRUE(estoques(desde).empty());
+
+  Executa("UPDATE PA_ITEN_001 SET QUANTIDADE = 6 WHERE CODIGO = '1001' AND COR = '001' AND "
+          "TAM = 'P'");
+  Executa("UPDATE PA_ITEN_001 SET QUANTIDADE = 8 WHERE CODIGO = '1001' AND COR = '001' AND "
+          "TAM = 'M'");
+  desde = passagem();
+  std::set<std::string> reservas;
+  for (const Json& p : Pedidos("salesOrderReservedQty", desde)) reservas.insert(p["product_id"].dump());
+  EXPECT_EQ(reservas, (std::set<std::string>{"901", "902"}));
+  EXPECT_EQ(estoques(desde),
+            (std::map<std::string, std::string>{{"901", "4/1/1/0"}, {"902", "0/0/1/0"}}));
+  const auto alterados = linhas();
+  for (std::size_t i = 0; i < alterados.size(); ++i)
+    EXPECT_EQ(alterados[i][4] != criados[i][4], i < 2) << alterados[i][3];
+
+  desde = passagem();
+  EXPECT_TRUE(estoques(desde).empty()) << "the new digests were stamped";
+}
+
 // A SKU the store already has is linked by its id; its stock was never sent, so its digest
 // waits for the update path of the next pass.
 TEST_F(Dravi, ALinkedExistingSkuIsNotStampedUntilItsStockIsSent) {

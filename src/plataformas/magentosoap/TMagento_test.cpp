@@ -18,6 +18,7 @@ class Conector : public TMagento {
   bool Prepara() { return BuscaDadosINI() && MontaClientDataSets() && ConectaEndereco(); }
   bool Importa() { return BuscaDados() && CarregaCDS(); }
   bool Retorno() { return GravaRetorno(); }
+  using TMagento::EnviaImagem;
 };
 
 Json Item(const std::string& tipo, const std::string& sku, const std::string& qtde,
@@ -453,4 +454,47 @@ TEST_F(Magento, FaultsAndTheInvoiceQueryFailure) {
     EXPECT_EQ(ComSegredo(segredo), "") << segredo;
     EXPECT_TRUE(LinhasCom(segredo).empty()) << segredo;
   }
+}
+
+// A picture goes to a product that has none, once: a store that lists it afterwards gets no
+// second one. A failed list sends nothing; a refused create is named; both name the code.
+TEST_F(Magento, APictureGoesOnceToAProductWithoutOne) {
+  const Json imagem = {{"file", "/c/a/901.jpg"},   {"label", ""},
+                       {"position", "1"},          {"exclude", "0"},
+                       {"url", "http://loja/901.jpg"}, {"types", Json::array({"image"})}};
+  Json ops = ::Loja();
+  ops["catalogProductAttributeMediaList"] =
+      Por("productId",
+          {{"901",
+            {{"__seen", "catalogProductAttributeMediaCreate"},
+             {"with", "901"},
+             {"then", Json::array({imagem})},
+             {"else", Json::array()}}},
+           {"902", Fault("Product not exists.")}},
+          Json::array());
+  ops["catalogProductAttributeMediaCreate"] =
+      Por("productId", {{"903", Fault("Image type not allowed.")}}, "/c/a/901.jpg");
+  Loja(ops);
+  const std::string foto = "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP//";
+  Conector c;
+  ASSERT_TRUE(c.Prepara());
+  for (const char* id : {"901", "901", "902", "903"})
+    c.EnviaImagem(foto, id == std::string("901") ? "1001" : "2001", id, "Camiseta Básica");
+
+  const auto criacoes = Pedidos("catalogProductAttributeMediaCreate");
+  ASSERT_EQ(criacoes.size(), 2u);
+  EXPECT_EQ(criacoes[0]["productId"], "901");
+  const Json& dados = criacoes[0]["data"];
+  EXPECT_EQ(dados["file"], (Json{{"content", foto}, {"mime", "image/jpeg"}, {"name", "901"}}));
+  EXPECT_EQ(dados["label"], "Camiseta Básica");
+  EXPECT_EQ(dados["types"]["complexObjectArray"],
+            Json::array({"thumbnail", "small_image", "image"}));
+  EXPECT_EQ(dados["exclude"], "0");
+  EXPECT_EQ(dados["position"], "1");
+  EXPECT_FALSE(dados.contains("remove"));
+  EXPECT_EQ(criacoes[1]["productId"], "903");
+  EXPECT_TRUE(NoLog("E Não foi possível abrir a consulta das imagens do produto 2001.Exceção "
+                    "Product not exists."));
+  EXPECT_TRUE(NoLog("E Não foi possível enviar a imagem do produto 2001. Exceção Image type "
+                    "not allowed."));
 }
