@@ -124,7 +124,7 @@ void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
 void ConectorRest::FalhaNoCorpo(const SessaoRest& sessao, const Falha& falha,
                                 const std::string& erro) {
   const std::string& conteudo = sessao.ConteudoRetorno();
-  Reporta(sessao, falha, falha.log + " Retorno " + conteudo,
+  Reporta(sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
           falha.descricao + " Retorno: " + (falha.retornoBruto ? conteudo : erro), conteudo);
 }
 
