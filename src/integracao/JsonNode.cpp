@@ -129,7 +129,68 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
   std::vector<Number> numbers_;
 };
 
+std::size_t JsonDocument::EstimaMemoria(std::string_view text) {
+  // Every value is one Json; a member adds its key's string beside it; a container adds
+  // its vector's header and allocation; a string longer than the short string buffer is
+  // stored on the heap at about its written length; a fractional number's written text is
+  // noted while parsing and kept in a map.
+  constexpr std::size_t kValor = sizeof(Json), kMembro = sizeof(std::string),
+                        kContainer = sizeof(std::vector<Json>) + 16, kNumeroEscrito = 160;
+  std::size_t valores = 1, membros = 0, containers = 0, textoLongo = 0, fracoes = 0;
+  bool emTexto = false, escape = false;
+  std::size_t inicioTexto = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (emTexto) {
+      if (escape)
+        escape = false;
+      else if (c == '\\')
+        escape = true;
+      else if (c == '"') {
+        emTexto = false;
+        if (i - inicioTexto > 15) textoLongo += i - inicioTexto;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        emTexto = true;
+        inicioTexto = i;
+        break;
+      case ',':
+        ++valores;
+        break;
+      case ':':
+        ++membros;
+        break;
+      case '[':
+      case '{':
+        ++valores;
+        ++containers;
+        break;
+      case '.':
+        ++fracoes;
+        break;
+      case 'e':
+      case 'E':
+        if (i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') ++fracoes;
+        break;
+      default:
+        break;
+    }
+  }
+  return valores * kValor + membros * kMembro + containers * kContainer + textoLongo +
+         fracoes * kNumeroEscrito;
+}
+
 std::shared_ptr<const JsonDocument> JsonDocument::Parse(std::string_view text) {
+  const std::size_t estimativa = EstimaMemoria(text);
+  const std::size_t limite = kMemoriaPorByte * text.size() + kMemoriaLivre;
+  if (estimativa > limite)
+    throw JsonGrandeDemais("A resposta JSON de " + std::to_string(text.size()) +
+                           " bytes ocuparia cerca de " + std::to_string(estimativa >> 20) +
+                           " MB na memória (limite " + std::to_string(limite >> 20) +
+                           " MB): não foi lida");
   std::shared_ptr<JsonDocument> doc(new JsonDocument());
   JsonDocumentBuilder builder(*doc);
   Json::sax_parse(text.begin(), text.end(), &builder);

@@ -5,6 +5,7 @@
 // nlohmann value, or nil.
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -16,10 +17,24 @@ using Json = nlohmann::ordered_json;
 
 class JsonNode;
 
+// A reply whose parsed tree would take far more memory than its text (a long list of tiny
+// values such as [0,0,...]): refused before it is built.
+class JsonGrandeDemais : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class JsonDocument : public std::enable_shared_from_this<JsonDocument> {
  public:
-  // Raises Json::parse_error on malformed text.
+  // Raises Json::parse_error on malformed text, JsonGrandeDemais when the tree would pass
+  // kMemoriaPorByte times the text's size (plus kMemoriaLivre) by EstimaMemoria.
   static std::shared_ptr<const JsonDocument> Parse(std::string_view text);
+
+  // A bound on the bytes the tree of `text` takes (values, members, containers and long
+  // strings), read from its punctuation without parsing it.
+  static std::size_t EstimaMemoria(std::string_view text);
+  static constexpr std::size_t kMemoriaPorByte = 4;
+  static constexpr std::size_t kMemoriaLivre = std::size_t{32} << 20;
 
   JsonDocument(const JsonDocument&) = delete;
   JsonDocument& operator=(const JsonDocument&) = delete;

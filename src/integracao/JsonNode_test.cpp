@@ -110,3 +110,45 @@ TEST(JsonNode, DeepReplyFullOfNumbersParsesInLittleMemory) {
   EXPECT_EQ(JsonDocument::Parse("3.10")->Root().Text(), "3.10");
   EXPECT_THROW(JsonDocument::Parse(std::string(100000, '[')), Json::parse_error);
 }
+
+// A reply whose tree would take many times its text (long lists of tiny or fractional
+// values) is refused before it is built, naming its size; ordinary replies of the same
+// size, and any small reply, are read.
+TEST(JsonNode, RepliesWhoseTreeWouldDwarfTheirTextAreRefused) {
+  const auto repete = [](const std::string& abre, const std::string& item, std::size_t bytes) {
+    std::string texto = abre + item;
+    while (texto.size() < bytes) texto += "," + item;
+    return texto + (abre.ends_with("[") ? "]" : "") + (abre.starts_with("{") ? "}" : "");
+  };
+  const std::string pedido =
+      R"({"id":4512345678901,"name":"#10001","financial_status":"paid","total_price":"129.90",)"
+      R"("line_items":[{"sku":"P10001-001-M","quantity":2,"price":"64.95"}]})";
+  struct Caso {
+    std::string nome, texto;
+    bool recusado;
+  } const casos[] = {
+      {"zeros", repete("{\"orders\":[", "0", 20u << 20), true},
+      {"fractions", repete("[", "1.5", 12u << 20), true},
+      {"empty objects", repete("[", "{}", 16u << 20), true},
+      {"orders", repete("{\"orders\":[", pedido, 20u << 20), false},
+      {"long ids", repete("[", "4512345678901", 20u << 20), false},
+      {"small list of zeros", repete("[", "0", 1u << 20), false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (!c.recusado) {
+      EXPECT_FALSE(JsonDocument::Parse(c.texto)->Root().IsNil());
+      continue;
+    }
+    try {
+      JsonDocument::Parse(c.texto);
+      ADD_FAILURE() << "not refused";
+    } catch (const JsonGrandeDemais& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("A resposta JSON de " + std::to_string(c.texto.size()) +
+                                                " bytes ocuparia cerca de ",
+                                            0),
+                0u)
+          << e.what();
+    }
+  }
+}

@@ -161,9 +161,10 @@ void ConectorRest::RecusaSuperada(const Falha& falha) {
 
 void ConectorRest::FalhaLeitura(const SessaoRest& sessao, const Falha& falha,
                                 const std::string& motivo) {
-  const std::string mensagem = motivo + ": " + sessao.TrechoRetorno();
+  const std::string& causa = sessao.RecusaJson().empty() ? motivo : sessao.RecusaJson();
+  const std::string mensagem = causa + ": " + sessao.TrechoRetorno();
   Reporta(sessao, falha, falha.log + " Exceção " + mensagem,
-          falha.descricao + " Excecao: " + mensagem, motivo + ": " + sessao.ConteudoRetorno());
+          falha.descricao + " Excecao: " + mensagem, causa + ": " + sessao.ConteudoRetorno());
 }
 
 void ConectorRest::Sucesso(const std::string& mensagem, const std::string& chave,

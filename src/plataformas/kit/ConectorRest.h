@@ -186,7 +186,8 @@ class ConectorRest : public TProcJovECommerce {
   void FalhaNoCorpo(const SessaoRest& sessao, const Falha& falha, const std::string& erro);
   void FalhaExcecao(const SessaoRest& sessao, const Falha& falha, const std::string& mensagem);
   // A reply the connector cannot read, reported as FalhaExcecao with `motivo` ("A resposta
-  // não é uma lista") and an excerpt of the reply; the dump, when on, holds it whole.
+  // não é uma lista", or why the reply was not parsed: SessaoRest::RecusaJson) and an
+  // excerpt of the reply; the dump, when on, holds it whole.
   void FalhaLeitura(const SessaoRest& sessao, const Falha& falha, const std::string& motivo);
 
   // A done event with its "I" log line (none when `mensagem` is empty).

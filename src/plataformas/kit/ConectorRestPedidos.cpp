@@ -82,6 +82,7 @@ bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const Lis
       FalhaLeitura(sessao, falha.excecao, "A resposta não é uma lista");
       return PaginaFalhou(numero);
     }
+    itens.reserve(itens.size() + entradas.Count());
     for (std::size_t i = 0; i < entradas.Count(); ++i) itens.push_back({entradas[i], numero});
     if (!paginador.Avanca(sessao.Resposta(), sessao.JsonRetorno(), entradas.Count())) {
       if (paginador.Interrupcao().empty()) return true;

@@ -1,9 +1,13 @@
 #include "plataformas/kit/ConectorRest.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -354,6 +358,77 @@ TEST_F(ConectorRestTeste, ABadByteReadsThePageAndAnUnreadableReplyIsQuotedInPart
   const auto dumps = Dumps();
   ASSERT_EQ(dumps.size(), 1u);
   EXPECT_NE(dumps[0].find("A resposta não é uma lista: " + pagina), std::string::npos);
+}
+
+// A reply of `megas` MB: a list of orders of an ordinary shape, or of zeros.
+std::string ListaDePedidos(std::size_t megas, bool zeros) {
+  const std::string pedido =
+      zeros ? "0" : R"({"id":4512345678901,"name":"#10001","financial_status":"paid",)"
+                    R"("total_price":"129.90","customer":{"id":7012345678,"email":"ana@x.com"}})";
+  std::string texto = "{\"orders\":[" + pedido;
+  texto.reserve((megas << 20) + pedido.size() + 4);
+  while (texto.size() < (megas << 20)) texto += "," + pedido;
+  return texto + "]}";
+}
+
+// A 20 MB order list is read, or refused when its tree would dwarf its text, in a child
+// whose address space may grow well below what such a reply cost before; the refusal
+// names the sizes and quotes the reply in part.
+TEST_F(ConectorRestTeste, ALargeListIsReadInBoundedMemory) {
+  struct Caso {
+    bool zeros;
+    std::string resultado;
+  };
+  const Caso casos[] = {
+      {false, "lidos 155345"},
+      {true, "E Não foi possível enviar K1 para API. Exceção A resposta JSON de 20971522 bytes "
+             "ocuparia cerca de 160 MB na memória (limite 112 MB): não foi lida: "
+             "{\"orders\":[0,0,0"},
+  };
+  for (const Caso& c : casos) {
+    int tubo[2];
+    ASSERT_EQ(pipe(tubo), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(tubo[0]);
+      // 512 MiB beyond what the test program maps already.
+      std::size_t paginas = 0;
+      std::ifstream("/proc/self/statm") >> paginas;
+      const rlim_t maximo = paginas * sysconf(_SC_PAGESIZE) + (512u << 20);
+      const rlimit limite{maximo, maximo};
+      setrlimit(RLIMIT_AS, &limite);
+      std::string texto;
+      try {
+        fakes::FakePlatformServer servidor;
+        servidor.On("GET", "/orders.json", {200, ListaDePedidos(20, c.zeros)});
+        conector_.FEnderECommerce = servidor.BaseUrl();
+        std::vector<plataformas::ItemLido> itens;
+        plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+        plataformas::PaginacaoLink paginas(servidor.BaseUrl(), plataformas::Recurso("/orders.json"));
+        conector_.LePaginas(
+            sessao, paginas, [](const integracao::JsonNode& raiz) { return raiz["orders"]; },
+            falha_, itens);
+        texto = linhas_.empty() ? "lidos " + std::to_string(itens.size())
+                                : linhas_[0].substr(0, 2400);
+      } catch (const std::exception& e) {
+        texto = std::string("exceção: ") + e.what();
+      }
+      (void)!write(tubo[1], texto.data(), texto.size());
+      _exit(0);
+    }
+    close(tubo[1]);
+    std::string texto;
+    char bloco[512];
+    for (ssize_t n; (n = read(tubo[0], bloco, sizeof bloco)) > 0;) texto.append(bloco, n);
+    close(tubo[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "sinal " << WTERMSIG(status);
+    EXPECT_EQ(texto.substr(0, c.resultado.size()), c.resultado) << texto.substr(0, 300);
+    if (c.zeros) {
+      EXPECT_NE(texto.find("[... resposta de 20971522 bytes]"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(ConectorRestTeste, SettingsKeyWrittenBackOnlyToAnExistingFile) {

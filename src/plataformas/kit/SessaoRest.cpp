@@ -75,6 +75,7 @@ const net::HttpResponse& SessaoRest::Pede(net::HttpMethod metodo, const Recurso&
                                           const net::Json* corpo,
                                           const net::NameValueList* campos) {
   documento_.reset();
+  recusaJson_.clear();
   if (rtl::Trim(endereco_).empty() && !recurso.Caminho().starts_with("http"))
     throw net::HttpError(MensagemEnderecoVazio());
   request_.SetMethod(metodo);
@@ -92,6 +93,8 @@ const net::HttpResponse& SessaoRest::Pede(net::HttpMethod metodo, const Recurso&
   try {
     if (!resposta.Content().empty())
       documento_ = integracao::JsonDocument::Parse(resposta.Content());
+  } catch (const integracao::JsonGrandeDemais& e) {
+    recusaJson_ = e.what();
   } catch (const std::exception&) {
     documento_.reset();  // not JSON: the caller reads the text
   }

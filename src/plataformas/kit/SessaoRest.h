@@ -79,6 +79,9 @@ class SessaoRest {
   // copied); nil when the reply is empty or no JSON.
   integracao::JsonNode JsonRetorno() const;
   std::shared_ptr<const integracao::JsonDocument> DocumentoRetorno() const { return documento_; }
+  // Why a JSON reply was not parsed (integracao::JsonGrandeDemais); "" when it was, or when
+  // the reply is no JSON at all.
+  const std::string& RecusaJson() const { return recusaJson_; }
 
   // The value of the first reply header whose "name=value" text contains `texto` (case
   // ignored): platforms that name a created record in a header of their own; "" when none.
@@ -109,6 +112,7 @@ class SessaoRest {
   net::HttpClient client_;
   net::HttpRequest request_;
   std::shared_ptr<const integracao::JsonDocument> documento_;
+  std::string recusaJson_;
 };
 
 // A session held in `alvo` for one scope: made when the scope starts, freed when it ends,
