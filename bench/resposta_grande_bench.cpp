@@ -1,8 +1,10 @@
-// A large order-list reply ({"orders":[0,0,...]} or ordinary orders) read by the kit's list
-// step from a fake store: the time of the step and the peak resident memory against the
-// reply's size. Each size runs in a child process of its own so that the peaks do not mix.
+// A large order-list reply ({"orders":[0,0,...]}, ordinary orders, or one object of very
+// many members) read by the kit's list step from a fake store: the time of the step and the
+// peak resident memory against the reply's size. Each size runs in a child process of its
+// own so that the peaks do not mix.
 //
-//   bench_resposta_grande [MB ...]     (2 and 20 by default; "p20": 20 MB of ordinary orders)
+//   bench_resposta_grande [MB ...]     (2 and 20 by default; "p20": 20 MB of ordinary
+//                                       orders; "o20": 20 MB of one wide object)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,11 +46,21 @@ long PicoKb() {
   return uso.ru_maxrss;
 }
 
-std::string Corpo(std::size_t bytes, bool pedidos) {
+enum class Forma { Zeros, Pedidos, Objeto };
+
+std::string Corpo(std::size_t bytes, Forma forma) {
+  if (forma == Forma::Objeto) {
+    std::string corpo = "{\"orders\":[{";
+    corpo.reserve(bytes + 64);
+    for (std::size_t i = 0; corpo.size() < bytes; ++i)
+      corpo += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":\"a long enough member value\"";
+    return corpo + "}]}";
+  }
   const std::string item =
-      pedidos ? R"({"id":4512345678901,"name":"#10001","financial_status":"paid",)"
-                R"("total_price":"129.90","customer":{"id":7012345678,"email":"ana@x.com"}})"
-              : "0";
+      forma == Forma::Pedidos
+          ? R"({"id":4512345678901,"name":"#10001","financial_status":"paid",)"
+            R"("total_price":"129.90","customer":{"id":7012345678,"email":"ana@x.com"}})"
+          : "0";
   std::string corpo = "{\"orders\":[" + item;
   corpo.reserve(bytes + item.size() + 4);
   while (corpo.size() + item.size() + 3 < bytes) corpo += "," + item;
@@ -56,11 +68,11 @@ std::string Corpo(std::size_t bytes, bool pedidos) {
   return corpo;
 }
 
-void Mede(std::size_t megas, bool pedidos) {
+void Mede(std::size_t megas, Forma forma) {
   erpteste::Home home("bench_resposta");
   fakes::FakePlatformServer servidor;
   const std::size_t bytes = megas << 20;
-  servidor.On("GET", "/orders.json", {200, Corpo(bytes, pedidos)});
+  servidor.On("GET", "/orders.json", {200, Corpo(bytes, forma)});
   Conector conector;
   conector.FEnderECommerce = servidor.BaseUrl();
   const long antes = PicoKb();
@@ -80,7 +92,7 @@ void Mede(std::size_t megas, bool pedidos) {
   const double s = std::chrono::duration<double>(Relogio::now() - inicio).count();
   const long pico = PicoKb();
   std::printf("%3zu MB of %s: %s, %zu entries, %.2f s, peak RSS %ld MB (%ld MB before: %.1fx the reply)\n",
-              megas, pedidos ? "orders" : "zeros", ok ? "read" : "refused", lidos, s,
+              megas, forma == Forma::Pedidos ? "orders" : forma == Forma::Objeto ? "one wide object" : "zeros", ok ? "read" : "refused", lidos, s,
               pico >> 10, antes >> 10,
               static_cast<double>(pico - antes) * 1024 / static_cast<double>(bytes));
 }
@@ -96,12 +108,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> tamanhos(argv + 1, argv + argc);
   if (tamanhos.empty()) tamanhos = {"2", "20"};
   for (const std::string& tamanho : tamanhos) {
-    const bool pedidos = tamanho.starts_with("p");
-    const std::size_t megas = std::strtoul(tamanho.c_str() + (pedidos ? 1 : 0), nullptr, 10);
+    const Forma forma = tamanho.starts_with("p")   ? Forma::Pedidos
+                        : tamanho.starts_with("o") ? Forma::Objeto
+                                                   : Forma::Zeros;
+    const std::size_t megas =
+        std::strtoul(tamanho.c_str() + (forma == Forma::Zeros ? 0 : 1), nullptr, 10);
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-      Mede(megas, pedidos);
+      Mede(megas, forma);
       std::fflush(stdout);
       _exit(0);
     }

@@ -1,6 +1,9 @@
 #include "integracao/JsonNode.h"
 
 #include <charconv>
+#include <memory>
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -8,10 +11,12 @@
 
 namespace integracao {
 
-// Builds the tree from the parser's events and notes the written text of every
-// fractional number by its path; the paths are turned into node addresses once the tree
-// is complete and can no longer move. A path shares the nodes of its container's path,
-// so a number costs constant memory whatever its depth; the depth itself is bounded.
+// Builds the tree from the parser's events. The values of the containers still open wait
+// on one stack; a container that closes takes its values into storage of exactly its
+// size, so its members' addresses are final from then on and the written text of its
+// fractional numbers is noted by address at once. A member name met again replaces the
+// earlier value (the last one's text stays); in a wide object names are found through an
+// index, so a reply with many members still parses in time linear in its size.
 class JsonDocumentBuilder final : public Json::json_sax_t {
  public:
   explicit JsonDocumentBuilder(JsonDocument& doc) : doc_(doc) {}
@@ -21,112 +26,153 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
   bool number_integer(number_integer_t v) override { return Add(v); }
   bool number_unsigned(number_unsigned_t v) override { return Add(v); }
   bool number_float(number_float_t v, const string_t& written) override {
-    Add(v);
-    if (open_.empty())
-      numbers_.push_back({nullptr, "", written, true});
-    else
-      numbers_.push_back({open_.back().path, open_.back().token, written, false});
-    return true;
+    return Add(v, &written);
   }
   bool string(string_t& v) override { return Add(std::move(v)); }
   bool binary(binary_t& v) override { return Add(Json::binary(std::move(v))); }
-  bool start_object(std::size_t) override { return Open(Json::object()); }
+  bool start_object(std::size_t) override { return Open(true); }
   bool key(string_t& k) override {
-    open_.back().token = std::move(k);
+    key_ = std::move(k);
     return true;
   }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(Json::array()); }
-  bool end_array() override { return Close(); }
+  bool end_object() override { return CloseObject(); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_array() override { return CloseArray(); }
   bool parse_error(std::size_t, const std::string&, const Json::exception& ex) override {
     if (const auto* pe = dynamic_cast<const Json::parse_error*>(&ex)) throw *pe;
     throw ex;
   }
 
-  // In the order written, so that of duplicate keys the last one's text stays; a number
-  // replaced by a later duplicate of another kind is left out.
-  void ResolveNumbers() {
-    std::vector<const std::string*> tokens;
-    for (Number& n : numbers_) {
-      tokens.clear();
-      for (const PathNode* p = n.container.get(); p; p = p->parent.get())
-        tokens.push_back(&p->token);
-      const Json* node = &doc_.tree_;
-      for (auto it = tokens.rbegin(); node && it != tokens.rend(); ++it) node = Child(*node, **it);
-      if (node && !n.whole) node = Child(*node, n.token);
-      if (node && node->is_number_float()) doc_.writtenNumbers_[node] = std::move(n.written);
-    }
-  }
-
   static constexpr std::size_t kMaxDepth = 512;
 
  private:
-  // A container's place: its parent's place and its member name or element index there.
-  struct PathNode {
-    std::shared_ptr<const PathNode> parent;
-    std::string token;
+  // Past this many members an object's names are found through an index.
+  static constexpr std::size_t kMembrosSemIndice = 16;
+
+  // An object's member positions, hashed and compared by their names on the key stack.
+  struct PorNome {
+    const std::vector<std::string>* keys;
+    std::size_t first;
+    std::size_t operator()(std::size_t membro) const {
+      return std::hash<std::string>()((*keys)[first + membro]);
+    }
+    bool operator()(std::size_t a, std::size_t b) const {
+      return (*keys)[first + a] == (*keys)[first + b];
+    }
   };
-  struct OpenContainer {
-    Json* container;
-    // Member name or element index of the child being built.
-    std::string token;
-    std::shared_ptr<const PathNode> path;  // null for the root
+  using Indice = std::unordered_set<std::size_t, PorNome, PorNome>;
+
+  struct Container {
+    bool object;
+    std::size_t firstValue, firstKey, firstNumber;
+    std::string key;  // the container's own name in its parent object
+    std::unique_ptr<Indice> index;
   };
   struct Number {
-    std::shared_ptr<const PathNode> container;
-    std::string token;
+    std::size_t value;  // its place on the stack
     std::string written;
-    bool whole;  // the number is the whole document
   };
 
-  // The member or element named by token; null when absent (replaced by a duplicate key).
-  static const Json* Child(const Json& parent, const std::string& token) {
-    if (parent.is_array()) {
-      const std::size_t i = std::stoul(token);
-      return i < parent.size() ? &parent[i] : nullptr;
-    }
-    if (!parent.is_object()) return nullptr;
-    auto it = parent.find(token);
-    return it == parent.end() ? nullptr : &*it;
-  }
-
-  bool Add(Json value) { return Place(std::move(value)) != nullptr; }
-
-  Json* Place(Json value) {
+  bool Add(Json value, const std::string* written = nullptr) {
     if (open_.empty()) {
       doc_.tree_ = std::move(value);
-      return &doc_.tree_;
+      if (written) doc_.writtenNumbers_[&doc_.tree_] = *written;
+      return true;
     }
-    OpenContainer& top = open_.back();
-    if (top.container->is_array()) {
-      top.token = std::to_string(top.container->size());
-      top.container->push_back(std::move(value));
-      return &top.container->back();
-    }
-    Json& slot = (*top.container)[top.token];
-    slot = std::move(value);
-    return &slot;
+    const std::size_t place = Place(std::move(value));
+    if (written) numbers_.push_back({place, *written});
+    return true;
   }
 
-  bool Open(Json container) {
+  // The stack place of the value just given to the innermost open container.
+  std::size_t Place(Json value) {
+    Container& top = open_.back();
+    if (top.object) {
+      keys_.push_back(std::move(key_));
+      const std::size_t membro = Find(top);
+      if (membro != keys_.size() - 1 - top.firstKey) {
+        keys_.pop_back();
+        values_[top.firstValue + membro] = std::move(value);
+        return top.firstValue + membro;
+      }
+    }
+    values_.push_back(std::move(value));
+    return values_.size() - 1;
+  }
+
+  // The member named as the last name on the key stack: an earlier one of the same name,
+  // or that last one itself.
+  std::size_t Find(Container& top) {
+    const std::size_t ultimo = keys_.size() - 1 - top.firstKey;
+    if (!top.index && ultimo < kMembrosSemIndice) {
+      for (std::size_t k = top.firstKey; k < keys_.size() - 1; ++k)
+        if (keys_[k] == keys_.back()) return k - top.firstKey;
+      return ultimo;
+    }
+    if (!top.index) {
+      const PorNome porNome{&keys_, top.firstKey};
+      top.index = std::make_unique<Indice>(2 * kMembrosSemIndice, porNome, porNome);
+      for (std::size_t k = 0; k < ultimo; ++k) top.index->insert(k);
+    }
+    return *top.index->insert(ultimo).first;
+  }
+
+  bool Open(bool object) {
     if (open_.size() >= kMaxDepth)
       throw Json::parse_error::create(101, 0, "JSON nested too deeply", nullptr);
-    std::shared_ptr<const PathNode> path;
-    Json* placed = Place(std::move(container));
-    if (!open_.empty())
-      path = std::make_shared<const PathNode>(PathNode{open_.back().path, open_.back().token});
-    open_.push_back({placed, {}, std::move(path)});
+    open_.push_back({object, values_.size(), keys_.size(), numbers_.size(),
+                     open_.empty() ? std::string() : std::move(key_), nullptr});
     return true;
   }
 
-  bool Close() {
+  bool CloseArray() {
+    const Container& top = open_.back();
+    Json array = Json::array();
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(values_.size() - top.firstValue);
+    for (std::size_t i = top.firstValue; i < values_.size(); ++i)
+      elements.push_back(std::move(values_[i]));
+    NoteNumbers(top, [&](std::size_t i) { return &elements[i]; });
+    return Close(std::move(array));
+  }
+
+  bool CloseObject() {
+    const Container& top = open_.back();
+    Json object = Json::object();
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(values_.size() - top.firstValue);
+    for (std::size_t i = top.firstValue, k = top.firstKey; i < values_.size(); ++i, ++k)
+      members.emplace_back(std::move(keys_[k]), std::move(values_[i]));
+    NoteNumbers(top, [&](std::size_t i) { return &(members.begin() + static_cast<std::ptrdiff_t>(i))->second; });
+    return Close(std::move(object));
+  }
+
+  // The numbers of the closing container, by their final address; of a name given twice
+  // the later text stays, and none is kept where a value of another kind replaced it.
+  template <typename Endereco>
+  void NoteNumbers(const Container& top, Endereco endereco) {
+    for (std::size_t n = top.firstNumber; n < numbers_.size(); ++n) {
+      const Json* node = endereco(numbers_[n].value - top.firstValue);
+      if (node->is_number_float()) doc_.writtenNumbers_[node] = std::move(numbers_[n].written);
+    }
+  }
+
+  bool Close(Json container) {
+    Container& top = open_.back();
+    values_.resize(top.firstValue);
+    keys_.resize(top.firstKey);
+    numbers_.resize(top.firstNumber);
+    key_ = std::move(top.key);
     open_.pop_back();
-    return true;
+    return Add(std::move(container));
   }
 
   JsonDocument& doc_;
-  std::vector<OpenContainer> open_;
+  std::vector<Container> open_;
+  std::vector<Json> values_;
+  std::vector<std::string> keys_;
   std::vector<Number> numbers_;
+  std::string key_;  // the name of the member about to be given
 };
 
 std::size_t JsonDocument::EstimaMemoria(std::string_view text) {
@@ -194,7 +240,6 @@ std::shared_ptr<const JsonDocument> JsonDocument::Parse(std::string_view text) {
   std::shared_ptr<JsonDocument> doc(new JsonDocument());
   JsonDocumentBuilder builder(*doc);
   Json::sax_parse(text.begin(), text.end(), &builder);
-  builder.ResolveNumbers();
   return doc;
 }
 

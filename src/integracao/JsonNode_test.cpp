@@ -88,6 +88,22 @@ TEST(JsonNode, DuplicateKeysAndBadText) {
   auto doc = JsonDocument::Parse(R"({"a": 1.50, "a": "x", "b": [1.25], "b": 2.50})");
   EXPECT_EQ(doc->Root()["a"].Text(), "x");
   EXPECT_EQ(doc->Root()["b"].Text(), "2.50");
+  // A wide object finds its names through an index: a repeated name still replaces the
+  // earlier value in its place, and the numbers' text follows the value that stays.
+  std::string largo = "{";
+  for (int i = 0; i < 40; ++i) largo += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ".50,";
+  largo += R"("k3": 7.25, "k39": "y", "k5": [0.10], "fim": 1})";
+  doc = JsonDocument::Parse(largo);
+  ASSERT_EQ(doc->Root().Count(), 41u);
+  EXPECT_EQ(doc->Root()["k3"].Text(), "7.25");
+  EXPECT_EQ(doc->Root()["k39"].Text(), "y");
+  EXPECT_EQ(doc->Root()["k5"][std::size_t{0}].Text(), "0.10");
+  EXPECT_EQ(doc->Root()["k38"].Text(), "38.50");
+  std::vector<std::string> ordem;
+  for (const auto& [nome, valor] : doc->Tree().items()) ordem.push_back(nome);
+  EXPECT_EQ(ordem[3], "k3");
+  EXPECT_EQ(ordem[39], "k39");
+  EXPECT_EQ(ordem[40], "fim");
   EXPECT_THROW(JsonDocument::Parse("{\"a\": 1.5"), Json::parse_error);
   EXPECT_THROW(JsonDocument::Parse(""), Json::parse_error);
 }

@@ -95,9 +95,13 @@ std::string LinhaErroPadrao(const std::string& linha, const std::string& tipo, b
 }
 
 std::string TrechoResposta(std::string_view resposta) {
-  if (resposta.size() <= kTrechoResposta) return rtl::ValidUtf8(std::string(resposta));
-  return rtl::ValidUtf8Left(resposta, kTrechoResposta) + " [... resposta de " +
-         std::to_string(resposta.size()) + " bytes]";
+  return TrechoResposta(resposta, resposta.size());
+}
+
+std::string TrechoResposta(std::string_view inicio, std::size_t tamanho) {
+  if (tamanho <= kTrechoResposta) return rtl::ValidUtf8(std::string(inicio));
+  return rtl::ValidUtf8Left(inicio, kTrechoResposta) + " [... resposta de " +
+         std::to_string(tamanho) + " bytes]";
 }
 
 std::string MemoryLine(const std::string& label, long long availableMiB, long long programKiB) {

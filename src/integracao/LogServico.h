@@ -25,6 +25,8 @@ void LogServico(const std::string& Mensagem, const std::string& Tipo);
 // resposta de N bytes]". The whole reply belongs in the exception dump.
 inline constexpr int kTrechoResposta = 2048;
 std::string TrechoResposta(std::string_view resposta);
+// The same for a reply of `tamanho` bytes of which `inicio` is the start.
+std::string TrechoResposta(std::string_view inicio, std::size_t tamanho);
 
 // Logs the available memory of the machine and the memory used by the program.
 void CalculosMemoria(const std::string& psLabel);

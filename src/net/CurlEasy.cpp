@@ -85,6 +85,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     transfer.tooLarge = true;
     return 0;  // ends the transfer
   }
+  if (transfer.body.empty()) {
+    // The declared length, within the limit, spares the copies of a growing body.
+    curl_off_t declared = -1;
+    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    if (declared > 0 && static_cast<size_t>(declared) <= MaxReplyBytes)
+      transfer.body.reserve(static_cast<size_t>(declared));
+  }
   transfer.body.append(data, n);
   return n;
 }

@@ -164,7 +164,8 @@ void ConectorRest::FalhaLeitura(const SessaoRest& sessao, const Falha& falha,
   const std::string& causa = sessao.RecusaJson().empty() ? motivo : sessao.RecusaJson();
   const std::string mensagem = causa + ": " + sessao.TrechoRetorno();
   Reporta(sessao, falha, falha.log + " Exceção " + mensagem,
-          falha.descricao + " Excecao: " + mensagem, causa + ": " + sessao.ConteudoRetorno());
+          falha.descricao + " Excecao: " + mensagem,
+          FbSalvarExcecao ? causa + ": " + sessao.ConteudoRetorno() : std::string());
 }
 
 void ConectorRest::Sucesso(const std::string& mensagem, const std::string& chave,

@@ -124,8 +124,17 @@ std::string SessaoRest::Mascara(std::string_view texto) const {
   return seguro;
 }
 
+// A long reply is masked only in a window at its start, far wider than the excerpt, so
+// that no secret is cut at the excerpt's end; where masking shrank the window to near the
+// excerpt (long secrets), the whole reply is masked.
 std::string SessaoRest::TrechoRetorno() const {
-  return integracao::TrechoResposta(Mascara(ConteudoRetorno()));
+  constexpr std::size_t kJanela = std::size_t{64} << 10;
+  const std::string& conteudo = ConteudoRetorno();
+  if (conteudo.size() > kJanela) {
+    const std::string inicio = Mascara(std::string_view(conteudo).substr(0, kJanela));
+    if (inicio.size() >= kJanela / 2) return integracao::TrechoResposta(inicio, conteudo.size());
+  }
+  return integracao::TrechoResposta(Mascara(conteudo));
 }
 
 integracao::JsonNode SessaoRest::JsonRetorno() const {
