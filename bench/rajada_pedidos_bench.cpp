@@ -5,13 +5,16 @@
 // own thread, without the fake store), the largest resident set, and the same per step.
 // Then the customer, order and item rows the pass wrote are read back, deleted, and
 // inserted again by a bare loop of prepared inserts, one transaction per order (with its
-// customer before the customer's first order), and the ratios printed.
-// Goals: the write step at most 1.5x the bare loop; the pass's processor time outside the
-// write at most 1 ms per order; at most 100 MB resident at 5,000 orders.
+// customer before the customer's first order), and the ratios printed. Each kind runs in a
+// process of its own. Goals: the write step at most 1.5x the bare loop; the pass's
+// processor time outside the write at most 1 ms per order; at most 100 MB resident at
+// 5,000 orders.
 //
 //   bench_rajada_pedidos [orders [kind...]]   every kind tools/test-servers.sh provides,
 //                                             and Firebird embedded
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -191,13 +194,24 @@ int main(int argc, char** argv) {
     bool escolhido = argc <= 2;
     for (int i = 2; i < argc; ++i) escolhido = escolhido || erpteste::Nome(tipo) == argv[i];
     if (!escolhido) continue;
-    try {
-      Mede(tipo, n);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", erpteste::Nome(tipo).c_str(), e.what());
-      resultado = 1;
-    }
+    // Each kind in a process of its own: the largest resident set is the process's.
     std::fflush(stdout);
+    const pid_t filho = fork();
+    if (filho == 0) {
+      int r = 0;
+      try {
+        Mede(tipo, n);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", erpteste::Nome(tipo).c_str(), e.what());
+        r = 1;
+      }
+      std::fflush(stdout);
+      _exit(r);
+    }
+    int estado = 0;
+    if (filho < 0 || waitpid(filho, &estado, 0) < 0 || !WIFEXITED(estado) ||
+        WEXITSTATUS(estado) != 0)
+      resultado = 1;
   }
   return resultado;
 }
