@@ -15,10 +15,6 @@
 //   build/bench/grava_dados_bench [orders [rounds [kind...]]]
 //
 // bench/grava-dados.sh runs it on every kind, and again on a PostgreSQL with fsync on.
-#include <ibase.h>
-#include <libpq-fe.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,40 +24,19 @@
 #include <vector>
 
 #include "ErpTeste.h"
+#include "LacoInsercao.h"
+#include "Medida.h"
 #include "integracao/GravaDadosTeste.h"
 #include "integracao/LogServico.h"
-#include "jovlib/db/DatabaseError.h"
-#include "jovlib/db/drivers/FirebirdStatement.h"
-#include "jovlib/db/drivers/FirebirdStatus.h"
-#include "jovlib/db/drivers/PostgresValues.h"
 #include "rtl/DailyLog.h"
 #include "rtl/Files.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Medida;
+using bench::Mede;
 using gravateste::Importacao;
 using gravateste::Linha;
-
-// The processor time this process spent so far (user and system), in seconds.
-double Processador() {
-  rusage uso{};
-  getrusage(RUSAGE_SELF, &uso);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return s(uso.ru_utime) + s(uso.ru_stime);
-}
-
-// Wall time and the client's own processor time of one run.
-struct Medida {
-  double segundos = 1e9, processador = 0;
-};
-
-Medida Mede(const std::function<void()>& f) {
-  const double cpu = Processador();
-  auto inicio = Clock::now();
-  f();
-  return {std::chrono::duration<double>(Clock::now() - inicio).count(), Processador() - cpu};
-}
 
 // Keeps the best (fastest) run.
 void Melhor(Medida& melhor, const Medida& nova) {
@@ -91,109 +66,6 @@ Importacao Pedidos(int n) {
   return d;
 }
 
-// The rows of a table as bind parameters, in column order.
-struct Linhas {
-  std::vector<std::string> colunas;
-  std::vector<std::vector<db::drivers::BindParam>> linhas;
-};
-
-Linhas Le(db::TJovDatabase& conexao, const std::string& tabela) {
-  db::TJovQuery q;
-  q.SetDatabase(&conexao);
-  q.SQL().Add("SELECT * FROM " + tabela);
-  q.Open();
-  Linhas r;
-  for (int i = 0; i < q.FieldCount(); ++i) r.colunas.push_back(q.Fields(i).FieldName());
-  for (; !q.Eof(); q.Next()) {
-    std::vector<db::drivers::BindParam> linha;
-    for (int i = 0; i < q.FieldCount(); ++i)
-      linha.push_back({r.colunas[i], q.Fields(i).Value(), q.Fields(i).DataType()});
-    r.linhas.push_back(std::move(linha));
-  }
-  return r;
-}
-
-std::string Insert(const std::string& tabela, const Linhas& l, bool numerados) {
-  std::string colunas, valores;
-  for (size_t i = 0; i < l.colunas.size(); ++i) {
-    colunas += (i ? ", " : "") + l.colunas[i];
-    valores += (i ? ", " : "") + (numerados ? "$" + std::to_string(i + 1) : std::string("?"));
-  }
-  return "INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + valores + ")";
-}
-
-// Orders and their items in the order GravaDados wrote them: one header, its items.
-template <class Executa>
-void Intercala(const Linhas& pedidos, const Linhas& itens, Executa executa) {
-  size_t i = 0;
-  for (const auto& pedido : pedidos.linhas) {
-    executa(0, pedido);
-    for (; i < itens.linhas.size() && std::get<std::string>(itens.linhas[i][0].Value) ==
-                                          std::get<std::string>(pedido[0].Value);
-         ++i)
-      executa(1, itens.linhas[i]);
-  }
-}
-
-void LacoPostgres(const erpteste::BaseErp& base, const Linhas& pedidos, const Linhas& itens) {
-  const auto dois = base.servidor.find(':');
-  const std::string conninfo = "host=" + base.servidor.substr(0, dois) +
-                               " port=" + base.servidor.substr(dois + 1) + " dbname=" + base.base +
-                               " user=" + base.usuario;
-  PGconn* pg = PQconnectdb(conninfo.c_str());
-  auto comando = [pg](const char* sql) { PQclear(PQexec(pg, sql)); };
-  PQclear(PQprepare(pg, "p", Insert("PEDIDO_001", pedidos, true).c_str(), 0, nullptr));
-  PQclear(PQprepare(pg, "i", Insert("PED_ITEN_001", itens, true).c_str(), 0, nullptr));
-  comando("BEGIN");
-  Intercala(pedidos, itens, [pg](int tabela, const std::vector<db::drivers::BindParam>& linha) {
-    std::vector<db::drivers::PostgresParam> textos;
-    std::vector<const char*> valores;
-    for (const auto& p : linha) textos.push_back(db::drivers::FormatPostgresParam(p));
-    for (const auto& t : textos) valores.push_back(t.Null ? nullptr : t.Text.c_str());
-    PGresult* r = PQexecPrepared(pg, tabela ? "i" : "p", static_cast<int>(valores.size()),
-                                 valores.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "%s", PQerrorMessage(pg));
-    PQclear(r);
-  });
-  comando("COMMIT");
-  PQfinish(pg);
-}
-
-// contaLinhas: each insert also asks its row count, as the driver's statement does by
-// default (one more round trip on a server).
-void LacoFirebird(const erpteste::BaseErp& base, const Linhas& pedidos, const Linhas& itens,
-                  bool contaLinhas) {
-  ISC_STATUS_ARRAY status{};
-  isc_db_handle fb = 0;
-  isc_tr_handle tr = 0;
-  std::string dpb(1, static_cast<char>(isc_dpb_version1));
-  for (auto [item, valor] :
-       {std::pair{isc_dpb_user_name, base.usuario}, std::pair{isc_dpb_password, base.senha},
-        std::pair{isc_dpb_lc_ctype, std::string("UTF8")}}) {
-    dpb += static_cast<char>(item);
-    dpb += static_cast<char>(valor.size());
-    dpb += valor;
-  }
-  const std::string alvo = base.servidor + base.base;
-  isc_attach_database(status, 0, alvo.c_str(), &fb, static_cast<short>(dpb.size()), dpb.data());
-  db::drivers::FirebirdCheck(status);
-  isc_start_transaction(status, &tr, 1, &fb, 0, nullptr);
-  db::drivers::FirebirdCheck(status);
-  {
-    db::drivers::FirebirdStatement pedido(&fb, &tr), item(&fb, &tr);
-    pedido.Prepare(Insert("PEDIDO_001", pedidos, false));
-    item.Prepare(Insert("PED_ITEN_001", itens, false));
-    Intercala(pedidos, itens, [&](int tabela, const std::vector<db::drivers::BindParam>& linha) {
-      auto& s = tabela ? item : pedido;
-      s.Bind(tabela ? itens.colunas : pedidos.colunas, linha);
-      s.Run(contaLinhas);
-    });
-  }
-  isc_commit_transaction(status, &tr);
-  db::drivers::FirebirdCheck(status);
-  isc_detach_database(status, &fb);
-}
-
 struct Tempos {
   Medida grava, laco;
   Medida lacoSemContagem;  // Firebird: the bare loop without the row counts
@@ -217,22 +89,20 @@ void MedeUmaVez(erpteste::Tipo tipo, int n, int rodada, Tempos& t) {
   t.rotulo = erpteste::Nome(tipo);
   if (tipo == erpteste::Tipo::PostgreSQL) t.rotulo += " fsync " + c.Linhas("SHOW fsync")[0][0];
 
-  Linhas pedidos = Le(c.Conexao(), "PEDIDO_001 ORDER BY NUMERO");
-  Linhas itens = Le(c.Conexao(), "PED_ITEN_001 ORDER BY NUMERO, ORDEM");
-  c.Executa("DELETE FROM PED_ITEN_001");
-  c.Executa("DELETE FROM PEDIDO_001");
-  c.Conexao().Close();
-  Melhor(t.laco, Mede([&] {
-           if (tipo == erpteste::Tipo::PostgreSQL)
-             LacoPostgres(c.Base(), pedidos, itens);
-           else
-             LacoFirebird(c.Base(), pedidos, itens, true);
-         }));
+  const std::vector<bench::Linhas> tabelas = {
+      {}, bench::Le(c.Conexao(), "PEDIDO_001 ORDER BY NUMERO"),
+      bench::Le(c.Conexao(), "PED_ITEN_001 ORDER BY NUMERO, ORDEM")};
+  const auto transacoes = bench::PorPedido(tabelas, false);
+  auto apaga = [&c] {
+    c.Executa("DELETE FROM PED_ITEN_001");
+    c.Executa("DELETE FROM PEDIDO_001");
+    c.Conexao().Close();
+  };
+  apaga();
+  Melhor(t.laco, Mede([&] { bench::Insere(c.Base(), tabelas, transacoes); }));
   if (tipo == erpteste::Tipo::PostgreSQL) return;
-  c.Executa("DELETE FROM PED_ITEN_001");
-  c.Executa("DELETE FROM PEDIDO_001");
-  c.Conexao().Close();
-  Melhor(t.lacoSemContagem, Mede([&] { LacoFirebird(c.Base(), pedidos, itens, false); }));
+  apaga();
+  Melhor(t.lacoSemContagem, Mede([&] { bench::Insere(c.Base(), tabelas, transacoes, false); }));
 }
 
 void Mede(erpteste::Tipo tipo, int n, int rodadas) {

@@ -73,12 +73,7 @@ Loja Shopify() {
           api + "/orders/",
           [api](fakes::FakePlatformServer& loja, auto historico) {
             shopifyteste::ServeHistorico(loja, api, historico);
-            loja.On("GET", api + "/orders/{id}/transactions.json", {200, R"({"transactions":[]})"});
-            loja.On("GET", api + "/locations.json", {200, R"({"locations":[{"id":1}]})"});
-            return "[OPCAO]\r\nOpcao=13\r\n[Site]\r\nEndereco=" + loja.BaseUrl() + api +
-                   "\r\nUsuario=loja\r\nSenha=senha\r\nStatusPedido=paid\r\nData=" +
-                   rtl::DateToStr(rtl::Date()) +
-                   "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nCores/Tamanhos=S\r\n";
+            return shopifyteste::ServeLoja(loja, api, rtl::DateToStr(rtl::Date()));
           },
           [] {
             TShopify c;

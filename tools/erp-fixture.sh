@@ -29,7 +29,13 @@ case "$kind" in
   fb)
     database=$2 user=$3 password=$4
     with_seed=1; [ "${5:-}" = "--empty" ] && with_seed=
-    if [[ $database != *:* ]]; then rm -f "$database"; mkdir -p "$(dirname "$database")"; fi
+    if [[ $database != *:* ]]; then
+      rm -f "$database"; mkdir -p "$(dirname "$database")"
+    else
+      # A database left on the server by an earlier run is dropped, as on PostgreSQL.
+      echo "CONNECT '$database' USER '$user' PASSWORD '$password'; DROP DATABASE;" |
+        isql-fb -q >/dev/null 2>&1 || true
+    fi
     {
       echo "SET SQL DIALECT 3;"
       echo "CREATE DATABASE '$database' USER '$user' PASSWORD '$password' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;"

@@ -18,6 +18,7 @@
 #include "net/Authenticators.h"
 #include "net/HttpTypes.h"
 #include "net/Json.h"
+#include "plataformas/kit/ConsultasDaImportacao.h"
 #include "plataformas/kit/Paginacao.h"
 #include "plataformas/kit/PedidoMapeado.h"
 #include "plataformas/kit/SessaoRest.h"
@@ -271,6 +272,16 @@ class ConectorRest : public TProcJovECommerce {
   void AnexaPedido(const PedidoMapeado& pedido);
 
   // ---- ERP look-ups shared by the order mappings ----
+  // Inside ImportaPedidos each item and carrier look-up below is asked once per key
+  // (ConsultasDaImportacao); the next import asks again.
+  // The item `busca` finds for a store key (false: none), asked once per import; `chave`
+  // names the kind of look-up and its key. `codigo`, `cor` and `tam` are set only when
+  // found.
+  using BuscaItem = std::function<bool(std::string& codigo, std::string& cor, std::string& tam)>;
+  bool ItemDaImportacao(const std::string& chave, std::string& codigo, std::string& cor,
+                        std::string& tam, const BuscaItem& busca);
+  // TABTRAN holds carrier `codigo`.
+  bool ExisteTransportadora(const std::string& codigo);
   // The exportable item row whose PA_ITEN.ID_ECOM is `id`: its code, colour and size.
   bool ItemPorIdEcom(const std::string& id, std::string& codigo, std::string& cor, std::string& tam,
                      bool porColecao = false);
@@ -341,9 +352,11 @@ class ConectorRest : public TProcJovECommerce {
   void ResolveCriacao(const Criacao& registro, const std::function<void()>& marca);
 
   void DesfazPedido(const std::string& numero, const std::string& codCliNovo);
+  bool ExisteItemNoErp(const std::string& codigo, const std::string& cor, const std::string& tam);
   void AcessoRecusado(const SessaoRest& sessao);
 
   std::string plataforma_;
+  ConsultasDaImportacao consultas_;
   bool dumpPorDia_ = false;
   bool respostaIlegivel_ = false;
   bool acessoRecusadoInformado_ = false;

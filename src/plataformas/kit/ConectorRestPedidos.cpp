@@ -176,6 +176,7 @@ bool ConectorRest::ImportaPedidosLidos(std::vector<ItemLido>& pedidos,
 bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
   // A list read again from a cursor may repeat orders of an earlier page: each key once.
   std::set<std::string> vistos;
+  ConsultasDaImportacao::Importacao importacao(consultas_);
   for (const ItemLido& item : pedidos) {
     if (!item.no.IsObject()) continue;
     std::string chave;

@@ -9,17 +9,57 @@
 
 namespace plataformas {
 
+bool ConectorRest::ItemDaImportacao(const std::string& chave, std::string& codigo,
+                                    std::string& cor, std::string& tam, const BuscaItem& busca) {
+  const ItemErp item = consultas_.Consulta(chave, [&] {
+    ItemErp i{false, codigo, cor, tam};
+    i.existe = busca(i.codigo, i.cor, i.tam);
+    return i;
+  });
+  if (item.existe) {
+    codigo = item.codigo;
+    cor = item.cor;
+    tam = item.tam;
+  }
+  return item.existe;
+}
+
+bool ConectorRest::ExisteTransportadora(const std::string& codigo) {
+  return consultas_
+      .Consulta("TABTRAN\n" + codigo,
+                [&] {
+                  ItemErp transportadora;
+                  transportadora.existe = TProcJovECommerce::ExisteTransportadora(codigo);
+                  return transportadora;
+                })
+      .existe;
+}
+
 bool ConectorRest::ItemPorIdEcom(const std::string& id, std::string& codigo, std::string& cor,
                                  std::string& tam, bool porColecao) {
-  const ItensExportaveis itens{[this](const std::string& t) { return DBLocal(t); },
-                               Exportaveis()};
-  return itens.PorIdEcom(*NovaQuery(), id, porColecao, codigo, cor, tam);
+  return ItemDaImportacao(
+      (porColecao ? "ID_ECOM/colecao\n" : "ID_ECOM\n") + id, codigo, cor, tam,
+      [&](std::string& c, std::string& co, std::string& t) {
+        const ItensExportaveis itens{[this](const std::string& n) { return DBLocal(n); },
+                                     Exportaveis()};
+        return itens.PorIdEcom(*NovaQuery(), id, porColecao, c, co, t);
+      });
 }
 
 bool ConectorRest::ExisteItem(const std::string& codigo, const std::string& cor,
                               const std::string& tam) {
   if (rtl::Trim(codigo).empty()) return false;
+  // A failed product look-up answers false (logged): asked every time, never kept.
   if (rtl::Trim(cor).empty() && rtl::Trim(tam).empty()) return ExisteProduto(codigo);
+  std::string c = codigo, co = cor, t = tam;
+  return ItemDaImportacao("PA_ITEN\n" + codigo + "\n" + cor + "\n" + tam, c, co, t,
+                          [&](std::string&, std::string&, std::string&) {
+                            return ExisteItemNoErp(codigo, cor, tam);
+                          });
+}
+
+bool ConectorRest::ExisteItemNoErp(const std::string& codigo, const std::string& cor,
+                                   const std::string& tam) {
   auto query = NovaQuery();
   query->SQL().Add("SELECT PAITEN.CODIGO FROM " + DBLocal("PA_ITEN") + " PAITEN ");
   query->SQL().Add("WHERE PAITEN.CODIGO = :CODIGO");

@@ -143,7 +143,10 @@ void TShopify::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     std::string codigo, cor = "0", tam = "0";
     const std::string chave = LeCampoJSON(item, campo);
     // A line the ERP does not know holds the whole order until it does.
-    if (!BuscaProdutoERP(chave, codigo, cor, tam))
+    const auto busca = [&](std::string& c, std::string& co, std::string& t) {
+      return BuscaProdutoERP(chave, c, co, t);
+    };
+    if (!ItemDaImportacao(std::string(campo) + "\n" + chave, codigo, cor, tam, busca))
       throw PedidoIgnorado("produto " + chave +
                            " da API não encontrado no ERP (PA_ITEN.ID_ECOM; [Exporta] "
                            "Cores/Tamanhos=" +

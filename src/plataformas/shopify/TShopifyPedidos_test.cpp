@@ -140,6 +140,21 @@ TEST_F(ImportaPedidos, AnOrderOfNoKnownItemIsHeldNamingTheIdsAndTheSetting) {
                     "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
 }
 
+// Item look-ups are kept for one import only: an item linked after an import is found by
+// the next one of the same connector.
+TEST_F(ImportaPedidos, AnItemLinkedBetweenTwoImportsIsFoundByTheNext) {
+  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE ID_ECOM = '49999'");
+  shopifyteste::Conector c;
+  ASSERT_TRUE(Le(c));
+  EXPECT_EQ(Valor(c.Pedidos(), "PED_CLI", "5001000001", "NUMERO"), "<sem linha>");
+  EXPECT_NE(Valor(c.Pedidos(), "PED_CLI", "5001000002", "NUMERO"), "<sem linha>");
+  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = '49999' WHERE CODIGO = '1001' AND COR = '002' "
+          "AND TAM = 'P'");
+  ASSERT_TRUE(Le(c));
+  EXPECT_NE(Valor(c.Pedidos(), "PED_CLI", "5001000001", "NUMERO"), "<sem linha>");
+  EXPECT_EQ(c.Pedidos().RecordCount(), 2);
+}
+
 TEST_F(ImportaPedidos, EveryPageOfTheListIsRead) {
   servidor_.OnSequence(
       "GET", Api("/orders.json"),
