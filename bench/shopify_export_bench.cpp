@@ -14,6 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include "ErpTeste.h"
 #include "fakes/FakePlatformServer.h"
 #include "integracao/LogServico.h"
@@ -39,11 +42,16 @@ class Conector : public TShopify {
   int ConsultaPura() {
     auto q = NovaQuery();
     MontaSQLProdutos(*q, "");
+    sql_ = q->SQL().Text();
     q->Open();
     int n = 0;
     for (q->First(); !q->Eof(); q->Next()) ++n;
     return n;
   }
+  const std::string& Sql() const { return sql_; }
+
+ private:
+  std::string sql_;
 };
 
 void Executa(db::TJovDatabase& conexao, const std::string& sql) {
@@ -95,6 +103,34 @@ double Segundos(Relogio::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The bare export query on a connection of its own: attach, open, every row read, detach.
+double ConsultaEmConexaoNova(const erpteste::BaseErp& base, const std::string& sql) {
+  const auto inicio = Relogio::now();
+  {
+    auto conexao = base.Conecta();
+    db::TJovQuery q;
+    q.SetDatabase(conexao.get());
+    q.SQL().SetText(sql);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+    }
+  }
+  return Segundos(Relogio::now() - inicio);
+}
+
+// The wall time of `jovsync --once --home <pasta>`; -1 when it does not end with 0.
+double ProcessoUnico(const std::string& pasta) {
+  std::string programa = JOVSYNC_BINARY, once = "--once", home = "--home", pastaArg = pasta;
+  char* argv[] = {programa.data(), once.data(), home.data(), pastaArg.data(), nullptr};
+  const auto inicio = Relogio::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, programa.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double s = Segundos(Relogio::now() - inicio);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
 erpteste::Tipo TipoDe(const char* nome) {
   if (std::strcmp(nome, "pg") == 0) return erpteste::Tipo::PostgreSQL;
   if (std::strcmp(nome, "fb") == 0) return erpteste::Tipo::FirebirdServidor;
@@ -120,6 +156,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
+  // BENCH_HOLD=1 waits for Enter before the end, for a pass run by hand.
   // BENCH_TRACE=1: the pass's log lines with the milliseconds since the bench began.
   const auto comeco = Relogio::now();
   const bool rastro = std::getenv("BENCH_TRACE") != nullptr;
@@ -159,6 +196,7 @@ int main(int argc, char** argv) {
 
   double consulta = 1e9, exportacao = 1e9, passagem = 1e9;
   int linhas = 0;
+  std::string sql;
   size_t enviados = 0, pedidosLista = 0;
   for (int rodada = 0; rodada < 3; ++rodada) {  // the best of three of each
     {
@@ -166,6 +204,7 @@ int main(int argc, char** argv) {
       if (!c.Prepara()) return 1;
       inicio = Relogio::now();
       linhas = c.ConsultaPura();
+      sql = c.Sql();
       consulta = std::min(consulta, Segundos(Relogio::now() - inicio));
       loja.ClearRequests();
       inicio = Relogio::now();
@@ -183,6 +222,22 @@ int main(int argc, char** argv) {
     enviados += EnviosExportacao(loja);
     pedidosLista = loja.RequestCount() - EnviosExportacao(loja);
   }
+  // The whole process, best of three, less the pause the service makes after each request.
+  const double pausa = 0.5;
+  double consultaNova = 1e9, processo = 1e9;
+  std::size_t pedidosProcesso = 0;
+  for (int rodada = 0; rodada < 3; ++rodada) {
+    consultaNova = std::min(consultaNova, ConsultaEmConexaoNova(base, sql));
+    loja.ClearRequests();
+    const double s = ProcessoUnico(home.Programa());
+    if (s < 0) {
+      std::fprintf(stderr, "jovsync --once failed: see %sLog\n", home.Programa().c_str());
+      return 1;
+    }
+    pedidosProcesso = loja.RequestCount();
+    processo = std::min(processo, s - pausa * static_cast<double>(pedidosProcesso));
+    enviados += EnviosExportacao(loja);
+  }
   std::printf("%s, %d item rows unchanged\n", erpteste::Nome(tipo).c_str(), linhas);
   std::printf(
       "bare export query: %.3f s\n"
@@ -190,7 +245,17 @@ int main(int argc, char** argv) {
       "products export:   %.3f s (%.2fx)\n",
       consulta, passagem, passagem / consulta, enviados, pedidosLista, exportacao,
       exportacao / consulta);
-  const bool ok = enviados == 0 && passagem <= 1.2 * consulta;
+  std::printf(
+      "bare export query on a fresh connection: %.3f s\n"
+      "jovsync --once less its %zu pauses:     %.3f s (%.2fx)\n",
+      consultaNova, pedidosProcesso, processo, processo / consultaNova);
+  if (std::getenv("BENCH_HOLD")) {  // the store and database stay up for a pass by hand
+    std::printf("%s --once --home %s\nEnter ends the bench\n", JOVSYNC_BINARY,
+                home.Programa().c_str());
+    std::fflush(stdout);
+    std::getchar();
+  }
+  const bool ok = enviados == 0 && passagem <= 1.2 * consulta && processo <= 1.5 * consultaNova;
   std::printf("%s\n", ok ? "OK" : "OVER BUDGET");
   return ok ? 0 : 1;
 }
