@@ -42,16 +42,25 @@ class Conector : public TShopify {
   int ConsultaPura() {
     auto q = NovaQuery();
     MontaSQLProdutos(*q, "");
-    sql_ = q->SQL().Text();
     q->Open();
     int n = 0;
     for (q->First(); !q->Eof(); q->Next()) ++n;
     return n;
   }
-  const std::string& Sql() const { return sql_; }
-
- private:
-  std::string sql_;
+  // The same query on a connection of its own: attach, open, every row read, detach.
+  double ConsultaEmConexaoNova(const erpteste::BaseErp& base) const {
+    const auto inicio = Relogio::now();
+    {
+      auto conexao = base.Conecta();
+      db::TJovQuery q;
+      q.SetDatabase(conexao.get());
+      MontaSQLProdutos(q, "");
+      q.Open();
+      for (q.First(); !q.Eof(); q.Next()) {
+      }
+    }
+    return std::chrono::duration<double>(Relogio::now() - inicio).count();
+  }
 };
 
 void Executa(db::TJovDatabase& conexao, const std::string& sql) {
@@ -101,21 +110,6 @@ void Catalogo(db::TJovDatabase& conexao, int produtos) {
 
 double Segundos(Relogio::duration d) {
   return std::chrono::duration<double>(d).count();
-}
-
-// The bare export query on a connection of its own: attach, open, every row read, detach.
-double ConsultaEmConexaoNova(const erpteste::BaseErp& base, const std::string& sql) {
-  const auto inicio = Relogio::now();
-  {
-    auto conexao = base.Conecta();
-    db::TJovQuery q;
-    q.SetDatabase(conexao.get());
-    q.SQL().SetText(sql);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-    }
-  }
-  return Segundos(Relogio::now() - inicio);
 }
 
 // The wall time of `jovsync --once --home <pasta>`; -1 when it does not end with 0.
@@ -196,7 +190,6 @@ int main(int argc, char** argv) {
 
   double consulta = 1e9, exportacao = 1e9, passagem = 1e9;
   int linhas = 0;
-  std::string sql;
   size_t enviados = 0, pedidosLista = 0;
   for (int rodada = 0; rodada < 3; ++rodada) {  // the best of three of each
     {
@@ -204,7 +197,6 @@ int main(int argc, char** argv) {
       if (!c.Prepara()) return 1;
       inicio = Relogio::now();
       linhas = c.ConsultaPura();
-      sql = c.Sql();
       consulta = std::min(consulta, Segundos(Relogio::now() - inicio));
       loja.ClearRequests();
       inicio = Relogio::now();
@@ -226,8 +218,10 @@ int main(int argc, char** argv) {
   const double pausa = 0.5;
   double consultaNova = 1e9, processo = 1e9;
   std::size_t pedidosProcesso = 0;
+  Conector consultor;
+  if (!consultor.Prepara()) return 1;
   for (int rodada = 0; rodada < 3; ++rodada) {
-    consultaNova = std::min(consultaNova, ConsultaEmConexaoNova(base, sql));
+    consultaNova = std::min(consultaNova, consultor.ConsultaEmConexaoNova(base));
     loja.ClearRequests();
     const double s = ProcessoUnico(home.Programa());
     if (s < 0) {
