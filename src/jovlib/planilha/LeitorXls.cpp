@@ -1,11 +1,6 @@
 // .xls (BIFF) through libfreexl: values of the first worksheet, read in a child process.
-#include <fcntl.h>
 #include <freexl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +9,7 @@
 #include "jovlib/planilha/Memoria.h"
 #include "jovlib/planilha/Planilha.h"
 #include "rtl/DateTime.h"
+#include "rtl/ProcessoFilho.h"
 #include "rtl/Strings.h"
 
 #if defined(__has_feature)
@@ -30,7 +26,7 @@ namespace planilha {
 namespace {
 
 // The reader process's bounds: processor seconds and address space.
-constexpr rlim_t kSegundosLeitor = 60;
+constexpr unsigned kSegundosLeitor = 60;
 
 struct FechaXls {
   void operator()(const void* h) const { freexl_close(h); }
@@ -143,74 +139,38 @@ std::vector<CelulaPosicionada> Desserializa(const std::string& entrada, MemoriaL
   return celulas;
 }
 
-void EscreveTudo(int fd, const std::string& texto) {
-  for (size_t feito = 0; feito < texto.size();) {
-    ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
-    if (n <= 0) return;
-    feito += static_cast<size_t>(n);
-  }
-}
-
-// What the child writes, up to one byte past `maximo`.
-std::string LeTudo(int fd, size_t maximo) {
-  std::string texto;
-  char bloco[1 << 16];
-  for (ssize_t n; texto.size() <= maximo && (n = ::read(fd, bloco, sizeof bloco)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    texto.append(bloco, static_cast<size_t>(n));
-  }
-  return texto;
-}
-
 // libfreexl is not trusted with a hostile file: it reads in a child process with bounded
 // memory and processor time, so that its crash or exhaustion becomes an error of this file.
-[[noreturn]] void Filho(const std::string& arquivo, int fd) {
-  const rlimit processador{kSegundosLeitor, kSegundosLeitor};
-  setrlimit(RLIMIT_CPU, &processador);
-#ifndef JOV_ASAN  // AddressSanitizer reserves far more address space than any limit
-  constexpr rlim_t kMemoriaLeitor = rlim_t{2} << 30;
-  const rlimit memoria{kMemoriaLeitor, kMemoriaLeitor};
-  setrlimit(RLIMIT_AS, &memoria);
-#endif
-  std::string saida;
+// The answer is the serialized cells, or "E" and the error.
+std::string Leitura(const std::string& arquivo) {
   try {
-    saida = Serializa(LeCelulas(arquivo));
+    return Serializa(LeCelulas(arquivo));
   } catch (const ErroPlanilha& e) {
-    saida = std::string("E") + e.what();
+    return std::string("E") + e.what();
   } catch (const std::bad_alloc&) {
-    saida = "EMemória insuficiente para ler a planilha " + arquivo;
+    return "EMemória insuficiente para ler a planilha " + arquivo;
   } catch (const std::exception& e) {
-    saida = "ENão foi possível ler a planilha " + arquivo + ": " + e.what();
+    return "ENão foi possível ler a planilha " + arquivo + ": " + e.what();
   }
-  EscreveTudo(fd, saida);
-  _exit(0);
 }
 
 }  // namespace
 
 Planilha LeXls(const std::string& arquivo) {
-  int tubo[2];
-  if (pipe2(tubo, O_CLOEXEC) != 0) throw ErroPlanilha("Não foi possível ler a planilha " + arquivo);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(tubo[0]);
-    Filho(arquivo, tubo[1]);
-  }
-  close(tubo[1]);
+  rtl::LimitesFilho limites;
+  limites.processador = kSegundosLeitor;
+#ifndef JOV_ASAN  // AddressSanitizer reserves far more address space than any limit
+  limites.memoria = std::size_t{2} << 30;
+#endif
   // The child keeps its cells within kMaxBytesMemoria and writes them in fewer bytes.
-  std::string resposta = pid > 0 ? LeTudo(tubo[0], kMaxBytesMemoria) : std::string();
-  close(tubo[0]);
-  int status = 0;
-  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  limites.maximoSaida = kMaxBytesMemoria;
+  const rtl::SaidaFilho filho = rtl::ExecutaEmFilho([&] { return Leitura(arquivo); }, limites);
+  const std::string& resposta = filho.texto;
   if (resposta.size() > kMaxBytesMemoria) MemoriaLida("A planilha " + arquivo).Recusa();
-  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || resposta.empty())
+  if (!filho.Concluido() || resposta.empty())
     throw ErroPlanilha("O leitor de .xls não conseguiu ler a planilha " + arquivo +
-                       (pid > 0 && WIFSIGNALED(status)
-                            ? " (terminou com o sinal " + std::to_string(WTERMSIG(status)) + ")"
+                       (filho.sinal != 0
+                            ? " (terminou com o sinal " + std::to_string(filho.sinal) + ")"
                             : std::string()));
   if (resposta[0] == 'E') throw ErroPlanilha(resposta.substr(1));
   MemoriaLida memoria("A planilha");

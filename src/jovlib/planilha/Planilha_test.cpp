@@ -1,9 +1,6 @@
 #include "jovlib/planilha/Planilha.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -14,6 +11,7 @@
 
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/ProcessoFilho.h"
 
 namespace planilha {
 namespace {
@@ -193,35 +191,23 @@ TEST(Planilha, ArquivosQueNaoSaoPlanilhaOuEstaoDanificados) {
 // Reads the file in a child process with at most 1 GiB of address space: "L×C" and the
 // start of the last cell for a sheet read, the error's text, or how the child ended.
 std::string LeComMemoriaLimitada(const std::string& arquivo) {
-  int tubo[2];
-  if (pipe(tubo) != 0) return "pipe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(tubo[0]);
-    rlimit limite{1u << 30, 1u << 30};
-    setrlimit(RLIMIT_AS, &limite);
-    std::string texto;
-    try {
-      Planilha p = LePlanilha(arquivo);
-      texto = std::to_string(p.Linhas()) + "×" + std::to_string(p.Colunas()) + " " +
-              p.At(p.Linhas(), p.Colunas()).Texto().substr(0, 40);
-    } catch (const ErroPlanilha& e) {
-      texto = e.what();
-    } catch (const std::exception& e) {
-      texto = std::string("outra exceção: ") + e.what();
-    }
-    (void)!write(tubo[1], texto.data(), texto.size());
-    _exit(0);
-  }
-  close(tubo[1]);
-  std::string texto;
-  char bloco[512];
-  for (ssize_t n; (n = read(tubo[0], bloco, sizeof bloco)) > 0;) texto.append(bloco, n);
-  close(tubo[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) return "terminou com o sinal " + std::to_string(WTERMSIG(status));
-  return texto;
+  rtl::LimitesFilho limites;
+  limites.memoria = std::size_t{1} << 30;
+  const rtl::SaidaFilho filho = rtl::ExecutaEmFilho(
+      [&]() -> std::string {
+        try {
+          Planilha p = LePlanilha(arquivo);
+          return std::to_string(p.Linhas()) + "×" + std::to_string(p.Colunas()) + " " +
+                 p.At(p.Linhas(), p.Colunas()).Texto().substr(0, 40);
+        } catch (const ErroPlanilha& e) {
+          return e.what();
+        } catch (const std::exception& e) {
+          return std::string("outra exceção: ") + e.what();
+        }
+      },
+      limites);
+  if (filho.sinal != 0) return "terminou com o sinal " + std::to_string(filho.sinal);
+  return filho.texto;
 }
 
 std::map<std::string, std::string> PastaDeTrabalho(const std::string& folha,

@@ -280,6 +280,8 @@ class ConectorRest : public TProcJovECommerce {
   using BuscaItem = std::function<bool(std::string& codigo, std::string& cor, std::string& tam)>;
   bool ItemDaImportacao(const std::string& chave, std::string& codigo, std::string& cor,
                         std::string& tam, const BuscaItem& busca);
+  // Whether `busca` finds the record `chave` names, asked once per import.
+  bool ExisteNaImportacao(const std::string& chave, const std::function<bool()>& busca);
   // TABTRAN holds carrier `codigo`.
   bool ExisteTransportadora(const std::string& codigo);
   // The exportable item row whose PA_ITEN.ID_ECOM is `id`: its code, colour and size.

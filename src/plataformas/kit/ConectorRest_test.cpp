@@ -1,8 +1,6 @@
 #include "plataformas/kit/ConectorRest.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Files.h"
 #include "rtl/IniFile.h"
+#include "rtl/ProcessoFilho.h"
 
 namespace {
 
@@ -386,44 +385,33 @@ TEST_F(ConectorRestTeste, ALargeListIsReadInBoundedMemory) {
              "{\"orders\":[0,0,0"},
   };
   for (const Caso& c : casos) {
-    int tubo[2];
-    ASSERT_EQ(pipe(tubo), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(tubo[0]);
-      // 512 MiB beyond what the test program maps already.
-      std::size_t paginas = 0;
-      std::ifstream("/proc/self/statm") >> paginas;
-      const rlim_t maximo = paginas * sysconf(_SC_PAGESIZE) + (512u << 20);
-      const rlimit limite{maximo, maximo};
-      setrlimit(RLIMIT_AS, &limite);
-      std::string texto;
-      try {
-        fakes::FakePlatformServer servidor;
-        servidor.On("GET", "/orders.json", {200, ListaDePedidos(20, c.zeros)});
-        conector_.FEnderECommerce = servidor.BaseUrl();
-        std::vector<plataformas::ItemLido> itens;
-        plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
-        plataformas::PaginacaoLink paginas(servidor.BaseUrl(), plataformas::Recurso("/orders.json"));
-        conector_.LePaginas(
-            sessao, paginas, [](const integracao::JsonNode& raiz) { return raiz["orders"]; },
-            falha_, itens);
-        texto = linhas_.empty() ? "lidos " + std::to_string(itens.size())
-                                : linhas_[0].substr(0, 2400);
-      } catch (const std::exception& e) {
-        texto = std::string("exceção: ") + e.what();
-      }
-      (void)!write(tubo[1], texto.data(), texto.size());
-      _exit(0);
-    }
-    close(tubo[1]);
-    std::string texto;
-    char bloco[512];
-    for (ssize_t n; (n = read(tubo[0], bloco, sizeof bloco)) > 0;) texto.append(bloco, n);
-    close(tubo[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "sinal " << WTERMSIG(status);
+    // 512 MiB beyond what the test program maps already.
+    std::size_t mapeadas = 0;
+    std::ifstream("/proc/self/statm") >> mapeadas;
+    rtl::LimitesFilho limites;
+    limites.memoria = mapeadas * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (512u << 20);
+    const rtl::SaidaFilho filho = rtl::ExecutaEmFilho(
+        [&]() -> std::string {
+          try {
+            fakes::FakePlatformServer servidor;
+            servidor.On("GET", "/orders.json", {200, ListaDePedidos(20, c.zeros)});
+            conector_.FEnderECommerce = servidor.BaseUrl();
+            std::vector<plataformas::ItemLido> itens;
+            plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+            plataformas::PaginacaoLink paginas(servidor.BaseUrl(),
+                                               plataformas::Recurso("/orders.json"));
+            conector_.LePaginas(
+                sessao, paginas, [](const integracao::JsonNode& raiz) { return raiz["orders"]; },
+                falha_, itens);
+            return linhas_.empty() ? "lidos " + std::to_string(itens.size())
+                                   : linhas_[0].substr(0, 2400);
+          } catch (const std::exception& e) {
+            return std::string("exceção: ") + e.what();
+          }
+        },
+        limites);
+    ASSERT_EQ(filho.sinal, 0);
+    const std::string& texto = filho.texto;
     EXPECT_EQ(texto.substr(0, c.resultado.size()), c.resultado) << texto.substr(0, 300);
     if (c.zeros) {
       EXPECT_NE(texto.find("[... resposta de 20971522 bytes]"), std::string::npos);

@@ -24,15 +24,21 @@ bool ConectorRest::ItemDaImportacao(const std::string& chave, std::string& codig
   return item.existe;
 }
 
-bool ConectorRest::ExisteTransportadora(const std::string& codigo) {
+bool ConectorRest::ExisteNaImportacao(const std::string& chave,
+                                      const std::function<bool()>& busca) {
   return consultas_
-      .Consulta("TABTRAN\n" + codigo,
+      .Consulta(chave,
                 [&] {
-                  ItemErp transportadora;
-                  transportadora.existe = TProcJovECommerce::ExisteTransportadora(codigo);
-                  return transportadora;
+                  ItemErp registro;
+                  registro.existe = busca();
+                  return registro;
                 })
       .existe;
+}
+
+bool ConectorRest::ExisteTransportadora(const std::string& codigo) {
+  return ExisteNaImportacao("TABTRAN\n" + codigo,
+                            [&] { return TProcJovECommerce::ExisteTransportadora(codigo); });
 }
 
 bool ConectorRest::ItemPorIdEcom(const std::string& id, std::string& codigo, std::string& cor,
@@ -51,11 +57,8 @@ bool ConectorRest::ExisteItem(const std::string& codigo, const std::string& cor,
   if (rtl::Trim(codigo).empty()) return false;
   // A failed product look-up answers false (logged): asked every time, never kept.
   if (rtl::Trim(cor).empty() && rtl::Trim(tam).empty()) return ExisteProduto(codigo);
-  std::string c = codigo, co = cor, t = tam;
-  return ItemDaImportacao("PA_ITEN\n" + codigo + "\n" + cor + "\n" + tam, c, co, t,
-                          [&](std::string&, std::string&, std::string&) {
-                            return ExisteItemNoErp(codigo, cor, tam);
-                          });
+  return ExisteNaImportacao("PA_ITEN\n" + codigo + "\n" + cor + "\n" + tam,
+                            [&] { return ExisteItemNoErp(codigo, cor, tam); });
 }
 
 bool ConectorRest::ExisteItemNoErp(const std::string& codigo, const std::string& cor,
