@@ -37,7 +37,7 @@ void Check(int r, const std::string& what) {
 
 // [user@]host[:port]: nothing an ssh command line could take for an option.
 bool ValidMachineName(const std::string& name) {
-  static const std::regex form(R"(([A-Za-z0-9._-]+@)?[A-Za-z0-9_][A-Za-z0-9._-]*(:[0-9]{1,5})?)");
+  static const std::regex form(R"(([A-Za-z0-9_][A-Za-z0-9._-]*@)?[A-Za-z0-9_][A-Za-z0-9._-]*(:[0-9]{1,5})?)");
   return name.size() <= 255 && std::regex_match(name, form);
 }
 

@@ -169,7 +169,7 @@ TEST_F(SystemdBusTest, AnotherMachinesManagerIsReachedOverSsh) {
   manager.SetActive(false);
 
   // Nothing an ssh command line could take for an option or a second word.
-  for (const char* nome : {"-oProxyCommand=x", "loja centro", "loja;x", "@loja"}) {
+  for (const char* nome : {"-oProxyCommand=x", "-x@loja", "loja centro", "loja;x", "@loja"}) {
     SCOPED_TRACE(nome);
     manager.SetMachineName(nome);
     EXPECT_THROW(manager.SetActive(true), rtl::Exception);

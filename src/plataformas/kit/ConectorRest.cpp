@@ -165,7 +165,7 @@ void ConectorRest::FalhaLeitura(const SessaoRest& sessao, const Falha& falha,
   const std::string mensagem = causa + ": " + sessao.TrechoRetorno();
   Reporta(sessao, falha, falha.log + " Exceção " + mensagem,
           falha.descricao + " Excecao: " + mensagem,
-          FbSalvarExcecao ? causa + ": " + sessao.ConteudoRetorno() : std::string());
+          Despeja(falha) ? causa + ": " + sessao.ConteudoRetorno() : std::string());
 }
 
 void ConectorRest::Sucesso(const std::string& mensagem, const std::string& chave,
@@ -190,7 +190,7 @@ void ConectorRest::Reporta(const SessaoRest& sessao, const Falha& falha, const s
   else
     Registra(falha.log.empty() ? "" : sessao.Mascara(log), falha.chave, falha.evento,
              sessao.Mascara(descricao), false);
-  if (FbSalvarExcecao && !falha.dump.empty()) SalvaDump(sessao, falha.dump, texto);
+  if (Despeja(falha)) SalvaDump(sessao, falha.dump, texto);
 }
 
 void ConectorRest::SalvaDump(const SessaoRest& sessao, const std::string& nome,

@@ -190,6 +190,8 @@ class ConectorRest : public TProcJovECommerce {
   // não é uma lista", or why the reply was not parsed: SessaoRest::RecusaJson) and an
   // excerpt of the reply; the dump, when on, holds it whole.
   void FalhaLeitura(const SessaoRest& sessao, const Falha& falha, const std::string& motivo);
+  // Whether a report of `falha` saves its exception dump.
+  bool Despeja(const Falha& falha) const { return FbSalvarExcecao && !falha.dump.empty(); }
 
   // A done event with its "I" log line (none when `mensagem` is empty).
   void Sucesso(const std::string& mensagem, const std::string& chave, const std::string& evento,
