@@ -4,14 +4,23 @@
 // own so that the peaks do not mix.
 //
 //   bench_resposta_grande [MB ...]     (2 and 20 by default; "p20": 20 MB of ordinary
-//                                       orders; "o20": 20 MB of one wide object)
+//                                       orders; "o20": 20 MB of one wide object; "c20": one
+//                                       wide object of names sharing one std::hash, "n20":
+//                                       the same with random names of the same length;
+//                                       "i20": integers beyond 64 bits; "x20": one string
+//                                       of bytes 0x80-0x9F, read as Windows-1252)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +30,7 @@
 #include "net/HttpClient.h"
 #include "plataformas/kit/ConectorRest.h"
 #include "plataformas/kit/Paginacao.h"
+#include "rtl/Strings.h"
 
 namespace {
 
@@ -46,26 +56,114 @@ long PicoKb() {
   return uso.ru_maxrss;
 }
 
-enum class Forma { Zeros, Pedidos, Objeto };
+enum class Forma { Zeros, Pedidos, Objeto, Colisao, Aleatorio, Inteiros, Bytes1252 };
+
+// libstdc++'s std::hash<std::string> (64 bits) mixes each 8-byte block b into the state as
+// h = (h ^ F(b)) * M, F(b) = S(b * M) * M, S(x) = x ^ (x >> 47). For two blocks with
+// F(b2) = F(b) ^ 2^63 the pairs "b b" and "b2 b2" leave the same state whatever came
+// before, so names made of such pairs, chosen freely, all share one hash.
+constexpr std::uint64_t kM = 0xc6a4a7935bd1e995ULL;
+constexpr std::uint64_t S(std::uint64_t x) {
+  return x ^ (x >> 47);
+}
+constexpr std::uint64_t Inverso(std::uint64_t m) {
+  std::uint64_t inv = m;
+  for (int i = 0; i < 6; ++i) inv *= 2 - m * inv;
+  return inv;
+}
+
+// Text a JSON string may hold as it is: valid UTF-8 without control characters, quotes or
+// backslashes.
+bool Literal(const std::string& texto) {
+  for (const char c : texto)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
+  return rtl::IsValidUtf8(texto);
+}
+
+// Two 16-byte blocks whose choice leaves the hash as it is, as above.
+std::pair<std::string, std::string> BlocosGemeos() {
+  std::mt19937_64 sorteio(55);
+  std::string x(8, ' '), y(8, ' ');
+  for (;;) {
+    const std::uint64_t a = sorteio();
+    const std::uint64_t fb = (S(a * kM) * kM) ^ (std::uint64_t{1} << 63);
+    const std::uint64_t b = S(fb * Inverso(kM)) * Inverso(kM);
+    std::memcpy(x.data(), &a, 8);
+    std::memcpy(y.data(), &b, 8);
+    if (Literal(x) && Literal(y)) return {x + x, y + y};
+  }
+}
+
+// One object of members named by `Nome(i)`, up to `bytes`.
+std::string ObjetoLargo(std::size_t bytes, const std::function<std::string(std::size_t)>& nome) {
+  std::string corpo = "{\"orders\":[{";
+  corpo.reserve(bytes + 512);
+  for (std::size_t i = 0; corpo.size() < bytes; ++i)
+    corpo += (i ? ",\"" : "\"") + nome(i) + "\":\"a long enough member value\"";
+  return corpo + "}]}";
+}
+
+// 17 choices of 16 bytes: up to 131,072 names of 272 bytes.
+constexpr int kEscolhas = 17;
 
 std::string Corpo(std::size_t bytes, Forma forma) {
-  if (forma == Forma::Objeto) {
-    std::string corpo = "{\"orders\":[{";
-    corpo.reserve(bytes + 64);
-    for (std::size_t i = 0; corpo.size() < bytes; ++i)
-      corpo += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":\"a long enough member value\"";
-    return corpo + "}]}";
+  if (forma == Forma::Objeto)
+    return ObjetoLargo(bytes, [](std::size_t i) { return "k" + std::to_string(i); });
+  if (forma == Forma::Colisao) {
+    const auto [x, y] = BlocosGemeos();
+    const auto nome = [&x, &y](std::size_t i) {
+      std::string n;
+      for (int e = 0; e < kEscolhas; ++e) n += (i >> e) & 1 ? y : x;
+      return n;
+    };
+    if (std::hash<std::string>()(nome(0)) != std::hash<std::string>()(nome(12345)))
+      std::printf("  (the names do not share one hash with this library)\n");
+    return ObjetoLargo(std::min(bytes, (std::size_t{1} << kEscolhas) * 310), nome);
+  }
+  if (forma == Forma::Aleatorio) {
+    std::mt19937_64 sorteio(55);
+    return ObjetoLargo(std::min(bytes, (std::size_t{1} << kEscolhas) * 310), [&](std::size_t) {
+      std::string n(16 * kEscolhas, 'a');
+      for (char& c : n) c = static_cast<char>('a' + sorteio() % 26);
+      return n;
+    });
+  }
+  if (forma == Forma::Bytes1252) {
+    std::string corpo = "{\"orders\":[\"";
+    for (std::size_t i = 0; corpo.size() + 4 < bytes; ++i)
+      corpo += static_cast<char>(0x80 + i % 32);
+    return corpo + "\"]}";
   }
   const std::string item =
       forma == Forma::Pedidos
           ? R"({"id":4512345678901,"name":"#10001","financial_status":"paid",)"
             R"("total_price":"129.90","customer":{"id":7012345678,"email":"ana@x.com"}})"
-          : "0";
+      : forma == Forma::Inteiros ? "-9223372036854775809"
+                                 : "0";
   std::string corpo = "{\"orders\":[" + item;
   corpo.reserve(bytes + item.size() + 4);
   while (corpo.size() + item.size() + 3 < bytes) corpo += "," + item;
   corpo += "]}";
   return corpo;
+}
+
+const char* Descricao(Forma forma) {
+  switch (forma) {
+    case Forma::Pedidos:
+      return "orders";
+    case Forma::Objeto:
+      return "one wide object";
+    case Forma::Colisao:
+      return "one wide object of names sharing one hash";
+    case Forma::Aleatorio:
+      return "one wide object of random names";
+    case Forma::Inteiros:
+      return "integers beyond 64 bits";
+    case Forma::Bytes1252:
+      return "bytes 0x80-0x9F";
+    default:
+      return "zeros";
+  }
 }
 
 void Mede(std::size_t megas, Forma forma) {
@@ -91,10 +189,10 @@ void Mede(std::size_t megas, Forma forma) {
   }
   const double s = std::chrono::duration<double>(Relogio::now() - inicio).count();
   const long pico = PicoKb();
-  std::printf("%3zu MB of %s: %s, %zu entries, %.2f s, peak RSS %ld MB (%ld MB before: %.1fx the reply)\n",
-              megas, forma == Forma::Pedidos ? "orders" : forma == Forma::Objeto ? "one wide object" : "zeros", ok ? "read" : "refused", lidos, s,
-              pico >> 10, antes >> 10,
-              static_cast<double>(pico - antes) * 1024 / static_cast<double>(bytes));
+  std::printf(
+      "%3zu MB of %s: %s, %zu entries, %.2f s, peak RSS %ld MB (%ld MB before: %.1fx the reply)\n",
+      megas, Descricao(forma), ok ? "read" : "refused", lidos, s, pico >> 10, antes >> 10,
+      static_cast<double>(pico - antes) * 1024 / static_cast<double>(bytes));
 }
 
 }  // namespace
@@ -108,9 +206,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> tamanhos(argv + 1, argv + argc);
   if (tamanhos.empty()) tamanhos = {"2", "20"};
   for (const std::string& tamanho : tamanhos) {
-    const Forma forma = tamanho.starts_with("p")   ? Forma::Pedidos
-                        : tamanho.starts_with("o") ? Forma::Objeto
-                                                   : Forma::Zeros;
+    const char letra = tamanho.empty() ? ' ' : tamanho[0];
+    const Forma forma = letra == 'p'   ? Forma::Pedidos
+                        : letra == 'o' ? Forma::Objeto
+                        : letra == 'c' ? Forma::Colisao
+                        : letra == 'n' ? Forma::Aleatorio
+                        : letra == 'i' ? Forma::Inteiros
+                        : letra == 'x' ? Forma::Bytes1252
+                                       : Forma::Zeros;
     const std::size_t megas =
         std::strtoul(tamanho.c_str() + (forma == Forma::Zeros ? 0 : 1), nullptr, 10);
     std::fflush(stdout);
