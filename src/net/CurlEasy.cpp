@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "net/HttpError.h"
@@ -144,6 +145,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   static_cast<SlowRequestWatch*>(user)->Check();
   return RequestAborted() ? 1 : 0;
+}
+
+HttpError TooLarge(const std::string& url, const std::string& how, CURLcode rc) {
+  return HttpError("The reply from " + MaskUrl(url) + " exceeds the limit of " +
+                       std::to_string(MaxReplyBytes / (1024 * 1024)) + " MiB" + how,
+                   rc);
 }
 
 bool IsLatin1Charset(const std::string& contentType) {
@@ -296,11 +303,7 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
                         " refused: only the same scheme, host and port are followed",
                     rc);
   }
-  if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-    throw HttpError("The reply from " + MaskUrl(url) + " exceeds the limit of " +
-                        std::to_string(MaxReplyBytes / (1024 * 1024)) + " MiB",
-                    rc);
-  }
+  if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) throw TooLarge(url, "", rc);
   if (rc != CURLE_OK) {
     const std::string detail = s.errorBuffer[0] ? s.errorBuffer : curl_easy_strerror(rc);
     throw HttpError("Error sending data: (" + std::to_string(rc) + ") " + detail, rc);
@@ -309,10 +312,13 @@ void CurlEasy::Perform(const PreparedRequest& request, const HttpClient& client,
   curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &status);
   response.SetStatusCode(static_cast<int>(status));
   // Decoded here, once, for every reader: one byte that is not UTF-8 (a Latin-1 name in a
-  // UTF-8 list) must not make a whole reply unreadable.
-  response.SetContent(IsLatin1Charset(response.ContentType())
-                          ? rtl::Cp1252ToUtf8(transfer.body)
-                          : rtl::ValidUtf8(std::move(transfer.body)));
+  // UTF-8 list) must not make a whole reply unreadable. The text read counts against the cap.
+  std::optional<std::string> content =
+      IsLatin1Charset(response.ContentType())
+          ? rtl::Cp1252ToUtf8Within(transfer.body, MaxReplyBytes)
+          : rtl::ValidUtf8Within(std::move(transfer.body), MaxReplyBytes);
+  if (!content) throw TooLarge(url, " once read as UTF-8", rc);
+  response.SetContent(std::move(*content));
 }
 
 }  // namespace net

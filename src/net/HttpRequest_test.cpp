@@ -487,7 +487,15 @@ TEST_F(HttpRequestTest, RepliesPastTheCapFailNamingAddressAndLimit) {
   server.On("GET", "/plain", CannedReply(200, std::string(MaxReplyBytes + 1, '0'), binary));
   server.On("GET", "/bomb", CannedReply(200, GzipZeros(MaxReplyBytes + 1), binary)
                                 .WithHeader("Content-Encoding", "gzip"));
-  for (const char* path : {"/plain", "/bomb"}) {
+  // Bytes that are not UTF-8, each read as a Windows-1252 character of up to three bytes:
+  // the text read counts against the cap, whatever the charset says.
+  std::string latin(MaxReplyBytes - 1, '\0');
+  for (std::size_t i = 0; i < latin.size(); ++i) latin[i] = static_cast<char>(0x80 + i % 32);
+  server.On("GET", "/latin", CannedReply(200, latin, binary));
+  server.On("GET", "/cp1252", CannedReply(200, latin, "text/plain; charset=windows-1252"));
+  server.On("GET", "/euros", CannedReply(200, std::string(MaxReplyBytes / 3, '\x80'), binary));
+  EXPECT_EQ(Get("/euros").Content().size(), MaxReplyBytes / 3 * 3);
+  for (const char* path : {"/plain", "/bomb", "/latin", "/cp1252"}) {
     try {
       Get(path);
       ADD_FAILURE() << path << " accepted";

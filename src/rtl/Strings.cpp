@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "rtl/Exceptions.h"
 
@@ -21,6 +22,18 @@ constexpr char32_t kCp1252High[32] = {
 
 char32_t Cp1252CodePoint(unsigned char c) {
   return c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : c;
+}
+
+// Writes the UTF-8 form of c into out; its length.
+size_t EncodeUtf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  const size_t length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  for (size_t k = length - 1; k > 0; --k, c >>= 6) out[k] = static_cast<char>(0x80 | (c & 0x3F));
+  out[0] = static_cast<char>((0xF00 >> length) | c);
+  return length;
 }
 
 // Index of the first byte that starts no valid UTF-8 sequence; the size when none does.
@@ -136,23 +149,8 @@ std::u32string ToU32(std::string_view s) {
 }
 
 std::string FromCodePoint(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
+  char out[4];
+  return std::string(out, EncodeUtf8(c, out));
 }
 
 std::string FromU32(std::u32string_view s) {
@@ -188,21 +186,48 @@ bool IsValidUtf8(std::string_view s) {
   return FirstInvalidUtf8(s) == s.size();
 }
 
-std::string ValidUtf8(std::string text) {
-  size_t i = FirstInvalidUtf8(text);
-  if (i == text.size()) return text;
-  std::string out(text, 0, i);
-  out.reserve(text.size() + text.size() / 8);
+namespace {
+
+// Gives `piece` the parts of text[i, end) read as UTF-8: each valid sequence as it is
+// (none when `cp1252`), every other byte as its Windows-1252 character.
+template <typename Piece>
+void ReadAsUtf8(std::string_view text, size_t i, bool cp1252, Piece piece) {
+  char character[4];
   while (i < text.size()) {
     char32_t cp = 0;
-    if (const size_t length = Utf8Sequence(text, i, cp)) {
-      out.append(text, i, length);
+    if (const size_t length = cp1252 ? 0 : Utf8Sequence(text, i, cp)) {
+      piece(text.substr(i, length));
       i += length;
     } else {
-      out += FromCodePoint(Cp1252CodePoint(static_cast<unsigned char>(text[i++])));
+      const auto byte = static_cast<unsigned char>(text[i++]);
+      piece(std::string_view(character, EncodeUtf8(Cp1252CodePoint(byte), character)));
     }
   }
+}
+
+// text[0, i) and then text[i, end) read as ReadAsUtf8 reads it, sized before it is built.
+std::optional<std::string> Repaired(std::string_view text, size_t i, bool cp1252, size_t limit) {
+  size_t size = i;
+  ReadAsUtf8(text, i, cp1252, [&size](std::string_view piece) { size += piece.size(); });
+  if (size > limit) return std::nullopt;
+  std::string out;
+  out.reserve(size);
+  out.append(text, 0, i);
+  ReadAsUtf8(text, i, cp1252, [&out](std::string_view piece) { out.append(piece); });
   return out;
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string text) {
+  return *ValidUtf8Within(std::move(text), std::string::npos);
+}
+
+std::optional<std::string> ValidUtf8Within(std::string text, size_t limit) {
+  const size_t i = FirstInvalidUtf8(text);
+  if (i < text.size()) return Repaired(text, i, false, limit);
+  if (text.size() > limit) return std::nullopt;
+  return text;
 }
 
 std::string ValidUtf8Left(std::string_view text, int count) {
@@ -213,10 +238,11 @@ std::string ValidUtf8Left(std::string_view text, int count) {
 }
 
 std::string Cp1252ToUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + s.size() / 8);
-  for (char ch : s) out += FromCodePoint(Cp1252CodePoint(static_cast<unsigned char>(ch)));
-  return out;
+  return *Cp1252ToUtf8Within(s, std::string::npos);
+}
+
+std::optional<std::string> Cp1252ToUtf8Within(std::string_view s, size_t limit) {
+  return Repaired(s, 0, true, limit);
 }
 
 std::string Utf8ToCp1252(std::string_view s) {

@@ -1,7 +1,9 @@
 #pragma once
 // String routines of the run time. Strings are UTF-8; positions and lengths count
 // characters (code points), not bytes. Positions are 1-based as in the original.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +25,14 @@ bool IsValidUtf8(std::string_view s);
 // no valid sequence is read as Windows-1252 (a Latin-1 name in a UTF-8 reply, the ERP's
 // older texts) and the valid sequences around it are kept.
 std::string ValidUtf8(std::string text);
+// ValidUtf8(text), or nothing when it would pass `limit` bytes (a byte read as Windows-1252
+// may take three): the limit is checked before the text is built.
+std::optional<std::string> ValidUtf8Within(std::string text, std::size_t limit);
 // The first `count` characters of ValidUtf8(text), reading no more of `text` than they
 // take: a cut never splits a character.
 std::string ValidUtf8Left(std::string_view text, int count);
 std::string Cp1252ToUtf8(std::string_view s);
+std::optional<std::string> Cp1252ToUtf8Within(std::string_view s, std::size_t limit);
 // Characters outside Windows-1252 become '?'.
 std::string Utf8ToCp1252(std::string_view s);
 

@@ -72,6 +72,19 @@ TEST(Strings, ValidUtf8DecodesEachBadByteOnce) {
   EXPECT_EQ(Cp1252ToUtf8("Jo\xE3o \x80"), "João €");  // a whole Latin-1 text
 }
 
+// The repaired text is sized before it is built: a byte read as Windows-1252 may take three,
+// and the limit counts the result's bytes.
+TEST(Strings, RepairWithinALimit) {
+  const std::string latin = "a\x80\x80";  // "a€€": seven bytes
+  EXPECT_EQ(ValidUtf8Within(latin, 7), "a€€");
+  EXPECT_EQ(ValidUtf8Within(latin, 6), std::nullopt);
+  EXPECT_EQ(Cp1252ToUtf8Within(latin, 7), "a€€");
+  EXPECT_EQ(Cp1252ToUtf8Within(latin, 6), std::nullopt);
+  EXPECT_EQ(ValidUtf8Within("João", 5), "João");  // valid text: its own size
+  EXPECT_EQ(ValidUtf8Within("João", 4), std::nullopt);
+  EXPECT_EQ(Cp1252ToUtf8Within("Jo\xE3o", 5), "João");
+}
+
 // A cut never splits a character, whatever the text holds at the cut.
 TEST(Strings, ValidUtf8LeftCutsOnACharacter) {
   EXPECT_EQ(ValidUtf8Left("açúcar", 3), "açú");

@@ -1,10 +1,12 @@
-// A reply's text on its way to logs and events: any bytes made valid UTF-8 (whole, and cut
-// to a number of characters), and a registered secret masked in every spelling.
+// A reply's text on its way to logs and events: any bytes made valid UTF-8 (whole, cut to a
+// number of characters, and within a limit of bytes), and a registered secret masked in
+// every spelling.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "net/SecretValues.h"
@@ -14,10 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider entrada(data, size);
   const std::string segredo = entrada.ConsumeRandomLengthString(32);
   const int corte = entrada.ConsumeIntegralInRange(0, 300);
+  const std::size_t limite = entrada.ConsumeIntegralInRange<std::size_t>(0, 3 * size);
   const std::string texto = entrada.ConsumeRemainingBytesAsString();
 
   if (!rtl::IsValidUtf8(rtl::ValidUtf8(texto))) std::abort();
   if (!rtl::IsValidUtf8(rtl::ValidUtf8Left(texto, corte))) std::abort();
+  // Within a limit: the same text, or nothing exactly when it would pass the limit.
+  const auto confere = [limite](const std::optional<std::string>& limitado,
+                                const std::string& inteiro) {
+    if (limitado.has_value() != (inteiro.size() <= limite) || (limitado && *limitado != inteiro))
+      std::abort();
+  };
+  confere(rtl::ValidUtf8Within(texto, limite), rtl::ValidUtf8(texto));
+  confere(rtl::Cp1252ToUtf8Within(texto, limite), rtl::Cp1252ToUtf8(texto));
 
   net::SecretValues segredos;
   segredos.Add(segredo);
