@@ -1,9 +1,10 @@
 #include "integracao/JsonNode.h"
 
 #include <charconv>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace integracao {
 // size, so its members' addresses are final from then on and the written text of its
 // fractional numbers is noted by address at once. A member name met again replaces the
 // earlier value (the last one's text stays); in a wide object names are found through an
-// index, so a reply with many members still parses in time linear in its size.
+// ordered index, so no choice of names makes a reply with many members slow to parse.
 class JsonDocumentBuilder final : public Json::json_sax_t {
  public:
   explicit JsonDocumentBuilder(JsonDocument& doc) : doc_(doc) {}
@@ -49,18 +50,15 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
   // Past this many members an object's names are found through an index.
   static constexpr std::size_t kMembrosSemIndice = 16;
 
-  // An object's member positions, hashed and compared by their names on the key stack.
+  // An object's member positions, ordered by their names on the key stack.
   struct PorNome {
     const std::vector<std::string>* keys;
     std::size_t first;
-    std::size_t operator()(std::size_t membro) const {
-      return std::hash<std::string>()((*keys)[first + membro]);
-    }
     bool operator()(std::size_t a, std::size_t b) const {
-      return (*keys)[first + a] == (*keys)[first + b];
+      return (*keys)[first + a] < (*keys)[first + b];
     }
   };
-  using Indice = std::unordered_set<std::size_t, PorNome, PorNome>;
+  using Indice = std::set<std::size_t, PorNome>;
 
   struct Container {
     bool object;
@@ -111,7 +109,7 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
     }
     if (!top.index) {
       const PorNome porNome{&keys_, top.firstKey};
-      top.index = std::make_unique<Indice>(2 * kMembrosSemIndice, porNome, porNome);
+      top.index = std::make_unique<Indice>(porNome);
       for (std::size_t k = 0; k < ultimo; ++k) top.index->insert(k);
     }
     return *top.index->insert(ultimo).first;
@@ -175,11 +173,40 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
   std::string key_;  // the name of the member about to be given
 };
 
+namespace {
+
+// The end of the number written from text[i], and whether the parser reads it as a double,
+// whose written text is then kept: a fraction, an exponent, or an integer past 64 bits.
+std::size_t FimDoNumero(std::string_view text, std::size_t i, bool& guardado) {
+  const std::size_t inicio = i;
+  bool inteiro = true;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' || c == 'e' || c == 'E')
+      inteiro = false;
+    else if ((c < '0' || c > '9') && c != '-' && c != '+')
+      break;
+  }
+  guardado = !inteiro;
+  if (inteiro && i - inicio >= 19) {  // 19 digits and more may not fit
+    const char *primeiro = text.data() + inicio, *fim = text.data() + i;
+    std::int64_t comSinal = 0;
+    std::uint64_t semSinal = 0;
+    const auto lido = *primeiro == '-' ? std::from_chars(primeiro, fim, comSinal)
+                                       : std::from_chars(primeiro, fim, semSinal);
+    guardado = lido.ec != std::errc() || lido.ptr != fim;
+  }
+  return i;
+}
+
+}  // namespace
+
 std::size_t JsonDocument::EstimaMemoria(std::string_view text) {
   // Every value is one Json; a member adds its key's string beside it; a container adds
   // its vector's header and allocation; a string longer than the short string buffer is
-  // stored on the heap at about its written length; a fractional number's written text is
-  // noted while parsing and kept in a map.
+  // stored on the heap at about its written length; the written text of a number read as
+  // a double (a fraction, an exponent, an integer past 64 bits) is noted while parsing and
+  // kept in a map.
   constexpr std::size_t kValor = sizeof(Json), kMembro = sizeof(std::string),
                         kContainer = sizeof(std::vector<Json>) + 16, kNumeroEscrito = 160;
   std::size_t valores = 1, membros = 0, containers = 0, textoLongo = 0, fracoes = 0;
@@ -214,14 +241,12 @@ std::size_t JsonDocument::EstimaMemoria(std::string_view text) {
         ++valores;
         ++containers;
         break;
-      case '.':
-        ++fracoes;
-        break;
-      case 'e':
-      case 'E':
-        if (i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') ++fracoes;
-        break;
       default:
+        if (c == '-' || (c >= '0' && c <= '9')) {
+          bool guardado = false;
+          i = FimDoNumero(text, i, guardado) - 1;
+          if (guardado) ++fracoes;
+        }
         break;
     }
   }

@@ -127,6 +127,33 @@ TEST(JsonNode, DeepReplyFullOfNumbersParsesInLittleMemory) {
   EXPECT_THROW(JsonDocument::Parse(std::string(100000, '[')), Json::parse_error);
 }
 
+// A number the parser reads as a double keeps its written text, and is estimated at that
+// cost, whatever its form: a fraction, an exponent, an integer past 64 bits.
+TEST(JsonNode, NumbersKeptAsTextAreEstimatedAsSuch) {
+  const struct {
+    const char* numero;
+    bool guardado;
+  } casos[] = {
+      {"1.5", true},
+      {"1E5", true},
+      {"-9223372036854775809", true},
+      {"18446744073709551616", true},
+      {"123456789012345678901234567890", true},
+      {"0", false},
+      {"-9223372036854775808", false},
+      {"18446744073709551615", false},
+      {"-1", false},
+      {"1234567890123456789", false},
+  };
+  for (const auto& c : casos) {
+    const std::string texto = std::string("[") + c.numero + "]";
+    EXPECT_EQ(JsonDocument::EstimaMemoria(texto),
+              JsonDocument::EstimaMemoria(c.guardado ? "[0.5]" : "[0]"))
+        << c.numero;
+    EXPECT_EQ(JsonDocument::Parse(texto)->Tree()[0].is_number_float(), c.guardado) << c.numero;
+  }
+}
+
 // A reply whose tree would take many times its text (long lists of tiny or fractional
 // values) is refused before it is built, naming its size; ordinary replies of the same
 // size, and any small reply, are read.
@@ -148,6 +175,8 @@ TEST(JsonNode, RepliesWhoseTreeWouldDwarfTheirTextAreRefused) {
       {"empty objects", repete("[", "{}", 16u << 20), true},
       {"orders", repete("{\"orders\":[", pedido, 20u << 20), false},
       {"long ids", repete("[", "4512345678901", 20u << 20), false},
+      {"integers past 64 bits", repete("[", "-9223372036854775809", 20u << 20), true},
+      {"integers of 64 bits", repete("[", "-9223372036854775808", 20u << 20), false},
       {"small list of zeros", repete("[", "0", 1u << 20), false},
   };
   for (const Caso& c : casos) {
