@@ -140,13 +140,16 @@ TEST(PaginacaoLink, AFullLastPageEndsTheListUnlessItLostItsLinks) {
   for (const auto& c : casos) {
     plataformas::PaginacaoLink p(
         kBase, plataformas::Recurso("/orders.json").Consulta("status", "any"), 50);
-    if (c.segunda)
+    if (c.segunda) {
       ASSERT_TRUE(p.Avanca(ComLink("<" + kBase + "/orders.json?page_info=p2>; rel=next"), 50));
+    }
     const std::string pagina = p.Pagina().Texto();
     EXPECT_FALSE(p.Avanca(c.link.empty() ? net::HttpResponse{} : ComLink(c.link), c.itens))
         << c.link;
     EXPECT_EQ(p.Interrupcao().rfind(c.motivo, 0), 0u) << c.link << "\n" << p.Interrupcao();
-    if (!*c.motivo) EXPECT_EQ(p.Interrupcao(), "") << c.link;
+    if (!*c.motivo) {
+      EXPECT_EQ(p.Interrupcao(), "") << c.link;
+    }
     EXPECT_EQ(p.Pagina().Texto(), pagina);
   }
 }
