@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/HttpError.h"
+#include "net/ParsedUrl.h"
 #include "net/RequestAbort.h"
 #include "net/SecretMask.h"
 #include "net/SlowRequestNotice.h"
@@ -38,19 +39,6 @@ void Append(SList& list, const std::string& line) {
   list.reset(grown);
 }
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-
-std::string UrlPart(CURLU* url, CURLUPart part) {
-  char* text = nullptr;
-  if (curl_url_get(url, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return "";
-  std::string value = text;
-  curl_free(text);
-  return part == CURLUPART_URL ? value : rtl::LowerCase(value);
-}
-
 // What one exchange collects while it runs, redirects included.
 struct Transfer {
   CURL* handle = nullptr;
@@ -64,18 +52,10 @@ struct Transfer {
 // A redirect is followed only to the same scheme, host and port: the request's
 // credentials and body never go to another party, and https never becomes http.
 bool SameOrigin(const std::string& from, const std::string& location, std::string& target) {
-  Url base(curl_url());
-  if (!base || curl_url_set(base.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK) return false;
-  Url next(curl_url_dup(base.get()));
-  if (!next || curl_url_set(next.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
-    target = location;
-    return false;
-  }
-  target = UrlPart(next.get(), CURLUPART_URL);
-  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-    if (UrlPart(base.get(), part) != UrlPart(next.get(), part)) return false;
-  }
-  return true;
+  const std::optional<ParsedUrl> base = ParsedUrl::Parse(from);
+  const std::optional<ParsedUrl> next = base ? ParsedUrl::Resolve(from, location) : std::nullopt;
+  target = next ? next->url : location;
+  return next && base->SameOrigin(*next);
 }
 
 // Each reply of a redirect chain has its own body; only the last one is kept.
@@ -182,8 +162,9 @@ struct CurlEasy::Impl {
 void CurlEasy::Impl::SetMethod(const PreparedRequest& request, const std::string& payload) {
   const bool getWithBody =
       request.method == HttpMethod::Get && request.bodyWithGet && !request.body.empty();
-  const bool sendsBody = getWithBody || (request.method != HttpMethod::Get &&
-                                         (request.method != HttpMethod::Delete || !payload.empty()));
+  const bool sendsBody =
+      getWithBody || (request.method != HttpMethod::Get &&
+                      (request.method != HttpMethod::Delete || !payload.empty()));
   if (!sendsBody) {
     Set(CURLOPT_HTTPGET, 1L);
   } else {

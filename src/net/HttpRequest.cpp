@@ -10,16 +10,6 @@ namespace net {
 
 namespace {
 
-std::string JoinAddress(const std::string& base, const std::string& resource) {
-  if (resource.empty()) return base;
-  if (base.empty()) return resource;
-  const bool baseSlash = base.back() == '/';
-  const bool resourceSlash = resource.front() == '/';
-  if (baseSlash && resourceSlash) return base + resource.substr(1);
-  if (!baseSlash && !resourceSlash && resource.front() != '?') return base + "/" + resource;
-  return base + resource;
-}
-
 // Replaces each "{name}" that names a segment parameter with its encoded value.
 std::string FillSegments(const std::string& address, const NameValueList& segments) {
   std::string out;

@@ -102,4 +102,14 @@ std::string PercentDecode(std::string_view text, bool plusIsSpace) {
   return out;
 }
 
+std::string JoinAddress(const std::string& base, const std::string& resource) {
+  if (resource.empty()) return base;
+  if (base.empty()) return resource;
+  const bool baseSlash = base.back() == '/';
+  const bool resourceSlash = resource.front() == '/';
+  if (baseSlash && resourceSlash) return base + resource.substr(1);
+  if (!baseSlash && !resourceSlash && resource.front() != '?') return base + "/" + resource;
+  return base + resource;
+}
+
 }  // namespace net

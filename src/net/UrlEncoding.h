@@ -21,6 +21,9 @@ std::string EncodeQuery(const NameValueList& params);
 // Appends an encoded query to `url`, with '?' or '&' as the URL needs.
 std::string AppendQuery(std::string url, const NameValueList& params);
 
+// `base` and `resource` joined by one slash; a resource that starts with '?' is appended as is.
+std::string JoinAddress(const std::string& base, const std::string& resource);
+
 // Decodes %XX escapes (and '+' as a blank when asked); bad escapes stay as written.
 std::string PercentDecode(std::string_view text, bool plusIsSpace = false);
 

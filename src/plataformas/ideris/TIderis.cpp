@@ -247,11 +247,8 @@ void TIderis::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
   }
 }
 
-// Replies carry their "result": one that carries a message (or an error) in its place is
-// the platform's error ({"message": "Token expirado", "result": null}).
+// The shared error shape; a message alone is an acceptance ({"message": "Estoque
+// atualizado"}). A list without its "result" fails as no list.
 std::optional<std::string> TIderis::ErroNoCorpo(const JsonNode& raiz) const {
-  if (const std::optional<std::string> erro = plataformas::MembroDeErro(raiz, {"error", "errors"}))
-    return erro;
-  if (!raiz["result"].IsNil() && !raiz["result"].Value().is_null()) return std::nullopt;
-  return plataformas::MembroDeErro(raiz, {"message"});
+  return plataformas::ErroPadrao(raiz);
 }

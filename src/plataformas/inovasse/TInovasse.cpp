@@ -292,8 +292,8 @@ std::optional<std::string> ErroInovasse(const JsonNode& no) {
 }  // namespace
 
 // Every reply is JSON. An error answer carries a "code", alone ({"code": 401, ...}) or as
-// the entry of a list ([{"code": 401, ...}]); a send's answer names its "status", and one
-// that names the row refused ("Ref.") or says "error" is a refusal.
+// the entry of a list ([{"code": 401, ...}]). A send is accepted when its reply's text
+// names "status and no "Ref." (the row refused), and no status says error.
 std::optional<std::string> TInovasse::ErroNoCorpo(const JsonNode& raiz) const {
   if (raiz.IsNil()) return std::string("a resposta não é JSON");
   if (raiz.IsArray()) {
@@ -303,9 +303,9 @@ std::optional<std::string> TInovasse::ErroNoCorpo(const JsonNode& raiz) const {
   }
   if (!raiz.IsObject()) return std::nullopt;
   if (const std::optional<std::string> erro = ErroInovasse(raiz)) return erro;
-  if (const JsonNode ref = raiz["Ref."]; !ref.IsNil()) return "Ref. " + net::JsonText(ref.Value());
-  const std::string status = rtl::Trim(Texto(raiz, "status"));
-  if (raiz["status"].IsNil()) return std::string("a resposta não traz o status");
-  if (status == "ERRO" || status == "ERROR") return status;
-  return std::nullopt;
+  const std::string texto = net::JsonText(raiz.Value());
+  if (texto.find("\"Ref.") != std::string::npos) return "a resposta recusa o item: " + texto;
+  if (texto.find("\"status") == std::string::npos)
+    return std::string("a resposta não traz o status");
+  return plataformas::StatusDeErro(raiz);
 }

@@ -100,25 +100,11 @@ class Shopify_ : public AdaptadorDe<TShopify> {
   int PaginaLink() const override { return TShopify::kPedidosPorPagina; }
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
                     bool falha) const override {
-    const auto url = [&loja](std::size_t n) {
-      return "<" + loja.Base() + Api("/orders.json") + "?limit=250&page_info=p" +
-             std::to_string(n) + ">";
-    };
-    std::vector<fakes::CannedReply> r;
-    for (std::size_t i = 0; i < paginas.size(); ++i) {
-      const bool ultima = i + 1 == paginas.size();
-      if (falha && ultima) {
-        r.emplace_back(500, R"({"errors":"Internal Server Error"})");
-        continue;
-      }
-      std::string link = ultima ? "" : url(i + 2) + "; rel=\"next\"";
-      if (i > 0)
-        link += (link.empty() ? "" : ", ") + url(1) + "; rel=\"first\", " + url(i) +
-                "; rel=\"previous\"";
-      r.emplace_back(200, Pagina(paginas[i]));
-      if (!link.empty()) r.back().WithHeader("Link", link);
-    }
-    loja.Servidor().OnSequence("GET", Api("/orders.json"), r);
+    Paginas(loja, paginas, falha, true);
+  }
+  void ListaSemLinksNoFim(Loja& loja,
+                          const std::vector<std::vector<Pedido>>& paginas) const override {
+    Paginas(loja, paginas, false, false);
   }
   bool ErroNaLista(Loja& loja) const override {
     loja.Servidor().On("GET", Api("/orders.json"),
@@ -184,6 +170,29 @@ class Shopify_ : public AdaptadorDe<TShopify> {
   }
   static std::string Exportada() { return Api(std::string("/variants/") + kIdExportado + ".json"); }
   static std::string Api(const std::string& recurso) { return shopifyteste::kApi + recurso; }
+  // `links`: the last page carries its Link header (the first and the previous pages).
+  void Paginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas, bool falha,
+               bool links) const {
+    const auto url = [&loja](std::size_t n) {
+      return "<" + loja.Base() + Api("/orders.json") + "?limit=250&page_info=p" +
+             std::to_string(n) + ">";
+    };
+    std::vector<fakes::CannedReply> r;
+    for (std::size_t i = 0; i < paginas.size(); ++i) {
+      const bool ultima = i + 1 == paginas.size();
+      if (falha && ultima) {
+        r.emplace_back(500, R"({"errors":"Internal Server Error"})");
+        continue;
+      }
+      std::string link = ultima ? "" : url(i + 2) + "; rel=\"next\"";
+      if (i > 0)
+        link += (link.empty() ? "" : ", ") + url(1) + "; rel=\"first\", " + url(i) +
+                "; rel=\"previous\"";
+      r.emplace_back(200, Pagina(paginas[i]));
+      if (!link.empty() && (links || !ultima)) r.back().WithHeader("Link", link);
+    }
+    loja.Servidor().OnSequence("GET", Api("/orders.json"), r);
+  }
 };
 
 // ---- VTEX: pages of order ids, each order asked on its own, items by SKU id ----
@@ -304,7 +313,7 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
                        recusa ? Recusa({400, R"({"message": ["SKU invalido"]})"})
                               : fakes::CannedReply(200, "true"));
   }
-  std::string CorpoDeErro() const override { return R"({"message":"SKU invalido"})"; }
+  std::string CorpoDeErro() const override { return R"({"errors":["SKU invalido"]})"; }
   int EnviosExportados(Loja& loja) const override {
     return Envios(loja, "PUT", Api("/produtos/40003"));
   }
@@ -627,7 +636,7 @@ class Ideris_ : public AdaptadorDe<TIderis> {
                               : fakes::CannedReply(200, R"({"result":"ok"})"));
   }
   std::string CorpoDeErro() const override {
-    return R"({"message":"SKU inexistente","result":null})";
+    return R"({"errors":["SKU inexistente"],"result":null})";
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Api("/Produto")); }
   int PedidosPorPagina() const override { return 50; }  // the connector's page size

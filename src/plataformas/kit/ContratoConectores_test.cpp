@@ -260,8 +260,7 @@ class Contrato : public conectorteste::Cenario,
          {Caso::CriacaoReusada, Caso::CriacaoSemResposta}},
         {"AnOrderListWhoseNextLinkIsNotTheLastIsReadToItsEnd",
          {Caso::ProximoNaoUltimo, Caso::ProximoNaoUltimo}},
-        {"AByteThatIsNotUtf8InACustomerNameHoldsNoOrder",
-         {Caso::Utf8Invalido, Caso::Utf8Invalido}},
+        {"AByteThatIsNotUtf8InACustomerNameHoldsNoOrder", {Caso::Utf8Invalido, Caso::Utf8Invalido}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -564,8 +563,10 @@ TEST_P(Contrato, AnOrderWhoseMappingFailsIsHeldWholeAndReportedOnce) {
 }
 
 // (iii) Pages linked by the "Link" header, the next page named before other links: every
-// page is read and the start date moves. A full page without a next link is a list cut
-// short: its orders go in, the start date stays and the pass ends with problems.
+// page is read and the start date moves. A full last page whose links name no next one is
+// the end of the list, as is a full first page without links; a full later page without
+// any Link header is a list cut short: its orders go in, the start date stays and the pass
+// ends with problems.
 TEST_P(Contrato, AnOrderListWhoseNextLinkIsNotTheLastIsReadToItsEnd) {
   const int cheia = adaptador_->PaginaLink();
   ROTEIRO(cheia > 0);
@@ -577,13 +578,21 @@ TEST_P(Contrato, AnOrderListWhoseNextLinkIsNotTheLastIsReadToItsEnd) {
     for (const Pedido& p : pagina) EXPECT_EQ(Pedidos(p.numero), 1) << p.numero << "\n" << Relato();
   EXPECT_EQ(DataSite(), Hoje());
 
+  std::vector<Pedido> cheios;
+  for (int i = 0; i < cheia; ++i) cheios.push_back({8000 + i});
+  for (const auto& lista : {std::vector<std::vector<Pedido>>{{{7516}}, cheios}, {cheios}}) {
+    DataPassada();
+    adaptador_->ListaPaginas(*this, lista, false);
+    EXPECT_TRUE(Passa()) << lista.size() << " pages\n" << Relato();
+    EXPECT_EQ(Pedidos(8000 + cheia - 1), 1) << Relato();
+    EXPECT_EQ(DataSite(), Hoje());
+  }
+  EXPECT_EQ(Pedidos(7516), 1) << Relato();
+
   const std::string inicio = DataPassada();
-  std::vector<Pedido> cortada;
-  for (int i = 0; i < cheia; ++i) cortada.push_back({8000 + i});
-  adaptador_->ListaPaginas(*this, {cortada}, false);
+  adaptador_->ListaSemLinksNoFim(*this, {{{7517}}, cheios});
   EXPECT_FALSE(Passa()) << Relato();
-  EXPECT_EQ(Pedidos(8000), 1) << Relato();
-  EXPECT_EQ(Pedidos(8000 + cheia - 1), 1);
+  EXPECT_EQ(Pedidos(7517), 1) << Relato();
   EXPECT_EQ(DataSite(), inicio) << Relato();
   EXPECT_EQ(Falhas(), 1) << "the page not read\n" << Relato();
 }

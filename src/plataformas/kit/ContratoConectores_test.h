@@ -111,9 +111,15 @@ class Adaptador {
   }
 
   // (iii) The order page size of a list linked by the reply's "Link" header, whose
-  // ListaPaginas names the next page before other links (a page that full without a next
-  // link is a list cut short); 0: the list is not linked so.
+  // ListaPaginas names the next page before other links and, after the first page, the
+  // first and the previous ones; 0: the list is not linked so.
   virtual int PaginaLink() const { return 0; }
+  // (iii) As ListaPaginas, the last page coming without any Link header.
+  virtual void ListaSemLinksNoFim(Loja& loja,
+                                  const std::vector<std::vector<Pedido>>& paginas) const {
+    (void)loja;
+    (void)paginas;
+  }
 
   // (f) The order list answers 200 with the platform's error in its body.
   virtual bool ErroNaLista(Loja& loja) const {

@@ -3,6 +3,7 @@
 #include "integracao/UntFuncoes.h"
 #include "plataformas/kit/MensagemJson.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Strings.h"
 
 namespace plataformas {
 
@@ -28,6 +29,23 @@ std::optional<std::string> MembroDeErro(const integracao::JsonNode& raiz,
         valor.dump(-1, ' ', false, integracao::Json::error_handler_t::replace));
   }
   return std::nullopt;
+}
+
+std::optional<std::string> StatusDeErro(const integracao::JsonNode& raiz) {
+  for (const char* nome : {"status", "code"}) {
+    const integracao::JsonNode no = raiz[nome];
+    if (no.IsNil() || !no.Value().is_string()) continue;
+    const std::string texto = rtl::Trim(no.Value().get<std::string>());
+    if (!rtl::SameText(texto, "error") && !rtl::SameText(texto, "erro")) continue;
+    return MembroDeErro(raiz, {"message", "mensagem"}).value_or(texto);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ErroPadrao(const integracao::JsonNode& raiz) {
+  if (std::optional<std::string> erro = MembroDeErro(raiz, {"error", "errors", "erros"}))
+    return erro;
+  return StatusDeErro(raiz);
 }
 
 }  // namespace plataformas

@@ -21,4 +21,13 @@ integracao::JsonNode Lista(const integracao::JsonNode& no, const char* nome);
 std::optional<std::string> MembroDeErro(const integracao::JsonNode& raiz,
                                         std::initializer_list<std::string_view> membros);
 
+// A "status" or "code" member whose text says error ("error" or "erro", any case): the
+// reply's "message" or "mensagem", else that text. None otherwise.
+std::optional<std::string> StatusDeErro(const integracao::JsonNode& raiz);
+
+// The error shape most platforms share in a reply they answered with success: a non-empty
+// "error", "errors" or "erros" member, or StatusDeErro. A message alone is no error: the
+// platforms' acceptances carry them too ({"message": "Pedido atualizado com sucesso"}).
+std::optional<std::string> ErroPadrao(const integracao::JsonNode& raiz);
+
 }  // namespace plataformas

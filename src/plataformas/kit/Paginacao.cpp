@@ -1,9 +1,12 @@
 #include "plataformas/kit/Paginacao.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "integracao/UntFuncoes.h"
+#include "net/ParsedUrl.h"
+#include "net/UrlEncoding.h"
 #include "rtl/Strings.h"
 
 namespace plataformas {
@@ -116,11 +119,11 @@ bool TemRelacao(std::string_view rel, std::string_view tipo) {
 
 }  // namespace
 
-std::string LinkProximo(const net::HttpResponse& resposta) {
+std::optional<std::string> LinkProximo(const net::HttpResponse& resposta) {
   for (const std::string& linha : resposta.HeaderValues("Link"))
     for (const ValorLink& link : LeitorLink(linha).Valores())
       if (TemRelacao(link.rel, "next")) return rtl::Trim(link.alvo);
-  return "";
+  return std::nullopt;
 }
 
 PaginacaoLink::PaginacaoLink(std::string endereco, Recurso primeiro, int limite,
@@ -131,23 +134,30 @@ PaginacaoLink::PaginacaoLink(std::string endereco, Recurso primeiro, int limite,
 }
 
 bool PaginacaoLink::Avanca(const net::HttpResponse& resposta, std::size_t itens) {
-  const std::string proximo = LinkProximo(resposta);
-  if (proximo.empty()) {
-    if (limite_ > 0 && itens >= static_cast<std::size_t>(limite_))
+  const std::optional<std::string> proximo = LinkProximo(resposta);
+  if (!proximo) {
+    // Links without a next one mark the last page, full or not. A first page alone carries
+    // none; a full later page without any lost them on the way.
+    if (numero_ > 1 && limite_ > 0 && itens >= static_cast<std::size_t>(limite_) &&
+        !resposta.HasHeader("Link"))
       return Interrompe("A página " + std::to_string(numero_) + " veio cheia (" +
                         std::to_string(itens) +
-                        " itens) sem link para a próxima; a lista parou antes do fim.");
+                        " itens) sem cabeçalho Link; a lista parou antes do fim.");
     return false;
   }
-  // Only addresses under the configured base are followed ("https://store.com.evil/..." is
-  // not under "https://store.com"), and each page once.
-  const bool sob = !endereco_.empty() && proximo.compare(0, endereco_.size(), endereco_) == 0;
-  std::string recurso = sob ? proximo.substr(endereco_.size()) : std::string();
-  if (!sob || (!recurso.empty() && endereco_.back() != '/' && recurso.front() != '/' &&
-               recurso.front() != '?'))
-    return Interrompe("Próxima página fora do endereço da API: " + proximo);
+  // The target is resolved against the page's own address; only one under the configured
+  // base is followed ("https://store.com.evil/..." is not under "https://store.com", nor
+  // ".../api/../evil" under ".../api"), and each page once.
+  const std::optional<net::ParsedUrl> base = net::ParsedUrl::Parse(endereco_);
+  const std::optional<net::ParsedUrl> alvo =
+      base ? net::ParsedUrl::Resolve(net::JoinAddress(endereco_, atual_.Texto()), *proximo)
+           : std::nullopt;
+  if (!alvo || !alvo->Under(*base))
+    return Interrompe("Próxima página fora do endereço da API: " + *proximo);
+  std::string recurso = alvo->path.substr(base->path.size());
+  if (!alvo->query.empty()) recurso += "?" + alvo->query;
   if (!vistos_.insert(recurso).second)
-    return Interrompe("A próxima página repete uma já lida: " + proximo);
+    return Interrompe("A próxima página repete uma já lida: " + *proximo);
   atual_ = Recurso(std::move(recurso));
   ++numero_;
   return true;

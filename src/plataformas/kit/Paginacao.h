@@ -2,6 +2,7 @@
 // Walking a list that the platform hands out page by page: a Paginador says which page to
 // ask for and whether there is another; ConectorRest::LePaginas owns the loop.
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,9 +15,9 @@
 namespace plataformas {
 
 // The target of the first link with the relation "next" among the reply's Link headers
-// (RFC 8288: any order, quoted or bare relations, several of them, several header lines);
-// "" when none.
-std::string LinkProximo(const net::HttpResponse& resposta);
+// (RFC 8288: any order, quoted or bare relations, several of them, several header lines),
+// as written (it may be relative); none when no link has that relation.
+std::optional<std::string> LinkProximo(const net::HttpResponse& resposta);
 
 // How a list is walked page by page; the kit's LePaginas owns the loop.
 class Paginador {
@@ -52,12 +53,13 @@ class Paginador {
   std::string interrupcao_;
 };
 
-// Follows the reply's "Link" header (rel="next").
+// Follows the reply's "Link" header (rel="next"), its target resolved against the page's
+// address.
 class PaginacaoLink : public Paginador {
  public:
   // `endereco`: the base address the resources are appended to. `limite` > 0: the page
   // size, sent as `nomeLimite` with the first page (the next links carry their own); a
-  // page that full without a next link was cut short.
+  // page after the first that full without any Link header was cut short.
   PaginacaoLink(std::string endereco, Recurso primeiro, int limite = 0,
                 std::string nomeLimite = "limit");
 
@@ -66,8 +68,9 @@ class PaginacaoLink : public Paginador {
               std::size_t itens) override {
     return Avanca(resposta, itens);
   }
-  // A next address outside the base address is not followed (the credentials go with
-  // every page), nor one already read: either stops the list before its end.
+  // A next address outside the base address (another scheme, host or port, or a path
+  // not under its path) is not followed, as the credentials go with every page, nor one
+  // already read: either stops the list before its end.
   bool Avanca(const net::HttpResponse& resposta, std::size_t itens = 0);
 
  private:

@@ -49,13 +49,14 @@ TEST(LinkProximo, FindsTheNextLinkAmongOthers) {
       {"", ""},
   };
   for (const auto& c : casos)
-    EXPECT_EQ(plataformas::LinkProximo(ComLink(c.header)), c.esperado) << c.header;
-  EXPECT_EQ(plataformas::LinkProximo(net::HttpResponse{}), "");
+    EXPECT_EQ(plataformas::LinkProximo(ComLink(c.header)).value_or(""), c.esperado) << c.header;
+  EXPECT_EQ(plataformas::LinkProximo(net::HttpResponse{}), std::nullopt);
+  EXPECT_EQ(plataformas::LinkProximo(ComLink("<?p=2>; rel=next")), "?p=2");
 
   // Several header lines.
   net::HttpResponse linhas = ComLink("<https://a/x?p=1>; rel=\"previous\"");
   linhas.AddHeader("link", "<https://a/x?p=3>; rel=\"next\"");
-  EXPECT_EQ(plataformas::LinkProximo(linhas), "https://a/x?p=3");
+  EXPECT_EQ(plataformas::LinkProximo(linhas).value_or(""), "https://a/x?p=3");
 }
 
 TEST(PaginacaoLink, FollowsNextPagesUnderTheBaseOnly) {
@@ -71,40 +72,86 @@ TEST(PaginacaoLink, FollowsNextPagesUnderTheBaseOnly) {
   EXPECT_EQ(pagina.Interrupcao(), "");  // no next page and no page size: the end
 }
 
-// A list that says there is more but gives no way to it stops before its end, and says why.
-TEST(PaginacaoLink, AListThatCannotGoOnIsInterrupted) {
+// Next targets are references resolved against the page's address: relative ones are
+// followed, and only addresses under the API's (same scheme, host without case, port with
+// the default written or not, path after dot segments) are.
+TEST(PaginacaoLink, ResolvesTheNextTargetAndFollowsItUnderTheApiOnly) {
+  const char* fora = "";
+  const std::pair<std::string, const char*> casos[] = {
+      {"/admin/api/2024-01/orders.json?page_info=a", "/orders.json?page_info=a"},
+      {"?page_info=b", "/orders.json?page_info=b"},
+      {"orders.json?page_info=c", "/orders.json?page_info=c"},
+      {"https://LOJA.Example.COM/admin/api/2024-01/orders.json?page_info=d",
+       "/orders.json?page_info=d"},
+      {"https://loja.example.com:443/admin/api/2024-01/orders.json?page_info=e",
+       "/orders.json?page_info=e"},
+      {"https://loja.example.com/admin/api/2024-01/x/../orders.json?page_info=f",
+       "/orders.json?page_info=f"},
+      {"https://loja.example.com/admin/api/2024-01?page_info=g", "?page_info=g"},
+      {"https://loja.example.com:8443/admin/api/2024-01/orders.json", fora},
+      {"http://loja.example.com/admin/api/2024-01/orders.json", fora},
+      {"http://loja.example.com:443/admin/api/2024-01/orders.json", fora},
+      {"https://outra.example.com/admin/api/2024-01/orders.json", fora},
+      {"//outra.example.com/admin/api/2024-01/orders.json", fora},
+      {"https://loja.example.com.evil/admin/api/2024-01/orders.json", fora},
+      {"https://loja.example.com/admin/api/2024-01.evil/x", fora},
+      {"https://loja.example.com/admin/api/2024-01/../../evil?page_info=h", fora},
+      {"/admin/api/2024-01/%2E%2E/%2e%2e/evil?page_info=i", fora},
+      {"../2024-04/orders.json?page_info=j", fora},
+      {"https://loja.example.com:http/x", fora},
+  };
+  for (const auto& [alvo, recurso] : casos) {
+    plataformas::PaginacaoLink p(
+        kBase, plataformas::Recurso("/orders.json").Consulta("status", "any"), 50);
+    const bool segue = p.Avanca(ComLink("<" + alvo + ">; rel=\"next\""), 50);
+    EXPECT_EQ(segue, *recurso != '\0') << alvo << "\n" << p.Interrupcao();
+    if (segue) {
+      EXPECT_EQ(p.Pagina().Texto(), recurso) << alvo;
+      EXPECT_EQ(p.Interrupcao(), "");
+    } else {
+      EXPECT_EQ(p.Interrupcao(), "Próxima página fora do endereço da API: " + alvo);
+      EXPECT_EQ(p.Pagina().Texto(), "/orders.json?status=any&limit=50");
+    }
+  }
+}
+
+// Links without a next one mark the last page, full or not; a first page alone carries none.
+// Only a full page after the first without any Link header is a list cut short, and a
+// next page read before stops the list.
+TEST(PaginacaoLink, AFullLastPageEndsTheListUnlessItLostItsLinks) {
+  const std::string anterior = "<" + kBase + "/orders.json?page_info=p1>; rel=\"previous\"";
   struct Caso {
+    bool segunda;  // the page is the second one
     std::string link;
     std::size_t itens;
-    const char* motivo;
+    const char* motivo;  // "" for the list's end
   } casos[] = {
-      {"", 50, "A página 1 veio cheia (50 itens) sem link para a próxima"},
-      {"<" + kBase + "/orders.json?page_info=x>; rel=\"previous\"", 50,
-       "A página 1 veio cheia (50 itens) sem link para a próxima"},
-      {"<" + kBase + "/orders.json?status=any&limit=50>; rel=\"next\"", 3,
+      {false, "", 50, ""},
+      {false, "", 49, ""},
+      {false, anterior, 50, ""},
+      {true, anterior, 50, ""},
+      {true, anterior + ", <" + kBase + "/orders.json?page_info=p1>; rel=\"first\"", 50, ""},
+      {true, "", 49, ""},
+      {true, "", 50, "A página 2 veio cheia (50 itens) sem cabeçalho Link"},
+      {true, "<" + kBase + "/orders.json?page_info=p2>; rel=\"next\"", 3,
        "A próxima página repete uma já lida"},
-      {"<https://outra.example.com/admin/api/2024-01/orders.json>; rel=\"next\"", 3,
-       "Próxima página fora do endereço da API: https://outra.example.com/"},
-      {"<https://loja.example.com/admin/api/2024-01.evil/x>; rel=\"next\"", 3,
-       "Próxima página fora do endereço da API"},
-      {"<http://loja.example.com/admin/api/2024-01/orders.json>; rel=\"next\"", 3,
-       "Próxima página fora do endereço da API"},
-      {"</admin/api/2024-01/orders.json?page_info=y>; rel=\"next\"", 3,
-       "Próxima página fora do endereço da API"},
+      {true, "<?status=any&limit=50>; rel=\"next\"", 3, "A próxima página repete uma já lida"},
   };
   for (const auto& c : casos) {
     plataformas::PaginacaoLink p(
         kBase, plataformas::Recurso("/orders.json").Consulta("status", "any"), 50);
-    EXPECT_EQ(p.Pagina().Texto(), "/orders.json?status=any&limit=50");
+    if (c.segunda) {
+      ASSERT_TRUE(p.Avanca(ComLink("<" + kBase + "/orders.json?page_info=p2>; rel=next"), 50));
+    }
+    const std::string pagina = p.Pagina().Texto();
     EXPECT_FALSE(p.Avanca(c.link.empty() ? net::HttpResponse{} : ComLink(c.link), c.itens))
         << c.link;
     EXPECT_EQ(p.Interrupcao().rfind(c.motivo, 0), 0u) << c.link << "\n" << p.Interrupcao();
-    EXPECT_EQ(p.Pagina().Texto(), "/orders.json?status=any&limit=50");
+    if (!*c.motivo) {
+      EXPECT_EQ(p.Interrupcao(), "") << c.link;
+    }
+    EXPECT_EQ(p.Pagina().Texto(), pagina);
   }
-  // A short last page is the end of the list.
-  plataformas::PaginacaoLink curta(kBase, "/orders.json", 50);
-  EXPECT_FALSE(curta.Avanca(net::HttpResponse{}, 49));
-  EXPECT_EQ(curta.Interrupcao(), "");
 }
 
 // The time-stamp paging stops before its end when a cut page's stamp does not move on.

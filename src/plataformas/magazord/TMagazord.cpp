@@ -145,9 +145,5 @@ std::shared_ptr<const integracao::JsonDocument> TMagazord::BuscaPagamentos(
 
 // Replies carry their "status": "error" is the platform's refusal, with its message.
 std::optional<std::string> TMagazord::ErroNoCorpo(const JsonNode& raiz) const {
-  if (!rtl::SameText(rtl::Trim(plataformas::Maiusculo(raiz, "status")), "error"))
-    return std::nullopt;
-  const std::optional<std::string> mensagem =
-      plataformas::MembroDeErro(raiz, {"message", "mensagem"});
-  return mensagem ? *mensagem : std::string("error");
+  return plataformas::StatusDeErro(raiz);
 }

@@ -242,11 +242,8 @@ int TTrayCorp::PaginaDe(const JsonNode& pedido) const {
   return 1;
 }
 
-// An "error" member, or an object that holds nothing but a message ({"message": "..."}):
-// the platform's records never come as that.
+// The shared error shape; a message alone is an acceptance ({"message": "Pedido atualizado
+// com sucesso"}).
 std::optional<std::string> TTrayCorp::ErroNoCorpo(const JsonNode& raiz) const {
-  if (const std::optional<std::string> erro = plataformas::MembroDeErro(raiz, {"error", "errors"}))
-    return erro;
-  if (raiz.Count() != 1) return std::nullopt;
-  return plataformas::MembroDeErro(raiz, {"message", "mensagem", "Message"});
+  return plataformas::ErroPadrao(raiz);
 }
