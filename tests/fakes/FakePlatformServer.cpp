@@ -239,6 +239,7 @@ struct FakePlatformServer::Impl {
   DropMode dropMode = DropMode::MidReply;
   std::string replacedText;
   std::string replacementBytes;
+  Alteration alteration;
 
   void Handle(const httplib::Request& req, httplib::Response& res);
   bool Authorized(const RecordedRequest& r) const;
@@ -283,6 +284,7 @@ void FakePlatformServer::Impl::Handle(const httplib::Request& req, httplib::Resp
     std::lock_guard lock(mutex);
     RecordedRequest r = Record(req);
     reply = Authorized(r) ? NextReply(r) : CannedReply{401, R"({"error":"unauthorized"})"};
+    if (alteration) alteration(r, reply);
     requests.push_back(std::move(r));
     mode = dropMode;
     for (size_t at = replacedText.empty() ? std::string::npos : reply.body.find(replacedText);
@@ -384,6 +386,15 @@ void FakePlatformServer::ReplaceInReplies(std::string text, std::string bytes) {
   std::lock_guard lock(impl_->mutex);
   impl_->replacedText = std::move(text);
   impl_->replacementBytes = std::move(bytes);
+}
+
+void FakePlatformServer::AlterReplies(Alteration alter) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->alteration = std::move(alter);
+}
+
+void FakePlatformServer::CutInHalf(CannedReply& reply) {
+  reply.body.resize(reply.body.size() / 2);
 }
 
 void FakePlatformServer::OpenRoute(std::string method, std::string pathPattern) {

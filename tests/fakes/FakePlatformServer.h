@@ -97,6 +97,13 @@ class FakePlatformServer {
   // From now on every `text` in a reply body goes out as `bytes` instead: a store that
   // writes one field in other bytes (a Latin-1 name inside a UTF-8 list).
   void ReplaceInReplies(std::string text, std::string bytes);
+  // From now on every reply goes through `alter` before it is sent, whatever the routes
+  // answered (a store failing some requests, or whose replies break off); an empty
+  // function ends it. It runs with the server's lock held: it must not call the server.
+  using Alteration = std::function<void(const RecordedRequest&, CannedReply&)>;
+  void AlterReplies(Alteration alter);
+  // A reply whose body breaks off halfway, its status and headers kept.
+  static void CutInHalf(CannedReply& reply);
 
   // Credentials every request must carry, or it gets 401. One kind at a time.
   void ExpectBasic(std::string user, std::string password);

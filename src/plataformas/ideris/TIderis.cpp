@@ -141,13 +141,15 @@ std::shared_ptr<const integracao::JsonDocument> TIderis::BuscaPedidoAPI(const st
   SessaoRest sessao(Rest());
   const Falha falha{.chave = id,
                     .evento = "Busca de Pedido",
+                    .log = "Não foi possível buscar o pedido " + id + " na API.",
                     .descricao = "Nao foi possivel buscar o pedido na API."};
-  if (!Requisita(sessao, net::HttpMethod::Get,
-                 plataformas::Recurso("/Pedido/{id}").Segmento("id", id), nullptr, {200}, falha)) {
+  const auto raiz =
+      BuscaDoPedido(sessao, plataformas::Recurso("/Pedido/{id}").Segmento("id", id), falha);
+  if (!raiz) {
     reportado = true;
     return nullptr;
   }
-  const JsonNode resultado = sessao.JsonRetorno()["result"];
+  const JsonNode resultado = (*raiz)["result"];
   if (!resultado.IsArray() || resultado.Count() == 0 || !resultado[0].IsObject()) return nullptr;
   return sessao.DocumentoRetorno();
 }

@@ -108,6 +108,10 @@ bool TInovasse::ConectaEndereco() {
     FJSONLstPedidos = raiz;
     return true;
   } catch (const std::exception& e) {
+    RegistraLog(
+        plataformas::Mascara(
+            std::string("Não foi possível buscar os pedidos na API. Exceção ") + e.what(), FSenha),
+        "E");
     Evento("", "Conecta API", std::string("Nao foi possivel conectar na API. Excecao: ") + e.what(),
            false);
     return false;

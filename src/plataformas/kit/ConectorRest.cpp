@@ -45,7 +45,8 @@ ConectorRest::Resultado ConectorRest::EnviaComRelato(
   talvezRecebida_ = false;
   try {
     const int status = sessao.Executa(metodo, recurso, corpo).StatusCode();
-    if (recusaPrevista && std::find(esperados.begin(), esperados.end(), status) == esperados.end() &&
+    if (recusaPrevista &&
+        std::find(esperados.begin(), esperados.end(), status) == esperados.end() &&
         recusaPrevista())
       return Resultado::Recusado;
     return Julga(sessao, esperados, falha);
@@ -163,7 +164,10 @@ void ConectorRest::FalhaLeitura(const SessaoRest& sessao, const Falha& falha,
                                 const std::string& motivo) {
   const std::string& causa = sessao.RecusaJson().empty() ? motivo : sessao.RecusaJson();
   const std::string mensagem = causa + ": " + sessao.TrechoRetorno();
-  Reporta(sessao, falha, falha.log + " Exceção " + mensagem,
+  // Always a line of its own, the event's text when the failure has none.
+  Falha comLinha = falha;
+  if (comLinha.log.empty()) comLinha.log = falha.descricao;
+  Reporta(sessao, comLinha, comLinha.log + " Exceção " + mensagem,
           falha.descricao + " Excecao: " + mensagem,
           Despeja(falha) ? causa + ": " + sessao.ConteudoRetorno() : std::string());
 }

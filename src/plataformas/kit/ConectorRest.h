@@ -207,6 +207,13 @@ class ConectorRest : public TProcJovECommerce {
   std::optional<integracao::JsonNode> LeResposta(const SessaoRest& sessao, Forma forma,
                                                  const Falha& falha);
   bool RespostaIlegivel() const { return respostaIlegivel_; }
+  // An order listed, or what only it needs (its customer), asked for by a request of its
+  // own: the reply as `forma`. A refused request or an unreadable reply is reported as
+  // `falha` and holds the order: none, and the start date of the pass stays, so the order
+  // is listed again at the next pass.
+  std::optional<integracao::JsonNode> BuscaDoPedido(SessaoRest& sessao, const Recurso& recurso,
+                                                    const Falha& falha,
+                                                    Forma forma = Forma::Objeto);
 
   // ---- Lists, page by page ----
   // The list inside a page's reply (a bare array: the root itself).

@@ -51,6 +51,15 @@ std::optional<integracao::JsonNode> ConectorRest::LeResposta(const SessaoRest& s
   return std::nullopt;
 }
 
+std::optional<integracao::JsonNode> ConectorRest::BuscaDoPedido(SessaoRest& sessao,
+                                                                const Recurso& recurso,
+                                                                const Falha& falha, Forma forma) {
+  if (Requisita(sessao, net::HttpMethod::Get, recurso, nullptr, {200}, falha))
+    if (auto resposta = LeResposta(sessao, forma, falha)) return resposta;
+  MantemNaJanela(0);
+  return std::nullopt;
+}
+
 bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                              const Falha& falha, std::vector<ItemLido>& itens) {
   return LePaginas(

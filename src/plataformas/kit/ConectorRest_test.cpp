@@ -362,8 +362,9 @@ TEST_F(ConectorRestTeste, ABadByteReadsThePageAndAnUnreadableReplyIsQuotedInPart
 // A reply of `megas` MB: a list of orders of an ordinary shape, or of zeros.
 std::string ListaDePedidos(std::size_t megas, bool zeros) {
   const std::string pedido =
-      zeros ? "0" : R"({"id":4512345678901,"name":"#10001","financial_status":"paid",)"
-                    R"("total_price":"129.90","customer":{"id":7012345678,"email":"ana@x.com"}})";
+      zeros ? "0"
+            : R"({"id":4512345678901,"name":"#10001","financial_status":"paid",)"
+              R"("total_price":"129.90","customer":{"id":7012345678,"email":"ana@x.com"}})";
   std::string texto = "{\"orders\":[" + pedido;
   texto.reserve((megas << 20) + pedido.size() + 4);
   while (texto.size() < (megas << 20)) texto += "," + pedido;
@@ -380,9 +381,10 @@ TEST_F(ConectorRestTeste, ALargeListIsReadInBoundedMemory) {
   };
   const Caso casos[] = {
       {false, "lidos 155345"},
-      {true, "E Não foi possível enviar K1 para API. Exceção A resposta JSON de 20971522 bytes "
-             "ocuparia cerca de 160 MB na memória (limite 112 MB): não foi lida: "
-             "{\"orders\":[0,0,0"},
+      {true,
+       "E Não foi possível enviar K1 para API. Exceção A resposta JSON de 20971522 bytes "
+       "ocuparia cerca de 160 MB na memória (limite 112 MB): não foi lida: "
+       "{\"orders\":[0,0,0"},
   };
   for (const Caso& c : casos) {
     // 512 MiB beyond what the test program maps already.

@@ -198,6 +198,9 @@ class Shopify_ : public AdaptadorDe<TShopify> {
 // ---- VTEX: pages of order ids, each order asked on its own, items by SKU id ----
 class VTex_ : public AdaptadorDe<TVTex> {
  public:
+  std::string PedidoAParte(int numero) const override {
+    return Api("/oms/pvt/orders/" + std::to_string(numero));
+  }
   const char* NomeCliente() const override { return "Acme"; }
   void Prepara(Loja& loja) const override {
     vtexteste::Rotas(loja.Servidor());
@@ -355,6 +358,9 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
 // items by SKU ----
 class Magazord_ : public AdaptadorDe<TMagazord> {
  public:
+  std::string PedidoAParte(int numero) const override {
+    return Api("/v2/site/pedido/" + std::to_string(numero));
+  }
   const char* NomeCliente() const override { return "Souza"; }
   void Prepara(Loja& loja) const override {
     magazordteste::Rotas(loja.Servidor());
@@ -616,6 +622,9 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
 // by SKU ----
 class Ideris_ : public AdaptadorDe<TIderis> {
  public:
+  std::string PedidoAParte(int numero) const override {
+    return Api("/Pedido/" + std::to_string(numero));
+  }
   const char* NomeCliente() const override { return "Silva"; }
   void Prepara(Loja& loja) const override {
     ideristeste::Rotas(loja.Servidor());

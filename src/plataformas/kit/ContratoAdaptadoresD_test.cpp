@@ -67,13 +67,17 @@ class Inovasse_ : public AdaptadorDe<TInovasse> {
 // items by reference (by variant id with the product export on) ----
 class Tray_ : public AdaptadorDe<TTray> {
  public:
+  std::string PedidoAParte(int numero) const override {
+    return trayteste::Api("/orders/" + std::to_string(numero) + "/complete");
+  }
   const char* NomeCliente() const override { return "Silva"; }
   void Prepara(Loja& loja) const override {
     trayteste::Rotas(loja.Servidor());
     loja.VinculaItens();
     for (const std::string& sql : trayteste::EsquemaProdutos()) loja.Sql(sql);
     // The export's shape: one store product per row, orders' items by its product id.
-    loja.Sql("INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (100, 'PRO', '001', '0')");
+    loja.Sql(
+        "INSERT INTO EMP_PARAM (CODIGO, TIPO, EMPRESA, VALOR) VALUES (100, 'PRO', '001', '0')");
     loja.Configura(trayteste::Configuracao(loja.Base(), {}));
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
@@ -150,10 +154,9 @@ class Tray_ : public AdaptadorDe<TTray> {
       const std::string id = std::to_string(p.numero);
       loja.Servidor().On("GET", trayteste::Api("/customers/" + id),
                          {200, p.clienteIlegivel ? "<html>" : trayteste::kCliente});
-      loja.Servidor().On(
-          "GET", trayteste::Api("/orders/" + id + "/complete"),
-          {200, trayteste::Completo(id, Item("1001-001-P", "40001") + "," +
-                                            Item(SegundoSku(p), SegundoId(p)))});
+      loja.Servidor().On("GET", trayteste::Api("/orders/" + id + "/complete"),
+                         {200, trayteste::Completo(id, Item("1001-001-P", "40001") + "," +
+                                                           Item(SegundoSku(p), SegundoId(p)))});
     }
   }
   // A line of the store product `id` (one per row), referenced by its product code.
@@ -226,8 +229,14 @@ class Bling_ : public AdaptadorDe<TBling> {
 
 }  // namespace
 
-std::unique_ptr<Adaptador> Tray() { return std::make_unique<Tray_>(); }
-std::unique_ptr<Adaptador> Bling() { return std::make_unique<Bling_>(); }
-std::unique_ptr<Adaptador> Inovasse() { return std::make_unique<Inovasse_>(); }
+std::unique_ptr<Adaptador> Tray() {
+  return std::make_unique<Tray_>();
+}
+std::unique_ptr<Adaptador> Bling() {
+  return std::make_unique<Bling_>();
+}
+std::unique_ptr<Adaptador> Inovasse() {
+  return std::make_unique<Inovasse_>();
+}
 
 }  // namespace contrato

@@ -92,8 +92,7 @@ class Soap : public AdaptadorDe<C, false> {
   }
   bool ListaPorStatus() const override { return true; }
   const char* NomeCliente() const override { return "Souza"; }
-  void TrocaNasRespostas(Loja&, const std::string& texto,
-                         const std::string& bytes) const override {
+  void TrocaNasRespostas(Loja&, const std::string& texto, const std::string& bytes) const override {
     loja_->TrocaNasRespostas(texto, bytes);
     Responde();
   }

@@ -197,6 +197,9 @@ class Woo : public AdaptadorDe<TWooCommerce> {
 class Loja_ : public AdaptadorDe<TLojaIntegrada> {
  public:
   const char* NomeCliente() const override { return "Silva"; }
+  std::string PedidoAParte(int numero) const override {
+    return Api("/pedido/" + std::to_string(numero));
+  }
   void Prepara(Loja& loja) const override {
     for (const char* sql : lojateste::kLinhasErp) loja.Sql(sql);
     loja.VinculaItens();

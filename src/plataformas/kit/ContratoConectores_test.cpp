@@ -29,6 +29,8 @@ enum class Caso {
   ErroNoCorpo,         // (ii) (c) and (d) refused by the platform's error in an accepted reply
   ProximoNaoUltimo,    // (iii) an order list whose next link is not the last
   Utf8Invalido,        // (iv) a byte that is not UTF-8 in a customer's name
+  PedidoAParte,        // (v) an order whose own request after the list fails
+  ListaCortada,        // (vi) an order list answered 200 with half its JSON
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -59,6 +61,11 @@ const char* const kSoapSemReuso =
     "each SOAP call goes on a connection of its own, never on a re-used one";
 const char* const kPorPut =
     "products, prices and stock go by PUT keyed by the ERP code: nothing is created twice";
+const char* const kPedidoNaLista = "each order comes whole in the list, never asked apart";
+const char* const kSoapSemCaminho =
+    "SOAP: an order's own call goes to the endpoint every call shares, not a path of its own";
+const char* const kSoapLojaPropria =
+    "its store is a PHP SOAP server of its own, out of reach of the fake store's reply switch";
 const char* const kFaltaSoap =
     "SOAP: the platform's error is a fault, never the body of an accepted reply";
 
@@ -68,14 +75,17 @@ const std::vector<Linha>& Tabela() {
       {"Flexy",
        TComunicacao::cFlexy,
        &Flexy,
-       {{Caso::ClienteIlegivel, kClienteNoPedido},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"MagentoSoap",
        TComunicacao::cMagentoBis2Bis,
        &MagentoSoap,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto},
+       {{Caso::ListaCortada, kSoapLojaPropria},
+        {Caso::PedidoAParte, kSoapSemCaminho},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoReusada, kSoapSemReuso},
         {Caso::ErroNoCorpo, kFaltaSoap},
@@ -84,23 +94,32 @@ const std::vector<Linha>& Tabela() {
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
        &MagentoFenwa,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto},
+       {{Caso::ListaCortada, kSoapLojaPropria},
+        {Caso::PedidoAParte, kSoapSemCaminho},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta,
          "creates nothing on the platform: updates of linked products only"},
         {Caso::ErroNoCorpo, kFaltaSoap},
         {Caso::ProximoNaoUltimo, kSemPaginas}},
        {}},
-      {"Mercos", TComunicacao::cMeusPedidos, &Mercos, {{Caso::ProximoNaoUltimo, kSemLink}}, {}},
+      {"Mercos",
+       TComunicacao::cMeusPedidos,
+       &Mercos,
+       {{Caso::PedidoAParte, kPedidoNaLista}, {Caso::ProximoNaoUltimo, kSemLink}},
+       {}},
       {"QCommerce",
        TComunicacao::cQCommerce,
        &QCommerce,
-       {{Caso::PaginaFalha, kSemPaginas}, {Caso::ProximoNaoUltimo, kSemPaginas}},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::PaginaFalha, kSemPaginas},
+        {Caso::ProximoNaoUltimo, kSemPaginas}},
        {}},
       {"Inovasse",
        TComunicacao::cInovasse,
        &Inovasse,
-       {{Caso::ClienteIlegivel, kClienteNoPedido},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta, kNadaCriado},
@@ -109,7 +128,8 @@ const std::vector<Linha>& Tabela() {
       {"VarejoOnline",
        TComunicacao::cVarejoOnline,
        &VarejoOnline,
-       {{Caso::ClienteIlegivel, kClienteDoErp},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ClienteIlegivel, kClienteDoErp},
         {Caso::Utf8Invalido, kClienteDoErp},
         {Caso::EstoqueRecusado,
          "no stock is sent; the price goes in the product's own request: (d)"},
@@ -120,14 +140,17 @@ const std::vector<Linha>& Tabela() {
       {"WooCommerce",
        TComunicacao::cWooCommerce,
        &WooCommerce,
-       {{Caso::ClienteIlegivel, kClienteNoPedido},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"MagentoDravi",
        TComunicacao::cMagentoHibrido,
        &MagentoDravi,
-       {{Caso::EstoqueRecusado, kSemChamadaEstoque},
+       {{Caso::ListaCortada, kSoapLojaPropria},
+        {Caso::PedidoAParte, kSoapSemCaminho},
+        {Caso::EstoqueRecusado, kSemChamadaEstoque},
         {Caso::ExportacaoRecusada, kSemChamadaEstoque},
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoSemResposta,
@@ -145,7 +168,8 @@ const std::vector<Linha>& Tabela() {
       {"Bling",
        TComunicacao::cBling,
        &Bling,
-       {{Caso::ClienteIlegivel, kClienteNoPedido},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
         {Caso::CriacaoSemResposta, kSaldoEstoque},
         {Caso::ProximoNaoUltimo, kSemLink}},
@@ -158,14 +182,15 @@ const std::vector<Linha>& Tabela() {
       {"MagentoREST",
        TComunicacao::cMagentoREST,
        &MagentoREST,
-       {{Caso::ClienteIlegivel, "guest orders carry their customer"},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ClienteIlegivel, "guest orders carry their customer"},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"Shopify",
        TComunicacao::cShopify,
        &Shopify,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}},
+       {{Caso::PedidoAParte, kPedidoNaLista}, {Caso::ClienteIlegivel, kClienteNoPedido}},
        {}},
       {"VTex",
        TComunicacao::cVTex,
@@ -175,7 +200,8 @@ const std::vector<Linha>& Tabela() {
       {"TrayCorp",
        TComunicacao::cTrayCorp,
        &TrayCorp,
-       {{Caso::ClienteIlegivel, kClienteNoPedido},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"},
         {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
@@ -189,22 +215,31 @@ const std::vector<Linha>& Tabela() {
       {"Neomode",
        TComunicacao::cNeoMode,
        &Neomode,
-       {{Caso::ClienteIlegivel, kClienteNoPedido},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::CriacaoSemResposta, kPorPut},
         {Caso::ErroNoCorpo, "its updates are accepted as 204 No Content, a reply without a body"},
         {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
-      {"Adsomos", TComunicacao::cAdsomos, &Adsomos, {{Caso::ProximoNaoUltimo, kSemLink}}, {}},
+      {"Adsomos",
+       TComunicacao::cAdsomos,
+       &Adsomos,
+       {{Caso::PedidoAParte, kPedidoNaLista}, {Caso::ProximoNaoUltimo, kSemLink}},
+       {}},
       {"Magazord", TComunicacao::cMagazord, &Magazord, {{Caso::ProximoNaoUltimo, kSemLink}}, {}},
       {"MagentoQel",
        TComunicacao::cMagentoQel,
        &MagentoQel,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::ProximoNaoUltimo, kSemLink}},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"NuvemShop",
        TComunicacao::cNuvemShop,
        &NuvemShop,
-       {{Caso::EstoqueRecusado, kEstoqueNoProduto}, {Caso::ProximoNaoUltimo, kSemLink}},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::EstoqueRecusado, kEstoqueNoProduto},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
   };
   return tabela;
@@ -261,6 +296,9 @@ class Contrato : public conectorteste::Cenario,
         {"AnOrderListWhoseNextLinkIsNotTheLastIsReadToItsEnd",
          {Caso::ProximoNaoUltimo, Caso::ProximoNaoUltimo}},
         {"AByteThatIsNotUtf8InACustomerNameHoldsNoOrder", {Caso::Utf8Invalido, Caso::Utf8Invalido}},
+        {"AnOrderWhoseOwnFetchFailsKeepsTheStartDate", {Caso::PedidoAParte, Caso::PedidoAParte}},
+        {"AnOrderListAnsweredWithHalfItsJsonKeepsTheStartDate",
+         {Caso::ListaCortada, Caso::ListaCortada}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -311,6 +349,12 @@ class Contrato : public conectorteste::Cenario,
     return data;
   }
   static std::string Hoje() { return rtl::DateToStr(rtl::Date()); }
+  // "E" lines of the log that name `texto`.
+  int Erros(const std::string& texto) {
+    int n = 0;
+    for (const auto& l : Log()) n += l.rfind("E ", 0) == 0 && l.find(texto) != std::string::npos;
+    return n;
+  }
   int Falhas() {
     return std::stoi(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'"));
   }
@@ -619,6 +663,67 @@ TEST_P(Contrato, AByteThatIsNotUtf8InACustomerNameHoldsNoOrder) {
     nomes += rtl::AnsiUpperCase(l[0]) + "|";
   EXPECT_NE(nomes.find(rtl::AnsiUpperCase(semUltima)), std::string::npos) << nomes;
   EXPECT_EQ(nomes.find(rtl::AnsiUpperCase(nome)), std::string::npos) << nomes;
+}
+
+// (v) An order asked for by a request of its own after the list is held when that request
+// fails (refused, its reply cut, or the platform's error in a 200 reply): an "E" line names
+// it, the pass ends with problems and the start date stays, so it is listed again; the other
+// order goes in. Once the request answers, the order goes in once.
+TEST_P(Contrato, AnOrderWhoseOwnFetchFailsKeepsTheStartDate) {
+  const std::string caminho = adaptador_->PedidoAParte(8302);
+  ROTEIRO(!caminho.empty());
+  using Falha = std::function<void(fakes::CannedReply&)>;
+  std::vector<std::pair<const char*, Falha>> falhas = {
+      {"500",
+       [](fakes::CannedReply& r) {
+         r = {500, R"({"erro":"interno"})"};
+       }},
+      {"cut body", &fakes::FakePlatformServer::CutInHalf}};
+  if (const std::string erro = adaptador_->CorpoDeErro(); !erro.empty())
+    falhas.emplace_back("error in a 200 reply", [erro](fakes::CannedReply& r) { r = {200, erro}; });
+  for (const auto& [nome, falha] : falhas) {
+    const std::string inicio = DataPassada();
+    servidor_.AlterReplies([&](const fakes::RecordedRequest& r, fakes::CannedReply& c) {
+      if (r.path == caminho) falha(c);
+    });
+    const int erros = Erros("8302");
+    adaptador_->Lista(*this, {{8301}, {8302}});
+    EXPECT_FALSE(Passa()) << nome << "\n" << Relato();
+    EXPECT_EQ(DataSite(), inicio) << nome << "\n" << Relato();
+    EXPECT_GT(Erros("8302"), erros) << nome << "\n" << Relato();
+    EXPECT_EQ(Pedidos(8301), 1) << nome << "\n" << Relato();
+    EXPECT_EQ(Pedidos(8302), 0) << nome;
+  }
+  servidor_.AlterReplies({});
+  adaptador_->Lista(*this, {{8301}, {8302}});
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(8302), 1) << Relato();
+  EXPECT_EQ(Itens(8302), 2);
+  EXPECT_EQ(Pedidos(8301), 1);
+  EXPECT_EQ(DataSite(), Hoje());
+}
+
+// (vi) An order list answered 200 with its JSON cut in half is a failure: an "E" line, the
+// pass ends with problems, nothing is written and the start date stays; the next pass, the
+// list whole, brings every order in.
+TEST_P(Contrato, AnOrderListAnsweredWithHalfItsJsonKeepsTheStartDate) {
+  const std::string inicio = DataPassada();
+  // Every reply naming the orders (the list and what follows it) breaks off.
+  servidor_.AlterReplies([](const fakes::RecordedRequest&, fakes::CannedReply& c) {
+    if (c.body.find("8401") != std::string::npos) fakes::FakePlatformServer::CutInHalf(c);
+  });
+  adaptador_->Lista(*this, {{8401}, {8402}});
+  const int erros = Erros("");
+  EXPECT_FALSE(Passa()) << Relato();
+  EXPECT_EQ(DataSite(), inicio) << Relato();
+  EXPECT_GT(Erros(""), erros) << Relato();
+  EXPECT_EQ(Pedidos(8401) + Pedidos(8402), 0) << Relato();
+  servidor_.AlterReplies({});
+  adaptador_->Lista(*this, {{8401}, {8402}});
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(8401), 1) << Relato();
+  EXPECT_EQ(Pedidos(8402), 1);
+  EXPECT_EQ(DataSite(), Hoje());
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

@@ -161,6 +161,13 @@ class Adaptador {
     loja.Servidor().ReplaceInReplies(texto, bytes);
   }
 
+  // (v) The path of the request order `numero` alone is asked for by after the list (its
+  // whole order); "" when the list brings each order whole.
+  virtual std::string PedidoAParte(int numero) const {
+    (void)numero;
+    return "";
+  }
+
   // (ii) The platform's error as the body of a reply whose status it answers on success;
   // "" when the connector has none to script. With RecusaNoCorpo(true) the refusals of (c)
   // and (d) come as that reply.

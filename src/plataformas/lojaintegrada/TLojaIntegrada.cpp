@@ -61,7 +61,7 @@ bool TLojaIntegrada::BuscaDados() {
 }
 
 // Page by page: each listed order fetched whole (once, though a later page repeats it),
-// then the new ones mapped.
+// then the new ones mapped. An order whose fetch failed is held: the start date stays.
 bool TLojaIntegrada::CarregaCDS() {
   if (FPedidosLidos.empty()) return true;
   bool resposta = true;
@@ -93,15 +93,10 @@ std::optional<JsonNode> TLojaIntegrada::BuscaPedidoAPI(SessaoRest& sessao,
                                                        const std::string& numero) {
   const Falha falha{.chave = numero,
                     .evento = "Busca de Pedido",
+                    .log = "Não foi possível buscar o pedido " + numero + " na API.",
                     .descricao = "Nao foi possivel buscar o pedido na API."};
-  if (!Requisita(sessao, net::HttpMethod::Get,
-                 plataformas::Recurso("/pedido/{numero}").Segmento("numero", numero), nullptr,
-                 {200}, falha))
-    return std::nullopt;
-  const JsonNode pedido = sessao.JsonRetorno();
-  if (pedido.IsObject()) return pedido;
-  FalhaLeitura(sessao, falha, "A resposta não é um objeto JSON");
-  return std::nullopt;
+  return BuscaDoPedido(sessao, plataformas::Recurso("/pedido/{numero}").Segmento("numero", numero),
+                       falha);
 }
 
 std::string TLojaIntegrada::ChavePedido(const JsonNode& pedido) const {

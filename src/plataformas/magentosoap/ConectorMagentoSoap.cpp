@@ -115,10 +115,12 @@ bool ConectorMagentoSoap::ImportaPedidosSoap(
       if (ExistePedidoCliente(chave)) continue;
       importa(id, chave);
     } catch (const PedidoIgnorado& e) {
+      MantemNaJanela(0);
       RegistraEventoUmaVez(e.what(), chave, Plataforma(), "Importacao de Pedidos",
                            std::string("Pedido nao importado: ") + e.what());
     } catch (const std::exception& e) {
       // One order's fault holds that order (listed again next pass), not the later ones.
+      MantemNaJanela(0);
       const std::string mensagem = Mensagem(e);
       RegistraEventoUmaVez(textos.falha + mensagem, chave, Plataforma(), "Importacao de Pedidos",
                            "Pedido nao importado: " + mensagem);

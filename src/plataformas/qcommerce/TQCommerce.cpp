@@ -78,14 +78,10 @@ bool TQCommerce::BuscaPedidos(SessaoRest& sessao) {
   FData = rtl::Now();
   if (!Requisita(sessao, net::HttpMethod::Get, recurso, nullptr, {200}, kFalhaConexao))
     return false;
-  const JsonNode raiz = sessao.JsonRetorno();
-  if (raiz.IsNil()) return true;  // nothing to read: no orders this pass
-  FPedidosRecebidos = true;
   const auto itens = LeEmbedded(sessao, "Pedidos");
-  if (!itens) {
-    FPedidosIlegiveis = true;  // CarregaCDS answers for it
-    return true;
-  }
+  FPedidosIlegiveis = !itens;  // CarregaCDS answers for it
+  FPedidosRecebidos = !itens || !itens->IsNil();
+  if (!itens) return true;
   for (std::size_t i = 0; i < itens->Count(); ++i) FPedidosLidos.push_back({(*itens)[i], 1});
   return true;
 }
@@ -94,7 +90,6 @@ bool TQCommerce::CarregaLista(SessaoRest& sessao, const std::string& recurso, Li
   lista.clear();
   if (!Requisita(sessao, net::HttpMethod::Get, "/" + recurso, nullptr, {200}, kFalhaConexao))
     return false;
-  if (sessao.JsonRetorno().IsNil()) return true;
   const auto itens = LeEmbedded(sessao, recurso);
   if (!itens) return true;
   for (std::size_t i = 0; i < itens->Count(); ++i) {
@@ -104,13 +99,14 @@ bool TQCommerce::CarregaLista(SessaoRest& sessao, const std::string& recurso, Li
   return true;
 }
 
-// The "items" array of the reply's "_embedded" object; nothing (logged) when the reply does
-// not hold one.
+// The "items" array of the reply's "_embedded" object (nil for a reply without a body: no
+// items). A reply that does not hold one is logged and keeps the start date: nothing.
 std::optional<JsonNode> TQCommerce::LeEmbedded(const SessaoRest& sessao, const std::string& nome) {
   const JsonNode raiz = sessao.JsonRetorno();
+  if (raiz.IsNil() && rtl::Trim(sessao.ConteudoRetorno()).empty()) return raiz;
   std::string erro;
   if (!raiz.IsObject())
-    erro = "a resposta não é um objeto JSON";
+    erro = sessao.RecusaJson().empty() ? "a resposta não é um objeto JSON" : sessao.RecusaJson();
   else if (!raiz["_embedded"].IsObject())
     erro = "a resposta não tem \"_embedded\"";
   else if (!raiz["_embedded"]["items"].IsArray())
@@ -119,6 +115,7 @@ std::optional<JsonNode> TQCommerce::LeEmbedded(const SessaoRest& sessao, const s
   RegistraLog("Não foi possível ler a estrutura " + nome + " da API. Exceção " + erro + ": " +
                   sessao.TrechoRetorno(),
               "E");
+  MantemNaJanela(0);
   return std::nullopt;
 }
 

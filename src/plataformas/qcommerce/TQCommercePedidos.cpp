@@ -167,10 +167,7 @@ std::optional<JsonNode> TQCommerce::BuscaClienteAPI(const std::string& id) {
                                  .log = "Não foi possível buscar o cliente " + id + " na API.",
                                  .descricao = "Nao foi possivel buscar o cliente na API.",
                                  .umaVez = true};
-  if (!Requisita(sessao, net::HttpMethod::Get,
-                 plataformas::Recurso("/clientes/{id}").Segmento("id", id), nullptr, {200}, falha))
-    return std::nullopt;
-  return LeResposta(sessao, plataformas::Forma::Objeto, falha);
+  return BuscaDoPedido(sessao, plataformas::Recurso("/clientes/{id}").Segmento("id", id), falha);
 }
 
 bool TQCommerce::BuscaClientes() {
@@ -187,9 +184,10 @@ bool TQCommerce::BuscaClientes() {
     // A refusal is reported and the customers come at the next pass; a failed exchange
     // ends the pass.
     resposta = resultado != Resultado::Excecao;
-    if (resultado == Resultado::Aceito && !sessao.JsonRetorno().IsNil()) {
-      if (!FCDSClientes->Active()) AbreDatasetsPedidos();
-      if (const auto itens = LeEmbedded(sessao, "Clientes"))
+    if (resultado == Resultado::Aceito) {
+      const auto itens = LeEmbedded(sessao, "Clientes");
+      if (itens && !itens->IsNil() && !FCDSClientes->Active()) AbreDatasetsPedidos();
+      if (itens)
         for (std::size_t i = 0; i < itens->Count(); ++i) {
           const JsonNode cliente = (*itens)[i];
           const std::string documento = Documento(cliente);

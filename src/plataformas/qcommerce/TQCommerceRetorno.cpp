@@ -120,7 +120,6 @@ bool TQCommerce::BuscaStatusCliente(SessaoRest& sessao, const std::string& docum
                  Recurso("/clientes/").Consulta(tipo == "2" ? "cnpj" : "cpf", digitos), nullptr,
                  {200}, falha))
     return false;
-  if (sessao.JsonRetorno().IsNil()) return true;
   const auto itens = LeEmbedded(sessao, "Cliente CNPJ");
   if (!itens || itens->Count() == 0) return true;
   id = LeCampoJSON((*itens)[0], "id", true);

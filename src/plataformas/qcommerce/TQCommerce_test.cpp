@@ -238,7 +238,8 @@ TEST_F(QCommerce, ARefusedOrGarbledListIsReportedAndEndsThePass) {
       {"/api/pedidos", {503, R"({"_embedded": {"items": []}})"}, false, false},
       {"/api/tabelaprecos", {401, R"({"erro": "token"})"}, false, false},
       {"/api/pedidos", {200, R"({"itens": []})"}, true, false},
-      {"/api/pedidos", {200, "<html>manutenção</html>", "text/html"}, true, true},
+      {"/api/pedidos", {200, "<html>manutenção</html>", "text/html"}, true, false},
+      {"/api/pedidos", {200, R"({"_embedded": {"items": [{"id": 7, "cliente)"}, true, false},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.rota + std::string(" ") + std::to_string(caso.resposta.status));
@@ -252,8 +253,18 @@ TEST_F(QCommerce, ARefusedOrGarbledListIsReportedAndEndsThePass) {
                  {200, caso.rota == std::string("/api/pedidos") ? kPedidos : kTabelas});
   }
   EXPECT_TRUE(TemEvento("Conecta Endereco|2||Nao foi possivel conectar na API. Retorno: "));
-  EXPECT_EQ(ComecaCom("E Não foi possível ler a estrutura Pedidos da API. Exceção "), 1);
+  EXPECT_EQ(ComecaCom("E Não foi possível ler a estrutura Pedidos da API. Exceção "), 3);
   SemToken();
+}
+
+// A list of customers waiting for approval cut short is an error of the pass, not an empty
+// list.
+TEST_F(QCommerce, AWaitingCustomerListThatCannotBeReadIsAnError) {
+  servidor_.On("GET", "/api/clientes", {200, R"({"_embedded": {"items": [{"cnpj": "45.99)"});
+  Conector c;
+  ASSERT_TRUE(c.Prepara());
+  c.Clientes();
+  EXPECT_EQ(ComecaCom("E Não foi possível ler a estrutura Clientes da API. Exceção "), 1);
 }
 
 TEST_F(QCommerce, CustomersWaitingForApprovalThatTheErpLacksAreQueued) {

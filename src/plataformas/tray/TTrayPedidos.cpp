@@ -287,6 +287,7 @@ void TTray::LeCabecalho(const JsonNode& pedido, double desconto, PedidoMapeado& 
   SessaoRest sessao(Rest());
   const Falha falha{.chave = id,
                     .evento = "Busca de Pedido",
+                    .log = "Não foi possível buscar o pedido " + id + " completo na API.",
                     .descricao = "Nao foi possivel buscar o Pedido.",
                     .umaVez = true};
   if (!Requisita(sessao, net::HttpMethod::Get, Recurso("/orders/{id}/complete").Segmento("id", id),

@@ -178,7 +178,15 @@ bool TVarejoOnline::BuscaDados() {
   bool resposta = true;
   try {
     sessao.Executa(net::HttpMethod::Get, "/orcamentos");
-    if (const JsonNode raiz = sessao.JsonRetorno(); !raiz.IsNil()) FJSONResultado = raiz;
+    // No body: no quotes. Any other reply that is not a list fails the pass.
+    if (!rtl::Trim(sessao.ConteudoRetorno()).empty()) {
+      const JsonNode raiz = sessao.JsonRetorno();
+      if (!raiz.IsArray())
+        throw rtl::Exception((sessao.RecusaJson().empty() ? "A resposta não é uma lista JSON"
+                                                          : sessao.RecusaJson()) +
+                             ": " + sessao.TrechoRetorno());
+      FJSONResultado = raiz;
+    }
     CarregaClientesLoja(FLstClientes);
   } catch (const std::exception& e) {
     Erro(sessao, std::string("Não foi possível buscar os orçamentos. Exceção ") + e.what());

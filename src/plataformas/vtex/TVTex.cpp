@@ -108,14 +108,9 @@ std::shared_ptr<const integracao::JsonDocument> TVTex::BuscaPedidoAPI(const std:
                     .evento = "Busca de Pedido",
                     .log = "Não foi possível buscar os dados do pedido " + id + " na API.",
                     .descricao = "Nao foi possivel buscar os dados do pedido na API."};
-  if (!Requisita(sessao, net::HttpMethod::Get,
-                 plataformas::Recurso("/oms/pvt/orders/{id}").Segmento("id", id), nullptr, {200},
-                 falha))
+  if (!BuscaDoPedido(sessao, plataformas::Recurso("/oms/pvt/orders/{id}").Segmento("id", id),
+                     falha))
     return nullptr;
-  if (!sessao.JsonRetorno().IsObject()) {
-    FalhaLeitura(sessao, falha, "A resposta não é um objeto JSON");
-    return nullptr;
-  }
   return sessao.DocumentoRetorno();
 }
 
