@@ -235,8 +235,9 @@ TEST_F(SoapRuntime, FaultsAndTransportErrorsRaise) {
       {200, ReplyEnvelope(fault), "Access denied.", true},
       {502, "<html>Bad gateway</html>",
        "HTTP status 502 from http://127.0.0.1:1/soap: <html>Bad gateway</html>", false},
-      {500, std::string(400, 'x'), "HTTP status 500 from http://127.0.0.1:1/soap: " +
-                                       std::string(300, 'x') + " [... 400 bytes]",
+      {500, std::string(400, 'x'),
+       "HTTP status 500 from http://127.0.0.1:1/soap: " + std::string(300, 'x') +
+           " [... 400 bytes]",
        false},
       {200, "<html>", "Unreadable reply", false},
       {200, "<a/>", "The reply is not a SOAP envelope", false},

@@ -88,16 +88,17 @@ TEST_P(IdsCriadosTeste, ACreateOfUnknownOutcomeIsMarkedAndNotSentAgain) {
   int envios = 0, recusas = 0;
   const auto cria = [&](const std::string& chave, const char* falha) {
     const ConectorIds::Criacao registro{chave, "Envio de Forma", "A forma " + chave};
-    const bool enviada = c.CriaPor(
-        registro,
-        {.envia =
-             [&] {
-               ++envios;
-               if (falha) throw std::runtime_error(falha);
-             },
-         .conhecida = [](const std::exception& e) { return std::string(e.what()) == "recusada"; },
-         .falha = [&](const std::exception&) { ++recusas; },
-         .motivo = [](const std::exception& e) { return std::string(e.what()); }}) ==
+    const bool enviada =
+        c.CriaPor(registro,
+                  {.envia =
+                       [&] {
+                         ++envios;
+                         if (falha) throw std::runtime_error(falha);
+                       },
+                   .conhecida =
+                       [](const std::exception& e) { return std::string(e.what()) == "recusada"; },
+                   .falha = [&](const std::exception&) { ++recusas; },
+                   .motivo = [](const std::exception& e) { return std::string(e.what()); }}) ==
         ConectorIds::Envio::Criado;
     if (enviada) c.CriacaoGravada(registro);
     return enviada;
@@ -133,22 +134,23 @@ TEST_P(IdsCriadosTeste, AMarkedRecordIsSettledByAskingThePlatform) {
       ConectorIds c;
       EXPECT_TRUE(c.BuscaDadosINI());
       EXPECT_TRUE(c.ConectaBase());
-      const ConectorIds::Criacao registro{k.chave, "Envio de Forma", "A forma " + std::string(k.chave)};
+      const ConectorIds::Criacao registro{k.chave, "Envio de Forma",
+                                          "A forma " + std::string(k.chave)};
       const E envio = c.CriaPor(
-          registro,
-          {.envia =
-               [&] {
-                 ++envios;
-                 if (perde) throw std::runtime_error("sem resposta");
-               },
-           .conhecida = [](const std::exception&) { return false; },
-           .falha = [](const std::exception&) {},
-           .motivo = [](const std::exception& e) { return std::string(e.what()); },
-           .procura =
-               [&] {
-                 if (std::string(k.procura) == "falha") throw std::runtime_error("fora do ar");
-                 return std::string(k.procura) == "sim";
-               }});
+          registro, {.envia =
+                         [&] {
+                           ++envios;
+                           if (perde) throw std::runtime_error("sem resposta");
+                         },
+                     .conhecida = [](const std::exception&) { return false; },
+                     .falha = [](const std::exception&) {},
+                     .motivo = [](const std::exception& e) { return std::string(e.what()); },
+                     .procura =
+                         [&] {
+                           if (std::string(k.procura) == "falha")
+                             throw std::runtime_error("fora do ar");
+                           return std::string(k.procura) == "sim";
+                         }});
       if (envio != E::Retido) c.CriacaoGravada(registro);
       return envio;
     };

@@ -84,21 +84,21 @@ void ConectorMagentoSoap::Recusa(const std::string& mensagem, const std::string&
 
 ConectorRest::Envio ConectorMagentoSoap::CriaSoap(
     const Criacao& registro, const std::function<void()>& envia,
-    const std::function<void(const std::exception&)>& recusa, const std::function<bool()>& procura) {
-  return CriaPor(registro,
-                 {.envia = envia,
-                  .conhecida =
-                      [](const std::exception& e) {
-                        return dynamic_cast<const soap::SoapFault*>(&e) ||
-                               dynamic_cast<const soap::SoapNotSent*>(&e);
-                      },
-                  .falha = recusa,
-                  .motivo = [this](const std::exception& e) { return Mensagem(e); },
-                  .respondida =
-                      [](const std::exception& e) {
-                        return dynamic_cast<const soap::SoapHttpStatus*>(&e) != nullptr;
-                      },
-                  .procura = procura});
+    const std::function<void(const std::exception&)>& recusa,
+    const std::function<bool()>& procura) {
+  return CriaPor(registro, {.envia = envia,
+                            .conhecida =
+                                [](const std::exception& e) {
+                                  return dynamic_cast<const soap::SoapFault*>(&e) ||
+                                         dynamic_cast<const soap::SoapNotSent*>(&e);
+                                },
+                            .falha = recusa,
+                            .motivo = [this](const std::exception& e) { return Mensagem(e); },
+                            .respondida =
+                                [](const std::exception& e) {
+                                  return dynamic_cast<const soap::SoapHttpStatus*>(&e) != nullptr;
+                                },
+                            .procura = procura});
 }
 
 void ConectorMagentoSoap::Dump(const std::string& dump, const std::string& mensagem) {

@@ -194,17 +194,16 @@ bool TMagentoDravi::EnviaRemessa(const Remessa& r) {
     if (!rastreado && remessa.empty())
       remessa = FServer->salesOrderShipmentCreate(FSessionID, r.pedCli, {}, r.documento, 0, 0);
     if (!rastreado)
-      FServer->salesOrderShipmentAddTrack(FSessionID, remessa,
-                                          Transportadora(r.pedido.shipping_method()), "ENTREGA",
-                                          r.documento);
+      FServer->salesOrderShipmentAddTrack(
+          FSessionID, remessa, Transportadora(r.pedido.shipping_method()), "ENTREGA", r.documento);
   } catch (const std::exception& e) {
     RecusaSoap(prefixo, e, r.pedCli, kEventoRastreio);
     return false;
   }
   if (!rastreado) {
     try {
-      FServer->salesOrderShipmentAddComment(FSessionID, remessa,
-                                            "Entrega prevista: " + r.entrega, "", "");
+      FServer->salesOrderShipmentAddComment(FSessionID, remessa, "Entrega prevista: " + r.entrega,
+                                            "", "");
     } catch (const std::exception& e) {
       FalhaSoap(prefixo, e);
     }

@@ -256,21 +256,21 @@ TEST_F(Dravi, AShipmentOrTrackThatDidNotGoIsSentOnceLater) {
   Executa(
       "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
       "('000302', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
-  Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
-          "'000302')");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
+      "'000302')");
   Executa(
       "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
       "('000302', '001', '00', 'BR123', CURRENT_DATE)");
-  const Json pedido = {{"increment_id", "100000062"},
-                       {"order_id", "62"},
-                       {"shipping_method", "tablerate_bestway"}};
+  const Json pedido = {
+      {"increment_id", "100000062"}, {"order_id", "62"}, {"shipping_method", "tablerate_bestway"}};
   const Json remessa = {{"increment_id", "300000001"}, {"order_id", "62"}};
   const Json rastreio = {{"number", "BR123"}, {"track_id", "5"}};
   struct Caso {
     const char* nome;
     const char* op;  // the first pass's request that fails
     Json falha;
-    bool remessaFeita;  // the store holds the shipment after the first pass
+    bool remessaFeita;        // the store holds the shipment after the first pass
     int remessas, rastreios;  // requests of the second pass
   } casos[] = {
       {"shipment refused", "salesOrderShipmentCreate", Fault("Cannot do shipment."), false, 1, 1},
@@ -502,16 +502,15 @@ TEST_F(Dravi, ACreateOfUnknownOutcomeIsSettledByAskingTheStore) {
   Configura("S");
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nome);
-    Executa("UPDATE PA_ITEN_001 SET ID_ECOM_MAGENTO = NULL, MD5 = NULL");
-    Executa("DELETE FROM LOG_INTEGRACAO");
     const std::size_t antes = loja_->Requests().size();
     Json ops = ::Loja();
     ops["salesOrderList"] = Json::array();
     ops["catalogProductCreate"]["cases"][sku] = k.criacao;
     Loja(ops);
     if (k.semCarimbo)
-      Executa("ALTER TABLE PA_ITEN_001 ADD CONSTRAINT SEM_ID CHECK (ID_ECOM_MAGENTO IS NULL OR "
-              "NOT (CODIGO = '1001' AND COR = '001' AND TAM = 'P'))");
+      Executa(
+          "ALTER TABLE PA_ITEN_001 ADD CONSTRAINT SEM_ID CHECK (ID_ECOM_MAGENTO IS NULL OR "
+          "NOT (CODIGO = '1001' AND COR = '001' AND TAM = 'P'))");
     {
       Conector c;
       EXPECT_FALSE(c.Executa());
@@ -519,8 +518,8 @@ TEST_F(Dravi, ACreateOfUnknownOutcomeIsSettledByAskingTheStore) {
     if (k.semCarimbo) Executa("ALTER TABLE PA_ITEN_001 DROP CONSTRAINT SEM_ID");
     ops["catalogProductCreate"]["cases"][sku] = 901;
     // The look-up of a simple product by SKU; the configurable ones listed at connect: none.
-    ops["catalogProductList"] = Por("filters.complex_filter.value.value", {{"simple", k.lista}},
-                                    Json::array());
+    ops["catalogProductList"] =
+        Por("filters.complex_filter.value.value", {{"simple", k.lista}}, Json::array());
     Loja(ops);
     for (int passagem = 2; passagem <= 3; ++passagem) {
       Conector c;
@@ -536,6 +535,9 @@ TEST_F(Dravi, ACreateOfUnknownOutcomeIsSettledByAskingTheStore) {
     const std::string marcas =
         Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Produto sem ID'");
     EXPECT_EQ(marcas, std::string(k.id) == "<null>" ? "1" : "0") << "held: its one report";
+    // The next case starts from rows never sent (the first pass added the id column).
+    Executa("UPDATE PA_ITEN_001 SET ID_ECOM_MAGENTO = NULL, MD5 = NULL");
+    Executa("DELETE FROM LOG_INTEGRACAO");
   }
   EXPECT_EQ(ComecaCom("E O produto 1001-001-P pode ter sido criado na API: a resposta não diz se "
                       "foi criado; a próxima passagem consulta a API antes de criá-lo de novo. "
