@@ -14,7 +14,9 @@
 // {"__seen": "<operation>", "with": "<text>", "then": ANSWER, "else": ANSWER} answers "then"
 // once the store received a request of that operation carrying that text (a store that
 // lists what it created), and
-// {"__drop": true} takes the request and drops the connection without a whole reply.
+// {"__drop": true} takes the request and drops the connection without a whole reply, and
+// {"__http": STATUS, "body": "<text>"} answers that status with that page, no SOAP fault in
+// it (a server's or a proxy's error page).
 // An operation without an answer answers null.
 // {"bytes": ["<text>", "<hex>"]} next to "ops" sends every <text> of a reply as those
 // bytes (a store writing one field in another encoding; the same length keeps the reply's
@@ -60,12 +62,27 @@ function drop() {
     exit;
 }
 
+// An error page in place of a SOAP reply.
+function page($status, $body) {
+    while (ob_get_level() > 0) {
+        ob_end_clean();
+    }
+    http_response_code($status);
+    header('Content-Type: text/html; charset=utf-8');
+    echo $body;
+    flush();
+    exit;
+}
+
 function resolve($answer, $p) {
     if (is_array($answer) && array_key_exists('__fault', $answer)) {
         throw new SoapFault('1', $answer['__fault']);
     }
     if (is_array($answer) && array_key_exists('__drop', $answer)) {
         drop();
+    }
+    if (is_array($answer) && array_key_exists('__http', $answer)) {
+        page($answer['__http'], $answer['body'] ?? '');
     }
     if (is_array($answer) && array_key_exists('__seen', $answer)) {
         $yes = seen($answer['__seen'], $answer['with'] ?? null);

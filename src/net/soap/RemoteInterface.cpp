@@ -5,8 +5,20 @@
 #include "net/soap/SoapError.h"
 #include "net/soap/SoapReader.h"
 #include "net/soap/WsdlPort.h"
+#include "rtl/Strings.h"
 
 namespace soap {
+
+namespace {
+
+// The start of a reply for an error message: bounded, never a split character.
+std::string Excerpt(const std::string& body) {
+  constexpr int kExcerpt = 300;
+  if (body.size() <= kExcerpt) return rtl::ValidUtf8(body);
+  return rtl::ValidUtf8Left(body, kExcerpt) + " [... " + std::to_string(body.size()) + " bytes]";
+}
+
+}  // namespace
 
 RemoteInterface::RemoteInterface() : RemoteInterface(std::make_unique<HttpSoapTransport>()) {}
 
@@ -47,7 +59,8 @@ std::string RemoteInterface::Exchange(const InterfaceEntry& port, const Operatio
       throw;
     } catch (const SoapError&) {
     }
-    throw SoapError("HTTP status " + std::to_string(reply.status) + " from " + url);
+    throw SoapHttpStatus(reply.status, "HTTP status " + std::to_string(reply.status) + " from " +
+                                           url + ": " + Excerpt(reply.body));
   }
   return std::move(reply.body);
 }

@@ -17,6 +17,17 @@ class SoapNotSent : public SoapError {
   using SoapError::SoapError;
 };
 
+// A reply of an HTTP error status that carries no SOAP fault (an error page of the server
+// or of a proxy): the peer answered, without saying whether it did what was asked.
+class SoapHttpStatus : public SoapError {
+ public:
+  SoapHttpStatus(int status, const std::string& message) : SoapError(message), status_(status) {}
+  int Status() const { return status_; }
+
+ private:
+  int status_;
+};
+
 // A SOAP fault answered by the peer; the message is the fault string.
 class SoapFault : public SoapError {
  public:

@@ -233,7 +233,12 @@ TEST_F(SoapRuntime, FaultsAndTransportErrorsRaise) {
   } cases[] = {
       {500, ReplyEnvelope(fault), "Access denied.", true},
       {200, ReplyEnvelope(fault), "Access denied.", true},
-      {502, "<html>Bad gateway</html>", "HTTP status 502 from http://127.0.0.1:1/soap", false},
+      {502, "<html>Bad gateway</html>",
+       "HTTP status 502 from http://127.0.0.1:1/soap: <html>Bad gateway</html>", false},
+      {500, std::string(400, 'x'),
+       "HTTP status 500 from http://127.0.0.1:1/soap: " + std::string(300, 'x') +
+           " [... 400 bytes]",
+       false},
       {200, "<html>", "Unreadable reply", false},
       {200, "<a/>", "The reply is not a SOAP envelope", false},
   };
@@ -250,6 +255,7 @@ TEST_F(SoapRuntime, FaultsAndTransportErrorsRaise) {
     } catch (const SoapError& e) {
       EXPECT_FALSE(c.isFault);
       EXPECT_EQ(e.Message().substr(0, c.message.size()), c.message);
+      EXPECT_EQ(dynamic_cast<const SoapHttpStatus*>(&e) != nullptr, c.status >= 300) << c.message;
     }
   }
 }

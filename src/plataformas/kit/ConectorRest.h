@@ -115,8 +115,11 @@ class ConectorRest : public TProcJovECommerce {
                            const Falha& falha, const Criacao& registro,
                            const Falha* falhaExcecao = nullptr);
   // The mark of a record whose creation may have gone through without an answer (the
-  // exchange's failure `motivo` on its line): the one report of that request.
-  void CriadoSemResposta(const Criacao& registro, const std::string& motivo = "");
+  // exchange's failure `motivo` on its line): the one report of that request. `respondida`:
+  // a reply came that does not tell (an error page); `consulta`: the next pass settles it
+  // by asking the platform (CriacaoPropria::procura) rather than waiting for a person.
+  void CriadoSemResposta(const Criacao& registro, const std::string& motivo = "",
+                         bool respondida = false, bool consulta = false);
   // After an accepted create: `grava` writes its outcome to the ERP (its id, stamp or
   // status), then the record's mark goes. When `grava` raises, the mark stays, now saying
   // the ERP write failed (one failed event with its "E" line), and the answer is false:
@@ -133,13 +136,33 @@ class ConectorRest : public TProcJovECommerce {
     std::function<bool(const std::exception&)> conhecida;
     std::function<void(const std::exception&)> falha;          // reports a known failure
     std::function<std::string(const std::exception&)> motivo;  // the failure's text, masked
+    // Whether a failure of unknown outcome still came with a reply (none: it never does).
+    std::function<bool(const std::exception&)> respondida{};
+    // For a platform that keeps one record per key and is asked by it: asks for the record,
+    // true when the platform has it (the caller then holds its id as `envia` would give it);
+    // raises when the look-up fails. None: a marked record waits for a person.
+    std::function<bool()> procura{};
   };
-  // Cria for such a create: held, nothing sent, while an earlier create of `registro` may
-  // have gone through (CriadoSemIdAntes); marked before `envia` runs, the mark kept on a
-  // failure of unknown outcome (CriadoSemResposta), removed on a known one, which goes to
-  // `falha`. True when `envia` returned: the mark then goes with GravaCriacao or
-  // CriacaoGravada.
-  bool CriaPor(const Criacao& registro, const CriacaoPropria& criacao);
+  // How CriaPor went: held (nothing sent, or sent and refused or lost: reported), created,
+  // or found by `procura` after an earlier create of unknown outcome.
+  enum class Envio { Retido, Criado, Achado };
+  // Cria for such a create: marked before `envia` runs, the mark kept on a failure of
+  // unknown outcome (CriadoSemResposta), removed on a known one, which goes to `falha`.
+  // While an earlier create of `registro` may have gone through (its mark stands) nothing is
+  // sent: without `procura` the record is held (CriadoSemIdAntes); with it the platform is
+  // asked: found, the record is linked (Achado); absent, the mark goes and it is created
+  // once; a failed look-up holds it, reported once. Created or found, the mark goes with
+  // GravaCriacao or CriacaoGravada once the ERP holds the id.
+  Envio CriaPor(const Criacao& registro, const CriacaoPropria& criacao);
+  // A record the platform was found to hold by its key, its id now in the ERP: the mark of
+  // an earlier create of unknown outcome, when there is one, goes.
+  void CriacaoAssentada(const Criacao& registro);
+  // The "possibly sent" mark of a create about to leave; false (reported) when it could not
+  // be written, and nothing may be sent. CriacaoGravada removes it.
+  bool MarcaCriacao(const Criacao& registro);
+  // Whether the mark of an earlier pass's create of `registro` stands; when it does, it is
+  // taken over as this pass's own, for CriacaoGravada to remove.
+  bool MarcaPendente(const Criacao& registro);
 
   // The outcome of the reply `sessao` holds: accepted when its status is one of `esperados`
   // and its body carries no error of the platform (ErroNoCorpo); a refusal is reported as
@@ -355,12 +378,15 @@ class ConectorRest : public TProcJovECommerce {
                 const std::string& descricao, bool sucesso);
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
 
-  // The "possibly sent" mark of a create about to leave; false (reported) when it could not
-  // be written, and nothing may be sent.
-  bool MarcaCriacao(const Criacao& registro);
   // The outcome of the create marked for `registro`: `marca` replaces its mark (a failed
   // event and its line), or, when null, the mark goes.
   void ResolveCriacao(const Criacao& registro, const std::function<void()>& marca);
+  // Whether a mark of an earlier create of `registro` stands; a read that fails says none
+  // (logged), as CriadoSemIdAntes does.
+  bool MarcadoAntes(const Criacao& registro);
+  // Settles a marked record by asking the platform (CriaPor): Achado, its mark now this
+  // pass's own; Criado, the mark gone and the record free to be created; Retido, held.
+  Envio AssentaCriacao(const Criacao& registro, const CriacaoPropria& criacao);
 
   void DesfazPedido(const std::string& numero, const std::string& codCliNovo);
   bool ExisteItemNoErp(const std::string& codigo, const std::string& cor, const std::string& tam);

@@ -154,6 +154,7 @@ class Bis2Bis : public Soap<TMagento> {
     (void)loja;
     return Envios("catalogProductCreate", "sku", kSku);
   }
+  bool AssentaPelaLoja() const override { return true; }
   int EnviosExportados(Loja& loja) const override {
     (void)loja;
     return Envios("catalogProductCreate", "sku", kSku) +

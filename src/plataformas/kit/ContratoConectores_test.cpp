@@ -534,7 +534,8 @@ TEST_P(Contrato, AnErrorInA200ReplyKeepsTheStartDate) {
 
 // (g) A create request whose reply was lost may have gone through: the record is reported
 // once and the pass ends with problems, its orders still go in; later passes, the store
-// answering again, do not send it blindly (it is left for a person to check).
+// answering again, do not send it blindly: it is left for a person to check, or, where the
+// store keeps one record per key and is asked by it, linked once the store lists it.
 TEST_P(Contrato, ACreateWhoseReplyIsLostIsReportedOnceAndNotSentAgain) {
   ROTEIRO(adaptador_->Criacao(*this, true));
   CriacaoPerdida();
@@ -563,7 +564,7 @@ void Contrato::CriacaoPerdida() {
     EXPECT_EQ(Pedidos(7702 + passagem), 1) << Relato();
   }
   EXPECT_EQ(Pedidos(7701), 1);
-  EXPECT_EQ(Falhas(), 1) << Relato();
+  EXPECT_EQ(Falhas(), adaptador_->AssentaPelaLoja() ? 0 : 1) << Relato();
 }
 
 // (g) The control: with the reply answered, the record is created once and stamped, so

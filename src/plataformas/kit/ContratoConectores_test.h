@@ -141,6 +141,10 @@ class Adaptador {
     (void)loja;
     return 0;
   }
+  // Whether the connector settles such a record by asking the store for it by its key
+  // (the store keeping one per key): once the store lists it, it is linked and its mark
+  // goes, where others keep it for a person to check.
+  virtual bool AssentaPelaLoja() const { return false; }
 
   // (h) From now on the mapping of order `numero` fails, as that of an order the platform
   // sent malformed would (0: none fails).

@@ -39,12 +39,16 @@ void ConectorRest::CriadoSemId(const std::string& chave, const std::string& even
   });
 }
 
-void ConectorRest::CriadoSemResposta(const Criacao& registro, const std::string& motivo) {
+void ConectorRest::CriadoSemResposta(const Criacao& registro, const std::string& motivo,
+                                     bool respondida, bool consulta) {
+  const std::string proximo =
+      consulta ? "a próxima passagem consulta a API antes de criá-lo de novo."
+               : "não será criado de novo até que o ID_ECOM seja informado no ERP ou este "
+                 "evento removido.";
   ResolveCriacao(registro, [&] {
-    RegistraEvento(registro.nome +
-                       " pode ter sido criado na API: a resposta não chegou; não será criado de "
-                       "novo até que o ID_ECOM seja informado no ERP ou este evento removido." +
-                       (motivo.empty() ? "" : " Exceção " + motivo),
+    RegistraEvento(registro.nome + " pode ter sido criado na API: " +
+                       (respondida ? "a resposta não diz se foi criado" : "a resposta não chegou") +
+                       "; " + proximo + (motivo.empty() ? "" : " Exceção " + motivo),
                    registro.chave, plataforma_, EventoSemId(registro.evento),
                    "Enviado a API sem resposta: " + registro.nome, false);
   });
@@ -109,39 +113,94 @@ void ConectorRest::CriacaoGravada(const Criacao& registro) {
   ResolveCriacao(registro, nullptr);
 }
 
-bool ConectorRest::CriaPor(const Criacao& registro, const CriacaoPropria& criacao) {
-  if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return false;
-  if (!MarcaCriacao(registro)) return false;
+ConectorRest::Envio ConectorRest::CriaPor(const Criacao& registro, const CriacaoPropria& criacao) {
+  if (criacao.procura) {
+    if (const Envio assento = AssentaCriacao(registro, criacao); assento != Envio::Criado)
+      return assento;
+  } else if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) {
+    return Envio::Retido;
+  }
+  if (!MarcaCriacao(registro)) return Envio::Retido;
   try {
     criacao.envia();
-    return true;
+    return Envio::Criado;
   } catch (const std::exception& e) {
     if (criacao.conhecida(e)) {
       criacao.falha(e);
       CriacaoGravada(registro);
     } else {
-      CriadoSemResposta(registro, criacao.motivo(e));
+      CriadoSemResposta(registro, criacao.motivo(e), criacao.respondida && criacao.respondida(e),
+                        static_cast<bool>(criacao.procura));
     }
+    return Envio::Retido;
+  }
+}
+
+ConectorRest::Envio ConectorRest::AssentaCriacao(const Criacao& registro,
+                                                 const CriacaoPropria& criacao) {
+  if (!MarcadoAntes(registro)) return Envio::Criado;
+  bool achado = false;
+  try {
+    achado = criacao.procura();
+  } catch (const std::exception& e) {
+    const std::string motivo = criacao.motivo(e);
+    // The mark is the record's one failed event: the line goes every pass, no new event.
+    RegistraEventoUmaVez(registro.nome +
+                             " pode ter sido criado na API e não foi possível consultá-lo na "
+                             "API; fica retido até a próxima passagem. Exceção " +
+                             motivo,
+                         registro.chave, plataforma_, EventoSemId(registro.evento),
+                         "Consulta a API sem resposta: " + registro.nome + ". Excecao: " + motivo);
+    return Envio::Retido;
+  }
+  if (achado) {
+    // Linked: the mark goes once the caller wrote the id to the ERP.
+    marcas_.emplace_back(registro.chave, registro.evento);
+    RegistraLog(registro.nome + " já existe na API: vinculado a ele.", "I");
+    return Envio::Achado;
+  }
+  try {
+    ApagaLogIntegracao(registro.chave, plataforma_, EventoSemId(registro.evento));
+  } catch (const std::exception& e) {
+    RegistraLog("Não foi possível remover a marca de envio de " + registro.nome +
+                    " do Log do E-Commerce. Exceção " + e.what(),
+                "E");
+    return Envio::Retido;
+  }
+  RegistraLog(registro.nome + " não existe na API: será criado.", "I");
+  return Envio::Criado;
+}
+
+void ConectorRest::CriacaoAssentada(const Criacao& registro) {
+  if (MarcaPendente(registro)) CriacaoGravada(registro);
+}
+
+bool ConectorRest::MarcaPendente(const Criacao& registro) {
+  if (!MarcadoAntes(registro)) return false;
+  marcas_.emplace_back(registro.chave, registro.evento);
+  return true;
+}
+
+bool ConectorRest::MarcadoAntes(const Criacao& registro) {
+  try {
+    if (!ExisteTabela("LOG_INTEGRACAO")) return false;
+    auto q = NovaQuery();
+    q->SQL().Add("SELECT 1 FROM LOG_INTEGRACAO");
+    q->SQL().Add("WHERE CHAVE = :CHAVE AND INTEGRACAO = :INTEGRACAO AND EVENTO = :EVENTO");
+    q->ParamByName("CHAVE").SetAsString(registro.chave);
+    q->ParamByName("INTEGRACAO").SetAsString(plataforma_);
+    q->ParamByName("EVENTO").SetAsString(EventoSemId(registro.evento));
+    q->Open();
+    return !q->Eof();
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Não foi possível ler o Log do E-Commerce. Exceção ") + e.what(), "E");
     return false;
   }
 }
 
 bool ConectorRest::CriadoSemIdAntes(const std::string& chave, const std::string& evento,
                                     const std::string& nome) {
-  try {
-    if (!ExisteTabela("LOG_INTEGRACAO")) return false;
-    auto q = NovaQuery();
-    q->SQL().Add("SELECT 1 FROM LOG_INTEGRACAO");
-    q->SQL().Add("WHERE CHAVE = :CHAVE AND INTEGRACAO = :INTEGRACAO AND EVENTO = :EVENTO");
-    q->ParamByName("CHAVE").SetAsString(chave);
-    q->ParamByName("INTEGRACAO").SetAsString(plataforma_);
-    q->ParamByName("EVENTO").SetAsString(EventoSemId(evento));
-    q->Open();
-    if (q->Eof()) return false;
-  } catch (const std::exception& e) {
-    RegistraLog(std::string("Não foi possível ler o Log do E-Commerce. Exceção ") + e.what(), "E");
-    return false;
-  }
+  if (!MarcadoAntes({chave, evento, nome})) return false;
   RegistraLog(nome + " já foi criado na API sem ID; informe o ID_ECOM no ERP.", "E");
   return true;
 }

@@ -21,6 +21,7 @@ class ConectorIds : public plataformas::ConectorRest {
   using ConectorRest::CriadoSemIdAntes;
   using ConectorRest::CriaPor;
   using ConectorRest::CriaSemRepetir;
+  using ConectorRest::Envio;
   using ConectorRest::GravaCriacao;
   using ConectorRest::GravaIdEcom;
   using TProcJovECommerce::BuscaDadosINI;
@@ -87,16 +88,18 @@ TEST_P(IdsCriadosTeste, ACreateOfUnknownOutcomeIsMarkedAndNotSentAgain) {
   int envios = 0, recusas = 0;
   const auto cria = [&](const std::string& chave, const char* falha) {
     const ConectorIds::Criacao registro{chave, "Envio de Forma", "A forma " + chave};
-    const bool enviada = c.CriaPor(
-        registro,
-        {.envia =
-             [&] {
-               ++envios;
-               if (falha) throw std::runtime_error(falha);
-             },
-         .conhecida = [](const std::exception& e) { return std::string(e.what()) == "recusada"; },
-         .falha = [&](const std::exception&) { ++recusas; },
-         .motivo = [](const std::exception& e) { return std::string(e.what()); }});
+    const bool enviada =
+        c.CriaPor(registro,
+                  {.envia =
+                       [&] {
+                         ++envios;
+                         if (falha) throw std::runtime_error(falha);
+                       },
+                   .conhecida =
+                       [](const std::exception& e) { return std::string(e.what()) == "recusada"; },
+                   .falha = [&](const std::exception&) { ++recusas; },
+                   .motivo = [](const std::exception& e) { return std::string(e.what()); }}) ==
+        ConectorIds::Envio::Criado;
     if (enviada) c.CriacaoGravada(registro);
     return enviada;
   };
@@ -108,6 +111,57 @@ TEST_P(IdsCriadosTeste, ACreateOfUnknownOutcomeIsMarkedAndNotSentAgain) {
   EXPECT_EQ(recusas, 1);
   EXPECT_EQ(Valor("SELECT CHAVE || '|' || EVENTO || '|' || STATUS FROM LOG_INTEGRACAO"),
             "02|Envio de Forma sem ID|2");
+}
+
+// Where the platform keeps one record per key and is asked by it, a marked record is
+// settled by asking it: found, linked (the mark goes once written); absent, created once;
+// a look-up that fails holds it, the mark its one failed event.
+TEST_P(IdsCriadosTeste, AMarkedRecordIsSettledByAskingThePlatform) {
+  using E = ConectorIds::Envio;
+  struct Caso {
+    const char* chave;
+    const char* procura;  // "sim", "nao" or "falha"
+    E esperado;
+    int envios;
+    const char* marcas;
+  } casos[] = {{"01", "sim", E::Achado, 0, "0"},
+               {"02", "nao", E::Criado, 1, "0"},
+               {"03", "falha", E::Retido, 0, "1"}};
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.chave);
+    int envios = 0;
+    const auto cria = [&](bool perde) {
+      ConectorIds c;
+      EXPECT_TRUE(c.BuscaDadosINI());
+      EXPECT_TRUE(c.ConectaBase());
+      const ConectorIds::Criacao registro{k.chave, "Envio de Forma",
+                                          "A forma " + std::string(k.chave)};
+      const E envio = c.CriaPor(
+          registro, {.envia =
+                         [&] {
+                           ++envios;
+                           if (perde) throw std::runtime_error("sem resposta");
+                         },
+                     .conhecida = [](const std::exception&) { return false; },
+                     .falha = [](const std::exception&) {},
+                     .motivo = [](const std::exception& e) { return std::string(e.what()); },
+                     .procura =
+                         [&] {
+                           if (std::string(k.procura) == "falha")
+                             throw std::runtime_error("fora do ar");
+                           return std::string(k.procura) == "sim";
+                         }});
+      if (envio != E::Retido) c.CriacaoGravada(registro);
+      return envio;
+    };
+    EXPECT_EQ(cria(true), E::Retido);
+    envios = 0;
+    EXPECT_EQ(cria(false), k.esperado);
+    EXPECT_EQ(envios, k.envios);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '" + std::string(k.chave) +
+                    "' AND EVENTO = 'Envio de Forma sem ID'"),
+              k.marcas);
+  }
 }
 
 // A create whose reply was lost (the store took it and dropped the connection) is marked

@@ -82,20 +82,23 @@ void ConectorMagentoSoap::Recusa(const std::string& mensagem, const std::string&
   RegistraEventoUmaVez(mensagem, chave, Plataforma(), evento, mensagem);
 }
 
-bool ConectorMagentoSoap::CriaSoap(const Criacao& registro, const std::function<void()>& envia,
-                                   const std::function<void(const std::exception&)>& recusa) {
-  if (!CriaPor(registro, {.envia = envia,
-                          .conhecida =
-                              [](const std::exception& e) {
-                                return dynamic_cast<const soap::SoapFault*>(&e) ||
-                                       dynamic_cast<const soap::SoapNotSent*>(&e);
-                              },
-                          .falha = recusa,
-                          .motivo = [this](const std::exception& e) { return Mensagem(e); }}))
-    return false;
-  // The store keeps one product per SKU and is asked by it: nothing more to wait for.
-  CriacaoGravada(registro);
-  return true;
+ConectorRest::Envio ConectorMagentoSoap::CriaSoap(
+    const Criacao& registro, const std::function<void()>& envia,
+    const std::function<void(const std::exception&)>& recusa,
+    const std::function<bool()>& procura) {
+  return CriaPor(registro, {.envia = envia,
+                            .conhecida =
+                                [](const std::exception& e) {
+                                  return dynamic_cast<const soap::SoapFault*>(&e) ||
+                                         dynamic_cast<const soap::SoapNotSent*>(&e);
+                                },
+                            .falha = recusa,
+                            .motivo = [this](const std::exception& e) { return Mensagem(e); },
+                            .respondida =
+                                [](const std::exception& e) {
+                                  return dynamic_cast<const soap::SoapHttpStatus*>(&e) != nullptr;
+                                },
+                            .procura = procura});
 }
 
 void ConectorMagentoSoap::Dump(const std::string& dump, const std::string& mensagem) {

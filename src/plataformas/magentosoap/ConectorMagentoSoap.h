@@ -82,9 +82,13 @@ class ConectorMagentoSoap : public ConectorRest {
 
   // The create of `registro` through the store's client (`envia`), as the kit's CriaPor
   // holds and marks it: a fault or a request that never left is the store's refusal,
-  // reported by `recusa`; a reply lost after it left marks the record. True when sent.
-  bool CriaSoap(const Criacao& registro, const std::function<void()>& envia,
-                const std::function<void(const std::exception&)>& recusa);
+  // reported by `recusa`; a reply lost after it left, or an error page without a fault,
+  // marks the record. The store keeps one product per SKU: a marked record is settled by
+  // `procura` (the store asked by its SKU) on the next pass. Created or found, the caller
+  // writes the id with GravaCriacao.
+  Envio CriaSoap(const Criacao& registro, const std::function<void()>& envia,
+                 const std::function<void(const std::exception&)>& recusa,
+                 const std::function<bool()>& procura);
 
   // The log texts of an order import.
   struct TextosImportacao {

@@ -57,9 +57,12 @@ class TMagento : public plataformas::ConectorMagentoSoap {
   void CarregaOpcoesAtributo(const std::string& codigo, std::map<std::string, std::string>& lista);
   std::string BuscaIDLista(const std::string& rotulo) const;
   // The store id of the product with exactly this SKU; none when the store has none.
+  // ProcuraProduto raises when the look-up fails; BuscaIDProduto logs it and answers none.
+  std::optional<std::string> ProcuraProduto(const std::string& sku);
   std::optional<std::string> BuscaIDProduto(const std::string& sku);
   std::unique_ptr<Dados> DadosSimples(const data::ClientDataSet& linha) const;
   void EnviaLinha(data::ClientDataSet& linha, bool& enviado);
+  bool CriaLinha(data::ClientDataSet& linha, const Criacao& registro, const std::string& md5);
   void EnviaConfiguravel(const std::string& codigo, double total);
   int CriaProduto(const std::string& tipo, const std::string& sku, std::unique_ptr<Dados> dados);
   bool AlteraProduto(const std::string& id, std::unique_ptr<Dados> dados);

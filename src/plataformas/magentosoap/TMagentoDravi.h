@@ -40,6 +40,7 @@ class TMagentoDravi : public plataformas::ConectorMagentoSoap {
 
  private:
   using Opcoes = std::map<std::string, std::string>;  // upper-case label → option id
+  static constexpr const char* kEventoRastreio = "Envio de Rastreio";
   struct Exportacao;
 
   void CopiasEmArquivo(bool ligadas);
@@ -65,6 +66,15 @@ class TMagentoDravi : public plataformas::ConectorMagentoSoap {
                                                                     bool& flag);
   void FaseFaturados(const std::string& colecao, bool& flag);
   void FaseEnviados(const std::string& colecao, bool& flag);
+  // One order of phase 2: its store reply and its ERP row's values.
+  struct Remessa {
+    const untMagentoSOAPDravi::salesOrderEntity& pedido;
+    std::string pedCli, numero, documento, entrega;
+  };
+  static Criacao RegistroRemessa(const Remessa& r);
+  void EnviaStatusEnviado(const Remessa& r, bool& flag);
+  bool EnviaRemessa(const Remessa& r);
+  std::string RemessaDoPedido(const Remessa& r, bool& rastreado);
   void FaseEntregues(const std::string& colecao, bool& flag);
 
   // Product export.
@@ -81,8 +91,12 @@ class TMagentoDravi : public plataformas::ConectorMagentoSoap {
   void EnviaConfiguravel(const Exportacao& e);
   int BuscaIDConfiguravel(const std::string& sku);
   std::string BuscaIDProduto(const std::string& sku);
+  // Writes the row's store id (when given) and digest; GravaCarimbo raises on failure,
+  // Carimba logs it.
   void Carimba(const std::string& codigo, const std::string& cor, const std::string& tam,
                std::optional<std::string> id, const std::string& md5);
+  void GravaCarimbo(const std::string& codigo, const std::string& cor, const std::string& tam,
+                    std::optional<std::string> id, const std::string& md5);
 
   std::unique_ptr<untMagentoSOAPDravi::PortType> FServer;
   untMagentoSOAPDravi::salesOrderListEntityArray FLstPedidos;

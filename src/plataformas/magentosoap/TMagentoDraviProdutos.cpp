@@ -285,21 +285,31 @@ void TMagentoDravi::CriaSimples(db::TJovQuery& q, Exportacao& e,
   dados.Setdescription(nome);
   dados.Setshort_description(Texto(q, "COMP1"));
   std::string id;
-  // Held while an earlier create's reply was lost.
-  if (!CriaSoap(
-          {sku, kEventoProduto, "O produto " + sku},
-          [&] {
-            id = std::to_string(
-                FServer->catalogProductCreate(FSessionID, "simple", "4", sku, &dados, ""));
-          },
-          [&](const std::exception& ex) { RecusaCriacao(ex, q, sku); }))
-    return;
-  RegistraLog("Produto Inserido: " + id, "I");
+  const Criacao registro{sku, kEventoProduto, "O produto " + sku};
+  const Envio envio = CriaSoap(
+      registro,
+      [&] {
+        id = std::to_string(
+            FServer->catalogProductCreate(FSessionID, "simple", "4", sku, &dados, ""));
+      },
+      [&](const std::exception& ex) { RecusaCriacao(ex, q, sku); },
+      [&] {
+        id = BuscaIDProduto(sku);
+        return !rtl::Trim(id).empty();
+      });
+  if (envio == Envio::Retido) return;
   e.skus.push_back(sku);
+  if (envio == Envio::Achado) {
+    // Linked only, as a refused duplicate SKU: its stock goes with the next pass's update.
+    GravaCriacao(registro, [&] { GravaCarimbo(codigo, cor, tam, id, ""); });
+    return;
+  }
+  RegistraLog("Produto Inserido: " + id, "I");
   e.enviado = true;
   const double estoque = NumeroDe(q, "QUANTIDADE") - NumeroDe(q, "QTDE_PEND");
   // The id is kept even when the stock was refused; the digest then waits for the stock.
-  Carimba(codigo, cor, tam, id, EnviaEstoque(id, estoque, sku, true) ? md5 : "");
+  const std::string carimbo = EnviaEstoque(id, estoque, sku, true) ? md5 : "";
+  if (!GravaCriacao(registro, [&] { GravaCarimbo(codigo, cor, tam, id, carimbo); })) return;
   RegistraLog("Produto Inserido: " + codigo + " ID : " + id + " - " + " Preço: R$" +
                   Texto(q, "PRECO") + " - " + " Estoque: " + rtl::FloatToStr(estoque) + " - " +
                   " Peso: " + Texto(q, "PESO"),
@@ -369,30 +379,37 @@ bool TMagentoDravi::EnviaEstoque(const std::string& id, double estoque, const st
 void TMagentoDravi::Carimba(const std::string& codigo, const std::string& cor,
                             const std::string& tam, std::optional<std::string> id,
                             const std::string& md5) {
-  const std::string nome = codigo + "-" + cor + "-" + tam;
   try {
-    auto query = NovaQuery();
-    const integracao::ProdutosExportaveis exportaveis = Exportaveis();
-    auto& sql = query->SQL();
-    sql.Add("UPDATE " + DBLocal("PA_ITEN") + " SET");
-    if (id) sql.Add("ID_ECOM_MAGENTO = :ID,");
-    sql.Add("MD5 = :MD5");
-    sql.Add("WHERE CODIGO = :CODIGO AND COR = :COR AND TAM = :TAM");
-    sql.Add("AND " + exportaveis.CondicaoItem(""));
-    exportaveis.Liga(*query);
-    if (id) query->ParamByName("ID").SetAsString(*id);
-    query->ParamByName("MD5").SetAsString(md5);
-    query->ParamByName("CODIGO").SetAsString(codigo);
-    query->ParamByName("COR").SetAsString(cor);
-    query->ParamByName("TAM").SetAsString(tam);
-    query->ExecSQL();
-    FTransaction->CommitRetaining();
-    RegistraLog("Gravado o ID / MD5 do PA_ITEN: " + nome, "I");
+    GravaCarimbo(codigo, cor, tam, id, md5);
   } catch (const db::DatabaseError& ex) {
-    RegistraLog("Erro na gravação do ID / MD5 do PA_ITEN: " + nome + " Erro: " + ex.what(), "E");
+    RegistraLog("Erro na gravação do ID / MD5 do PA_ITEN: " + codigo + "-" + cor + "-" + tam +
+                    " Erro: " + ex.what(),
+                "E");
   } catch (const std::exception& ex) {
     RegistraLog(std::string("Erro no processo do ID / MD5 do PA_ITEN: ") + ex.what(), "E");
   }
+}
+
+void TMagentoDravi::GravaCarimbo(const std::string& codigo, const std::string& cor,
+                                 const std::string& tam, std::optional<std::string> id,
+                                 const std::string& md5) {
+  auto query = NovaQuery();
+  const integracao::ProdutosExportaveis exportaveis = Exportaveis();
+  auto& sql = query->SQL();
+  sql.Add("UPDATE " + DBLocal("PA_ITEN") + " SET");
+  if (id) sql.Add("ID_ECOM_MAGENTO = :ID,");
+  sql.Add("MD5 = :MD5");
+  sql.Add("WHERE CODIGO = :CODIGO AND COR = :COR AND TAM = :TAM");
+  sql.Add("AND " + exportaveis.CondicaoItem(""));
+  exportaveis.Liga(*query);
+  if (id) query->ParamByName("ID").SetAsString(*id);
+  query->ParamByName("MD5").SetAsString(md5);
+  query->ParamByName("CODIGO").SetAsString(codigo);
+  query->ParamByName("COR").SetAsString(cor);
+  query->ParamByName("TAM").SetAsString(tam);
+  query->ExecSQL();
+  FTransaction->CommitRetaining();
+  RegistraLog("Gravado o ID / MD5 do PA_ITEN: " + codigo + "-" + cor + "-" + tam, "I");
 }
 
 int TMagentoDravi::BuscaIDConfiguravel(const std::string& sku) {

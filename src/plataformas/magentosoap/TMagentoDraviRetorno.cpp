@@ -1,8 +1,11 @@
 // The Dravi order return: invoiced orders become "faturado", shipped ones "complete" with a
 // shipment and its tracking number, delivered ones "entregue"; each phase acts only on
-// orders whose store status is the one before its own, so each report is sent once.
+// orders whose store status is the one before its own, so each report is sent once. A
+// shipment or track that did not go after the "complete" comment is kept due by a mark in
+// LOG_INTEGRACAO and sent at a later pass, once, after asking the store what it holds.
 #include "integracao/ConsultaSQL.h"
 #include "jovlib/db/JovQuery.h"
+#include "net/soap/SoapError.h"
 #include "plataformas/kit/ColecaoPadrao.h"
 #include "plataformas/magentosoap/TMagentoDravi.h"
 #include "rtl/Strings.h"
@@ -118,51 +121,119 @@ void TMagentoDravi::FaseEnviados(const std::string& colecao, bool& flag) {
     return;
   }
   for (; !q->Eof(); q->Next()) {
-    const std::string pedCli = Campo(*q, "PED_CLI"), numero = Campo(*q, "NUMERO"),
-                      documento = Campo(*q, "DOCUMENTO");
+    const std::string pedCli = Campo(*q, "PED_CLI"), numero = Campo(*q, "NUMERO");
     auto pedido = PedidoSite(
         pedCli, "Nao foi possivel carregar as informacoes do pedido " + pedCli + " Retorno ", flag);
-    if (!pedido || rtl::UpperCase(pedido->status()) != "FATURADO") continue;
-    try {
-      FServer->salesOrderShipmentGetCarriers(FSessionID, pedCli);
-      flag = true;
-    } catch (const std::exception& e) {
-      FalhaSoap("Nao foi possivel carregar os tipos de entrega do pedido " + pedCli + ". ", e);
-      flag = false;
-    }
-    const std::string comentario = "Documento: " + documento + " " + "Pedido: " + numero;
-    try {
-      if (!FServer->salesOrderAddComment(FSessionID, pedCli, "complete", comentario, "1")) {
-        // Still "faturado": the next pass comments again, and only then ships.
-        RegistraLog(
-            "Nao foi possivel alterar o status do pedido " + numero + " de faturado para enviado",
-            "E");
-        continue;
-      }
-      RegistraLog("Alterado o status do pedido " + numero + " de faturado para enviado", "I");
-    } catch (const std::exception& e) {
-      FalhaSoap(
-          "Nao foi possivel alterar o status do pedido " + numero + " de faturado para enviado : ",
-          e);
-      flag = false;
-      continue;
-    }
-    try {
-      const std::string remessa =
-          FServer->salesOrderShipmentCreate(FSessionID, pedCli, {}, documento, 0, 0);
-      FServer->salesOrderShipmentAddTrack(
-          FSessionID, remessa, Transportadora(pedido->shipping_method()), "ENTREGA", documento);
-      FServer->salesOrderShipmentAddComment(FSessionID, remessa,
-                                            "Entrega prevista: " + Campo(*q, "ENTREGA"), "", "");
-      if (!rtl::Trim(remessa).empty())
-        RegistraLog("Incluído o rastreio " + documento + " do pedido " + numero, "I");
-    } catch (const std::exception& e) {
-      FalhaSoap("Nao foi possível incluir o rastreio no pedido ID " + numero +
-                    " de faturado para enviado : ",
-                e);
-      flag = false;
+    if (!pedido) continue;
+    const Remessa remessa{*pedido, pedCli, numero, Campo(*q, "DOCUMENTO"), Campo(*q, "ENTREGA")};
+    const std::string status = rtl::UpperCase(pedido->status());
+    if (status == "FATURADO") {
+      EnviaStatusEnviado(remessa, flag);
+    } else if (status == "COMPLETE" && MarcaPendente(RegistroRemessa(remessa))) {
+      // Commented "complete" at an earlier pass whose shipment or track did not go.
+      if (!EnviaRemessa(remessa)) flag = false;
     }
   }
+}
+
+plataformas::ConectorRest::Criacao TMagentoDravi::RegistroRemessa(const Remessa& r) {
+  return {r.pedCli, "Envio de Remessa", "A remessa do pedido " + r.numero};
+}
+
+// The "complete" comment, then the shipment with its track. The shipment is marked due
+// before the comment leaves: once the store may have taken the comment the order leaves
+// the "faturado" list, and the mark is what brings its shipment back at a later pass.
+void TMagentoDravi::EnviaStatusEnviado(const Remessa& r, bool& flag) {
+  try {
+    FServer->salesOrderShipmentGetCarriers(FSessionID, r.pedCli);
+    flag = true;
+  } catch (const std::exception& e) {
+    FalhaSoap("Nao foi possivel carregar os tipos de entrega do pedido " + r.pedCli + ". ", e);
+    flag = false;
+  }
+  const Criacao registro = RegistroRemessa(r);
+  if (!MarcaCriacao(registro)) {
+    flag = false;
+    return;
+  }
+  const std::string comentario = "Documento: " + r.documento + " " + "Pedido: " + r.numero;
+  try {
+    if (!FServer->salesOrderAddComment(FSessionID, r.pedCli, "complete", comentario, "1")) {
+      // Still "faturado": the next pass comments again, and only then ships.
+      RegistraLog(
+          "Nao foi possivel alterar o status do pedido " + r.numero + " de faturado para enviado",
+          "E");
+      CriacaoGravada(registro);
+      return;
+    }
+    RegistraLog("Alterado o status do pedido " + r.numero + " de faturado para enviado", "I");
+  } catch (const std::exception& e) {
+    FalhaSoap(
+        "Nao foi possivel alterar o status do pedido " + r.numero + " de faturado para enviado : ",
+        e);
+    flag = false;
+    // A fault or a request that never left leaves the order "faturado"; any other failure
+    // may have moved it on, and the mark then stays for the next pass.
+    if (dynamic_cast<const soap::SoapFault*>(&e) || dynamic_cast<const soap::SoapNotSent*>(&e))
+      CriacaoGravada(registro);
+    return;
+  }
+  if (!EnviaRemessa(r)) flag = false;
+}
+
+// The order's shipment and its track, each created only when the store lacks it (asked
+// first, so a create whose reply was lost is not made twice). True when both are there:
+// the order's mark then goes; otherwise it stays for the next pass.
+bool TMagentoDravi::EnviaRemessa(const Remessa& r) {
+  const std::string prefixo = "Nao foi possível incluir o rastreio no pedido ID " + r.numero +
+                              " de faturado para enviado : ";
+  std::string remessa;
+  bool rastreado = false;
+  try {
+    remessa = RemessaDoPedido(r, rastreado);
+    if (!rastreado && remessa.empty())
+      remessa = FServer->salesOrderShipmentCreate(FSessionID, r.pedCli, {}, r.documento, 0, 0);
+    if (!rastreado)
+      FServer->salesOrderShipmentAddTrack(
+          FSessionID, remessa, Transportadora(r.pedido.shipping_method()), "ENTREGA", r.documento);
+  } catch (const std::exception& e) {
+    RecusaSoap(prefixo, e, r.pedCli, kEventoRastreio);
+    return false;
+  }
+  if (!rastreado) {
+    try {
+      FServer->salesOrderShipmentAddComment(FSessionID, remessa, "Entrega prevista: " + r.entrega,
+                                            "", "");
+    } catch (const std::exception& e) {
+      FalhaSoap(prefixo, e);
+    }
+    if (!rtl::Trim(remessa).empty())
+      RegistraLog("Incluído o rastreio " + r.documento + " do pedido " + r.numero, "I");
+  }
+  CriacaoGravada(RegistroRemessa(r));
+  FalhaSuperada(r.pedCli, Plataforma(), kEventoRastreio,
+                "Incluido o rastreio no pedido " + r.pedCli);
+  return true;
+}
+
+// The increment id of the shipment the store holds for the order ("" when none), and
+// whether it already carries the track of `r.documento`.
+std::string TMagentoDravi::RemessaDoPedido(const Remessa& r, bool& rastreado) {
+  const std::string id = rtl::Trim(r.pedido.order_id());
+  const auto filtros = plataformas::FiltroSoap<D::filters>(
+      {id.empty() ? std::array<std::string, 3>{"order_increment_id", "eq", r.pedCli}
+                  : std::array<std::string, 3>{"order_id", "eq", id}});
+  std::string remessa;
+  for (const D::salesOrderShipmentEntity* s :
+       FServer->salesOrderShipmentList(FSessionID, filtros.get()))
+    if (id.empty() ? s->order_increment_id() == r.pedCli : rtl::Trim(s->order_id()) == id)
+      remessa = s->increment_id();
+  if (remessa.empty()) return remessa;
+  const auto info = FServer->salesOrderShipmentInfo(FSessionID, remessa);
+  if (info)
+    for (const D::salesOrderShipmentTrackEntity* t : info->tracks())
+      if (rtl::Trim(t->number()) == rtl::Trim(r.documento)) rastreado = true;
+  return remessa;
 }
 
 void TMagentoDravi::FaseEntregues(const std::string& colecao, bool& flag) {

@@ -80,6 +80,7 @@ Json Loja() {
                                               {"is_default_shipping", true}}})}});
   ops["salesOrderAddComment"] = true;
   ops["salesOrderShipmentGetCarriers"] = Json::array();
+  ops["salesOrderShipmentList"] = Json::array();
   ops["salesOrderShipmentCreate"] = "300000001";
   ops["salesOrderShipmentAddTrack"] = 1;
   ops["salesOrderShipmentAddComment"] = true;
@@ -248,6 +249,83 @@ TEST_F(Dravi, ARefusedCommentMakesNoShipment) {
             2);
 }
 
+// After the store took the "complete" comment the order is no more "faturado": a shipment
+// or track that did not go then is sent at the next pass, once, after asking the store what
+// it holds; the third pass sends nothing.
+TEST_F(Dravi, AShipmentOrTrackThatDidNotGoIsSentOnceLater) {
+  Executa(
+      "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
+      "('000302', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
+  Executa(
+      "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000902', '100000062', "
+      "'000302')");
+  Executa(
+      "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
+      "('000302', '001', '00', 'BR123', CURRENT_DATE)");
+  const Json pedido = {
+      {"increment_id", "100000062"}, {"order_id", "62"}, {"shipping_method", "tablerate_bestway"}};
+  const Json remessa = {{"increment_id", "300000001"}, {"order_id", "62"}};
+  const Json rastreio = {{"number", "BR123"}, {"track_id", "5"}};
+  struct Caso {
+    const char* nome;
+    const char* op;  // the first pass's request that fails
+    Json falha;
+    bool remessaFeita;        // the store holds the shipment after the first pass
+    int remessas, rastreios;  // requests of the second pass
+  } casos[] = {
+      {"shipment refused", "salesOrderShipmentCreate", Fault("Cannot do shipment."), false, 1, 1},
+      {"shipment reply lost", "salesOrderShipmentCreate", {{"__drop", true}}, true, 0, 1},
+      {"track refused", "salesOrderShipmentAddTrack", Fault("Invalid carrier."), true, 0, 1},
+      {"comment reply lost", "salesOrderAddComment", {{"__drop", true}}, false, 1, 1},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    Json ops = ::Loja();
+    ops["salesOrderList"] = Json::array();
+    ops["salesOrderInfo"] = pedido;
+    ops["salesOrderInfo"]["status"] = "faturado";
+    ops["salesOrderShipmentList"] = Json::array();
+    ops[k.op] = k.falha;
+    Loja(ops);
+    {
+      Conector c;
+      EXPECT_FALSE(c.Executa());
+    }
+    // The store took the comment; what it holds answers the next passes.
+    ops = ::Loja();
+    ops["salesOrderList"] = Json::array();
+    ops["salesOrderInfo"] = pedido;
+    ops["salesOrderInfo"]["status"] = "complete";
+    ops["salesOrderShipmentList"] = k.remessaFeita ? Json::array({remessa}) : Json::array();
+    ops["salesOrderShipmentInfo"] = remessa;
+    Loja(ops);
+    std::size_t antes = loja_->Requests().size();
+    {
+      Conector c;
+      EXPECT_TRUE(c.Executa());
+    }
+    EXPECT_EQ(Pedidos("salesOrderShipmentCreate", antes).size(), k.remessas);
+    const auto rastreios = Pedidos("salesOrderShipmentAddTrack", antes);
+    ASSERT_EQ(rastreios.size(), k.rastreios);
+    EXPECT_EQ(rastreios[0]["shipmentIncrementId"], "300000001");
+    EXPECT_EQ(rastreios[0]["trackNumber"], "BR123");
+    EXPECT_TRUE(Pedidos("salesOrderAddComment", antes).empty());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Remessa sem ID'"),
+              "0");
+    ops["salesOrderShipmentList"] = Json::array({remessa});
+    ops["salesOrderShipmentInfo"]["tracks"] = Json::array({rastreio});
+    Loja(ops);
+    antes = loja_->Requests().size();
+    {
+      Conector c;
+      EXPECT_TRUE(c.Executa());
+    }
+    EXPECT_TRUE(Pedidos("salesOrderShipmentCreate", antes).empty());
+    EXPECT_TRUE(Pedidos("salesOrderShipmentAddTrack", antes).empty());
+  }
+}
+
 // Colour and size options the store lacks, simple products with the option ids, the
 // configurable product of each code; a failed stock call leaves the row to be sent again.
 TEST_F(Dravi, ExportsOptionsAndProducts) {
@@ -400,28 +478,76 @@ TEST_F(Dravi, ALinkedExistingSkuIsNotStampedUntilItsStockIsSent) {
   EXPECT_EQ(item("P", "001")[1], "");
 }
 
-// A create whose reply was lost may have gone through: the row is reported once and not
-// created again (nor linked) until a person checks the store.
-TEST_F(Dravi, AProductWhoseCreateReplyWasLostIsNotCreatedAgain) {
-  Json ops = ::Loja();
-  ops["salesOrderList"] = Json::array();
-  ops["catalogProductCreate"] = Por("sku", {{"1001-001-P", {{"__drop", true}}}}, 950);
-  Loja(ops);
+// A create of unknown outcome is marked and settled at the next pass by asking the store
+// for its SKU: found, the row is linked (no second create); absent, it is created once; a
+// look-up that fails holds the row, reported once. So is a create whose id the ERP could not
+// stamp. An error page without a fault is logged with what came back.
+TEST_F(Dravi, ACreateOfUnknownOutcomeIsSettledByAskingTheStore) {
+  const std::string sku = "1001-001-P";
+  const Json listado = Json::array({magentosoapteste::Produto("777", sku, "simple")});
+  const Json pagina = {{"__http", 500}, {"body", "<html><h1>Internal Server Error</h1></html>"}};
+  struct Caso {
+    const char* nome;
+    Json criacao;     // the first pass's answer to the row's create
+    bool semCarimbo;  // the ERP refuses the row's id at the first pass
+    Json lista;       // the store's look-up by SKU at the next passes
+    int criacoes;     // creates of the row in all
+    const char* id;   // the row's id at the end ("<null>": held)
+  } casos[] = {
+      {"reply lost, taken", {{"__drop", true}}, false, listado, 1, "777"},
+      {"error page, not taken", pagina, false, Json::array(), 2, "901"},
+      {"look-up fails", {{"__drop", true}}, false, Fault("Internal error."), 1, "<null>"},
+      {"stamp fails", Json(901), true, listado, 1, "777"},
+  };
   Configura("S");
-  for (int passagem = 1; passagem <= 2; ++passagem) {
-    Conector c;
-    c.Executa();
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    const std::size_t antes = loja_->Requests().size();
+    Json ops = ::Loja();
+    ops["salesOrderList"] = Json::array();
+    ops["catalogProductCreate"]["cases"][sku] = k.criacao;
+    Loja(ops);
+    if (k.semCarimbo)
+      Executa(
+          "ALTER TABLE PA_ITEN_001 ADD CONSTRAINT SEM_ID CHECK (ID_ECOM_MAGENTO IS NULL OR "
+          "NOT (CODIGO = '1001' AND COR = '001' AND TAM = 'P'))");
+    {
+      Conector c;
+      EXPECT_FALSE(c.Executa());
+    }
+    if (k.semCarimbo) Executa("ALTER TABLE PA_ITEN_001 DROP CONSTRAINT SEM_ID");
+    ops["catalogProductCreate"]["cases"][sku] = 901;
+    // The look-up of a simple product by SKU; the configurable ones listed at connect: none.
+    ops["catalogProductList"] =
+        Por("filters.complex_filter.value.value", {{"simple", k.lista}}, Json::array());
+    Loja(ops);
+    for (int passagem = 2; passagem <= 3; ++passagem) {
+      Conector c;
+      c.Executa();
+    }
+    int criacoes = 0;
+    for (const std::string& s : Membro("catalogProductCreate", "sku", antes))
+      criacoes += s == Json(sku).dump();
+    EXPECT_EQ(criacoes, k.criacoes);
+    EXPECT_EQ(Valor("SELECT ID_ECOM_MAGENTO FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
+                    "COR = '001' AND TAM = 'P'"),
+              k.id);
+    const std::string marcas =
+        Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Produto sem ID'");
+    EXPECT_EQ(marcas, std::string(k.id) == "<null>" ? "1" : "0") << "held: its one report";
+    // The next case starts from rows never sent (the first pass added the id column).
+    Executa("UPDATE PA_ITEN_001 SET ID_ECOM_MAGENTO = NULL, MD5 = NULL");
+    Executa("DELETE FROM LOG_INTEGRACAO");
   }
-  int criacoes = 0;
-  for (const std::string& sku : Membro("catalogProductCreate", "sku"))
-    criacoes += sku == "\"1001-001-P\"";
-  EXPECT_EQ(criacoes, 1);
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Produto sem ID' "
-                  "AND CHAVE = '1001-001-P' AND STATUS = '2'"),
-            "1");
-  EXPECT_EQ(Valor("SELECT ID_ECOM_MAGENTO FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
-                  "COR = '001' AND TAM = 'P'"),
-            "<null>");
+  EXPECT_EQ(ComecaCom("E O produto 1001-001-P pode ter sido criado na API: a resposta não diz se "
+                      "foi criado; a próxima passagem consulta a API antes de criá-lo de novo. "
+                      "Exceção HTTP status 500 from "),
+            1);
+  EXPECT_EQ(LinhasCom("<html><h1>Internal Server Error</h1></html>").size(), 1u);
+  EXPECT_EQ(ComecaCom("E O produto 1001-001-P pode ter sido criado na API e não foi possível "
+                      "consultá-lo"),
+            2)
+      << "the failed look-up, each pass";
 }
 
 // SKUs read back into code, colour and size; a colour the ERP does not price belongs to a

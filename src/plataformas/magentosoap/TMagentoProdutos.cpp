@@ -105,14 +105,19 @@ bool TMagento::EnviaCores() {
   return true;
 }
 
+std::optional<std::string> TMagento::ProcuraProduto(const std::string& sku) {
+  T::catalogProductListRequestParam lista;
+  lista.sessionId() = FSessionID;
+  lista.filters() = plataformas::FiltroSoap<T::filters>({{"SKU", "EQ", sku}});
+  const auto produtos = FServer->catalogProductList(lista);
+  for (const T::catalogProductEntity* p : produtos->result())
+    if (p->sku() == sku && IdInteiro(p->product_id()) >= 0) return p->product_id();
+  return std::nullopt;
+}
+
 std::optional<std::string> TMagento::BuscaIDProduto(const std::string& sku) {
   try {
-    T::catalogProductListRequestParam lista;
-    lista.sessionId() = FSessionID;
-    lista.filters() = plataformas::FiltroSoap<T::filters>({{"SKU", "EQ", sku}});
-    const auto produtos = FServer->catalogProductList(lista);
-    for (const T::catalogProductEntity* p : produtos->result())
-      if (p->sku() == sku && IdInteiro(p->product_id()) >= 0) return p->product_id();
+    return ProcuraProduto(sku);
   } catch (const std::exception& e) {
     RegistraLog("Não foi possível carregar a lista de produtos " + sku + ". Exceção " + Mensagem(e),
                 "I");
@@ -192,48 +197,35 @@ void TMagento::EnviaLinha(data::ClientDataSet& linha, bool& enviado) {
   try {
     const std::string md5 = MD5Registro(linha, "P", FComunicacao);
     const std::optional<std::string> id = BuscaIDProduto(sku);
-    std::optional<std::string> idGravar;
+    const Criacao registro{sku, kEventoProduto, "O produto " + sku};
     if (!id) {
-      // Not listed by the store: created, unless an earlier create's reply was lost.
-      auto dados = DadosSimples(linha);
-      int novo = 0;
-      if (!CriaSoap({sku, kEventoProduto, "O produto " + sku},
-                    [&] { novo = CriaProduto("simple", sku, std::move(dados)); },
-                    [&](const std::exception& e) {
-                      RecusaSoap("Não foi possível incluir o produto " + sku + ". Exceção ", e,
-                                 sku, kEventoProduto);
-                    }))
-        return;
-      idGravar = std::to_string(novo);
-      linha.Edit();
-      linha.FieldByName("PRODUCT_ID").SetAsString(*idGravar);
-      linha.Post();
-      RegistraLog("Produto incluir " + sku, "I");
-    } else {
-      if (Texto(linha, "MD5") == md5) return;
-      linha.Edit();
-      linha.FieldByName("PRODUCT_ID").SetAsString(*id);
-      linha.Post();
-      try {
-        if (!AlteraProduto(*id, DadosSimples(linha))) {
-          Recusa("Não foi possível alterar o produto " + sku + ". A loja recusou.", sku,
-                 kEventoProduto);
-          return;
-        }
-        RegistraLog("Produto alterado " + sku, "I");
-      } catch (const std::exception& e) {
-        RecusaSoap("Não foi possível alterar o produto " + sku + ". Exceção ", e, sku,
-                   kEventoProduto);
+      if (CriaLinha(linha, registro, md5)) enviado = true;
+      return;
+    }
+    if (Texto(linha, "MD5") == md5) return;
+    linha.Edit();
+    linha.FieldByName("PRODUCT_ID").SetAsString(*id);
+    linha.Post();
+    try {
+      if (!AlteraProduto(*id, DadosSimples(linha))) {
+        Recusa("Não foi possível alterar o produto " + sku + ". A loja recusou.", sku,
+               kEventoProduto);
         return;
       }
+      RegistraLog("Produto alterado " + sku, "I");
+    } catch (const std::exception& e) {
+      RecusaSoap("Não foi possível alterar o produto " + sku + ". Exceção ", e, sku,
+                 kEventoProduto);
+      return;
     }
     enviado = true;
-    const std::string nome = codigo + "-" + cor + "-" + tam;
     try {
-      GravaIDMD5Item({codigo, cor, tam, idGravar, md5});
-      RegistraLog("Gravado o ID / MD5 do PA_ITEN " + nome, "I");
+      GravaIDMD5Item({codigo, cor, tam, std::nullopt, md5});
+      RegistraLog("Gravado o ID / MD5 do PA_ITEN " + sku, "I");
+      // Listed by the store after an earlier create of unknown outcome.
+      CriacaoAssentada(registro);
     } catch (const db::DatabaseError& e) {
-      RegistraLog("Erro na Gravação do ID / MD5 da PA_ITEN (" + nome + "): " + e.what(), "E");
+      RegistraLog("Erro na Gravação do ID / MD5 da PA_ITEN (" + sku + "): " + e.what(), "E");
     } catch (const std::exception& e) {
       RegistraLog(std::string("Erro no Processo do ID / MD5 da PA_ITEN ") + e.what(), "E");
     }
@@ -242,6 +234,38 @@ void TMagento::EnviaLinha(data::ClientDataSet& linha, bool& enviado) {
         "Não foi possível integrar o produto " + codigo + " - " + cor + ". Exceção " + Mensagem(e),
         "E");
   }
+}
+
+// Not listed by the store: created, or, after an earlier create of unknown outcome, found by
+// its SKU and linked (its data then goes with the next pass's update). The mark of the
+// create goes once its id is in the ERP. True when the store holds the product.
+bool TMagento::CriaLinha(data::ClientDataSet& linha, const Criacao& registro,
+                         const std::string& md5) {
+  const std::string& sku = registro.chave;
+  auto dados = DadosSimples(linha);
+  std::string id;
+  const Envio envio = CriaSoap(
+      registro, [&] { id = std::to_string(CriaProduto("simple", sku, std::move(dados))); },
+      [&](const std::exception& e) {
+        RecusaSoap("Não foi possível incluir o produto " + sku + ". Exceção ", e, sku,
+                   kEventoProduto);
+      },
+      [&] {
+        const std::optional<std::string> achado = ProcuraProduto(sku);
+        if (achado) id = *achado;
+        return achado.has_value();
+      });
+  if (envio == Envio::Retido) return false;
+  linha.Edit();
+  linha.FieldByName("PRODUCT_ID").SetAsString(id);
+  linha.Post();
+  if (envio == Envio::Criado) RegistraLog("Produto incluir " + sku, "I");
+  GravaCriacao(registro, [&] {
+    GravaIDMD5Item({Texto(linha, "CODIGO"), Texto(linha, "COR"), Texto(linha, "TAM"), id,
+                    envio == Envio::Criado ? md5 : ""});
+    RegistraLog("Gravado o ID / MD5 do PA_ITEN " + sku, "I");
+  });
+  return true;
 }
 
 void TMagento::EnviaConfiguravel(const std::string& codigo, double total) {

@@ -298,27 +298,58 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
   EXPECT_EQ(ProdutosRecusados(), 1) << "the refused product, reported once";
 }
 
-// A create whose reply was lost may have gone through: the row is reported once and not
-// created again, though the store's look-up by SKU does not find it on the next pass.
-TEST_F(Magento, AProductWhoseCreateReplyWasLostIsNotCreatedAgain) {
-  Json ops = ::Loja();
-  ops["catalogProductCreate"] = Por("sku", {{"1001-001-P", {{"__drop", true}}}}, 950);
-  Loja(ops);
+// A create whose reply was lost may have gone through: the row is reported once, and the
+// next pass asks the store for its SKU before creating it again: listed, it is updated as
+// one the store holds and its mark goes; absent, it is created once more and stamped; a
+// look-up that fails holds it, its mark the one report.
+TEST_F(Magento, AProductWhoseCreateReplyWasLostIsSettledByItsSku) {
+  const std::string sku = "1001-001-P";
+  struct Caso {
+    const char* nome;
+    Json lista;     // the store's look-up of the SKU at the next pass
+    int criacoes;   // creates of the row in all
+    const char* id;  // the row's ID_ECOM at the end
+    const char* marcas;
+  } casos[] = {
+      {"taken", Json::array({magentosoapteste::Produto("901", sku, "simple")}), 1, "<null>", "0"},
+      {"not taken", Json::array(), 2, "901", "0"},
+      {"look-up fails", Fault("Internal error."), 1, "<null>", "1"},
+  };
   Configura("S");
-  for (int passagem = 1; passagem <= 2; ++passagem) {
-    Conector c;
-    c.Executa();
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    const std::size_t antes = loja_->Requests().size();
+    Json ops = ::Loja();
+    ops["catalogProductCreate"]["cases"][sku] = {{"__drop", true}};
+    Loja(ops);
+    {
+      Conector c;
+      c.Executa();
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Produto sem ID' "
+                    "AND CHAVE = '1001-001-P' AND STATUS = '2'"),
+              "1");
+    ops["catalogProductCreate"]["cases"][sku] = 901;
+    ops["catalogProductList"] =
+        Por("filters.complex_filter.complexObjectArray.value.value", {{sku, k.lista}},
+            Json::array());
+    Loja(ops);
+    {
+      Conector c;
+      c.Executa();
+    }
+    int criacoes = 0;
+    for (const std::string& s : Membro("catalogProductCreate", "sku", antes))
+      criacoes += s == Json(sku).dump();
+    EXPECT_EQ(criacoes, k.criacoes);
+    EXPECT_EQ(Valor("SELECT ID_ECOM FROM PA_ITEN_001 WHERE CODIGO = '1001' AND COR = '001' AND "
+                    "TAM = 'P'"),
+              k.id);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Produto sem ID'"),
+              k.marcas);
+    Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL, MD5 = NULL");
+    Executa("DELETE FROM LOG_INTEGRACAO");
   }
-  int criacoes = 0;
-  for (const std::string& sku : Membro("catalogProductCreate", "sku"))
-    criacoes += sku == "\"1001-001-P\"";
-  EXPECT_EQ(criacoes, 1);
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Produto sem ID' "
-                  "AND CHAVE = '1001-001-P' AND STATUS = '2'"),
-            "1");
-  EXPECT_EQ(Valor("SELECT ID_ECOM FROM PA_ITEN_001 WHERE CODIGO = '1001' AND COR = '001' AND "
-                  "TAM = 'P'"),
-            "<null>");
 }
 
 // Customers registered since the last pass: found by tax number and updated, or created,
