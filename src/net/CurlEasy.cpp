@@ -175,8 +175,9 @@ struct CurlEasy::Impl {
 void CurlEasy::Impl::SetMethod(const PreparedRequest& request, const std::string& payload) {
   const bool getWithBody =
       request.method == HttpMethod::Get && request.bodyWithGet && !request.body.empty();
-  const bool sendsBody = getWithBody || (request.method != HttpMethod::Get &&
-                                         (request.method != HttpMethod::Delete || !payload.empty()));
+  const bool sendsBody =
+      getWithBody || (request.method != HttpMethod::Get &&
+                      (request.method != HttpMethod::Delete || !payload.empty()));
   if (!sendsBody) {
     Set(CURLOPT_HTTPGET, 1L);
   } else {

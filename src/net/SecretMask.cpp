@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -60,8 +59,12 @@ void FindRegisteredValues(std::string_view text, Edits& edits) {
   for (const auto& [begin, end] : registry.values.Spans(text)) edits.push_back({begin, end, kMask});
 }
 
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+  return IsAlnum(c) || c == '_' || c == '-' || c == '.';
 }
 
 bool IsPairNameChar(char c) {
@@ -73,8 +76,7 @@ bool IsBlank(char c) {
 }
 
 bool IsTokenChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) ||
-         std::string_view("-._~+/=:").find(c) != std::string_view::npos;
+  return IsAlnum(c) || std::string_view("-._~+/=:").find(c) != std::string_view::npos;
 }
 
 // Where a credential starts in a header's value: after its scheme ("Basic xyz").
@@ -116,6 +118,7 @@ bool IsQuote(std::string_view text, size_t pos, size_t from) {
 // A name as its writer meant it, escapes undone: "pass\u0077ord" is "password".
 bool IsSecretNameUnescaped(std::string_view name) {
   if (IsSecretName(name)) return true;
+  if (name.find_first_of("\\&%") == std::string_view::npos) return false;
   UnescapedText unescaped(name);
   for (int round = 0; round < kUnescapeRounds && unescaped.Unescape(); ++round)
     if (IsSecretName(unescaped.Text())) return true;
@@ -304,9 +307,8 @@ std::string Apply(std::string_view text, Edits edits) {
 bool IsSecretName(std::string_view name) {
   std::string folded;
   for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    if (c >= 'A' && c <= 'Z') folded += static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) folded += c;
   }
   if (folded.empty()) return false;
   for (std::string_view part : kSecretParts) {

@@ -1,5 +1,6 @@
 #include "net/UnescapedText.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "net/EscapeUnits.h"
@@ -52,39 +53,41 @@ size_t UndoEscape(std::string_view text, size_t pos, std::string& out) {
 
 }  // namespace
 
-UnescapedText::UnescapedText(std::string_view original) : text_(original) {
-  origin_.reserve(text_.size() + 1);
-  for (size_t i = 0; i <= text_.size(); ++i) origin_.push_back(static_cast<uint32_t>(i));
+UnescapedText::UnescapedText(std::string_view original) : text_(original) {}
+
+uint32_t UnescapedText::Origin(size_t pos) const {
+  return origin_.empty() ? static_cast<uint32_t>(pos) : origin_[pos];
 }
 
 bool UnescapedText::Unescape() {
+  const std::string_view from = text_;
   std::string text;
   std::vector<uint32_t> origin;
-  text.reserve(text_.size());
-  origin.reserve(text_.size() + 1);
-  bool changed = false;
-  for (size_t pos = 0; pos < text_.size();) {
-    size_t size = UndoEscape(text_, pos, text);
-    changed = changed || size > 0;
-    if (size == 0) {
-      text += text_[pos];
-      size = 1;
-    }
-    origin.resize(text.size(), origin_[pos]);
-    pos += size;
+  text.reserve(from.size());
+  origin.reserve(from.size() + 1);
+  bool undone = false;
+  size_t pos = 0;
+  for (size_t escape; (escape = from.find_first_of("\\&%", pos)) != std::string_view::npos;) {
+    const size_t size = UndoEscape(from, escape, text.append(from.substr(pos, escape - pos)));
+    for (; pos < escape; ++pos) origin.push_back(Origin(pos));
+    if (size == 0) text += from[escape];
+    undone = undone || size > 0;
+    origin.resize(text.size(), Origin(escape));
+    pos = escape + std::max<size_t>(size, 1);
   }
-  if (!changed) return false;
-  origin.push_back(origin_.back());
+  if (!undone) return false;
+  text.append(from.substr(pos));
+  for (; pos <= from.size(); ++pos) origin.push_back(Origin(pos));
   text_ = std::move(text);
   origin_ = std::move(origin);
   return true;
 }
 
 std::pair<size_t, size_t> UnescapedText::Original(size_t begin, size_t end) const {
-  if (begin >= end) return {origin_[begin], origin_[begin]};
+  if (begin >= end) return {Origin(begin), Origin(begin)};
   size_t next = end;
-  while (next < text_.size() && origin_[next] == origin_[end - 1]) ++next;
-  return {origin_[begin], origin_[next]};
+  while (next < text_.size() && Origin(next) == Origin(end - 1)) ++next;
+  return {Origin(begin), Origin(next)};
 }
 
 }  // namespace net

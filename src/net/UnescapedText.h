@@ -24,8 +24,11 @@ class UnescapedText {
   std::pair<size_t, size_t> Original(size_t begin, size_t end) const;
 
  private:
+  uint32_t Origin(size_t pos) const;
+
   std::string text_;
-  std::vector<uint32_t> origin_;  // per byte of text_, then the original's size
+  std::vector<uint32_t> origin_;  // per byte of text_, then the original's size; empty: none
+                                  // undone yet, each byte its own
 };
 
 }  // namespace net
