@@ -4,28 +4,11 @@
 #include <optional>
 
 #include "net/EscapeUnits.h"
+#include "rtl/Strings.h"
 
 namespace net {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The escape at `pos` undone into `out`; its length, or 0 when none begins there.
 size_t UndoEscape(std::string_view text, size_t pos, std::string& out) {
@@ -47,7 +30,7 @@ size_t UndoEscape(std::string_view text, size_t pos, std::string& out) {
       return 0;
   }
   if (!unit || unit->c > 0x10FFFF || (unit->c >= 0xD800 && unit->c <= 0xDFFF)) return 0;
-  AppendUtf8(out, unit->c);
+  out += rtl::FromCodePoint(unit->c);
   return unit->size;
 }
 
