@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
   // A secret-named member of a request body quoted in an error message, quoted once more,
-  // never shows.
+  // never shows (unless the text itself holds its value).
   const std::string citado = R"({\"e\":\"{\\\"password\\\":\\\"S3CR3T\\\"}\"})";
-  if (net::MaskSecrets(texto + " " + citado).find("S3CR3T") != std::string::npos) __builtin_trap();
+  if (texto.find("S3CR3T") == std::string::npos &&
+      net::MaskSecrets(texto + " " + citado).find("S3CR3T") != std::string::npos) {
+    __builtin_trap();
+  }
   return 0;
 }
