@@ -36,9 +36,10 @@ constexpr std::size_t kTamanhoEntrada = 128;
 constexpr std::size_t kPosicaoTamanhoNome = 0x40;
 constexpr unsigned kMaximoNome = 64;
 
+// The little-endian 16-bit number at `p`.
 unsigned Le16(const char* p) {
-  return static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[1]))
-                                                << 8;
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return b[0] | unsigned{b[1]} << 8;
 }
 
 // libfreexl converts each entry name of the first directory sector with the length the
