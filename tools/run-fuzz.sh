@@ -6,6 +6,8 @@
 #   FUZZ_SECONDS   seconds per target (default 20)
 #   FUZZ_BUILD_DIR build folder (default build-fuzz)
 #   FUZZ_TARGETS   target names to run (default: all)
+# A target that reads through a child process names, in a closing line, the children that
+# died of a signal or a sanitizer report inside a third party's library: shown, not failed.
 # Reproduce a find: $build/tests/fuzz/<target> <artifact file>
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +36,10 @@ for name in $targets; do
       -malloc_limit_mb=1024 -max_len=16384 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz-artifacts/$name-" "$work" "tests/fuzz/corpus/$name" \
       >"$log" 2>&1; then
-    grep -E '^stat::number_of_executed_units|^Done' "$log" || true
+    awk '/^stat::number_of_executed_units|^Done/ {print}
+         /children: / {named = 1; print; next}
+         named && /^  [0-9]/ {print; next}
+         {named = 0}' "$log"
   else
     tail -n 60 "$log"
     failed+=("$name")

@@ -1,7 +1,6 @@
 #include "net/HttpRequest.h"
 
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,9 +10,9 @@
 
 #include "fakes/FakePlatformServer.h"
 #include "fakes/RawServer.h"
-#include "net/CurlEasy.h"
 #include "fakes/SelfSignedTlsServer.h"
 #include "fakes/SilentServer.h"
+#include "net/CurlEasy.h"
 #include "net/HttpError.h"
 #include "net/RequestAbort.h"
 
@@ -435,7 +434,10 @@ TEST_F(HttpRequestTest, RedirectsStayOnTheSameSchemeHostAndPort) {
   const std::string elsewhere = other.BaseUrl() + "/steal?x=1";
   const std::string sameHostHttps = "https://127.0.0.1:" + std::to_string(server.Port()) + "/tls";
   const std::pair<int, std::string> refused[] = {
-      {307, elsewhere}, {308, elsewhere}, {302, elsewhere}, {301, sameHostHttps},
+      {307, elsewhere},
+      {308, elsewhere},
+      {302, elsewhere},
+      {301, sameHostHttps},
       {302, "http://localhost:" + std::to_string(server.Port()) + "/x"}};
   for (const auto& [status, target] : refused) {
     server.On("POST", "/login", CannedReply(status, "").WithHeader("Location", target));

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "net/SecretValues.h"
+#include "net/UnescapedText.h"
 #include "net/UrlEncoding.h"
 
 namespace net {
@@ -13,6 +15,7 @@ namespace net {
 namespace {
 
 constexpr std::string_view kMask = "***";
+constexpr std::string_view kQuotedMask = "\"***\"";
 
 constexpr std::array<std::string_view, 16> kSecretParts = {
     "password", "passwd",      "senha",      "secret",      "token",     "apikey",
@@ -25,6 +28,20 @@ constexpr std::array<std::string_view, 10> kSecretNames = {
 
 constexpr size_t kShortestSecretValue = 4;
 
+// Rounds of escapes undone over a text before its secrets are sought again (JSON quoted in
+// a JSON string quoted again, %252F, &amp;quot;).
+constexpr int kUnescapeRounds = 3;
+// Longer member names are no secret's.
+constexpr size_t kLongestName = 128;
+
+// A stretch of the text to replace.
+struct Edit {
+  size_t begin;
+  size_t end;
+  std::string_view replacement;
+};
+using Edits = std::vector<Edit>;
+
 // The registered values, masked in every spelling a peer may echo.
 struct Registry {
   std::mutex mutex;
@@ -36,14 +53,18 @@ Registry& Registered() {
   return registry;
 }
 
-std::string MaskRegisteredValues(std::string_view text) {
+void FindRegisteredValues(std::string_view text, Edits& edits) {
   Registry& registry = Registered();
   std::lock_guard lock(registry.mutex);
-  return registry.values.Mask(text, kMask);
+  for (const auto& [begin, end] : registry.values.Spans(text)) edits.push_back({begin, end, kMask});
+}
+
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+  return IsAlnum(c) || c == '_' || c == '-' || c == '.';
 }
 
 bool IsPairNameChar(char c) {
@@ -55,15 +76,18 @@ bool IsBlank(char c) {
 }
 
 bool IsTokenChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) ||
-         std::string_view("-._~+/=:").find(c) != std::string_view::npos;
+  return IsAlnum(c) || std::string_view("-._~+/=:").find(c) != std::string_view::npos;
 }
 
-// "Basic xyz" -> "Basic ***"; a value without a scheme -> "***".
-std::string MaskCredential(std::string_view value) {
+// Where a credential starts in a header's value: after its scheme ("Basic xyz").
+size_t CredentialStart(std::string_view value) {
   const size_t space = value.find(' ');
-  if (space == std::string_view::npos) return std::string(kMask);
-  return std::string(value.substr(0, space + 1)) + std::string(kMask);
+  return space == std::string_view::npos ? 0 : space + 1;
+}
+
+bool IsCredentialHeader(std::string_view name) {
+  return SameName(name, "Authorization") || SameName(name, "Proxy-Authorization") ||
+         SameName(name, "Authentication");
 }
 
 // Index just after the JSON string starting at `open` (a '"'), or npos.
@@ -83,55 +107,73 @@ size_t SkipBlanks(std::string_view text, size_t i) {
   return i;
 }
 
-// "secret": "x" -> "secret": "***"; numbers and literals too. Objects and
-// arrays are left for their own members.
-std::string MaskJsonMembers(std::string_view text) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '"') {
-      out += text[i++];
-      continue;
-    }
-    const size_t end = EndOfJsonString(text, i);
-    if (end == std::string_view::npos) break;
-    const std::string_view key = text.substr(i + 1, end - i - 2);
-    out.append(text.substr(i, end - i));
-    i = end;
-    const size_t colon = SkipBlanks(text, i);
-    if (colon >= text.size() || text[colon] != ':' || !IsSecretName(key)) continue;
+// A '"' at `pos` that no backslash escapes.
+bool IsQuote(std::string_view text, size_t pos, size_t from) {
+  if (text[pos] != '"') return false;
+  size_t backslashes = 0;
+  while (pos - backslashes > from && text[pos - backslashes - 1] == '\\') ++backslashes;
+  return backslashes % 2 == 0;
+}
+
+// A name as its writer meant it, escapes undone: "pass\u0077ord" is "password".
+bool IsSecretNameUnescaped(std::string_view name) {
+  if (IsSecretName(name)) return true;
+  if (name.find_first_of("\\&%") == std::string_view::npos) return false;
+  UnescapedText unescaped(name);
+  for (int round = 0; round < kUnescapeRounds && unescaped.Unescape(); ++round)
+    if (IsSecretName(unescaped.Text())) return true;
+  return false;
+}
+
+// The member name whose closing quote ends right before `colon` (blanks between), not
+// reaching back before `from`.
+std::optional<std::string_view> NameBefore(std::string_view text, size_t colon, size_t from) {
+  size_t close = colon;
+  while (close > from && IsBlank(text[close - 1])) --close;
+  if (close <= from + 1 || !IsQuote(text, --close, from)) return std::nullopt;
+  const size_t limit = close - from > kLongestName + 1 ? close - kLongestName - 1 : from;
+  for (size_t open = close; open-- > limit;)
+    if (IsQuote(text, open, from)) return text.substr(open + 1, close - open - 1);
+  return std::nullopt;
+}
+
+// Where a member's value that is no string ends: 12345, null, true.
+size_t EndOfBareValue(std::string_view text, size_t value) {
+  while (value < text.size() &&
+         std::string_view(",}] \t\r\n\"").find(text[value]) == std::string_view::npos) {
+    ++value;
+  }
+  return value;
+}
+
+// "secret": "x" -> "secret": "***"; numbers and literals too. Objects and arrays are left
+// for their own members. Each "name": is looked for where it stands, so a member is found
+// also in a stretch whose quotes were escaped once more.
+void FindJsonMembers(std::string_view text, Edits& edits) {
+  size_t from = 0;
+  for (size_t colon = text.find(':'); colon != std::string_view::npos;
+       colon = text.find(':', std::max(colon + 1, from))) {
+    const std::optional<std::string_view> name = NameBefore(text, colon, from);
+    if (!name || !IsSecretNameUnescaped(*name)) continue;
     const size_t value = SkipBlanks(text, colon + 1);
     if (value >= text.size() || text[value] == '{' || text[value] == '[') continue;
-    size_t valueEnd = value;
-    if (text[value] == '"') {
-      valueEnd = EndOfJsonString(text, value);
-      if (valueEnd == std::string_view::npos) valueEnd = text.size();
-    } else {
-      while (valueEnd < text.size() &&
-             std::string_view(",}] \t\r\n").find(text[valueEnd]) == std::string_view::npos) {
-        ++valueEnd;
-      }
-    }
-    out.append(text.substr(i, value - i));
-    out += "\"***\"";
-    i = valueEnd;
+    size_t valueEnd = EndOfBareValue(text, value);
+    if (text[value] == '"') valueEnd = std::min(EndOfJsonString(text, value), text.size());
+    edits.push_back({value, valueEnd, kQuotedMask});
+    from = valueEnd;
   }
-  out.append(text.substr(std::min(i, text.size())));
-  return out;
 }
 
 // name=value pairs of queries, forms and URLs written anywhere in the text.
-std::string MaskNameValuePairs(std::string_view text) {
-  std::string out;
+void FindNameValuePairs(std::string_view text, Edits& edits) {
   size_t i = 0;
   while (i < text.size()) {
     if (!IsPairNameChar(text[i]) || (i > 0 && IsPairNameChar(text[i - 1]))) {
-      out += text[i++];
+      ++i;
       continue;
     }
     size_t end = i;
     while (end < text.size() && IsPairNameChar(text[end])) ++end;
-    out.append(text.substr(i, end - i));
     const std::string_view name = text.substr(i, end - i);
     i = end;
     if (i >= text.size() || text[i] != '=' || !IsSecretName(PercentDecode(name))) continue;
@@ -141,16 +183,13 @@ std::string MaskNameValuePairs(std::string_view text) {
       ++valueEnd;
     }
     if (valueEnd == i + 1) continue;
-    out += '=';
-    out += kMask;
+    edits.push_back({i + 1, valueEnd, kMask});
     i = valueEnd;
   }
-  return out;
 }
 
 // <sessionId>x</sessionId>, <ns:password xsi:type="...">x</ns:password>.
-std::string MaskXmlElements(std::string_view text) {
-  std::string out;
+void FindXmlElements(std::string_view text, Edits& edits) {
   size_t i = 0;
   size_t nextClose = 0;
   while (i < text.size()) {
@@ -171,48 +210,38 @@ std::string MaskXmlElements(std::string_view text) {
     }
     const size_t close = secret ? nextClose : std::string_view::npos;
     if (close == std::string_view::npos || text[close - 1] == '/') {
-      out.append(text.substr(i, open + 1 - i));
       i = open + 1;
       continue;
     }
     const size_t contentEnd = std::min(text.find('<', close), text.size());
-    out.append(text.substr(i, close + 1 - i));
-    if (contentEnd > close + 1) out += kMask;
+    if (contentEnd > close + 1) edits.push_back({close + 1, contentEnd, kMask});
     i = contentEnd;
   }
-  out.append(text.substr(std::min(i, text.size())));
-  return out;
 }
 
 // "Authorization: Basic x" lines of dumped headers.
-std::string MaskHeaderLines(std::string_view text) {
-  std::string out;
-  size_t start = 0;
-  while (start <= text.size()) {
+void FindHeaderLines(std::string_view text, Edits& edits) {
+  for (size_t start = 0; start <= text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(start, end - start);
     size_t nameEnd = 0;
     while (nameEnd < line.size() && (IsNameChar(line[nameEnd]))) ++nameEnd;
+    const std::string_view name = line.substr(0, nameEnd);
     if (nameEnd > 0 && nameEnd + 1 < line.size() && line[nameEnd] == ':' &&
-        line[nameEnd + 1] == ' ' && IsSecretName(line.substr(0, nameEnd))) {
+        line[nameEnd + 1] == ' ' && IsSecretName(name)) {
       const bool cr = line.back() == '\r';
       const std::string_view value = line.substr(nameEnd + 2, line.size() - nameEnd - 2 - cr);
-      out.append(line.substr(0, nameEnd + 2));
-      out += MaskHeaderValue(line.substr(0, nameEnd), value);
-      if (cr) out += '\r';
-    } else {
-      out.append(line);
+      const size_t valueStart = start + nameEnd + 2;
+      edits.push_back({valueStart + (IsCredentialHeader(name) ? CredentialStart(value) : 0),
+                       valueStart + value.size(), kMask});
     }
-    if (end < text.size()) out += '\n';
     start = end + 1;
   }
-  return out;
 }
 
 // "Basic dXNlcjpwYXNz" and "Bearer eyJ..." wherever they stand.
-std::string MaskSchemeCredentials(std::string_view text) {
-  std::string out;
+void FindSchemeCredentials(std::string_view text, Edits& edits) {
   size_t i = 0;
   while (i < text.size()) {
     size_t tokenStart = std::string_view::npos;
@@ -223,19 +252,53 @@ std::string MaskSchemeCredentials(std::string_view text) {
       }
     }
     if (tokenStart == std::string_view::npos) {
-      out += text[i++];
+      ++i;
       continue;
     }
     size_t end = tokenStart;
     while (end < text.size() && IsTokenChar(text[end])) ++end;
-    out.append(text.substr(i, tokenStart - i));
     if (end - tokenStart >= 8) {
-      out += kMask;
+      edits.push_back({tokenStart, end, kMask});
       i = end;
     } else {
       i = tokenStart;
     }
   }
+}
+
+void FindSecrets(std::string_view text, Edits& edits) {
+  FindHeaderLines(text, edits);
+  FindJsonMembers(text, edits);
+  FindXmlElements(text, edits);
+  FindNameValuePairs(text, edits);
+  FindSchemeCredentials(text, edits);
+  FindRegisteredValues(text, edits);
+}
+
+// `text` with the edits made; an edit inside another is dropped, overlapping ones are
+// masked as one stretch.
+std::string Apply(std::string_view text, Edits edits) {
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
+  });
+  Edits merged;
+  for (const Edit& e : edits) {
+    if (merged.empty() || e.begin >= merged.back().end) {
+      merged.push_back(e);
+    } else if (e.end > merged.back().end) {
+      merged.back().end = e.end;
+      merged.back().replacement = kMask;
+    }
+  }
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (const Edit& e : merged) {
+    out.append(text.substr(copied, e.begin - copied));
+    out.append(e.replacement);
+    copied = e.end;
+  }
+  out.append(text.substr(copied));
   return out;
 }
 
@@ -244,9 +307,8 @@ std::string MaskSchemeCredentials(std::string_view text) {
 bool IsSecretName(std::string_view name) {
   std::string folded;
   for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    if (c >= 'A' && c <= 'Z') folded += static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) folded += c;
   }
   if (folded.empty()) return false;
   for (std::string_view part : kSecretParts) {
@@ -272,16 +334,15 @@ std::string MaskUrl(std::string_view url) {
   }
   const size_t query = masked.find('?');
   if (query == std::string::npos) return masked;
-  return masked.substr(0, query) + MaskNameValuePairs(masked.substr(query));
+  Edits edits;
+  FindNameValuePairs(std::string_view(masked).substr(query), edits);
+  return masked.substr(0, query) + Apply(std::string_view(masked).substr(query), edits);
 }
 
 std::string MaskHeaderValue(std::string_view name, std::string_view value) {
   if (!IsSecretName(name)) return std::string(value);
-  if (SameName(name, "Authorization") || SameName(name, "Proxy-Authorization") ||
-      SameName(name, "Authentication")) {
-    return MaskCredential(value);
-  }
-  return std::string(kMask);
+  const size_t credential = IsCredentialHeader(name) ? CredentialStart(value) : 0;
+  return std::string(value.substr(0, credential)) + std::string(kMask);
 }
 
 NameValueList MaskHeaders(const NameValueList& headers) {
@@ -291,12 +352,23 @@ NameValueList MaskHeaders(const NameValueList& headers) {
   return masked;
 }
 
+// Secrets are sought in the text as written and again after each round of escapes undone;
+// one found only under escapes is masked where it was written, its escapes included.
 std::string MaskSecrets(std::string_view text) {
-  std::string masked = MaskHeaderLines(text);
-  masked = MaskJsonMembers(masked);
-  masked = MaskXmlElements(masked);
-  masked = MaskNameValuePairs(masked);
-  return MaskRegisteredValues(MaskSchemeCredentials(masked));
+  Edits edits;
+  FindSecrets(text, edits);
+  if (text.find_first_of("\\%&") == std::string_view::npos) return Apply(text, std::move(edits));
+  UnescapedText unescaped(text);
+  Edits found;
+  for (int round = 0; round < kUnescapeRounds && unescaped.Unescape(); ++round) {
+    found.clear();
+    FindSecrets(unescaped.Text(), found);
+    for (const Edit& e : found) {
+      const auto [begin, end] = unescaped.Original(e.begin, e.end);
+      edits.push_back({begin, end, kMask});
+    }
+  }
+  return Apply(text, std::move(edits));
 }
 
 void RegisterSecretValue(std::string_view value) {

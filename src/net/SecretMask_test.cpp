@@ -135,6 +135,39 @@ TEST(SecretMask, RegisteredValuesInEverySpelling) {
   EXPECT_EQ(MaskSecrets("s3nh/a+b c"), "s3nh/a+b c");
 }
 
+// A secret written under escapes, up to three rounds of them (a request body quoted in a
+// store's error message, quoted again; %252F; HTML references), and a member name written
+// with escapes: masked where it was written, the rest kept as written.
+TEST(SecretMask, SecretsUnderEscapes) {
+  ClearSecretValues();
+  RegisterSecretValue("k3y/9z");
+  RegisterSecretValue("pa\"ss");
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"pass\u0077ord":"x1y2","n":1})", R"({"pass\u0077ord":"***","n":1})"},
+      {R"({"error":"invalid body {\"user\":\"ana\",\"password\":\"p4ss\"}"})",
+       R"({"error":"invalid body {\"user\":\"ana\",\"password\":***}"})"},
+      {R"({"e":"said: {\"body\":\"{\\\"token\\\":\\\"t0k\\\"}\"}"})",
+       R"({"e":"said: {\"body\":\"{\\\"token\\\":***}\"}"})"},
+      {R"({"req":"GET /x\r\nX-Api-Key: k3yvalue\r\n"})",
+       R"({"req":"GET /x\r\nX-Api-Key: ***\r\n"})"},
+      {"<m>&lt;password&gt;s3cr3t&lt;/password&gt;</m>",
+       "<m>&lt;password&gt;***&lt;/password&gt;</m>"},
+      {"<p>{&quot;senha&quot;:&quot;abc&quot;}</p>", "<p>{&quot;senha&quot;:***}</p>"},
+      {"next=%2Flogin%3Ftoken%253Dabc123&x=1", "next=%2Flogin%3Ftoken%253D***&x=1"},
+      {"pass%2577ord=abc&x=1", "pass%2577ord=***&x=1"},
+      // Registered values.
+      {"q=k3y%252F9z&r=k3y%25252f9z", "q=***&r=***"},
+      {"k3y&sol;9z k3y&amp;sol;9z k3y&#x2F;9z", "*** *** ***"},
+      {R"({"m":"{\"p\":\"pa\\\"ss\"}"})", R"({"m":"{\"p\":\"***\"}"})"},
+      {"pa&#34;ss pa&amp;quot;ss pa%5C%22ss", "*** *** ***"},
+      // What only resembles a secret stays.
+      {R"({"msg":"pass\u0077ord reset"})", R"({"msg":"pass\u0077ord reset"})"},
+      {"100%25 ok &amp; k3y%2F9y", "100%25 ok &amp; k3y%2F9y"},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
+  ClearSecretValues();
+}
+
 // A platform's error code is kept; an authorization code is masked as the registered value
 // it is, under any member name.
 TEST(SecretMask, ErrorCodesStayAuthorizationCodesDoNot) {

@@ -3,100 +3,26 @@
 #include <algorithm>
 #include <optional>
 
+#include "net/EscapeUnits.h"
+
 namespace net {
 
 namespace {
 
-// A byte that begins no UTF-8 character is this plus the byte, in text and value alike.
-constexpr char32_t kLoneByte = 0x110000;
 // Escapes that may spell any character.
 constexpr std::string_view kEscapeStarts = "\\&%";
-
-// One character of a text as some spelling reads it: its code point and its length there.
-struct Unit {
-  char32_t c;
-  size_t size;
-};
 
 unsigned char Byte(std::string_view text, size_t pos) {
   return static_cast<unsigned char>(text[pos]);
 }
 
-// The UTF-8 character written at `pos`, or its lone byte.
-Unit RawChar(std::string_view text, size_t pos) {
-  const unsigned char lead = Byte(text, pos);
-  if (lead < 0x80) return {lead, 1};
-  const size_t size = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (size == 0 || pos + size > text.size()) return {kLoneByte + lead, 1};
-  char32_t c = lead & (0x7Fu >> size);
-  for (size_t i = 1; i < size; ++i) {
-    const unsigned char next = Byte(text, pos + i);
-    if ((next & 0xC0) != 0x80) return {kLoneByte + lead, 1};
-    c = (c << 6) | (next & 0x3Fu);
-  }
-  return {c, size};
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The number of `digits` hex digits at `pos`, or nothing.
-std::optional<char32_t> Hex(std::string_view text, size_t pos, size_t digits) {
-  if (pos + digits > text.size()) return std::nullopt;
-  char32_t n = 0;
-  for (size_t i = 0; i < digits; ++i) {
-    const int d = HexDigit(text[pos + i]);
-    if (d < 0) return std::nullopt;
-    n = n * 16 + static_cast<char32_t>(d);
-  }
-  return n;
-}
-
-// \uXXXX at `pos`, with the low half of a surrogate pair after it when there is one.
-template <typename F>
-void JsonUnicode(std::string_view text, size_t pos, F&& each) {
-  const std::optional<char32_t> unit = Hex(text, pos + 2, 4);
-  if (!unit) return;
-  each(Unit{*unit, 6});
-  if (*unit < 0xD800 || *unit > 0xDBFF || text.substr(pos + 6, 2) != "\\u") return;
-  const std::optional<char32_t> low = Hex(text, pos + 8, 4);
-  if (low && *low >= 0xDC00 && *low <= 0xDFFF)
-    each(Unit{0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00), 12});
-}
-
+// A JSON escape, and the high half of a surrogate pair alone as well.
 template <typename F>
 void JsonEscape(std::string_view text, size_t pos, F&& each) {
-  if (pos + 1 >= text.size()) return;
-  constexpr std::string_view kFrom = "\"\\/bfnrt";
-  constexpr std::string_view kTo = "\"\\/\b\f\n\r\t";
-  const size_t simple = kFrom.find(text[pos + 1]);
-  if (simple != std::string_view::npos) each(Unit{static_cast<unsigned char>(kTo[simple]), 2});
-  if (text[pos + 1] == 'u') JsonUnicode(text, pos, each);
-}
-
-// &amp; &lt; &gt; &quot; &apos; &#NN; &#xHH;
-std::optional<Unit> XmlReference(std::string_view text, size_t pos) {
-  static constexpr std::pair<std::string_view, char> kNamed[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  for (const auto& [name, c] : kNamed)
-    if (text.substr(pos, name.size()) == name) return Unit{static_cast<char32_t>(c), name.size()};
-  if (text.substr(pos, 2) != "&#") return std::nullopt;
-  size_t i = pos + 2;
-  const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-  i += hex;
-  char32_t n = 0;
-  const size_t digitsStart = i;
-  for (; i < text.size() && i - digitsStart < 8; ++i) {
-    const int d = HexDigit(text[i]);
-    if (d < 0 || (!hex && d > 9)) break;
-    n = n * (hex ? 16 : 10) + static_cast<char32_t>(d);
-  }
-  if (i == digitsStart || i >= text.size() || text[i] != ';') return std::nullopt;
-  return Unit{n, i + 1 - pos};
+  const std::optional<Unit> u = JsonEscapeUnit(text, pos);
+  if (!u) return;
+  each(*u);
+  if (u->size == 12) each(Unit{*Hex(text, pos + 2, 4), 6});
 }
 
 // %HH, and the UTF-8 character that the following %HH complete.
@@ -104,7 +30,7 @@ template <typename F>
 void PercentEscape(std::string_view text, size_t pos, F&& each) {
   std::string bytes;
   for (size_t at = pos; bytes.size() < 4 && at < text.size() && text[at] == '%'; at += 3) {
-    const std::optional<char32_t> b = Hex(text, at + 1, 2);
+    const std::optional<unsigned char> b = PercentByte(text, at);
     if (!b) break;
     bytes += static_cast<char>(*b);
   }
@@ -124,7 +50,7 @@ void ForEachUnit(std::string_view text, size_t pos, F&& each) {
       JsonEscape(text, pos, each);
       break;
     case '&':
-      if (const std::optional<Unit> u = XmlReference(text, pos)) each(*u);
+      if (const std::optional<Unit> u = CharacterReference(text, pos)) each(*u);
       break;
     case '%':
       PercentEscape(text, pos, each);
@@ -188,19 +114,9 @@ size_t SecretValues::End(std::string_view text, size_t pos, const Value& value) 
   return *std::max_element(at.begin(), at.end());
 }
 
-std::string SecretValues::Mask(std::string_view text, std::string_view mask) const {
-  if (values_.empty()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  size_t copied = 0;
-  size_t start = std::string_view::npos;
-  size_t end = 0;
-  auto flush = [&] {
-    if (start == std::string_view::npos) return;
-    out.append(text.substr(copied, start - copied));
-    out.append(mask);
-    copied = end;
-  };
+std::vector<std::pair<size_t, size_t>> SecretValues::Spans(std::string_view text) const {
+  std::vector<std::pair<size_t, size_t>> spans;
+  if (values_.empty()) return spans;
   for (size_t pos = 0; pos < text.size(); ++pos) {
     const unsigned char b = Byte(text, pos);
     if (!starts_[b]) continue;
@@ -213,16 +129,23 @@ std::string SecretValues::Mask(std::string_view text, std::string_view mask) con
         found = found == std::string_view::npos ? e : std::max(found, e);
     }
     if (found == std::string_view::npos) continue;
-    if (start != std::string_view::npos && pos < end) {
-      end = std::max(end, found);
-      continue;
-    }
-    flush();
-    start = pos;
-    end = found;
+    if (!spans.empty() && pos < spans.back().second)
+      spans.back().second = std::max(spans.back().second, found);
+    else
+      spans.emplace_back(pos, found);
   }
-  flush();
-  out.append(text.substr(std::min(copied, text.size())));
+  return spans;
+}
+
+std::string SecretValues::Mask(std::string_view text, std::string_view mask) const {
+  std::string out;
+  size_t copied = 0;
+  for (const auto& [start, end] : Spans(text)) {
+    out.append(text.substr(copied, start - copied));
+    out.append(mask);
+    copied = end;
+  }
+  out.append(text.substr(copied));
   return out;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Secret values found in a text in any spelling a peer may echo them in: as written,
 // JSON-escaped (\" \\ \/ \b \f \n \r \t, \uXXXX of any character, surrogate pairs),
-// XML-escaped (&amp; &lt; &gt; &quot; &apos;, &#NN; and &#xHH;), percent-encoded (upper or
+// HTML/XML-escaped (&amp; &quot; &sol; &eacute; ..., &#NN; and &#xHH;), percent-encoded (upper or
 // lower hex digits, '+' or %20 for a blank), and any mix of these within one value.
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace net {
@@ -17,8 +18,10 @@ class SecretValues {
   bool Add(std::string_view value);
   void Clear();
 
-  // `text` with every spelling of every value replaced by `mask`; values found overlapping
-  // are masked as one stretch, so no part of either shows.
+  // The stretches [begin, end) of `text` that spell some value, in order; values found
+  // overlapping make one stretch, so no part of either shows.
+  std::vector<std::pair<size_t, size_t>> Spans(std::string_view text) const;
+  // `text` with every stretch replaced by `mask`.
   std::string Mask(std::string_view text, std::string_view mask) const;
 
  private:

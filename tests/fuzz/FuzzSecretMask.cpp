@@ -22,5 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (soap::MaskSecrets(texto + "><loginResponse><result>S3SS10N").ends_with("S3SS10N")) {
     __builtin_trap();
   }
+  // A secret-named member of a request body quoted in an error message, quoted once more,
+  // never shows (unless the text itself holds its value).
+  const std::string citado = R"({\"e\":\"{\\\"password\\\":\\\"S3CR3T\\\"}\"})";
+  if (texto.find("S3CR3T") == std::string::npos &&
+      net::MaskSecrets(texto + " " + citado).find("S3CR3T") != std::string::npos) {
+    __builtin_trap();
+  }
   return 0;
 }

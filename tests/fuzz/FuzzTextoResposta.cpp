@@ -1,6 +1,7 @@
 // A reply's text on its way to logs and events: any bytes made valid UTF-8 (whole, cut to a
-// number of characters, and within a limit of bytes), and a registered secret masked in
-// every spelling.
+// number of characters, and within a limit of bytes), a registered secret masked in every
+// spelling, and rounds of escapes undone, each still mapping the whole result onto the whole
+// text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "net/SecretValues.h"
+#include "net/UnescapedText.h"
 #include "rtl/Strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,5 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   net::SecretValues segredos;
   segredos.Add(segredo);
   segredos.Mask(texto, "***");
+
+  net::UnescapedText camadas(texto);
+  for (int i = 0; i < 3 && camadas.Unescape(); ++i)
+    if (camadas.Original(0, camadas.Text().size()) != std::pair<size_t, size_t>{0, texto.size()})
+      std::abort();
   return 0;
 }

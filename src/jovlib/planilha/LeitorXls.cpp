@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <new>
 
@@ -25,8 +26,43 @@ namespace planilha {
 
 namespace {
 
-// The reader process's bounds: processor seconds and address space.
+// The reader process's bounds: processor and wall-clock seconds.
 constexpr unsigned kSegundosLeitor = 60;
+constexpr unsigned kSegundosRelogioLeitor = 120;
+
+// A compound file's directory entry keeps its name's length at this offset; the name field
+// holds 64 bytes.
+constexpr std::size_t kTamanhoEntrada = 128;
+constexpr std::size_t kPosicaoTamanhoNome = 0x40;
+constexpr unsigned kMaximoNome = 64;
+
+// The little-endian 16-bit number at `p`.
+unsigned Le16(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return b[0] | unsigned{b[1]} << 8;
+}
+
+// libfreexl converts each entry name of the first directory sector with the length the
+// entry declares, reading past the entry (and its own buffer) when that is over 64: such a
+// file is refused before it sees it. The sector is found as libfreexl finds it.
+void RecusaNomeForjado(const std::string& arquivo) {
+  std::ifstream in(arquivo, std::ios::binary);
+  char cabecalho[512];
+  if (!in.read(cabecalho, sizeof cabecalho)) return;
+  const uint32_t setor = Le16(cabecalho + 0x1E) == 12 ? 4096 : 512;
+  const uint32_t inicio = Le16(cabecalho + 0x30) | Le16(cabecalho + 0x32) << 16;
+  std::string diretorio(setor, '\0');
+  if (!in.seekg(static_cast<uint32_t>((inicio + 1) * setor)) || !in.read(diretorio.data(), setor))
+    return;
+  for (std::size_t e = 0; e + kTamanhoEntrada <= diretorio.size(); e += kTamanhoEntrada) {
+    const unsigned nome = Le16(diretorio.data() + e + kPosicaoTamanhoNome);
+    if (nome > kMaximoNome)
+      throw ErroPlanilha("A planilha " + arquivo + " está danificada: a entrada " +
+                         std::to_string(e / kTamanhoEntrada) + " do diretório declara um nome de " +
+                         std::to_string(nome) + " bytes (o máximo é " +
+                         std::to_string(kMaximoNome) + ")");
+  }
+}
 
 struct FechaXls {
   void operator()(const void* h) const { freexl_close(h); }
@@ -86,8 +122,8 @@ std::vector<CelulaPosicionada> LeCelulas(const std::string& arquivo) {
         throw ErroPlanilha("Célula ilegível na planilha " + arquivo);
       Celula celula = Converte(v);
       if (!celula.Vazia())
-        memoria.Acrescenta(celulas, {static_cast<int>(l) + 1, static_cast<int>(c) + 1,
-                                     std::move(celula)});
+        memoria.Acrescenta(celulas,
+                           {static_cast<int>(l) + 1, static_cast<int>(c) + 1, std::move(celula)});
     }
   return celulas;
 }
@@ -154,11 +190,22 @@ std::string Leitura(const std::string& arquivo) {
   }
 }
 
+// Why the reader process gave no answer.
+std::string FimDoLeitor(const rtl::SaidaFilho& filho) {
+  if (filho.tempoEsgotado)
+    return " (passou de " + std::to_string(kSegundosRelogioLeitor) + " s e foi encerrado)";
+  if (filho.interrompido) return " (interrompido pela parada do programa)";
+  if (filho.sinal != 0) return " (terminou com o sinal " + std::to_string(filho.sinal) + ")";
+  return "";
+}
+
 }  // namespace
 
 Planilha LeXls(const std::string& arquivo) {
+  RecusaNomeForjado(arquivo);
   rtl::LimitesFilho limites;
   limites.processador = kSegundosLeitor;
+  limites.segundos = kSegundosRelogioLeitor;
 #ifndef JOV_ASAN  // AddressSanitizer reserves far more address space than any limit
   limites.memoria = std::size_t{2} << 30;
 #endif
@@ -169,9 +216,7 @@ Planilha LeXls(const std::string& arquivo) {
   if (resposta.size() > kMaxBytesMemoria) MemoriaLida("A planilha " + arquivo).Recusa();
   if (!filho.Concluido() || resposta.empty())
     throw ErroPlanilha("O leitor de .xls não conseguiu ler a planilha " + arquivo +
-                       (filho.sinal != 0
-                            ? " (terminou com o sinal " + std::to_string(filho.sinal) + ")"
-                            : std::string()));
+                       FimDoLeitor(filho));
   if (resposta[0] == 'E') throw ErroPlanilha(resposta.substr(1));
   MemoriaLida memoria("A planilha");
   try {

@@ -4,9 +4,12 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "rtl/DateTime.h"
@@ -165,6 +168,32 @@ TEST(Planilha, XlsTextosNumerosDatasECelulasAfastadas) {
   EXPECT_EQ(p.At(4, 5).Inteiro(), 7);
 }
 
+// A directory entry that declares a name longer than its field would have libfreexl read
+// past it: the file is refused before it is read, naming the file and the entry.
+TEST(Planilha, XlsComNomeDeEntradaForjadoRecusado) {
+  std::ifstream in(JOV_XLS_AMOSTRA, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1024u);
+  const uint32_t setor = bytes[0x1E] == 12 ? 4096 : 512;
+  uint32_t inicio = 0;
+  std::memcpy(&inicio, bytes.data() + 0x30, 4);
+  const std::size_t tamanho = (inicio + 1) * setor + 128 + 0x40;  // the second entry's
+  ASSERT_LT(tamanho + 1, bytes.size());
+  bytes[tamanho] = bytes[tamanho + 1] = '\xFF';
+  PastaTemporaria pasta;
+  const std::string arquivo = pasta.Arquivo("forjado.xls");
+  std::ofstream(arquivo, std::ios::binary) << bytes;
+  try {
+    LePlanilha(arquivo);
+    ADD_FAILURE() << "lida";
+  } catch (const ErroPlanilha& e) {
+    EXPECT_NE(std::string(e.what()).find(arquivo), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("entrada 1 do diretório declara um nome de 65535"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(Planilha, ArquivosQueNaoSaoPlanilhaOuEstaoDanificados) {
   PastaTemporaria pasta;
   const std::string texto = pasta.Arquivo("texto.xlsx");
@@ -262,7 +291,8 @@ TEST(Planilha, XlsxForjadoLinhasEColunasForaDosLimites) {
     const std::string arquivo = pasta.Arquivo("forjada" + std::to_string(i) + ".xlsx");
     GravaZip(arquivo, PastaDeTrabalho(casos[i].folha));
     const std::string& r = casos[i].resultado;
-    const std::string esperado = std::isdigit(static_cast<unsigned char>(r[0])) ? r : r + " em " + arquivo;
+    const std::string esperado =
+        std::isdigit(static_cast<unsigned char>(r[0])) ? r : r + " em " + arquivo;
     EXPECT_EQ(LeComMemoriaLimitada(arquivo), esperado) << casos[i].folha;
   }
 }
@@ -320,7 +350,8 @@ TEST(Planilha, XlsxMemoriaLimitada) {
     const std::string arquivo = pasta.Arquivo("memoria" + std::to_string(i) + ".xlsx");
     GravaZip(arquivo, PastaDeTrabalho(casos[i].folha, casos[i].textos));
     const std::string& r = casos[i].resultado;
-    const std::string esperado = std::isdigit(static_cast<unsigned char>(r[0])) ? r : r + " em " + arquivo;
+    const std::string esperado =
+        std::isdigit(static_cast<unsigned char>(r[0])) ? r : r + " em " + arquivo;
     EXPECT_EQ(LeComMemoriaLimitada(arquivo), esperado) << "caso " << i;
   }
 }
