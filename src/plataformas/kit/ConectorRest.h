@@ -117,6 +117,16 @@ class ConectorRest : public TProcJovECommerce {
   // The mark of a record whose creation may have gone through without an answer (the
   // exchange's failure `motivo` on its line): the one report of that request.
   void CriadoSemResposta(const Criacao& registro, const std::string& motivo = "");
+  // The id an accepted create's reply names, as `leitor` reads it from the reply parsed
+  // ("" or a raise: none). A reply that is no JSON, or names no id, leaves the outcome
+  // unknown, as a lost reply: the mark stays as the record's one failed event, its line
+  // saying what came back with an excerpt, and the record is held (CriadoSemIdAntes);
+  // nullopt, and nothing may be stamped.
+  using LeitorId = std::function<std::string(const integracao::JsonNode& raiz)>;
+  std::optional<std::string> IdCriado(const SessaoRest& sessao, const Criacao& registro,
+                                      const LeitorId& leitor);
+  // The "id" member of a reply's root object, as most platforms name it.
+  static std::string IdNaRaiz(const integracao::JsonNode& raiz);
   // After an accepted create: `grava` writes its outcome to the ERP (its id, stamp or
   // status), then the record's mark goes. When `grava` raises, the mark stays, now saying
   // the ERP write failed (one failed event with its "E" line), and the answer is false:
@@ -348,6 +358,10 @@ class ConectorRest : public TProcJovECommerce {
                 const std::string& descricao, bool sucesso);
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
 
+  // An accepted create whose reply `sessao` holds names no id (`erro`: why it could not be
+  // read): the unknown outcome IdCriado reports.
+  void CriacaoSemIdNaResposta(const SessaoRest& sessao, const Criacao& registro,
+                              const std::string& erro = "");
   // The "possibly sent" mark of a create about to leave; false (reported) when it could not
   // be written, and nothing may be sent.
   bool MarcaCriacao(const Criacao& registro);
