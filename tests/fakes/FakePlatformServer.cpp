@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -204,6 +205,30 @@ void CloseConnection(const httplib::Request& req) {
   throw std::runtime_error("FakePlatformServer: the request's connection was not found");
 }
 
+bool IdName(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name.rfind("id", 0) == 0 || (name.size() >= 2 && name.ends_with("id"));
+}
+
+void DropIds(nlohmann::ordered_json& json) {
+  if (json.is_object()) {
+    for (auto it = json.begin(); it != json.end();)
+      it = IdName(it.key()) ? json.erase(it) : std::next(it);
+  }
+  if (json.is_structured())
+    for (auto& member : json) DropIds(member);
+}
+
+// The body of a reply that is not lost under `mode`.
+std::string KeptBody(const std::string& body, DropMode mode) {
+  if (mode == DropMode::HalfBody) return body.substr(0, body.size() / 2);
+  auto json = nlohmann::ordered_json::parse(body, nullptr, false);
+  if (json.is_discarded() || !json.is_structured()) return "";
+  DropIds(json);
+  return json.dump();
+}
+
 }  // namespace
 
 std::string RecordedRequest::Header(std::string_view name) const {
@@ -295,6 +320,12 @@ void FakePlatformServer::Impl::Handle(const httplib::Request& req, httplib::Resp
     std::unique_lock lock(mutex);
     ending.wait(lock, [this] { return closing; });
     return;
+  }
+  if (reply.drop && (mode == DropMode::HalfBody || mode == DropMode::WithoutId)) {
+    reply.body = KeptBody(reply.body, mode);
+    if (mode == DropMode::WithoutId)
+      std::erase_if(reply.headers, [](const auto& header) { return IdName(header.first); });
+    reply.drop = false;
   }
   if (reply.drop && mode == DropMode::BeforeReply) {
     // The library's reply then fails to go out on the closed socket.

@@ -47,7 +47,7 @@ struct CannedReply {
   bool drop = false;
 };
 
-// How a Drop() reply is lost.
+// What becomes of a Drop() reply.
 enum class DropMode {
   // The head is sent, then the connection closes short of the promised body.
   MidReply,
@@ -55,6 +55,12 @@ enum class DropMode {
   // connection just after reading a request: a client may take it for a connection closed
   // while idle and send the request again.
   BeforeReply,
+  // Not lost: answered whole with its status, its body cut to the first half.
+  HalfBody,
+  // Not lost: answered whole with its status, its body without the members named like an
+  // id ("id", "Id", "product_id", "idRecurso") and its headers without such names; a body
+  // that is no JSON goes empty.
+  WithoutId,
 };
 
 // One request as the server received it.

@@ -60,13 +60,11 @@ bool TADSomos::EnviaCategorias() {
     if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/categories", &corpo, {201}, falha,
                        registro) != Resultado::Aceito)
       continue;
-    const std::string id = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "category_id"));
-    if (id.empty()) {
-      CriacaoGravada(registro);
-      FalhaLeitura(sessao, falha, "A resposta não traz o id da categoria");
-      continue;
-    }
-    if (!GravaIDCategoria(codigo, descricao, id)) continue;
+    const std::optional<std::string> id =
+        IdCriado(sessao, registro, [](const integracao::JsonNode& raiz) {
+          return integracao::LeCampoJSON(raiz, "category_id");
+        });
+    if (!id || !GravaIDCategoria(codigo, descricao, *id)) continue;
     CriacaoGravada(registro);
     ++enviadas;
   }

@@ -220,14 +220,12 @@ std::string TADSomos::EnviaLote(SessaoRest& sessao, const db::TJovQuery& q) {
                      Recurso("/options/{id}/values").Segmento("id", rtl::IntToStr(FTamAtributo)),
                      &corpo, {201}, falha, registro) != Resultado::Aceito)
     return "";
-  const std::string id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "option_value_id"));
-  if (id.empty()) {
-    CriacaoGravada(registro);
-    FalhaLeitura(sessao, falha, "A resposta não traz o id do lote");
-    return "";
-  }
+  const std::optional<std::string> id = IdCriado(
+      sessao, registro,
+      [](const integracao::JsonNode& raiz) { return LeCampoJSON(raiz, "option_value_id"); });
+  if (!id) return "";
   Sucesso("", lote, "Envio de Lote", "Lote integrado na API.");
-  return id;
+  return *id;
 }
 
 // The platform product that holds the batch `idLote`: true when the platform answered
@@ -277,9 +275,13 @@ void TADSomos::EnviaProduto(SessaoRest& sessao, Produto& p) {
       if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha,
                          registro) != Resultado::Aceito)
         return;
+      const std::optional<std::string> criado = IdCriado(
+          sessao, registro,
+          [](const integracao::JsonNode& raiz) { return LeCampoJSON(raiz, "product_id"); });
+      if (!criado) return;
       // Found again through its batches, whose ids the ERP holds already.
       CriacaoGravada(registro);
-      id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "product_id"));
+      id = *criado;
       Sucesso("", p.codigo, kEnvio, "Produto inserido na API. ID: " + id + resumo);
     } else {
       const Falha falha{.chave = p.codigo,

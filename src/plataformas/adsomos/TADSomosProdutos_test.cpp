@@ -212,9 +212,13 @@ TEST_F(Produtos, ARefusalIsReportedAndTheProductIsSentAgain) {
   }
 }
 
-// A category or batch whose create reply is lost is marked once and not created again; the
-// other products and the orders of the pass go on.
-TEST_F(Produtos, ACategoryOrBatchWhoseReplyIsLostIsNotCreatedAgain) {
+// How the store loses the create's reply, cuts it short or answers it without the id.
+class Criacoes : public Produtos, public ::testing::WithParamInterface<fakes::DropMode> {};
+
+// A category or batch whose create reply is lost, unreadable or without the id is marked
+// once and not created again; the other products and the orders of the pass go on.
+TEST_P(Criacoes, ACategoryOrBatchWhoseReplyIsLostIsNotCreatedAgain) {
+  servidor_.SetDropMode(GetParam());
   Configura("", "N", "S", "S");
   servidor_.On("GET", "/orders", {200, adsomosteste::Lista({adsomosteste::Pedido()})});
   const struct {
@@ -237,6 +241,10 @@ TEST_F(Produtos, ACategoryOrBatchWhoseReplyIsLostIsNotCreatedAgain) {
   EXPECT_EQ(Itens("1001", "002"), (std::vector<std::string>{"M|L703|703|md5"}));
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001 WHERE PED_CLI = 'EC_5001'"), "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Respostas, Criacoes,
+                         ::testing::Values(fakes::DropMode::MidReply, fakes::DropMode::HalfBody,
+                                           fakes::DropMode::WithoutId));
 
 // A batch kept in two deposits is one option value with the stock of both; two batches of
 // one size are two values, each stamped on its own rows.

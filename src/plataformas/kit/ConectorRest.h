@@ -120,6 +120,16 @@ class ConectorRest : public TProcJovECommerce {
   // by asking the platform (CriacaoPropria::procura) rather than waiting for a person.
   void CriadoSemResposta(const Criacao& registro, const std::string& motivo = "",
                          bool respondida = false, bool consulta = false);
+  // The id an accepted create's reply names, as `leitor` reads it from the reply parsed
+  // ("" or a raise: none). A reply that is no JSON, or names no id, leaves the outcome
+  // unknown, as a lost reply: the mark stays as the record's one failed event, its line
+  // saying what came back with an excerpt, and the record is held (CriadoSemIdAntes);
+  // nullopt, and nothing may be stamped.
+  using LeitorId = std::function<std::string(const integracao::JsonNode& raiz)>;
+  std::optional<std::string> IdCriado(const SessaoRest& sessao, const Criacao& registro,
+                                      const LeitorId& leitor);
+  // The "id" member of a reply's root object, as most platforms name it.
+  static std::string IdNaRaiz(const integracao::JsonNode& raiz);
   // After an accepted create: `grava` writes its outcome to the ERP (its id, stamp or
   // status), then the record's mark goes. When `grava` raises, the mark stays, now saying
   // the ERP write failed (one failed event with its "E" line), and the answer is false:
@@ -378,6 +388,10 @@ class ConectorRest : public TProcJovECommerce {
                 const std::string& descricao, bool sucesso);
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
 
+  // An accepted create whose reply `sessao` holds names no id (`erro`: why it could not be
+  // read): the unknown outcome IdCriado reports.
+  void CriacaoSemIdNaResposta(const SessaoRest& sessao, const Criacao& registro,
+                              const std::string& erro = "");
   // The outcome of the create marked for `registro`: `marca` replaces its mark (a failed
   // event and its line), or, when null, the mark goes.
   void ResolveCriacao(const Criacao& registro, const std::function<void()>& marca);

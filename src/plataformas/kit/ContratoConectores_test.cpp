@@ -31,6 +31,8 @@ enum class Caso {
   Utf8Invalido,        // (iv) a byte that is not UTF-8 in a customer's name
   PedidoAParte,        // (v) an order whose own request after the list fails
   ListaCortada,        // (vi) an order list answered 200 with half its JSON
+  CriacaoMeia,         // (vii) a create answered 2xx with half its body
+  CriacaoSemId,        // (vii) a create answered 2xx with a readable body without the id
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -68,6 +70,9 @@ const char* const kSoapLojaPropria =
     "its store is a PHP SOAP server of its own, out of reach of the fake store's reply switch";
 const char* const kFaltaSoap =
     "SOAP: the platform's error is a fault, never the body of an accepted reply";
+const char* const kSemIdNaCriacao =
+    "the create's outcome is its status: no id is read from its reply";
+const char* const kRespostaSoap = "SOAP: the create's reply comes from the store's own script";
 
 // Every platform number of the factory. A row without an adapter is skipped as a whole.
 const std::vector<Linha>& Tabela() {
@@ -78,7 +83,9 @@ const std::vector<Linha>& Tabela() {
        {{Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
-        {Caso::ProximoNaoUltimo, kSemLink}},
+        {Caso::ProximoNaoUltimo, kSemLink},
+        {Caso::CriacaoMeia, kSemIdNaCriacao},
+        {Caso::CriacaoSemId, kSemIdNaCriacao}},
        {}},
       {"MagentoSoap",
        TComunicacao::cMagentoBis2Bis,
@@ -89,7 +96,9 @@ const std::vector<Linha>& Tabela() {
         {Caso::PaginaFalha, kSemPaginas},
         {Caso::CriacaoReusada, kSoapSemReuso},
         {Caso::ErroNoCorpo, kFaltaSoap},
-        {Caso::ProximoNaoUltimo, kSemPaginas}},
+        {Caso::ProximoNaoUltimo, kSemPaginas},
+        {Caso::CriacaoMeia, kRespostaSoap},
+        {Caso::CriacaoSemId, kRespostaSoap}},
        {}},
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
@@ -106,7 +115,9 @@ const std::vector<Linha>& Tabela() {
       {"Mercos",
        TComunicacao::cMeusPedidos,
        &Mercos,
-       {{Caso::PedidoAParte, kPedidoNaLista}, {Caso::ProximoNaoUltimo, kSemLink}},
+       {{Caso::PedidoAParte, kPedidoNaLista},
+        {Caso::ProximoNaoUltimo, kSemLink},
+        {Caso::CriacaoMeia, "the created id comes in a reply header: the body is not read"}},
        {}},
       {"QCommerce",
        TComunicacao::cQCommerce,
@@ -203,14 +214,17 @@ const std::vector<Linha>& Tabela() {
        {{Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, "stock and price go in the product's own request: (d)"},
-        {Caso::ProximoNaoUltimo, kSemLink}},
+        {Caso::ProximoNaoUltimo, kSemLink},
+        {Caso::CriacaoMeia, "the reply is a bare number: half of one is still one"}},
        {}},
       {"Ideris",
        TComunicacao::cIderis,
        &Ideris,
        {{Caso::ClienteIlegivel, "the buyer comes inside the order's detail"},
         {Caso::EstoqueRecusado, "the stock update is the export row itself: (d)"},
-        {Caso::ProximoNaoUltimo, kSemLink}},
+        {Caso::ProximoNaoUltimo, kSemLink},
+        {Caso::CriacaoMeia, kSemIdNaCriacao},
+        {Caso::CriacaoSemId, kSemIdNaCriacao}},
        {}},
       {"Neomode",
        TComunicacao::cNeoMode,
@@ -226,7 +240,13 @@ const std::vector<Linha>& Tabela() {
        &Adsomos,
        {{Caso::PedidoAParte, kPedidoNaLista}, {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
-      {"Magazord", TComunicacao::cMagazord, &Magazord, {{Caso::ProximoNaoUltimo, kSemLink}}, {}},
+      {"Magazord",
+       TComunicacao::cMagazord,
+       &Magazord,
+       {{Caso::ProximoNaoUltimo, kSemLink},
+        {Caso::CriacaoMeia, kSemIdNaCriacao},
+        {Caso::CriacaoSemId, kSemIdNaCriacao}},
+       {}},
       {"MagentoQel",
        TComunicacao::cMagentoQel,
        &MagentoQel,
@@ -299,6 +319,10 @@ class Contrato : public conectorteste::Cenario,
         {"AnOrderWhoseOwnFetchFailsKeepsTheStartDate", {Caso::PedidoAParte, Caso::PedidoAParte}},
         {"AnOrderListAnsweredWithHalfItsJsonKeepsTheStartDate",
          {Caso::ListaCortada, Caso::ListaCortada}},
+        {"ACreateAnsweredWithHalfItsBodyIsHeldAndNotSentAgain",
+         {Caso::CriacaoMeia, Caso::CriacaoSemResposta}},
+        {"ACreateAnsweredWithoutItsIdIsHeldAndNotSentAgain",
+         {Caso::CriacaoSemId, Caso::CriacaoSemResposta}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -360,6 +384,18 @@ class Contrato : public conectorteste::Cenario,
   }
   // The body of (g) and (i), the adapter's create scripted to lose its reply.
   void CriacaoPerdida();
+  // ERP rows stamped with an empty platform id (a table without ID_ECOM holds none).
+  int IdsVazios() {
+    int n = 0;
+    for (const char* tabela : {"PA_ITEN_001", "ENTIDADE_001", "PRODUTO_001", "REGIAO_001"}) {
+      try {
+        n += std::stoi(Valor(std::string("SELECT COUNT(*) FROM ") + tabela +
+                             " WHERE ID_ECOM IS NOT NULL AND TRIM(ID_ECOM) = ''"));
+      } catch (const std::exception&) {
+      }
+    }
+    return n;
+  }
 
   // The events and the log, for a failure's message.
   std::string Relato() {
@@ -725,6 +761,22 @@ TEST_P(Contrato, AnOrderListAnsweredWithHalfItsJsonKeepsTheStartDate) {
   EXPECT_EQ(Pedidos(8401), 1) << Relato();
   EXPECT_EQ(Pedidos(8402), 1);
   EXPECT_EQ(DataSite(), Hoje());
+}
+
+// (vii) A create answered with its success status but a body that cannot be read, or one
+// without the id, is an unknown outcome as in (g): reported once, held, nothing stamped.
+TEST_P(Contrato, ACreateAnsweredWithHalfItsBodyIsHeldAndNotSentAgain) {
+  servidor_.SetDropMode(fakes::DropMode::HalfBody);
+  ROTEIRO(adaptador_->Criacao(*this, true));
+  CriacaoPerdida();
+  EXPECT_EQ(IdsVazios(), 0) << Relato();
+}
+
+TEST_P(Contrato, ACreateAnsweredWithoutItsIdIsHeldAndNotSentAgain) {
+  servidor_.SetDropMode(fakes::DropMode::WithoutId);
+  ROTEIRO(adaptador_->Criacao(*this, true));
+  CriacaoPerdida();
+  EXPECT_EQ(IdsVazios(), 0) << Relato();
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

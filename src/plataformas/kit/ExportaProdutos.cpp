@@ -91,8 +91,12 @@ void ExportaProdutos::ExportaLinha(SessaoRest& sessao, data::DataSet& linha,
     }
   if (resultado == ConectorRest::Resultado::Aceito) {
     const std::optional<integracao::VinculoProduto> vinculo = produto.Aceito(sessao, linha, md5);
-    // A create whose stamp failed keeps its mark: the row is not created again.
-    if (!vinculo || Carimba(*vinculo)) {
+    // A create whose reply names no product, or whose stamp failed, keeps its mark: the
+    // row is not created again.
+    if (criacao && !vinculo) {
+      conector_.CriacaoSemIdNaResposta(sessao, registro);
+      resultado = ConectorRest::Resultado::Recusado;
+    } else if (!vinculo || Carimba(*vinculo)) {
       if (criacao) conector_.CriacaoGravada(registro);
       // Its refusal, reported once, stands no more.
       conector_.RecusaSuperada(envio.falha);

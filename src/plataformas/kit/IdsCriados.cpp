@@ -4,9 +4,11 @@
 #include <functional>
 
 #include "integracao/ConsultaSQL.h"
+#include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
 #include "jovlib/db/JovTransaction.h"
 #include "plataformas/kit/ConectorRest.h"
+#include "rtl/Strings.h"
 
 namespace plataformas {
 
@@ -52,6 +54,42 @@ void ConectorRest::CriadoSemResposta(const Criacao& registro, const std::string&
                    registro.chave, plataforma_, EventoSemId(registro.evento),
                    "Enviado a API sem resposta: " + registro.nome, false);
   });
+}
+
+std::optional<std::string> ConectorRest::IdCriado(const SessaoRest& sessao, const Criacao& registro,
+                                                  const LeitorId& leitor) {
+  std::string erro;
+  if (const integracao::JsonNode raiz = sessao.JsonRetorno(); !raiz.IsNil()) {
+    try {
+      const std::string id = rtl::Trim(leitor(raiz));
+      if (!id.empty()) return id;
+    } catch (const std::exception& e) {
+      erro = e.what();
+    }
+  }
+  CriacaoSemIdNaResposta(sessao, registro, erro);
+  return std::nullopt;
+}
+
+void ConectorRest::CriacaoSemIdNaResposta(const SessaoRest& sessao, const Criacao& registro,
+                                          const std::string& erro) {
+  std::string motivo = "a resposta não traz o id";
+  if (sessao.JsonRetorno().IsNil() || !erro.empty()) {
+    const std::string porque = erro.empty() ? sessao.RecusaJson() : erro;
+    motivo = "a resposta não pôde ser lida" + (porque.empty() ? "" : " (" + porque + ")");
+  }
+  ResolveCriacao(registro, [&] {
+    RegistraEvento(registro.nome + " pode ter sido criado na API: " + motivo +
+                       "; não será criado de novo até que o ID_ECOM seja informado no ERP ou "
+                       "este evento removido. Retorno " +
+                       sessao.TrechoRetorno(),
+                   registro.chave, plataforma_, EventoSemId(registro.evento),
+                   "Criado na API sem ID legivel no retorno: " + registro.nome, false);
+  });
+}
+
+std::string ConectorRest::IdNaRaiz(const integracao::JsonNode& raiz) {
+  return integracao::LeCampoJSON(raiz, "id");
 }
 
 bool ConectorRest::MarcaCriacao(const Criacao& registro) {

@@ -114,15 +114,9 @@ plataformas::EnvioProduto TLojaIntegrada::Envio(const data::DataSet& q, bool) {
 std::optional<integracao::VinculoProduto> TLojaIntegrada::Aceito(
     const plataformas::SessaoRest& sessao, const data::DataSet& q, const std::string&) {
   const std::string codigo = Campo(q, "CODIGO");
+  // A reply without the id: the export loop holds the create.
   const std::string id = integracao::LeCampoJSON(sessao.JsonRetorno(), "id", true);
-  if (rtl::Trim(id).empty()) {
-    FalhaLeitura(sessao,
-                 {.chave = codigo,
-                  .evento = "Envio de Produto",
-                  .descricao = "Nao foi possivel integrar o produto na API."},
-                 "A resposta não traz o id do produto");
-    return std::nullopt;
-  }
+  if (rtl::Trim(id).empty()) return std::nullopt;
   Sucesso("", id, "Envio de Produto", "Produto integrado na API. Codigo ERP: " + codigo);
   // Every row of the code takes the id; no digest is kept for simple products.
   return integracao::VinculoProduto{codigo, std::nullopt, std::nullopt, id, ""};

@@ -293,12 +293,9 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
     if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/produto", &v, {201}, falha, registro) !=
         Resultado::Aceito)
       return;
-    id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
-    if (rtl::Trim(id).empty()) {
-      CriacaoGravada(registro);
-      FalhaLeitura(sessao, falha, "A resposta não traz o id do produto");
-      return;
-    }
+    const std::optional<std::string> criado = IdCriado(sessao, registro, IdNaRaiz);
+    if (!criado) return;
+    id = *criado;
     Sucesso("", sku, kEnvio, "Produto inserido na API. ID " + id);
   }
   const bool estoqueEnviado = Atualiza(sessao, sku, id, estoque, true);
@@ -338,9 +335,11 @@ void TLojaIntegrada::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bo
     resultado = CriaSemRepetir(sessao, net::HttpMethod::Post, "/produto", &p, {201}, falha,
                                registro, &excecao);
     if (resultado == Resultado::Aceito) {
+      const std::optional<std::string> id = IdCriado(sessao, registro, IdNaRaiz);
+      if (!id) return;  // held: its variants wait for its id
       // Its id goes to the ERP with its variants' rows.
       CriacaoGravada(registro);
-      e.id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
+      e.id = *id;
       Sucesso("", e.codigo, kEnvio, "Produto principal incluido na API.");
     }
   }

@@ -177,12 +177,9 @@ std::optional<std::string> ConectorMagento2::EnviaSimples(SessaoRest& sessao,
   if (Cria(sessao, net::HttpMethod::Post, "/rest/all/V1/products", &corpo, {200}, falha,
            registro) != Resultado::Aceito)
     return std::nullopt;
-  const std::string novo = rtl::Trim(integracao::LeCampoJSON(sessao.JsonRetorno(), "id", true));
-  if (novo.empty()) {
-    CriacaoGravada(registro);
-    FalhaLeitura(sessao, falha, "Resposta sem o id do produto");
-    return std::nullopt;
-  }
+  const std::optional<std::string> criado = IdCriado(sessao, registro, IdNaRaiz);
+  if (!criado) return std::nullopt;
+  const std::string& novo = *criado;
   Sucesso("Produto Inserido SKU " + sku + " ID " + novo + detalhe, sku, kEnvio,
           "Produto inserido na API. ID " + novo);
   return novo;

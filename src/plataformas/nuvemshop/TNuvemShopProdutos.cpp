@@ -180,12 +180,9 @@ void TNuvemShop::EnviaVariacao(db::TJovQuery& q, Exportacao& e, const std::strin
            Caminho("/products/{p}/variants").Segmento("p", e.produto), &v, {201}, falha,
            registro) != Resultado::Aceito)
     return;
-  const std::string id = rtl::Trim(LeCampoJSON(sessao_->JsonRetorno(), "id", true));
-  if (id.empty()) {
-    CriacaoGravada(registro);
-    FalhaLeitura(*sessao_, falha, "A resposta não traz o id da variação");
-    return;
-  }
+  const std::optional<std::string> criado = IdCriado(*sessao_, registro, IdNaRaiz);
+  if (!criado) return;
+  const std::string& id = *criado;
   Sucesso("Produto Incluido SKU " + sku + " ID " + id + resumo, sku, kEnvio,
           "Produto inserido na API.");
   VinculoProduto novo = vinculo;
@@ -249,13 +246,10 @@ void TNuvemShop::EnviaProdutoPrincipal(Exportacao& e, bool atualiza) {
            &excecao) != Resultado::Aceito)
     return;
   const integracao::JsonNode resposta = sessao_->JsonRetorno();
-  e.produto = rtl::Trim(LeCampoJSON(resposta, "id", true));
+  e.produto = IdCriado(*sessao_, registro, IdNaRaiz).value_or("");
+  if (e.produto.empty()) return;  // held: its variants wait for its id
   // Its id goes to the ERP with its variants' rows.
   CriacaoGravada(registro);
-  if (e.produto.empty()) {
-    FalhaLeitura(*sessao_, excecao, "A resposta não traz o id do produto");
-    return;
-  }
   Sucesso("Produto principal " + e.codigo + " incluido na API. ID " + e.produto, e.produto,
           "Envio do Produto", "Produto principal incluido na API.");
   const integracao::JsonNode variantes = resposta["variants"];

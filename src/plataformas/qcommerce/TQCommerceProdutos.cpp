@@ -250,10 +250,10 @@ bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, Produt
                        Recurso("/produtos/{id}").Segmento("id", produto.id), &corpo, kAceito, falha,
                        &falhaExcecao);
   if (!aceito) return false;
-  const std::string id = IdResposta(sessao);
+  const std::string id =
+      novo ? IdCriado(sessao, registro, IdNaRaiz).value_or("") : IdResposta(sessao);
   if (id.empty()) {
-    if (novo) CriacaoGravada(registro);
-    FalhaRetorno(sessao, falha);
+    if (!novo) FalhaRetorno(sessao, falha);
     return false;
   }
   produto.id = id;

@@ -166,11 +166,11 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
   if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products/" + e.idPrincipal + "/variants.json",
                      &corpo, {201}, falha, registro) != Resultado::Aceito)
     return false;
-  if (!sessao.JsonRetorno().IsObject()) {
-    CriadoSemId(registro.chave, registro.evento, registro.nome);
-    return false;
-  }
-  const std::string novoId = LeCampoJSON(sessao.JsonRetorno(), "variant.id");
+  const std::optional<std::string> criado =
+      IdCriado(sessao, registro,
+               [](const integracao::JsonNode& raiz) { return LeCampoJSON(raiz, "variant.id"); });
+  if (!criado) return false;
+  const std::string& novoId = *criado;
   const std::string item = LeCampoJSON(sessao.JsonRetorno(), "variant.inventory_item_id");
   Sucesso("Produto inserido " + codigo + " ID " + novoId + preco, codigo, kEnvio,
           "Produto inserido na API. ID: " + novoId);
@@ -217,7 +217,15 @@ void TShopify::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atu
                                   {200, 201}, falha, registro) == Resultado::Aceito;
     if (!ok) return;
     const integracao::JsonNode resposta = sessao.JsonRetorno();
-    e.idPrincipal = LeCampoJSON(resposta, "product.id");
+    if (atualiza) {
+      e.idPrincipal = LeCampoJSON(resposta, "product.id");
+    } else {
+      const std::optional<std::string> id = IdCriado(
+          sessao, registro,
+          [](const integracao::JsonNode& raiz) { return LeCampoJSON(raiz, "product.id"); });
+      if (!id) return;  // held: its variants wait for its id
+      e.idPrincipal = *id;
+    }
     // Its id goes to the ERP with its variants' rows.
     if (!atualiza) CriacaoGravada(registro);
     Sucesso("Produto principal " + codigo + " integrado na API. ID " + e.idPrincipal, codigo,

@@ -365,14 +365,9 @@ std::optional<VinculoProduto> TTray::Aceito(const SessaoRest& sessao, const data
     GravaLogIntegracao(codigo, kTray, kEnvio, "Produto atualizado " + codigo + " ID " + idEcom, 0);
     return Vinculo(q, "", md5);
   }
+  // A reply without the id: the export loop holds the create.
   const std::string id = LeCampoJSON(sessao.JsonRetorno(), "id");
-  if (rtl::Trim(id).empty()) {
-    GravaLogIntegracao(codigo, kTray, kEnvio,
-                       "Nao foi possivel enviar o produto para API. Retorno: " +
-                           sessao.Mascara(sessao.ConteudoRetorno()),
-                       1);
-    return std::nullopt;
-  }
+  if (rtl::Trim(id).empty()) return std::nullopt;
   GravaLogIntegracao(codigo, kTray, kEnvio,
                      "Produto " + codigo + " incluido com sucesso na API. ID " + id, 0);
   return Vinculo(q, id, md5);
@@ -436,11 +431,12 @@ void TTray::EnviaLinhaVariacao(SessaoRest& sessao, db::TJovQuery& q, Principal& 
       if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products/variants", &corpo, {201}, falha,
                          registro) != Resultado::Aceito)
         return;
-      const std::string id = LeCampoJSON(sessao.JsonRetorno(), "id");
+      const std::optional<std::string> id = IdCriado(sessao, registro, IdNaRaiz);
+      if (!id) return;
       GravaLogIntegracao(codigo, kTray, kEnvio,
-                         "Variacao incluida com sucesso na API. SKU " + sku + "ID " + id + detalhe,
+                         "Variacao incluida com sucesso na API. SKU " + sku + "ID " + *id + detalhe,
                          0);
-      if (p.exporta.Carimba(Vinculo(q, id, md5))) CriacaoGravada(registro);
+      if (p.exporta.Carimba(Vinculo(q, *id, md5))) CriacaoGravada(registro);
     }
     p.pendente = true;
   } catch (const std::exception& e) {
@@ -576,8 +572,8 @@ void TTray::EnviaProdutoPrincipal(SessaoRest& sessao, Principal& p, bool atualiz
     if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/products", &corpo, {201}, falha,
                        registro) != Resultado::Aceito)
       return;
-    p.id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id"));
-    if (p.id.empty()) return CriadoSemId(registro.chave, registro.evento, registro.nome);
+    p.id = IdCriado(sessao, registro, IdNaRaiz).value_or("");
+    if (p.id.empty()) return;
     GravaLogIntegracao(codigo, kTray, kEnvio,
                        "Produto " + codigo + " incluido com sucesso na API. ID " + p.id, 0);
     if (!GravaCriacao(registro, [&] { GravaIdPrincipal(codigo, p.id); })) p.id.clear();

@@ -133,6 +133,36 @@ TEST_P(TrayProdutos, AMainProductWhoseVariantsFailedIsNotCreatedAgain) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE ID_ECOM IS NOT NULL"), "0");
 }
 
+// A variant or main product whose create is answered with a body that cannot be read, or
+// without the id, is held with one report each: no empty id is stamped, nothing is created
+// again, and a product without its id gets no variants.
+TEST_P(TrayProdutos, ACreateAnsweredWithoutAReadableIdIsHeld) {
+  const struct {
+    const char* recurso;
+    fakes::DropMode modo;
+    size_t produtos, variantes;  // creates over two passes
+  } casos[] = {{"/products/variants", fakes::DropMode::HalfBody, 2, 3},
+               {"/products", fakes::DropMode::WithoutId, 2, 0}};
+  Forma("2");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.recurso);
+    servidor_.SetDropMode(c.modo);
+    servidor_.On("POST", Api(c.recurso), fakes::CannedReply(201, R"({"id":"801"})").Drop());
+    Passa();
+    Passa();
+    EXPECT_EQ(Corpos("POST", "/products").size(), c.produtos);
+    EXPECT_EQ(Requisicoes("POST", "/products/variants").size(), c.variantes);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE ID_ECOM IS NOT NULL"), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'"),
+              std::to_string(c.variantes > 0 ? c.variantes : c.produtos));
+    // The columns the first pass made, cleared for the next case.
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL, MD5 = NULL");
+    Executa("UPDATE PRODUTO_001 SET ID_ECOM = NULL");
+    servidor_.ClearRequests();
+  }
+}
+
 TEST_P(TrayProdutos, TheNoteGoesAsPlainTextWhenThereIsNoDetailedDescription) {
   trayteste::Opcoes o;
   o.obs = "S";

@@ -44,10 +44,9 @@ std::string ChaveLista(const std::string& texto) {
   return rtl::UpperCase(integracao::TiraAcentos(texto));
 }
 
-// The text of a reply naming a created record: its JSON value with the quotes removed.
-std::string IdCriado(const SessaoRest& sessao) {
-  const JsonNode raiz = sessao.JsonRetorno();
-  if (raiz.IsNil()) throw std::runtime_error("Resposta sem ID: " + sessao.TrechoRetorno());
+// The id of a created record, the reply itself: a bare JSON value, its quotes removed.
+std::string IdNoValor(const JsonNode& raiz) {
+  if (raiz.IsObject() || raiz.IsArray()) return "";
   std::string id = raiz.Value().dump();
   id.erase(std::remove(id.begin(), id.end(), '"'), id.end());
   return id;
@@ -130,7 +129,8 @@ bool TTrayCorp::EnviaCategorias() {
         if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/categorias", &corpo, {201}, falha,
                            registro) != Resultado::Aceito)
           continue;
-        if (!GravaIDCategoria(codigo, descricao, IdCriado(sessao))) continue;
+        const std::optional<std::string> id = IdCriado(sessao, registro, IdNoValor);
+        if (!id || !GravaIDCategoria(codigo, descricao, *id)) continue;
         CriacaoGravada(registro);
         ++enviadas;
       } catch (const std::exception& e) {
@@ -170,9 +170,11 @@ bool TTrayCorp::EnviaMarcas() {
         if (CriaSemRepetir(sessao, net::HttpMethod::Post, "/fabricantes", &corpo, {201}, falha,
                            registro) != Resultado::Aceito)
           continue;
+        const std::optional<std::string> id = IdCriado(sessao, registro, IdNoValor);
+        if (!id) continue;
         // Found again by name in the store's list: nothing to write to the ERP.
         CriacaoGravada(registro);
-        FLstMarcas.Add(chave, {IdCriado(sessao)});
+        FLstMarcas.Add(chave, {*id});
         ++enviadas;
       } catch (const std::exception& e) {
         FalhaExcecao(sessao, falha, e.what());
@@ -263,7 +265,8 @@ void TTrayCorp::EnviaProduto(SessaoRest& sessao, db::TJovQuery& q,
                    Resultado::Aceito
              : Requisita(sessao, net::HttpMethod::Put, recurso, &corpo, {200}, falha);
     if (!aceito) return;
-    const std::string idEnviado = novo ? rtl::Trim(sessao.ConteudoRetorno()) : id;
+    const std::string idEnviado = novo ? IdCriado(sessao, registro, IdNoValor).value_or("") : id;
+    if (idEnviado.empty()) return;
     const std::string texto = std::string(novo ? "Produto Inserido" : "Produto Alterado") +
                               " SKU " + sku + " - ID " + idEnviado + " - Preço R$ " +
                               Campo(q, "PRECO") + " - Estoque " + rtl::FloatToStr(estoque) +

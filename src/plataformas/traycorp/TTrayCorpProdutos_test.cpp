@@ -274,12 +274,15 @@ TEST_F(ProdutosTrayCorp, NewCategoriesAndBrandsAreCreatedOnce) {
 
 namespace {
 // The store and ERP of the orders, without the catalogue's ids: both categories are new.
-using CriacoesTrayCorp = traycorpteste::Cenario;
+// How the store loses the create's reply, or answers it without the id.
+class CriacoesTrayCorp : public traycorpteste::Cenario,
+                         public ::testing::WithParamInterface<fakes::DropMode> {};
 }  // namespace
 
-// A category or brand whose create reply is lost is marked once and not created again;
-// the other records and the orders of the pass go on.
-TEST_F(CriacoesTrayCorp, ACategoryOrBrandWhoseReplyIsLostIsNotCreatedAgain) {
+// A category or brand whose create reply is lost, or comes without the id, is marked once
+// and not created again; the other records and the orders of the pass go on.
+TEST_P(CriacoesTrayCorp, ACategoryOrBrandWhoseReplyIsLostIsNotCreatedAgain) {
+  servidor_.SetDropMode(GetParam());
   Executa("INSERT INTO MARCA_001 (CODIGO, DESCRICAO) VALUES ('02', 'Ótima')");
   Executa("INSERT INTO MARCA_001 (CODIGO, DESCRICAO) VALUES ('03', 'Zeta')");
   Executa("UPDATE PRODUTO_001 SET MARCA = '02' WHERE CODIGO = '2001'");
@@ -308,3 +311,6 @@ TEST_F(CriacoesTrayCorp, ACategoryOrBrandWhoseReplyIsLostIsNotCreatedAgain) {
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "3") << "the orders went in";
 }
+
+INSTANTIATE_TEST_SUITE_P(Respostas, CriacoesTrayCorp,
+                         ::testing::Values(fakes::DropMode::MidReply, fakes::DropMode::WithoutId));

@@ -183,7 +183,11 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
     return false;
   }
   const JsonNode retorno = sessao.JsonRetorno();
-  if (!retorno.IsObject()) {
+  const JsonNode recurso = retorno.IsObject() ? retorno["idRecurso"] : JsonNode();
+  if (!recurso.IsNil()) id = rtl::Trim(LimpaValorJSON(net::JsonText(recurso.Value())));
+  // Not read, or accepted without its id: it may have been created.
+  const bool aceito = sessao.Resposta().StatusCode() / 100 == 2 && !ErroNaResposta(sessao);
+  if (!retorno.IsObject() || (id.empty() && aceito)) {
     CompraSemResposta(sessao, numero, retida,
                       "Pedido " + numero + " enviado sem confirmação da API; marcado " + retida +
                           " e não será enviado de novo até que o PED_CLI seja limpo no ERP. " +
@@ -191,8 +195,6 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
     Dump(sessao, "EnvioProduto_" + numero, sessao.ConteudoRetorno());
     return true;
   }
-  const JsonNode recurso = retorno["idRecurso"];
-  if (!recurso.IsNil()) id = rtl::Trim(LimpaValorJSON(net::JsonText(recurso.Value())));
   if (id.empty()) {
     Erro(sessao,
          "Não foi possível enviar o pedido " + numero + ". Retorno " + net::JsonText(c.corpo));

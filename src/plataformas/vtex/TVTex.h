@@ -97,7 +97,7 @@ class TVTex : public plataformas::ConectorRest {
   void FechaProduto(plataformas::SessaoRest& sessao, Exportacao& e);
   // True when the store accepted it.
   bool EnviaProdutoPrincipal(plataformas::SessaoRest& sessao, Exportacao& e, bool atualiza);
-  std::string IdCriado(const plataformas::SessaoRest& sessao, const Criacao& registro);
+  std::string IdVTex(const plataformas::SessaoRest& sessao, const Criacao& registro);
   bool GuardaIdProduto(const std::string& codigo, const std::string& id);
   void EnviaSKU(plataformas::SessaoRest& sessao, db::TJovQuery& query, Exportacao& e,
                 const std::string& md5);

@@ -198,7 +198,7 @@ bool TVTex::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atuali
                         retorno, registro, &excecao) == Resultado::Aceito;
     if (!aceito) return false;
     if (!atualiza) {
-      e.id = IdCriado(sessao, registro);
+      e.id = IdVTex(sessao, registro);
       if (e.id.empty()) return false;
       if (GuardaIdProduto(e.codigo, e.id)) CriacaoGravada(registro);
     }
@@ -211,13 +211,11 @@ bool TVTex::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atuali
   }
 }
 
-// The id VTEX gave a record it just created; none: the record is held (CriadoSemId).
-std::string TVTex::IdCriado(const SessaoRest& sessao, const Criacao& registro) {
-  const integracao::JsonNode resposta = sessao.JsonRetorno();
-  const std::string id =
-      resposta.IsObject() ? rtl::Trim(LeCampoJSON(resposta, "Id", true)) : std::string();
-  if (id.empty()) CriadoSemId(registro.chave, registro.evento, registro.nome);
-  return id;
+// The id VTEX gave a record it just created (its "Id"); none: the record is held.
+std::string TVTex::IdVTex(const SessaoRest& sessao, const Criacao& registro) {
+  return IdCriado(sessao, registro,
+                  [](const integracao::JsonNode& raiz) { return LeCampoJSON(raiz, "Id", true); })
+      .value_or("");
 }
 
 // The product's id goes to PRODUTO at once: should its first SKU be refused, the next pass
@@ -280,7 +278,7 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
   if (!enviado) return;
   VinculoProduto vinculo{Campo(q, "CODIGO"), Campo(q, "COR"), Campo(q, "TAM"), std::nullopt, ""};
   if (novo) {
-    id = IdCriado(sessao, registro);
+    id = IdVTex(sessao, registro);
     if (id.empty()) return;
     Sucesso("Produto Inserido SKU " + referencia + " ID " + id + " na API", referencia, kEnvio,
             "Produto inserido na API");
