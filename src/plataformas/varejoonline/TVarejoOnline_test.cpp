@@ -130,6 +130,7 @@ TEST_F(VarejoOnline, QuoteRepliesDecideThePass) {
       {{200, Lista({pendente.Json()})}, true},
       {{200, ""}, true},  // no JSON: nothing to read
       {{500, R"({"mensagem":"erro"})"}, false},
+      {{200, R"([{"status":"APRO)"}, false},  // cut short
   };
   for (const auto& caso : casos) {
     servidor_.On("GET", Api("/orcamentos"), caso.resposta);
@@ -137,5 +138,5 @@ TEST_F(VarejoOnline, QuoteRepliesDecideThePass) {
     EXPECT_EQ(c.Executa(), caso.sucesso) << caso.resposta.body;
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "0");
-  EXPECT_EQ(ComecaCom("E Não foi possível fazer a importação dos dados da API. Exceção "), 1);
+  EXPECT_EQ(ComecaCom("E Não foi possível buscar os orçamentos. Exceção "), 2);
 }
