@@ -23,6 +23,7 @@
 #include "rtl/Files.h"
 #include "rtl/MemoryStatus.h"
 #include "rtl/SignalThread.h"
+#include "rtl/Strings.h"
 #include "servico/CommandLine.h"
 #include "servico/ControlSignals.h"
 #include "servico/TJovServECommerce.h"
@@ -114,10 +115,10 @@ int RunService(ControlSignals& signals) {
   return configuracaoInvalida ? 1 : 0;
 }
 
-// Run as root in a folder another user owns, the program becomes that user (its ids and
-// groups) before it opens anything there: it then creates and writes only what the folder's
-// owner could, whatever links the owner put in the folder. Empty when done or not needed,
-// otherwise why not.
+// Run as root in a folder another user owns, the program becomes that user (its ids, groups
+// and environment) before it opens anything there: it then creates and writes only what the
+// folder's owner could, whatever links the owner put in the folder. Empty when done or not
+// needed, otherwise why not.
 std::string TakeTheFolderOwnersIdentity(const std::string& folder) {
   if (geteuid() != 0) return "";
   struct stat st;
@@ -129,8 +130,14 @@ std::string TakeTheFolderOwnersIdentity(const std::string& folder) {
   if (!user) return "its owner, uid " + std::to_string(st.st_uid) + ", has no user entry";
   if (initgroups(user->pw_name, user->pw_gid) != 0 || setgid(user->pw_gid) != 0 ||
       setuid(user->pw_uid) != 0)
-    return std::string("cannot take the identity of its owner ") + user->pw_name + ": " +
-           strerror(errno);
+    return "cannot take the identity of its owner " + rtl::EscapeControlChars(user->pw_name) +
+           ": " + strerror(errno);
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"HOME", user->pw_dir},
+                                    {"USER", user->pw_name},
+                                    {"LOGNAME", user->pw_name},
+                                    {"SHELL", user->pw_shell}})
+    if (setenv(name, value, 1) != 0)
+      return std::string("cannot set ") + name + ": " + strerror(errno);
   return "";
 }
 
@@ -155,14 +162,15 @@ int main(int argc, char** argv) {
   if (!cl.home.empty()) {
     // A mistyped folder would otherwise start an empty installation there.
     if (std::error_code ec; !std::filesystem::is_directory(cl.home, ec)) {
-      std::cerr << "jovsync: --home: the folder " << cl.home << " does not exist\n";
+      std::cerr << "jovsync: --home: the folder " << rtl::EscapeControlChars(cl.home)
+                << " does not exist\n";
       return 2;
     }
     rtl::SetProgramFolder(cl.home);
   }
   if (std::string why = TakeTheFolderOwnersIdentity(rtl::ProgramFolder()); !why.empty()) {
-    std::cerr << "jovsync: run as root in " << rtl::ProgramFolder() << ": " << why
-              << "; nothing was done\n";
+    std::cerr << "jovsync: run as root in " << rtl::EscapeControlChars(rtl::ProgramFolder()) << ": "
+              << why << "; nothing was done\n";
     return 2;
   }
   return cl.once ? RunOnce(signals) : RunService(signals);
