@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "rtl/EscapeControlChars.h"
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
 

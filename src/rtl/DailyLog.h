@@ -1,7 +1,6 @@
 #pragma once
 // The daily log: one file a day, "<folder><prefix>YYMMDD.log", lines
-// "time|type|message|" with CR and LF of the message turned into blanks and its other
-// control characters escaped (rtl::EscapeControlChars).
+// "time|type|message|" with CR and LF of the message turned into blanks.
 // Writes are serialised across the process; a write that fails loses its line.
 //
 // A file is opened, appended to and closed for each line, unless a KeepOpen scope is

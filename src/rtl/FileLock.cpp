@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "rtl/Files.h"
-#include "rtl/Strings.h"
+#include "rtl/EscapeControlChars.h"
 
 namespace rtl {
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "rtl/EscapeControlChars.h"
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
 

@@ -65,10 +65,6 @@ std::vector<std::string> Split(std::string_view s, char sep);
 // is one quote; a comma at the very end adds an empty item.
 std::vector<std::string> SplitCommaText(std::string_view s);
 std::string QuotedStr(std::string_view s);
-// Outside text as a message quotes it: every control character (C0, DEL, C1) written as
-// a visible escape ("\n", "\t", "\x1b", "\u0085"), so that the message stays one line and a
-// terminal shows it as it is. The rest is kept; escaping twice changes nothing.
-std::string EscapeControlChars(std::string_view s);
 
 // Numbers. StrToInt raises EConvertError; the Def forms answer the default.
 std::string IntToStr(long long v);

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "rtl/EscapeControlChars.h"
 #include "rtl/Exceptions.h"
 
 using namespace rtl;

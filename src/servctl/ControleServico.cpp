@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "rtl/Strings.h"
+#include "rtl/EscapeControlChars.h"
 #include "servctl/UnidadeModelo.h"
 
 namespace servctl {

@@ -1,6 +1,6 @@
 #include "servico/CommandLine.h"
 
-#include "rtl/Strings.h"
+#include "rtl/EscapeControlChars.h"
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;

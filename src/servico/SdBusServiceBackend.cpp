@@ -9,7 +9,7 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
-#include "rtl/Strings.h"
+#include "rtl/EscapeControlChars.h"
 
 namespace {
 
