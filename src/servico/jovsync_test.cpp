@@ -221,6 +221,7 @@ TEST(Jovsync, AFifoInPlaceOfAFileNeverHoldsTheProgram) {
     std::filesystem::remove(c.fifo);
   }
   home.WriteSettings("[Opcao]\r\nOpcao=22\r\n[Site]\r\nTempo=1\r\n");
+  std::filesystem::remove(day);
   ASSERT_EQ(mkfifo(day.c_str(), 0600), 0);
   pid_t pid = Spawn({"--home", home.Path()}, errors);
   ASSERT_GT(pid, 0);
