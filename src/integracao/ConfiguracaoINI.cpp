@@ -128,11 +128,7 @@ bool TProcJovECommerce::BuscaDadosINI() {
   RegistraLog("Inicio de Leitura do INI", "I");
   rtl::IniFile ini(ArquivoINI());
   if (!ini.Exists()) {
-    if (ini.ReadError().empty())
-      RegistraLog("Não encontrou o arquivo INI " + ini.FileName(), "E");
-    else
-      RegistraLog("Não foi possível ler o arquivo INI " + ini.FileName() + ": " + ini.ReadError(),
-                  "E");
+    RegistraLog(integracao::ErroLeituraINI(ini), "E");
     RegistraLog("Termino de Leitura do INI", "I");
     return false;
   }

@@ -17,4 +17,9 @@ std::optional<int> LeInteiroINI(const rtl::IniFile& ini, const std::string& seca
   return std::nullopt;
 }
 
+std::string ErroLeituraINI(const rtl::IniFile& ini) {
+  if (ini.ReadError().empty()) return "Não encontrou o arquivo INI " + ini.FileName();
+  return "Não foi possível ler o arquivo INI " + ini.FileName() + ": " + ini.ReadError();
+}
+
 }  // namespace integracao

@@ -13,4 +13,7 @@ namespace integracao {
 std::optional<int> LeInteiroINI(const rtl::IniFile& ini, const std::string& secao,
                                 const std::string& chave, int padrao);
 
+// Why a settings file that does not load is not there: missing, or unreadable with the cause.
+std::string ErroLeituraINI(const rtl::IniFile& ini);
+
 }  // namespace integracao

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
+#include "rtl/EscapeControlChars.h"
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
 
@@ -32,7 +32,7 @@ OpenLog& Shared() {
 }
 
 std::string Failure(const std::string& what, const std::string& path) {
-  return what + " " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+  return what + " " + EscapeControlChars(path) + (errno ? ": " + FileErrorText(errno) : "");
 }
 
 }  // namespace
@@ -46,7 +46,9 @@ std::string DailyLog::FileNameFor(TDateTime day) const {
 
 std::string DailyLog::FormatLine(TDateTime now, const std::string& message,
                                  const std::string& type) {
-  std::string msg = StringReplace(StringReplace(message, "\r", " "), "\n", " ");
+  // A line break of the program's own text is a blank; any other control character, from
+  // whatever outside text the message quotes, is written out.
+  std::string msg = EscapeControlChars(StringReplace(StringReplace(message, "\r", " "), "\n", " "));
   return FormatDateTime(DefaultFormatSettings().LongTimeFormat, now) + "|" + type + "|" + msg +
          "|\r\n";
 }

@@ -18,14 +18,14 @@ TEST(DailyLog, LineFormatAndDayChange) {
   DailyLog log((dir / "Log").string());
   TDateTime t = EncodeDate(2026, 12, 13) + EncodeTime(23, 59, 59, 0);
   SetClock([&] { return t; });
-  log.Write("a\r\nb", "I");
+  log.Write("a\r\nb\t\x1b[2J", "I");
   t = EncodeDate(2026, 12, 14) + EncodeTime(0, 0, 1, 0);
   log.Write("next day", "E");
   SetClock(nullptr);
   std::string day1, day2;
   ASSERT_TRUE(ReadFileText((dir / "Log" / "JovECommerce_261213.log").string(), day1));
   ASSERT_TRUE(ReadFileText((dir / "Log" / "JovECommerce_261214.log").string(), day2));
-  EXPECT_EQ(day1, "23:59:59|I|a  b|\r\n");
+  EXPECT_EQ(day1, "23:59:59|I|a  b\\t\\x1b[2J|\r\n");
   EXPECT_EQ(day2, "00:00:01|E|next day|\r\n");
 }
 

@@ -4,23 +4,24 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "rtl/Files.h"
+#include "rtl/EscapeControlChars.h"
 
 namespace rtl {
 
 FileLock::FileLock(const std::string& path) {
   fd_ = OpenFile(path, O_RDWR | O_CREAT, 0600);
   if (!fd_) {
-    error_ = path + ": " + std::strerror(errno);
+    error_ = EscapeControlChars(path) + ": " + FileErrorText(errno);
     return;
   }
   int r;
   do r = ::flock(fd_.Get(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
   held_ = r == 0;
-  if (!held_ && errno != EWOULDBLOCK) error_ = path + ": " + std::strerror(errno);
+  if (!held_ && errno != EWOULDBLOCK)
+    error_ = EscapeControlChars(path) + ": " + FileErrorText(errno);
 }
 
 // Closing the descriptor releases the lock; the file stays, so that a waiting locker and a

@@ -7,10 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <random>
-#include <sstream>
 
 #include "rtl/Strings.h"
 
@@ -73,7 +71,26 @@ bool DeleteFile(const std::string& path) {
   return fs::remove(path, ec);
 }
 
+bool FollowsLinksBelowProgramFolder() {
+  const uid_t me = ::geteuid();
+  struct stat st;
+  return me != 0 && ::stat(ProgramFolder().c_str(), &st) == 0 && st.st_uid == me;
+}
+
+std::string FileErrorText(int error) {
+  return error == kNotARegularFile ? "Not a regular file" : std::strerror(error);
+}
+
 namespace {
+
+bool BelowProgramFolder(const std::string& path) {
+  return IncludeTrailingPathDelimiter(path).starts_with(ProgramFolder());
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 // Creates `dir` and the folders above it, following links (a folder outside the program
 // folder).
@@ -88,12 +105,13 @@ bool CreateFolders(const std::string& dir) {
 }
 
 // Opens the folder `dir` (creating what is missing when `create`); below the program folder
-// each folder is opened from its parent's descriptor without following a link.
+// each folder is opened from its parent's descriptor without following a link, unless links
+// are followed there.
 UniqueFd OpenFolder(const std::string& dir, bool create) {
   const std::string base = ProgramFolder();
   std::string start = IncludeTrailingPathDelimiter(dir.empty() ? "." : dir);
   std::string below;
-  if (start.starts_with(base)) {
+  if (start.starts_with(base) && !FollowsLinksBelowProgramFolder()) {
     below = start.substr(base.size());
     start = base;
   }
@@ -130,11 +148,43 @@ bool ForceDirectories(const std::string& dir) {
   return static_cast<bool>(OpenFolder(dir, true));
 }
 
-UniqueFd OpenFile(const std::string& path, int flags, unsigned mode) {
+namespace {
+
+// OpenFile; `followOutside`: a link in the file's place outside the program folder is
+// followed.
+UniqueFd OpenRegular(const std::string& path, int flags, unsigned mode, bool followOutside) {
   UniqueFd folder = OpenFolder(ExtractFilePath(path), false);
   if (!folder) return {};
-  return UniqueFd(
-      ::openat(folder.Get(), ExtractFileName(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+  const std::string name = ExtractFileName(path);
+  const bool follow = BelowProgramFolder(path) ? FollowsLinksBelowProgramFolder() : followOutside;
+  const int nofollow = follow ? 0 : O_NOFOLLOW;
+  // Without O_NONBLOCK a FIFO's open waits for its other end, for ever.
+  UniqueFd fd(
+      ::openat(folder.Get(), name.c_str(), flags | nofollow | O_NONBLOCK | O_CLOEXEC, mode));
+  struct stat st;
+  if (!fd) {
+    // A FIFO opened for writing with no reader.
+    if (errno == ENXIO && ::fstatat(folder.Get(), name.c_str(), &st, 0) == 0 &&
+        !S_ISREG(st.st_mode))
+      errno = kNotARegularFile;
+    return {};
+  }
+  if (::fstat(fd.Get(), &st) != 0) return {};
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile;
+    return {};
+  }
+  const int status = ::fcntl(fd.Get(), F_GETFL);
+  if ((flags & O_NONBLOCK) == 0 &&
+      (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0))
+    return {};
+  return fd;
+}
+
+}  // namespace
+
+UniqueFd OpenFile(const std::string& path, int flags, unsigned mode) {
+  return OpenRegular(path, flags, mode, false);
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -149,38 +199,54 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 bool ReadFileText(const std::string& path, std::string& out) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+  UniqueFd fd = OpenRegular(path, O_RDONLY, 0, true);
+  if (!fd) return false;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  out = std::move(text);
   return true;
 }
 
 std::string FileReadError(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+  UniqueFd fd = OpenRegular(path, O_RDONLY, 0, true);
+  if (!fd) return errno == ENOENT ? std::string() : FileErrorText(errno);
   char c;
-  int error = ::read(fd, &c, 1) < 0 ? errno : 0;
-  ::close(fd);
-  return error ? std::strerror(error) : std::string();
+  return ::read(fd.Get(), &c, 1) < 0 ? FileErrorText(errno) : std::string();
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+bool WriteFileAtomic(const std::string& given, std::string_view data, unsigned mode) {
+  std::string path = given;
+  if (BelowProgramFolder(given) && FollowsLinksBelowProgramFolder() && IsLink(given)) {
+    std::error_code ec;
+    path = fs::weakly_canonical(given, ec).string();
+    if (ec) {
+      errno = ec.value();
+      return false;
+    }
+  }
   UniqueFd folder = OpenFolder(ExtractFilePath(path), false);
   if (!folder) return false;
   const std::string name = ExtractFileName(path);
+  // A replaced file keeps its owner and mode: a run as root must not take the file away
+  // from the user it belongs to.
+  struct stat old;
+  const bool replaces = ::fstatat(folder.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replaces && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : kNotARegularFile;
+    return false;
+  }
   std::string temp;
   UniqueFd fd = CreateTemporary(folder.Get(), name, temp);
   if (!fd) return false;
-  // A replaced file keeps its owner and mode: a run as root must not take the file away
-  // from the user it belongs to. A link in its place is replaced, not followed.
-  struct stat old;
   bool ok = true;
-  if (::fstatat(folder.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(old.st_mode)) {
+  if (replaces && S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
     struct stat tmp;
     ok = ::fstat(fd.Get(), &tmp) == 0;

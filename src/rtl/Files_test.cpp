@@ -6,7 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+
+#include "rtl/DailyLog.h"
+#include "rtl/FileLock.h"
+#include "rtl/IniFile.h"
+#include "rtl/ProcessoFilho.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +30,13 @@ struct TempFolder {
     fs::remove_all(path, ec);
   }
   std::string path;
+};
+
+// Points the program folder at `folder` while alive.
+struct ProgramFolderAt {
+  explicit ProgramFolderAt(const std::string& folder) { rtl::SetProgramFolder(folder); }
+  ~ProgramFolderAt() { rtl::SetProgramFolder(previous); }
+  std::string previous = rtl::ProgramFolder();
 };
 
 // True when creating `dir` fails with `esperado`, tried as an unprivileged user when root
@@ -55,39 +69,128 @@ TEST(Files, ForceDirectoriesKeepsTheCauseOfItsFailure) {
   EXPECT_TRUE(FalhaCom(t.path + "/fechada/Log/", EACCES));
 }
 
-// Below the program folder no link is followed, to a folder or to a file; elsewhere links
-// are followed as usual.
-TEST(Files, LinksBelowTheProgramFolderAreNotFollowed) {
-  TempFolder t;
-  struct Restore {
-    std::string folder = rtl::ProgramFolder();
-    ~Restore() { rtl::SetProgramFolder(folder); }
-  } restore;
-  const std::string prog = t.path + "/prog/", outside = t.path + "/outside/";
-  fs::create_directories(prog);
-  fs::create_directories(outside);
-  rtl::SetProgramFolder(prog);
-  ASSERT_TRUE(rtl::WriteFileAtomic(outside + "target", "kept", 0644));
-  fs::create_directory_symlink(outside, prog + "Log");
-  fs::create_symlink(outside + "target", prog + "file");
-  EXPECT_FALSE(rtl::ForceDirectories(prog + "Log/Excecao/"));
-  EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << errno;
-  EXPECT_FALSE(rtl::WriteFileAtomic(prog + "Log/dump", "x"));
-  EXPECT_FALSE(rtl::AppendFileText(prog + "Log/sql.log", "x"));
-  EXPECT_FALSE(rtl::AppendFileText(prog + "file", "x"));
-  EXPECT_FALSE(rtl::OpenFile(prog + "file", O_RDONLY));
-  ASSERT_TRUE(rtl::WriteFileAtomic(prog + "file", "new"));  // replaces the link
+namespace {
+
+// What the program reaches through links below its folder prog ("Log" -> outside, "file" ->
+// outside/target, which holds "kept"): one mark per step, then the target's text.
+std::string WhatLinksReach(const std::string& prog, const std::string& outside) {
+  std::string marks;
+  auto mark = [&marks](bool ok) { marks += ok ? '1' : '0'; };
+  ProgramFolderAt program(prog);
+  mark(rtl::ForceDirectories(prog + "Log/Excecao/"));
+  mark(rtl::WriteFileAtomic(prog + "Log/dump", "x"));
+  mark(rtl::AppendFileText(prog + "Log/sql.log", "x"));
+  mark(rtl::AppendFileText(prog + "file", "+"));
+  mark(static_cast<bool>(rtl::OpenFile(prog + "file", O_RDONLY)));
+  mark(rtl::WriteFileAtomic(prog + "file", "new"));
+  mark(fs::is_symlink(prog + "file"));
   std::string text;
-  EXPECT_TRUE(rtl::ReadFileText(prog + "file", text));
-  EXPECT_EQ(text, "new");
-  EXPECT_FALSE(fs::is_symlink(prog + "file"));
-  EXPECT_EQ(fs::status(outside + "target").permissions(), static_cast<fs::perms>(0644));
-  EXPECT_TRUE(rtl::ReadFileText(outside + "target", text));
-  EXPECT_EQ(text, "kept");
-  EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1);
+  rtl::ReadFileText(outside + "target", text);
+  return marks + " " + text;
+}
+
+}  // namespace
+
+// Below the program folder a process that stays root follows no link, to a folder or to a
+// file (a link in place of a written file is replaced); one that runs as the folder's owner
+// follows them. Elsewhere links are followed as usual.
+TEST(Files, LinksBelowTheProgramFolderAreFollowedOnlyByItsOwner) {
+  enum Run { StaysRoot, Owner };
+  for (Run run : {StaysRoot, Owner}) {
+    SCOPED_TRACE(run);
+    if (run == StaysRoot && geteuid() != 0) continue;
+    TempFolder t;
+    const std::string prog = t.path + "/prog/", outside = t.path + "/outside/";
+    fs::create_directories(prog);
+    fs::create_directories(outside);
+    ASSERT_TRUE(rtl::WriteFileAtomic(outside + "target", "kept", 0644));
+    fs::create_directory_symlink(outside, prog + "Log");
+    fs::create_symlink(outside + "target", prog + "file");
+    const bool becomesOwner = run == Owner && geteuid() == 0;
+    if (becomesOwner) {
+      for (const std::string& p : {prog, outside, outside + "target", prog + "Log", prog + "file"})
+        ASSERT_EQ(lchown(p.c_str(), 65534, 65534), 0) << p;
+    }
+    rtl::SaidaFilho child = rtl::ExecutaEmFilho(
+        [&] {
+          if (becomesOwner && (setgid(65534) != 0 || setuid(65534) != 0)) return std::string();
+          return WhatLinksReach(prog, outside);
+        },
+        {});
+    EXPECT_EQ(child.texto, run == Owner ? "1111111 new" : "0000010 kept");
+    EXPECT_EQ(fs::status(outside + "target").permissions(), static_cast<fs::perms>(0644));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), run == Owner ? 4 : 1);
+  }
   // Outside the program folder.
-  fs::create_directory_symlink(outside, t.path + "/link");
+  TempFolder t;
+  fs::create_directories(t.path + "/outside");
+  fs::create_directory_symlink(t.path + "/outside", t.path + "/link");
   EXPECT_TRUE(rtl::ForceDirectories(t.path + "/link/sub/"));
   EXPECT_TRUE(rtl::AppendFileText(t.path + "/link/sub/a.log", "x"));
-  EXPECT_TRUE(fs::exists(outside + "sub/a.log"));
+  EXPECT_TRUE(fs::exists(t.path + "/outside/sub/a.log"));
+}
+
+// A FIFO in place of any file the program opens in its folder is refused at once, with an
+// error naming it, and left as it is. Each case runs in a child that an alarm ends if it
+// waits.
+TEST(Files, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+  TempFolder t;
+  ProgramFolderAt program(t.path);
+  const std::string log = t.path + "/Log/", settings = t.path + "/JovECommerce.INI";
+  const std::string day = rtl::DailyLog(log).FileNameFor(rtl::Now());
+  const std::string lock = t.path + "/JovECommerce.lock", dump = t.path + "/Log/dump.log";
+  const std::string cause = ": Not a regular file";
+  const struct {
+    std::string fifo;
+    std::function<std::string()> error;
+    std::string expected;
+  } cases[] = {
+      {day,
+       [&] {
+         std::string e;
+         rtl::DailyLog(log).Write("line", "I", &e);
+         return e;
+       },
+       "cannot open the log file " + day + cause},
+      {lock, [&] { return rtl::FileLock(lock).Error(); }, lock + cause},
+      {settings, [&] { return rtl::IniFile(settings).ReadError(); }, "Not a regular file"},
+      {settings,
+       [&] {
+         rtl::IniFile ini(settings);
+         ini.WriteString("Site", "Data", "01/01/2026");
+         return ini.WriteError();
+       },
+       "Não foi possível gravar o arquivo " + settings + cause},
+      {dump,
+       [&] {
+         return rtl::WriteFileAtomic(dump, "x") ? "" : dump + ": " + rtl::FileErrorText(errno);
+       },
+       dump + cause},
+      {dump,
+       [&] {
+         return rtl::AppendFileText(dump, "x") ? "" : dump + ": " + rtl::FileErrorText(errno);
+       },
+       dump + cause},
+      {dump,
+       [&] {
+         std::string text = "kept";
+         return rtl::ReadFileText(dump, text) || text != "kept" ? "read" : rtl::FileReadError(dump);
+       },
+       "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    fs::create_directories(log);
+    ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
+    rtl::SaidaFilho child = rtl::ExecutaEmFilho(
+        [&] {
+          alarm(10);
+          return c.error();
+        },
+        {});
+    EXPECT_TRUE(child.Concluido()) << "signal " << child.sinal;
+    EXPECT_EQ(child.texto, c.expected);
+    EXPECT_TRUE(fs::is_fifo(c.fifo));
+    fs::remove(c.fifo);
+  }
 }

@@ -1,9 +1,9 @@
 #include "rtl/IniFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
+#include "rtl/EscapeControlChars.h"
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
 
@@ -156,22 +156,6 @@ bool BreaksLine(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// CR, LF and NUL written out, so that a message naming the text stays one line.
-std::string Visible(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\r')
-      out += "\\r";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\0')
-      out += "\\0";
-    else
-      out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 bool IniFile::WriteString(const std::string& section, const std::string& key,
@@ -188,8 +172,9 @@ bool IniFile::Write(const std::vector<Change>& changes, bool separateSections) {
   for (const Change& change : changes) {
     if (BreaksLine(change.section) || BreaksLine(change.key) ||
         (change.value && BreaksLine(*change.value))) {
-      writeError_ = "Valor recusado no arquivo " + path_ + ", seção [" + Visible(change.section) +
-                    "], chave " + Visible(change.key) +
+      writeError_ = "Valor recusado no arquivo " + EscapeControlChars(path_) + ", seção [" +
+                    EscapeControlChars(change.section) + "], chave " +
+                    EscapeControlChars(change.key) +
                     ": quebra de linha ou caractere nulo; o arquivo não foi alterado";
       return false;
     }
@@ -198,8 +183,8 @@ bool IniFile::Write(const std::vector<Change>& changes, bool separateSections) {
   for (const Change& change : changes) Apply(change, separateSections);
   errno = 0;
   if (!WriteFileAtomic(path_, raw_, 0600))
-    writeError_ = "Não foi possível gravar o arquivo " + path_ +
-                  (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+    writeError_ = "Não foi possível gravar o arquivo " + EscapeControlChars(path_) +
+                  (errno != 0 ? ": " + FileErrorText(errno) : std::string());
   Load();
   return writeError_.empty();
 }

@@ -186,7 +186,7 @@ TEST(IniFile, RefusesLineBreaksAndNul) {
       {"Site", "Token", "novo\r[Proxy]", "[Site], chave Token"},
       {"Site", "Token", std::string("novo\0[Proxy]", 12), "[Site], chave Token"},
       {"Site", "Tok\r\nen", "novo", "[Site], chave Tok\\r\\nen"},
-      {"Site", std::string("Tok\0en", 6), "novo", "[Site], chave Tok\\0en"},
+      {"Site", std::string("Tok\0en", 6), "novo", "[Site], chave Tok\\x00en"},
       {"Site]\n[Proxy", "Endereco", "10.0.0.1", "[Site]\\n[Proxy], chave Endereco"},
   };
   for (const auto& c : cases) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
 
+#include "rtl/EscapeControlChars.h"
 #include "rtl/Exceptions.h"
 
 using namespace rtl;
@@ -36,6 +38,26 @@ TEST(Strings, CaseAndTrim) {
   EXPECT_EQ(StringReplace("a'b'c", "'", "''"), "a''b''c");
   EXPECT_EQ(StringReplace("AbAb", "ab", "x", true, true), "xx");
   EXPECT_EQ(QuotedStr("d'Ávila"), "'d''Ávila'");
+}
+
+// Quoted outside text stays one line and shows its control characters; letters, accents,
+// backslashes and bytes of no character are kept, and a second pass changes nothing.
+TEST(Strings, EscapeControlChars) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"loja\ncentro", "loja\\ncentro"},
+      {"a\r\nb\tc", "a\\r\\nb\\tc"},
+      {"\x1b[2Jlimpa", "\\x1b[2Jlimpa"},
+      {std::string("nul\0fim", 7), "nul\\x00fim"},
+      {"del\x7f", "del\\x7f"},
+      {"C1 \xC2\x85 \xC2\x9B", "C1 \\u0085 \\u009b"},
+      {"João C:\\dir \xC2\xA0", "João C:\\dir \xC2\xA0"},
+      {"byte \x85 solto", "byte \x85 solto"},
+      {"", ""},
+  };
+  for (const auto& [given, escaped] : cases) {
+    EXPECT_EQ(EscapeControlChars(given), escaped);
+    EXPECT_EQ(EscapeControlChars(escaped), escaped);
+  }
 }
 
 TEST(Strings, CodePages) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "rtl/EscapeControlChars.h"
 #include "servctl/UnidadeModelo.h"
 
 namespace servctl {
@@ -95,8 +96,9 @@ std::string PastasInseguras(const std::string& caminho) {
   return {};
 }
 
-Resultado Falha(int status, std::string mensagem) {
-  return {status, std::move(mensagem)};
+// The message is one line whatever outside text (a name, a path) it quotes.
+Resultado Falha(int status, const std::string& mensagem) {
+  return {status, rtl::EscapeControlChars(mensagem)};
 }
 
 // Runs systemctl; a failure names the command and its status.

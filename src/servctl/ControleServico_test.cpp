@@ -169,6 +169,9 @@ TEST(NomesHostis, DisplayNamesPathsAndHours) {
   EXPECT_EQ(Executa({}, s).status, kUso);
   EXPECT_EQ(Executa({"reboot", "jovsync"}, s).status, kUso);
   EXPECT_EQ(Executa({"iniciar", "jovsync", "extra"}, s).status, kUso);
+  // A refusal quoting what it was given stays one line.
+  EXPECT_EQ(Executa({"reboot\n\x1b[2J", "jovsync"}, s).mensagem,
+            "comando desconhecido: reboot\\n\\x1b[2J");
 }
 
 TEST(Instalar, WritesTheUnitReloadsAndEnables) {

@@ -1,5 +1,7 @@
 #include "servico/CommandLine.h"
 
+#include "rtl/EscapeControlChars.h"
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   for (size_t i = 0; i < args.size() && cl.error.empty(); ++i) {
@@ -16,7 +18,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a.starts_with("--home=") && a.size() > 7) {
       cl.home = a.substr(7);
     } else {
-      cl.error = "unknown argument: " + a;
+      cl.error = "unknown argument: " + rtl::EscapeControlChars(a);
     }
   }
   return cl;

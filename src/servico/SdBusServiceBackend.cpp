@@ -9,6 +9,7 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
+#include "rtl/EscapeControlChars.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void SdBusServiceBackend::Open(const std::string& machineName) {
   // as the current user with that user's ssh keys and known hosts.
   const bool remote = !machineName.empty();
   if (remote && !ValidMachineName(machineName))
-    throw rtl::Exception("Invalid machine name \"" + machineName +
+    throw rtl::Exception("Invalid machine name \"" + rtl::EscapeControlChars(machineName) +
                          "\": expected [user@]host[:port] (letters, digits, '.', '-', '_')");
   int r = remote ? sd_bus_open_system_remote(&bus_, machineName.c_str())
                  : sd_bus_open_system(&bus_);

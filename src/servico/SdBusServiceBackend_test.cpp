@@ -174,4 +174,14 @@ TEST_F(SystemdBusTest, AnotherMachinesManagerIsReachedOverSsh) {
     manager.SetMachineName(nome);
     EXPECT_THROW(manager.SetActive(true), rtl::Exception);
   }
+  // The refusal quotes the name on one line, its control characters written out.
+  manager.SetMachineName("loja\ncentro\x1b[2J");
+  try {
+    manager.SetActive(true);
+    ADD_FAILURE() << "accepted";
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Invalid machine name \"loja\\ncentro\\x1b[2J\": ", 0),
+              0u)
+        << e.what();
+  }
 }

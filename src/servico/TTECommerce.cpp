@@ -45,7 +45,7 @@ void TTECommerce::LeConfiguracao() {
   erroConfiguracao_.clear();
   rtl::IniFile ini(rtl::ProgramFolder() + "JovECommerce.INI");
   if (!ini.Exists()) {
-    erroConfiguracao_ = "Não encontrou o arquivo INI " + ini.FileName();
+    erroConfiguracao_ = integracao::ErroLeituraINI(ini);
     return;
   }
   // A platform number that is no number runs no platform at all, rather than platform 0.

@@ -115,6 +115,23 @@ TEST(Jovsync, RootRunInTheServiceUsersFolderIsThatUser) {
   }
 }
 
+// The folder's owner may keep its log elsewhere through a link (Log -> /var/log/jovsync): a
+// root run, once it is the owner, writes there.
+TEST(Jovsync, RootRunFollowsTheOwnersLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run jovsync as root in another's folder";
+  ServiceTestHome home, elsewhere;
+  home.WriteSettings("[Opcao]\r\nOpcao=22\r\n[Site]\r\nTempo=1\r\n");
+  std::filesystem::create_directory_symlink(elsewhere.Path(), home.Path() + "/Log");
+  GiveTo(home.Path(), kNobody);
+  GiveTo(elsewhere.Path(), kNobody);
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, "/dev/null"), 10s), 0);
+  const std::string dayLog = rtl::DailyLog(elsewhere.Path()).FileNameFor(rtl::Now());
+  std::string text;
+  EXPECT_TRUE(rtl::ReadFileText(dayLog, text));
+  EXPECT_NE(text.find("|I|Inicia Processo|"), std::string::npos) << text;
+  EXPECT_EQ(StatOf(dayLog).st_uid, kNobody);
+}
+
 // Taking the owner's identity is the condition of a root run in another's folder.
 TEST(Jovsync, RootRunRefusesAFolderOfAnOwnerWithoutUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run jovsync as root in another's folder";
@@ -170,6 +187,51 @@ TEST(Jovsync, UnwritableLogFolderIsReportedOnStandardError) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("|I|Inicia Processo|"), std::string::npos);
+}
+
+// A FIFO in place of the day's log, the lock or the settings is refused at once, naming
+// it, and a stop ends the service whatever file is there.
+TEST(Jovsync, AFifoInPlaceOfAFileNeverHoldsTheProgram) {
+  ServiceTestHome home;
+  const std::string settings = "[Opcao]\r\nOpcao=13\r\n[Site]\r\nTempo=1\r\n";
+  const std::string day = rtl::DailyLog(home.Path() + "/Log/").FileNameFor(rtl::Now());
+  const std::string lock = home.Path() + "/" + integracao::kArquivoTrava;
+  const std::string ini = home.Path() + "/JovECommerce.INI";
+  const std::string errors = home.Path() + "/stderr.txt";
+  const struct {
+    std::string fifo, said;
+  } cases[] = {
+      {day, "jovsync: cannot open the log file " + day + ": Not a regular file\n"},
+      {lock, "|E|Não foi possível travar a execução na pasta " + home.Path() + "/: " + lock +
+                 ": Not a regular file|"},
+      {ini, "|E|Não foi possível ler o arquivo INI " + ini + ": Not a regular file|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    std::filesystem::remove_all(home.Path() + "/Log");
+    std::filesystem::create_directory(home.Path() + "/Log");
+    home.WriteSettings(settings);
+    std::filesystem::remove(c.fifo);
+    ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
+    EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Path()}, errors), 10s), 1);
+    std::string text;
+    rtl::ReadFileText(errors, text);
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_fifo(c.fifo));
+    std::filesystem::remove(c.fifo);
+  }
+  home.WriteSettings("[Opcao]\r\nOpcao=22\r\n[Site]\r\nTempo=1\r\n");
+  std::filesystem::remove(day);
+  ASSERT_EQ(mkfifo(day.c_str(), 0600), 0);
+  pid_t pid = Spawn({"--home", home.Path()}, errors);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::string text;
+    rtl::ReadFileText(errors, text);
+    return text.find("|I|Criando Thread do E-Commerce|") != std::string::npos;
+  }));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 3s), 0);
 }
 
 TEST(Jovsync, HangupIsLoggedAndIgnored) {

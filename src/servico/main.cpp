@@ -1,17 +1,12 @@
 // jovsync: the integration service, run in the foreground by systemd.
 #include <systemd/sd-daemon.h>
 
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -23,8 +18,10 @@
 #include "rtl/Files.h"
 #include "rtl/MemoryStatus.h"
 #include "rtl/SignalThread.h"
+#include "rtl/EscapeControlChars.h"
 #include "servico/CommandLine.h"
 #include "servico/ControlSignals.h"
+#include "servico/FolderOwnerIdentity.h"
 #include "servico/TJovServECommerce.h"
 
 namespace {
@@ -114,26 +111,6 @@ int RunService(ControlSignals& signals) {
   return configuracaoInvalida ? 1 : 0;
 }
 
-// Run as root in a folder another user owns, the program becomes that user (its ids and
-// groups) before it opens anything there: it then creates and writes only what the folder's
-// owner could, whatever links the owner put in the folder. Empty when done or not needed,
-// otherwise why not.
-std::string TakeTheFolderOwnersIdentity(const std::string& folder) {
-  if (geteuid() != 0) return "";
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0)
-    return std::string("cannot read its owner: ") + strerror(errno);
-  if (st.st_uid == 0) return "";
-  errno = 0;
-  const passwd* user = getpwuid(st.st_uid);
-  if (!user) return "its owner, uid " + std::to_string(st.st_uid) + ", has no user entry";
-  if (initgroups(user->pw_name, user->pw_gid) != 0 || setgid(user->pw_gid) != 0 ||
-      setuid(user->pw_uid) != 0)
-    return std::string("cannot take the identity of its owner ") + user->pw_name + ": " +
-           strerror(errno);
-  return "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,14 +132,15 @@ int main(int argc, char** argv) {
   if (!cl.home.empty()) {
     // A mistyped folder would otherwise start an empty installation there.
     if (std::error_code ec; !std::filesystem::is_directory(cl.home, ec)) {
-      std::cerr << "jovsync: --home: the folder " << cl.home << " does not exist\n";
+      std::cerr << "jovsync: --home: the folder " << rtl::EscapeControlChars(cl.home)
+                << " does not exist\n";
       return 2;
     }
     rtl::SetProgramFolder(cl.home);
   }
   if (std::string why = TakeTheFolderOwnersIdentity(rtl::ProgramFolder()); !why.empty()) {
-    std::cerr << "jovsync: run as root in " << rtl::ProgramFolder() << ": " << why
-              << "; nothing was done\n";
+    std::cerr << "jovsync: run as root in " << rtl::EscapeControlChars(rtl::ProgramFolder()) << ": "
+              << why << "; nothing was done\n";
     return 2;
   }
   return cl.once ? RunOnce(signals) : RunService(signals);

@@ -2,7 +2,7 @@
 
 #include <xlsxwriter.h>
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringConverter>
@@ -10,12 +10,17 @@
 #include <QTextDocument>
 #include <QTextDocumentWriter>
 #include <QTextTable>
+#include <stdlib.h>
+
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
+#include <sstream>
 #include <pugixml.hpp>
 
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 #include "rtl/Strings.h"
 
 namespace desktop {
@@ -24,13 +29,6 @@ namespace {
 QString& ComandoImpressao() {
   static QString programa = QStringLiteral("lp");
   return programa;
-}
-
-void GravaArquivo(const std::string& arquivo, const std::string& conteudo) {
-  std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
-  out << conteudo;
-  out.close();
-  if (!out) throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ".");
 }
 
 std::string EscapaHTML(const std::string& texto) {
@@ -91,11 +89,27 @@ std::vector<std::string> Pedacos(const std::string& linha) {
   return out;
 }
 
+// A folder of its own in the system's temporary folder, removed with what it holds.
+struct PastaTemporaria {
+  PastaTemporaria() {
+    std::string modelo = (std::filesystem::temp_directory_path() / "jovplanilha.XXXXXX").string();
+    if (::mkdtemp(modelo.data())) caminho = modelo;
+  }
+  ~PastaTemporaria() {
+    std::error_code ec;
+    if (!caminho.empty()) std::filesystem::remove_all(caminho, ec);
+  }
+  PastaTemporaria(const PastaTemporaria&) = delete;
+  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+  std::string caminho;
+};
+
 std::string LeTexto(const std::string& arquivo) {
-  QFile f(QString::fromStdString(arquivo));
-  if (!f.open(QIODevice::ReadOnly))
-    throw rtl::Exception("Não foi possível ler o arquivo " + arquivo + ".");
-  QByteArray bytes = f.readAll();
+  std::string lido;
+  if (!rtl::ReadFileText(arquivo, lido))
+    throw rtl::Exception("Não foi possível ler o arquivo " + arquivo + ": " +
+                         rtl::FileErrorText(errno) + ".");
+  QByteArray bytes = QByteArray::fromStdString(lido);
   if (auto enc = QStringConverter::encodingForData(bytes)) {
     QStringDecoder decoder(*enc);  // drops the byte-order mark
     return QString(decoder(bytes)).toStdString();
@@ -105,6 +119,13 @@ std::string LeTexto(const std::string& arquivo) {
 }
 
 }  // namespace
+
+void GravaArquivo(const std::string& arquivo, std::string_view conteudo) {
+  errno = 0;
+  if (!rtl::WriteFileAtomic(arquivo, conteudo, 0644))
+    throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo +
+                         (errno != 0 ? ": " + rtl::FileErrorText(errno) : std::string()) + ".");
+}
 
 std::string CompletaNome(const std::string& nome, const std::string& extensao) {
   return nome.find(extensao) == std::string::npos ? nome + extensao : nome;
@@ -135,8 +156,9 @@ void ExportaXML(data::DataSet& ds, const std::string& arquivo) {
           .text()
           .set(ds.Fields(i).AsString().c_str());
   }
-  if (!doc.save_file(arquivo.c_str(), "  ", pugi::format_default, pugi::encoding_utf8))
-    throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ".");
+  std::ostringstream texto;
+  doc.save(texto, "  ", pugi::format_default, pugi::encoding_utf8);
+  GravaArquivo(arquivo, texto.str());
 }
 
 void ExportaHTML(data::DataSet& ds, const std::string& arquivo) {
@@ -156,7 +178,10 @@ void ExportaHTML(data::DataSet& ds, const std::string& arquivo) {
 
 void ExportaPlanilha(data::DataSet& ds, const std::vector<ColunaGrade>& colunas,
                      const std::string& arquivo) {
-  lxw_workbook* wb = workbook_new(arquivo.c_str());
+  // The library writes a path of its own choosing: a private one, then copied whole.
+  PastaTemporaria pasta;
+  const std::string temporario = pasta.caminho + "/planilha.xlsx";
+  lxw_workbook* wb = pasta.caminho.empty() ? nullptr : workbook_new(temporario.c_str());
   if (!wb) throw rtl::Exception("Não foi possível criar o arquivo " + arquivo + ".");
   lxw_worksheet* ws = workbook_add_worksheet(wb, NomePlanilha(arquivo).c_str());
   lxw_format* fData = workbook_add_format(wb);
@@ -204,6 +229,10 @@ void ExportaPlanilha(data::DataSet& ds, const std::vector<ColunaGrade>& colunas,
   if (erro != LXW_NO_ERROR)
     throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ": " +
                          lxw_strerror(erro));
+  std::string bytes;
+  if (!rtl::ReadFileText(temporario, bytes))
+    throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ".");
+  GravaArquivo(arquivo, bytes);
 }
 
 void ExportaDocumento(data::DataSet& ds, const std::string& arquivo) {
@@ -225,9 +254,12 @@ void ExportaDocumento(data::DataSet& ds, const std::string& arquivo) {
       tabela->cellAt(linha, i).firstCursorPosition().insertText(
           QString::fromStdString(ds.Fields(i).AsString()));
   }
-  QTextDocumentWriter writer(QString::fromStdString(arquivo), "odf");
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
+  QTextDocumentWriter writer(&bytes, "odf");
   if (!writer.write(&doc))
     throw rtl::Exception("Não foi possível gravar o arquivo " + arquivo + ".");
+  GravaArquivo(arquivo, std::string_view(bytes.data().constData(), bytes.data().size()));
 }
 
 void SetComandoImpressao(const QString& programa) {

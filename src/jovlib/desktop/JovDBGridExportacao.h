@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jovlib/data/DataSet.h"
@@ -21,6 +22,10 @@ struct ColunaGrade {
   int Largura = 0;
   bool Visivel = true;
 };
+
+// Writes an export's bytes to `arquivo`, replaced whole; anything there but a regular file
+// (a FIFO, a folder) is refused with the cause.
+void GravaArquivo(const std::string& arquivo, std::string_view conteudo);
 
 // The name with `extensao` added when it does not hold it anywhere (case-sensitive).
 std::string CompletaNome(const std::string& nome, const std::string& extensao);

@@ -3,11 +3,14 @@
 #include "jovlib/desktop/JovDBGridExportacao.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -206,6 +209,41 @@ TEST_F(ExportacaoTest, PdfPages) {
   int paisagem = ExportaPDF(*cds_, Colunas(), pasta_ / "l.pdf", cab);
   EXPECT_EQ(PaginasPDF(pasta_ / "l.pdf"), paisagem);
   EXPECT_GT(paisagem, 3);
+}
+
+// A FIFO where the export goes is refused at once, naming it, and left as it is; so is one
+// in place of a file to import. An alarm ends the test if anything waits on it.
+TEST_F(ExportacaoTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+  const fs::path fifo = pasta_ / "fila";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CabecalhoPDF cab;
+  const std::function<void()> exportacoes[] = {
+      [&] { ExportaTexto(*cds_, fifo); },
+      [&] { ExportaXML(*cds_, fifo); },
+      [&] { ExportaHTML(*cds_, fifo); },
+      [&] { ExportaPlanilha(*cds_, Colunas(), fifo); },
+      [&] { ExportaDocumento(*cds_, fifo); },
+      [&] { ExportaPDF(*cds_, Colunas(), fifo, cab); },
+  };
+  alarm(60);
+  for (const auto& exporta : exportacoes) {
+    try {
+      exporta();
+      ADD_FAILURE() << "written";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Não foi possível gravar o arquivo " + fifo.string() + ": Not a regular file.");
+    }
+  }
+  try {
+    ImportaTexto(*cds_, fifo);
+    ADD_FAILURE() << "read";
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Não foi possível ler o arquivo " + fifo.string() + ": Not a regular file.");
+  }
+  alarm(0);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(CompletaNomeTest, AddsTheExtensionWhenTheNameLacksIt) {

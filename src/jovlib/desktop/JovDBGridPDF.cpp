@@ -1,5 +1,6 @@
 // The grid's PDF: every column (hidden ones too) of every record on A4 pages with a header (company,
 // form caption, column titles, date, page number) and a footer line.
+#include <QBuffer>
 #include <QDate>
 #include <QFontMetrics>
 #include <QPainter>
@@ -121,7 +122,9 @@ class PaginasPDF {
 
 int ExportaPDF(data::DataSet& ds, const std::vector<ColunaGrade>& colunas,
                const std::string& arquivo, const CabecalhoPDF& cabecalho) {
-  QPdfWriter writer(QString::fromStdString(arquivo));
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&bytes);
   writer.setResolution(96);
   writer.setPageSize(QPageSize(QPageSize::A4));
   writer.setPageOrientation(cabecalho.Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -141,6 +144,7 @@ int ExportaPDF(data::DataSet& ds, const std::vector<ColunaGrade>& colunas,
     }
   }
   paginas.Termina();
+  GravaArquivo(arquivo, std::string_view(bytes.data().constData(), bytes.data().size()));
   return paginas.Paginas();
 }
 
