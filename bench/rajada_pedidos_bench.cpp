@@ -1,8 +1,9 @@
 // A burst of new orders: a Shopify store on 127.0.0.1 with N orders of today (default
-// 5,000), five items each, of N/5 customers the ERP does not know yet. One whole pass of
-// the service imports them (the pause between requests off; the service adds 0.5 s per
-// request). Printed: the pass's requests and bytes, its wall and processor time (the pass's
-// own thread, without the fake store), the largest resident set, and the same per step.
+// 5,000), five items each and every member a store's order carries (about 12 KB of JSON),
+// of N/5 customers the ERP does not know yet. One whole pass of the service imports them
+// (the pause between requests off; the service adds 0.5 s per request). Printed: the
+// pass's requests and bytes, its wall and processor time (the pass's own thread, without
+// the fake store), the largest resident set, and the same per step.
 // Then the customer, order and item rows the pass wrote are read back, deleted, and
 // inserted again by a bare loop of prepared inserts, one transaction per order (with its
 // customer before the customer's first order), and the ratios printed. Each kind runs in a
@@ -64,8 +65,8 @@ class ShopifyMedido : public TShopify {
   bool ExportaDados() override {
     return Mede("export", [this] { return TShopify::ExportaDados(); });
   }
-  bool ConectaEndereco() override {  // the order list and the location
-    return Mede("list", [this] { return TShopify::ConectaEndereco(); });
+  bool ConectaEndereco() override {  // the order list, each page mapped, and the location
+    return Mede("list, map", [this] { return TShopify::ConectaEndereco(); });
   }
   bool CarregaCDS() override {
     return Mede("mapping", [this] { return TShopify::CarregaCDS(); });
@@ -124,7 +125,7 @@ void Mede(erpteste::Tipo tipo, int n) {
 
   fakes::FakePlatformServer loja;
   auto recebidos = std::make_shared<std::size_t>(0);
-  const shopifyteste::FormaPedido forma{std::max(1, n / 5), 5};
+  const shopifyteste::FormaPedido forma{std::max(1, n / 5), 5, true};
   shopifyteste::ServeHistorico(loja, kApi, historico, forma, recebidos);
   home.GravaConfiguracao(shopifyteste::ServeLoja(loja, kApi, rtl::DateToStr(rtl::Date()),
                                                  recebidos));
@@ -142,8 +143,11 @@ void Mede(erpteste::Tipo tipo, int n) {
   }
   const std::size_t requisicoes = loja.Requests().size();
 
-  std::printf("Shopify, %s: %d new orders of 5 items, %d new customers\n",
-              erpteste::Nome(tipo).c_str(), n, forma.clientes > 1 ? static_cast<int>(forma.clientes) : 1);
+  const std::size_t tamanho =
+      shopifyteste::PedidoDoHistorico(historico->Pagina("", 0, 1)[0], forma).size();
+  std::printf("Shopify, %s: %d new orders of 5 items (%.1f KB of JSON each), %d new customers\n",
+              erpteste::Nome(tipo).c_str(), n, tamanho / 1e3,
+              forma.clientes > 1 ? static_cast<int>(forma.clientes) : 1);
   std::printf("  pass %s: %zu requests (%zu per order), %.1f MB received, %zu bytes sent\n",
               ok ? "ok" : "WITH PROBLEMS", requisicoes, pedidosReq, *recebidos / 1e6, enviados);
   std::printf("  pass: %.2f s wall, %.2f s CPU (%.3f ms/order), max RSS %.0f MB (%.0f MB before)\n",

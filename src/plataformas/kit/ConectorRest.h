@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -257,8 +258,12 @@ class ConectorRest : public TProcJovECommerce {
   // the pages read are kept, the rest comes at the next pass (PaginaFalhou). False when the
   // first page failed. A list that stops before its end (Paginador::Interrupcao, or
   // kMaxPaginas pages read) is reported as the page not read, and ends the same way.
+  // `paginaLida`, when given, takes each page's entries as they arrive (`itens` then holds
+  // that page alone), so a long list is never held whole.
+  using PaginaLida = std::function<void(std::vector<ItemLido>& itens)>;
   bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
-                 const Falha& falha, std::vector<ItemLido>& itens);
+                 const Falha& falha, std::vector<ItemLido>& itens,
+                 const PaginaLida& paginaLida = nullptr);
   // The same with failure texts of their own per page (a refused page, a failed exchange
   // or a reply that is not the list); `primeira`, when given, gets how the first page went.
   struct FalhasPagina {
@@ -271,7 +276,7 @@ class ConectorRest : public TProcJovECommerce {
   static FalhasPagina FalhasPaginaPedidos(int pagina);
   bool LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                  const FalhaDaPagina& falhas, std::vector<ItemLido>& itens,
-                 Resultado* primeira = nullptr);
+                 Resultado* primeira = nullptr, const PaginaLida& paginaLida = nullptr);
   // What a reported failure of page `pagina` leaves the list step: false on the first
   // page; on a later one the pages read are kept (true). Either way the start date of the
   // pass stays, so the pages not read are listed again.
@@ -298,10 +303,12 @@ class ConectorRest : public TProcJovECommerce {
   void ReportaFalhaPedido(const std::string& chave, const std::string& mensagem,
                           const std::string& motivo);
   // Opens the customer, order, item, PEDIDO4 and postal-code datasets empty (and the
-  // reservation rows, for platforms whose writing rules keep them).
+  // reservation rows, for platforms whose writing rules keep them); the orders imported
+  // after it are each imported once.
   void AbreDatasetsPedidos();
   // Every listed order the ERP does not hold yet, mapped and appended whole; an order that
-  // fails is reported and left out, the others go on. False when a reply could not be read.
+  // fails is reported and left out, the others go on. An order already imported since
+  // AbreDatasetsPedidos (a list read again from a cursor repeats orders) is passed over.
   bool ImportaPedidos(const std::vector<ItemLido>& pedidos);
   // The orders read by the list step, imported with `sessao` open (on `rest`) for the
   // mapping's own requests, then forgotten; a failure is logged as a failed
@@ -408,6 +415,7 @@ class ConectorRest : public TProcJovECommerce {
 
   std::string plataforma_;
   ConsultasDaImportacao consultas_;
+  std::set<std::string> pedidosVistos_;
   bool dumpPorDia_ = false;
   bool respostaIlegivel_ = false;
   bool acessoRecusadoInformado_ = false;

@@ -61,18 +61,19 @@ std::optional<integracao::JsonNode> ConectorRest::BuscaDoPedido(SessaoRest& sess
 }
 
 bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
-                             const Falha& falha, std::vector<ItemLido>& itens) {
+                             const Falha& falha, std::vector<ItemLido>& itens,
+                             const PaginaLida& paginaLida) {
   return LePaginas(
       sessao, paginador, lista,
       [&falha](int) {
         return FalhasPagina{falha, falha};
       },
-      itens);
+      itens, nullptr, paginaLida);
 }
 
 bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                              const FalhaDaPagina& falhas, std::vector<ItemLido>& itens,
-                             Resultado* primeira) {
+                             Resultado* primeira, const PaginaLida& paginaLida) {
   static constexpr int kAceito[] = {200};
   for (;;) {
     const int numero = paginador.Numero();
@@ -93,7 +94,9 @@ bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const Lis
     }
     itens.reserve(itens.size() + entradas.Count());
     for (std::size_t i = 0; i < entradas.Count(); ++i) itens.push_back({entradas[i], numero});
-    if (!paginador.Avanca(sessao.Resposta(), sessao.JsonRetorno(), entradas.Count())) {
+    const bool segue = paginador.Avanca(sessao.Resposta(), sessao.JsonRetorno(), entradas.Count());
+    if (paginaLida) paginaLida(itens);
+    if (!segue) {
       if (paginador.Interrupcao().empty()) return true;
       return ListaInterrompida(sessao, falhas(numero + 1).retorno, numero + 1,
                                paginador.Interrupcao());
@@ -156,6 +159,7 @@ void ConectorRest::AbreDatasetsPedidos() {
     if (!ds->Active()) ds->Open();
     ds->EmptyDataSet();
   }
+  pedidosVistos_.clear();
   // The reservation rows exist only for platforms whose orders carry them.
   if (Regras().reservas) {
     if (!FCDSPedReserva->Active()) FCDSPedReserva->Open();
@@ -183,15 +187,13 @@ bool ConectorRest::ImportaPedidosLidos(std::vector<ItemLido>& pedidos,
 }
 
 bool ConectorRest::ImportaPedidos(const std::vector<ItemLido>& pedidos) {
-  // A list read again from a cursor may repeat orders of an earlier page: each key once.
-  std::set<std::string> vistos;
   ConsultasDaImportacao::Importacao importacao(consultas_);
   for (const ItemLido& item : pedidos) {
     if (!item.no.IsObject()) continue;
     std::string chave;
     try {
       chave = ChavePedido(item.no);
-      if (!vistos.insert(chave).second) continue;
+      if (!pedidosVistos_.insert(chave).second) continue;
       // Orders keyed by ART_CLI are recognised by the order writing (key and customer).
       if (!Regras().chaveArtCli && ExistePedidoCliente(chave)) continue;
       // A reply this order's mapping could not read holds this order, not the pass.

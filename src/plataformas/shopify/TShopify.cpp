@@ -24,6 +24,8 @@ plataformas::ConfiguracaoRest TShopify::Rest() const {
 bool TShopify::ConectaEndereco() {
   RegistraLog("Inicio da conexão com a API", "I");
   FPedidosLidos.clear();
+  FImportacaoOk = true;
+  Importa([this] { AbreDatasetsPedidos(); });
   bool resultado = true;
   {
     SessaoRest sessao(Rest());
@@ -36,7 +38,8 @@ bool TShopify::ConectaEndereco() {
 // The orders changed since the settings date less 10 days (a held order keeps that date),
 // in the largest pages the store gives. The first page decides the step; a later page
 // that fails, or a list that stops before its end, ends the list there (its orders are
-// read at the next pass, as they are not in the ERP yet).
+// read at the next pass, as they are not in the ERP yet). Each page's orders are mapped
+// into the client datasets as the page arrives, then dropped.
 bool TShopify::LePaginasPedidos(SessaoRest& sessao) {
   const Falha falha{.evento = "Conecta Endereco",
                     .log = "Não foi possível conectar na API.",
@@ -50,7 +53,22 @@ bool TShopify::LePaginasPedidos(SessaoRest& sessao) {
                                         .Consulta("updated_at_min", desde),
                                     kPedidosPorPagina);
   return LePaginas(
-      sessao, pagina, [](const JsonNode& raiz) { return raiz["orders"]; }, falha, FPedidosLidos);
+      sessao, pagina, [](const JsonNode& raiz) { return raiz["orders"]; }, falha, FPedidosLidos,
+      [this](std::vector<plataformas::ItemLido>& pedidos) {
+        if (FImportacaoOk) Importa([&] { ImportaPedidos(pedidos); });
+        pedidos.clear();
+      });
+}
+
+void TShopify::Importa(const std::function<void()>& passo) {
+  try {
+    passo();
+  } catch (const std::exception& e) {
+    RegistraLog(
+        std::string("Não foi possível fazer a importação dos dados da API. Exceção ") + e.what(),
+        "E");
+    FImportacaoOk = false;
+  }
 }
 
 void TShopify::BuscaDeposito(std::string& id) {

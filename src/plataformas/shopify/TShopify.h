@@ -59,6 +59,8 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
 
   // Orders, location and payments.
   bool LePaginasPedidos(plataformas::SessaoRest& sessao);
+  // Runs a step of the order import; a failure is logged and fails the import.
+  void Importa(const std::function<void()>& passo);
   void BuscaDeposito(std::string& id);
   std::vector<integracao::JsonNode> BuscaPagamentos(const std::string& id);
   bool BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& cor,
@@ -103,6 +105,7 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
   // The value of the "COLECAO" order default; the last non-blank one with `ultima`.
   std::string ColecaoPedido(bool ultima) const;
 
-  std::vector<plataformas::ItemLido> FPedidosLidos;
+  std::vector<plataformas::ItemLido> FPedidosLidos;  // the page being imported
+  bool FImportacaoOk = true;
   std::string FDepositoAPI;
 };

@@ -48,21 +48,11 @@ void CopiaEnderecos(const JsonNode& pedido, const JsonNode& endereco, LinhaCDS& 
 
 }  // namespace
 
+// The orders were mapped page by page as the list step read them.
 bool TShopify::CarregaCDS() {
   RegistraLog("Inicio da importação dos dados da API", "I");
-  bool resposta = true;
-  try {
-    AbreDatasetsPedidos();
-    resposta = ImportaPedidos(FPedidosLidos);
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível fazer a importação dos dados da API. Exceção ") + e.what(),
-        "E");
-    resposta = false;
-  }
-  FPedidosLidos.clear();
   RegistraLog("Fim da importação dos dados da API", "I");
-  return resposta;
+  return FImportacaoOk;
 }
 
 void TShopify::FalhaPedido(const plataformas::ItemLido&, const std::string& chave,
