@@ -253,14 +253,20 @@ TEST_F(ConectorRestTeste, AListStoppedBeforeItsEndKeepsTheStartDate) {
     std::string linha;  // the "E" line; "" when the list was read to its end
   };
   const std::vector<Caso> casos = {
-      {"full page without a next link",
+      {"full later page without a Link header",
        {com("[1,2]",
             "<" + base + "/lista?page=2>; rel=\"next\", <" + base + "/lista>; rel=\"previous\""),
+        com("[3,4]", "")},
+       true,
+       4,
+       "E Página 3 recusada. A página 2 veio cheia (2 itens) sem cabeçalho Link; a lista "
+       "parou antes do fim."},
+      {"full last page naming only the previous one",
+       {com("[1,2]", "<" + base + "/lista?page=2>; rel=\"next\""),
         com("[3,4]", "<" + base + "/lista?page=1>; rel=\"previous\"")},
        true,
        4,
-       "E Página 3 recusada. A página 2 veio cheia (2 itens) sem link para a próxima; a lista "
-       "parou antes do fim."},
+       ""},
       {"next link outside the store",
        {com("[1]", "<http://127.0.0.1:1/lista?page=2>; rel=\"next\"")},
        true,

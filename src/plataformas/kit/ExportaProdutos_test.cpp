@@ -129,9 +129,13 @@ TEST_P(ExportaProdutosTeste, StampsOnlyWhatThePlatformAccepted) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE CHAR_LENGTH(MD5) = 32"), "3");
   EXPECT_EQ(avisos_, (std::vector<std::string>{"1001-001-M gravado", "1001-002-M gravado",
                                                "2001-001-40 gravado"}));
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'"), "1");
+  // The refusal, and the create accepted without an id, held as of unknown outcome.
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2'"), "2");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE STATUS = '2' AND CHAVE = "
+                  "'2001-001-42' AND EVENTO = 'Envio de Produto sem ID'"),
+            "1");
   EXPECT_EQ(Valor("SELECT CHAVE || '|' || EVENTO || '|' || DESCRICAO FROM LOG_INTEGRACAO "
-                  "WHERE STATUS = '2'"),
+                  "WHERE STATUS = '2' AND CHAVE = '1001-001-P'"),
             "1001-001-P|Envio de Produto|Nao foi possivel enviar o item. Retorno: "
             "{\"erro\":\"sku repetido\"}");
 
@@ -142,7 +146,8 @@ TEST_P(ExportaProdutosTeste, StampsOnlyWhatThePlatformAccepted) {
       "UPDATE PA_ITEN_001 SET QUANTIDADE = 11 WHERE CODIGO = '1001' AND TAM = 'M' AND COR = "
       "'001' AND DEPOSITO = '01'");
   const std::string antes = Vinculo("001", "M");
-  EXPECT_EQ(Passo(), (std::vector<std::string>{"PUT /itens/A1", "POST /itens", "POST /itens"}));
+  // The refused row goes again; the one created without an id is not created twice.
+  EXPECT_EQ(Passo(), (std::vector<std::string>{"PUT /itens/A1", "POST /itens"}));
   EXPECT_EQ(Vinculo("001", "M").substr(0, 3), "A1/");
   EXPECT_NE(Vinculo("001", "M"), antes);
   EXPECT_TRUE(Passo().empty());
