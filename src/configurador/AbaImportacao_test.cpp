@@ -1,6 +1,8 @@
 #include "configurador/AbaImportacao.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -73,6 +75,17 @@ TEST(Importacao, AbaCarregaAPlanilhaMostraOsTitulosEImporta) {
   ASSERT_EQ(a.mensagens.Lista.size(), antes + 2);
   EXPECT_TRUE(a.mensagens.Lista[antes].Texto.startsWith("Erro na Leitura da Planilha : linha 3"));
   EXPECT_EQ(aba.CDSPlanilha.RecordCount(), 0);
+
+  // A FIFO in place of the spreadsheet: refused at once, naming it (an alarm ends the test
+  // if the window waits on it).
+  const std::string fifo = pasta.Arquivo("fila.xlsx");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  aba.edtArqRecebimentos->setText(QString::fromStdString(fifo));
+  alarm(60);
+  aba.btnValidar->click();
+  alarm(0);
+  EXPECT_EQ(a.mensagens.Ultima(), QString::fromStdString("Não foi possível abrir a planilha " +
+                                                         fifo + ": Not a regular file"));
 
   aba.edtArqRecebimentos->setText(QString::fromStdString(pasta.Arquivo("moip.xlsx")));
   a.janela->show();

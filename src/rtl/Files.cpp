@@ -187,6 +187,10 @@ UniqueFd OpenFile(const std::string& path, int flags, unsigned mode) {
   return OpenRegular(path, flags, mode, false);
 }
 
+UniqueFd OpenFileToRead(const std::string& path) {
+  return OpenRegular(path, O_RDONLY, 0, true);
+}
+
 bool WriteAll(int fd, std::string_view data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -199,7 +203,7 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 bool ReadFileText(const std::string& path, std::string& out) {
-  UniqueFd fd = OpenRegular(path, O_RDONLY, 0, true);
+  UniqueFd fd = OpenFileToRead(path);
   if (!fd) return false;
   std::string text;
   char buffer[65536];
@@ -215,7 +219,7 @@ bool ReadFileText(const std::string& path, std::string& out) {
 }
 
 std::string FileReadError(const std::string& path) {
-  UniqueFd fd = OpenRegular(path, O_RDONLY, 0, true);
+  UniqueFd fd = OpenFileToRead(path);
   if (!fd) return errno == ENOENT ? std::string() : FileErrorText(errno);
   char c;
   return ::read(fd.Get(), &c, 1) < 0 ? FileErrorText(errno) : std::string();

@@ -36,10 +36,12 @@ bool ForceDirectories(const std::string& dir);
 // failure, errno holding the cause. The open never waits (a FIFO in the file's place is
 // refused, not waited on). Missing folders are not created.
 UniqueFd OpenFile(const std::string& path, int flags, unsigned mode = 0600);
+// OpenFile for reading, but following a link in the file's place outside the program
+// folder: a file the user chose.
+UniqueFd OpenFileToRead(const std::string& path);
 // Writes all of `data`, going on after a partial write or an interruption.
 bool WriteAll(int fd, std::string_view data);
-// Reads the regular file `path` as OpenFile opens it, but following a link in its place
-// outside the program folder.
+// Reads the regular file `path` as OpenFileToRead opens it.
 bool ReadFileText(const std::string& path, std::string& out);
 // Why `path` cannot be read ("Permission denied", "Not a regular file"); empty when it does
 // not exist or reads.

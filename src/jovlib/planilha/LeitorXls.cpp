@@ -1,9 +1,10 @@
 // .xls (BIFF) through libfreexl: values of the first worksheet, read in a child process.
 #include <freexl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 
@@ -42,18 +43,27 @@ unsigned Le16(const char* p) {
   return b[0] | unsigned{b[1]} << 8;
 }
 
+// The `tamanho` bytes at `posicao` of the open file, or false when it has fewer.
+bool LeBytes(int fd, char* destino, std::size_t tamanho, off_t posicao) {
+  while (tamanho > 0) {
+    const ssize_t n = ::pread(fd, destino, tamanho, posicao);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    destino += n, tamanho -= static_cast<std::size_t>(n), posicao += n;
+  }
+  return true;
+}
+
 // libfreexl converts each entry name of the first directory sector with the length the
 // entry declares, reading past the entry (and its own buffer) when that is over 64: such a
 // file is refused before it sees it. The sector is found as libfreexl finds it.
-void RecusaNomeForjado(const std::string& arquivo) {
-  std::ifstream in(arquivo, std::ios::binary);
+void RecusaNomeForjado(const std::string& arquivo, int fd) {
   char cabecalho[512];
-  if (!in.read(cabecalho, sizeof cabecalho)) return;
+  if (!LeBytes(fd, cabecalho, sizeof cabecalho, 0)) return;
   const uint32_t setor = Le16(cabecalho + 0x1E) == 12 ? 4096 : 512;
   const uint32_t inicio = Le16(cabecalho + 0x30) | Le16(cabecalho + 0x32) << 16;
   std::string diretorio(setor, '\0');
-  if (!in.seekg(static_cast<uint32_t>((inicio + 1) * setor)) || !in.read(diretorio.data(), setor))
-    return;
+  if (!LeBytes(fd, diretorio.data(), setor, static_cast<uint32_t>((inicio + 1) * setor))) return;
   for (std::size_t e = 0; e + kTamanhoEntrada <= diretorio.size(); e += kTamanhoEntrada) {
     const unsigned nome = Le16(diretorio.data() + e + kPosicaoTamanhoNome);
     if (nome > kMaximoNome)
@@ -97,10 +107,12 @@ Celula Converte(const FreeXL_CellValue& v) {
   }
 }
 
-// The cells of the first worksheet through libfreexl, or an error message.
-std::vector<CelulaPosicionada> LeCelulas(const std::string& arquivo) {
+// The cells of the first worksheet through libfreexl, or an error message. libfreexl opens
+// a name: it is given the open file's, so it reads the file that was checked.
+std::vector<CelulaPosicionada> LeCelulas(const std::string& arquivo, int fd) {
+  const std::string aberto = "/proc/self/fd/" + std::to_string(fd);
   const void* bruto = nullptr;
-  if (freexl_open(arquivo.c_str(), &bruto) != FREEXL_OK || !bruto) {
+  if (freexl_open(aberto.c_str(), &bruto) != FREEXL_OK || !bruto) {
     if (bruto) freexl_close(bruto);
     throw ErroPlanilha("Não foi possível abrir a planilha " + arquivo);
   }
@@ -178,9 +190,9 @@ std::vector<CelulaPosicionada> Desserializa(const std::string& entrada, MemoriaL
 // libfreexl is not trusted with a hostile file: it reads in a child process with bounded
 // memory and processor time, so that its crash or exhaustion becomes an error of this file.
 // The answer is the serialized cells, or "E" and the error.
-std::string Leitura(const std::string& arquivo) {
+std::string Leitura(const std::string& arquivo, int fd) {
   try {
-    return Serializa(LeCelulas(arquivo));
+    return Serializa(LeCelulas(arquivo, fd));
   } catch (const ErroPlanilha& e) {
     return std::string("E") + e.what();
   } catch (const std::bad_alloc&) {
@@ -201,8 +213,8 @@ std::string FimDoLeitor(const rtl::SaidaFilho& filho) {
 
 }  // namespace
 
-Planilha LeXls(const std::string& arquivo) {
-  RecusaNomeForjado(arquivo);
+Planilha LeXls(const std::string& arquivo, const rtl::UniqueFd& fd) {
+  RecusaNomeForjado(arquivo, fd.Get());
   rtl::LimitesFilho limites;
   limites.processador = kSegundosLeitor;
   limites.segundos = kSegundosRelogioLeitor;
@@ -211,7 +223,8 @@ Planilha LeXls(const std::string& arquivo) {
 #endif
   // The child keeps its cells within kMaxBytesMemoria and writes them in fewer bytes.
   limites.maximoSaida = kMaxBytesMemoria;
-  const rtl::SaidaFilho filho = rtl::ExecutaEmFilho([&] { return Leitura(arquivo); }, limites);
+  const rtl::SaidaFilho filho =
+      rtl::ExecutaEmFilho([&] { return Leitura(arquivo, fd.Get()); }, limites);
   const std::string& resposta = filho.texto;
   if (resposta.size() > kMaxBytesMemoria) MemoriaLida("A planilha " + arquivo).Recusa();
   if (!filho.Concluido() || resposta.empty())

@@ -525,10 +525,12 @@ Planilha LeFolha(zip_t* zip) {
 
 }  // namespace
 
-Planilha LeXlsx(const std::string& arquivo) {
+Planilha LeXlsx(const std::string& arquivo, rtl::UniqueFd fd) {
   int erro = 0;
-  Zip zip(zip_open(arquivo.c_str(), ZIP_RDONLY, &erro));
+  // The archive takes the descriptor when it opens; on failure it is still ours.
+  Zip zip(zip_fdopen(fd.Get(), 0, &erro));
   if (!zip) throw ErroPlanilha("Não foi possível abrir a planilha " + arquivo);
+  fd.Release();
   try {
     return LeFolha(zip.get());
   } catch (const ErroPlanilha& e) {

@@ -1,13 +1,17 @@
 #include "jovlib/planilha/Planilha.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 #include "rtl/Strings.h"
 
 namespace planilha {
@@ -79,13 +83,29 @@ const Celula& Planilha::At(int linha, int coluna) const {
   return c != celulas_.end() && !Antes(alvo, *c) ? c->Valor : vazia;
 }
 
+rtl::UniqueFd AbrePlanilha(const std::string& arquivo) {
+  rtl::UniqueFd fd = rtl::OpenFileToRead(arquivo);
+  if (!fd)
+    throw ErroPlanilha("Não foi possível abrir a planilha " + arquivo + ": " +
+                       rtl::FileErrorText(errno));
+  return fd;
+}
+
+Planilha LeXlsx(const std::string& arquivo) {
+  return LeXlsx(arquivo, AbrePlanilha(arquivo));
+}
+
+Planilha LeXls(const std::string& arquivo) {
+  return LeXls(arquivo, AbrePlanilha(arquivo));
+}
+
 Planilha LePlanilha(const std::string& arquivo) {
-  std::ifstream f(arquivo, std::ios::binary);
-  if (!f) throw ErroPlanilha("Não foi possível abrir a planilha " + arquivo);
+  rtl::UniqueFd fd = AbrePlanilha(arquivo);
   char assinatura[4] = {};
-  f.read(assinatura, 4);
-  if (std::equal(assinatura, assinatura + 4, "PK\x03\x04")) return LeXlsx(arquivo);
-  if (std::equal(assinatura, assinatura + 4, "\xD0\xCF\x11\xE0")) return LeXls(arquivo);
+  if (::pread(fd.Get(), assinatura, sizeof assinatura, 0) < 0)
+    throw ErroPlanilha("Não foi possível ler a planilha " + arquivo + ": " + std::strerror(errno));
+  if (std::equal(assinatura, assinatura + 4, "PK\x03\x04")) return LeXlsx(arquivo, std::move(fd));
+  if (std::equal(assinatura, assinatura + 4, "\xD0\xCF\x11\xE0")) return LeXls(arquivo, fd);
   throw ErroPlanilha("O arquivo " + arquivo + " não é uma planilha .xlsx nem .xls");
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtl/FormatSettings.h"
+#include "rtl/UniqueFd.h"
 
 namespace planilha {
 
@@ -74,5 +75,12 @@ class Planilha {
 Planilha LePlanilha(const std::string& arquivo);
 Planilha LeXlsx(const std::string& arquivo);
 Planilha LeXls(const std::string& arquivo);
+
+// The user's file opened for reading without waiting (rtl::OpenFileToRead): anything but
+// a regular file is refused at once. Raises ErroPlanilha naming the file and the cause.
+rtl::UniqueFd AbrePlanilha(const std::string& arquivo);
+// The readers of a file already opened; `arquivo` names it in errors.
+Planilha LeXlsx(const std::string& arquivo, rtl::UniqueFd fd);
+Planilha LeXls(const std::string& arquivo, const rtl::UniqueFd& fd);
 
 }  // namespace planilha

@@ -1,6 +1,8 @@
 #include "jovlib/planilha/Planilha.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -215,6 +218,70 @@ TEST(Planilha, ArquivosQueNaoSaoPlanilhaOuEstaoDanificados) {
     SCOPED_TRACE(arquivo);
     EXPECT_THROW(LePlanilha(arquivo), ErroPlanilha);
   }
+}
+
+// Runs `le` in a child that an alarm ends if it waits: its error's text, or "lida".
+std::string LeSemEsperar(const std::function<Planilha()>& le) {
+  rtl::LimitesFilho limites;
+  limites.segundos = 30;
+  const rtl::SaidaFilho filho = rtl::ExecutaEmFilho(
+      [&]() -> std::string {
+        alarm(10);
+        try {
+          const Planilha p = le();
+          return "lida " + std::to_string(p.Linhas()) + "×" + std::to_string(p.Colunas());
+        } catch (const ErroPlanilha& e) {
+          return e.what();
+        }
+      },
+      limites);
+  if (!filho.Concluido()) return "esperou (sinal " + std::to_string(filho.sinal) + ")";
+  return filho.texto;
+}
+
+// A FIFO in place of the user's spreadsheet, under any name the import's dialog lets
+// through, or reached through a link, is refused at once by every reader, naming it, and
+// left as it is. A link to a spreadsheet is still followed.
+TEST(Planilha, UmaFifoNoLugarDaPlanilhaERecusadaSemEsperar) {
+  PastaTemporaria pasta;
+  const std::function<Planilha(const std::string&)> leitores[] = {
+      [](const std::string& a) { return LePlanilha(a); },
+      [](const std::string& a) { return LeXlsx(a); },
+      [](const std::string& a) { return LeXls(a); }};
+  for (const std::string nome : {"x.xlsx", "x.xls", "x.csv", "x.txt"}) {
+    const std::string fifo = pasta.Arquivo(nome), link = pasta.Arquivo("link-" + nome);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, link);
+    for (const std::string& arquivo : {fifo, link})
+      for (size_t i = 0; i < std::size(leitores); ++i) {
+        SCOPED_TRACE(arquivo + " leitor " + std::to_string(i));
+        EXPECT_EQ(LeSemEsperar([&] { return leitores[i](arquivo); }),
+                  "Não foi possível abrir a planilha " + arquivo + ": Not a regular file");
+      }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+  const std::string link = pasta.Arquivo("amostra.xls");
+  fs::create_symlink(JOV_XLS_AMOSTRA, link);
+  EXPECT_EQ(LeSemEsperar([&] { return LePlanilha(link); }), "lida 4×5");
+}
+
+// The readers read the file that was opened and checked: a FIFO that takes its name
+// afterwards is never opened.
+TEST(Planilha, LeOArquivoAbertoMesmoQueUmaFifoTomeSeuNome) {
+  PastaTemporaria pasta;
+  const std::string xlsx = pasta.Arquivo("a.xlsx"), xls = pasta.Arquivo("a.xls");
+  lxw_workbook* livro = workbook_new(xlsx.c_str());
+  worksheet_write_string(workbook_add_worksheet(livro, nullptr), 1, 2, "aberta", nullptr);
+  ASSERT_EQ(workbook_close(livro), LXW_NO_ERROR);
+  fs::copy_file(JOV_XLS_AMOSTRA, xls);
+  rtl::UniqueFd fdXlsx = AbrePlanilha(xlsx);
+  const rtl::UniqueFd fdXls = AbrePlanilha(xls);
+  for (const std::string& arquivo : {xlsx, xls}) {
+    fs::remove(arquivo);
+    ASSERT_EQ(mkfifo(arquivo.c_str(), 0600), 0);
+  }
+  EXPECT_EQ(LeSemEsperar([&] { return LeXlsx(xlsx, std::move(fdXlsx)); }), "lida 1×1");
+  EXPECT_EQ(LeSemEsperar([&] { return LeXls(xls, fdXls); }), "lida 4×5");
 }
 
 // Reads the file in a child process with at most 1 GiB of address space: "L×C" and the
