@@ -345,6 +345,9 @@ class ConectorRest : public TProcJovECommerce {
                    const std::string& tam);
   // MOEDA.SITUACAO of the payment type `tipo` (and `abrev`, when given); "" when none.
   std::string BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev);
+  // MOEDA.HISTORICO the same way. Both raise when the look-up fails, so the order that
+  // needs it is held (BuscaHistoricoMoeda answers "" then).
+  std::string HistoricoMoeda(const std::string& tipo, const std::string& abrev);
 
   // ---- Records created on the platform, their ids stored in the ERP ----
   // Writes `id` to ID_ECOM of the rows of `tabela` whose `campo` equals `chave` (bound
@@ -394,6 +397,8 @@ class ConectorRest : public TProcJovECommerce {
   void Registra(const std::string& mensagem, const std::string& chave, const std::string& evento,
                 const std::string& descricao, bool sucesso);
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
+  // Column `campo` of the MOEDA row of payment type `tipo` (and `abrev`); raises on failure.
+  std::string CampoMoeda(const char* campo, const std::string& tipo, const std::string& abrev);
 
   // An accepted create whose reply `sessao` holds names no id (`erro`: why it could not be
   // read): the unknown outcome IdCriado reports.

@@ -83,17 +83,26 @@ void ConectorRest::ConfereItem(const std::string& chave, const std::string& codi
     throw PedidoIgnorado("produto " + chave + " da API não encontrado no ERP");
 }
 
-std::string ConectorRest::BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev) {
+std::string ConectorRest::CampoMoeda(const char* campo, const std::string& tipo,
+                                     const std::string& abrev) {
   auto query = NovaQuery();
-  integracao::DefineSQL(
-      *query, {"SELECT MOEDA.TIPO, MOEDA.SITUACAO", "FROM " + DBLocal("MOEDA") + " MOEDA ",
-               "WHERE MOEDA.TIPO = :TIPO"});
+  integracao::DefineSQL(*query,
+                        {std::string("SELECT MOEDA.TIPO, MOEDA.") + campo,
+                         "FROM " + DBLocal("MOEDA") + " MOEDA ", "WHERE MOEDA.TIPO = :TIPO"});
   const bool comAbrev = !rtl::Trim(abrev).empty();
   if (comAbrev) query->SQL().Add("AND MOEDA.ABREV = :ABREV");
   query->ParamByName("TIPO").SetAsString(tipo);
   if (comAbrev) query->ParamByName("ABREV").SetAsString(abrev);
   query->Open();
-  return query->Eof() ? "" : query->FieldByName("SITUACAO").AsString();
+  return query->Eof() ? "" : query->FieldByName(campo).AsString();
+}
+
+std::string ConectorRest::BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev) {
+  return CampoMoeda("SITUACAO", tipo, abrev);
+}
+
+std::string ConectorRest::HistoricoMoeda(const std::string& tipo, const std::string& abrev) {
+  return CampoMoeda("HISTORICO", tipo, abrev);
 }
 
 }  // namespace plataformas

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -101,6 +102,21 @@ class ConectorMagentoSoap : public ConectorRest {
   bool ImportaPedidosSoap(
       const std::vector<std::string>& ids, const TextosImportacao& textos,
       const std::function<void(const std::string& id, const std::string& chave)>& importa);
+
+  // The order salesOrderInfo answered for the increment id `id`. The store listed or
+  // holds that order, so an answer without it (none, an empty entity, or another order)
+  // is a failed read: it raises, naming the order, and the caller holds the order (or the
+  // report back waits) as for a fault.
+  template <class Pedido>
+  static const Pedido& PedidoLido(const Pedido* pedido, const std::string& id) {
+    const std::string lido = pedido ? magentosoap::Normaliza(pedido->increment_id()) : "";
+    if (lido.empty())
+      throw std::runtime_error("o site não devolveu o pedido " + id +
+                               " (salesOrderInfo sem resultado)");
+    if (lido != magentosoap::Normaliza(id))
+      throw std::runtime_error("o site devolveu o pedido " + lido + " no lugar do pedido " + id);
+    return *pedido;
+  }
 
   // Sends endSession through `fim` when a session was opened; a failure is only logged.
   void EncerraSessao(const std::function<void()>& fim);

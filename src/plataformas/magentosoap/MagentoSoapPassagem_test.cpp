@@ -1,7 +1,7 @@
 // What a pass of each Magento SOAP connector ends in, against a PHP SoapServer store on
-// 127.0.0.1: a guest's order goes in without asking the store for a customer, and an invoice
-// whose order status could not be read waits for the next pass and makes this one end with
-// problems.
+// 127.0.0.1: a guest's order goes in without asking the store for a customer, an order the
+// store lists but does not return is held whole, and an invoice whose order status could not
+// be read waits for the next pass and makes this one end with problems.
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,7 +23,7 @@ struct Variante {
   bool rpc;
   std::unique_ptr<TConector> (*conector)();
   const char* ajustes;  // the settings' lines after the store's own
-  // The start of the line of an invoice whose order status could not be read.
+  // The start of the line of an invoice whose order status could not be read, before why.
   const char* espera;
 };
 
@@ -40,12 +40,12 @@ const Variante kBis2Bis = {
     "Bis2Bis", 1, false, &Cria<TMagento>,
     "StatusPedido=processing\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nRastreamento=S\r\n",
     "E Não foi possível ler o status do pedido 100000041; a NFe do Pedido 000200 aguarda a "
-    "próxima passagem. Exceção Internal error."};
+    "próxima passagem. Exceção "};
 const Variante kFenwa = {"Fenwa", 2, false, &Cria<TMagentoFenwa>,
                          "[Exporta]\r\nTabela=01\r\nDeposito=01\r\n", ""};
 const Variante kDravi = {
     "Dravi", 8, true, &Cria<TMagentoDravi>, "[Exporta]\r\nTabela=01\r\nDeposito=01\r\n",
-    "E Nao foi possivel carregar as informacoes do pedido: 100000041 Retorno Internal error."};
+    "E Nao foi possivel carregar as informacoes do pedido: 100000041 Retorno "};
 
 // A guest's order as the store sends it: its customer id `id` (absent when null), and the
 // billing address's name.
@@ -91,7 +91,21 @@ class Passagem : public magentosoapteste::Cenario, public ::testing::WithParamIn
 };
 
 class Convidado : public Passagem {};
+class SemPedido : public Passagem {};
 class Retorno : public Passagem {};
+
+// Why the store's order read fails: a fault, or a reply that holds no order.
+struct Leitura {
+  Json resposta;
+  std::string motivo;  // what the "E" line says after its start
+};
+
+const std::vector<Leitura>& Leituras() {
+  static const std::vector<Leitura> leituras = {
+      {Fault("Internal error."), "Internal error."},
+      {nullptr, "o site não devolveu o pedido 100000041 (salesOrderInfo sem resultado)"}};
+  return leituras;
+}
 
 std::string Nome(const ::testing::TestParamInfo<Variante>& info) {
   return info.param.nome;
@@ -124,9 +138,48 @@ TEST_P(Convidado, AGuestOrderGoesInWithoutAskingForItsCustomer) {
 INSTANTIATE_TEST_SUITE_P(MagentoSoap, Convidado, ::testing::Values(kBis2Bis, kFenwa, kDravi),
                          Nome);
 
-// An invoice whose order status the store does not answer is not reported: the pass ends
-// with problems and its line names the order that waits; the next pass, whose look-up
-// answers, comments once.
+// An order the store lists but whose read answers no order is held as one whose read
+// fails: not written, named in an "E" line and in one failed event, every pass ending with
+// problems while it stands; the orders after it still go in, and once the store returns it
+// the next pass writes it whole.
+TEST_P(SemPedido, AnOrderTheStoreDoesNotReturnIsHeldWhole) {
+  Json pedidos;
+  pedidos["100000081"] = PedidoConvidado("100000081", nullptr, true, "Eva", "Cruz");
+  pedidos["100000082"] = PedidoConvidado("100000082", nullptr, true, "Ivo", "Lopes");
+  Json ops = magentosoapteste::OperacoesPedidos(pedidos);
+  ops["customerCustomerList"] = Json::array();
+  Json semPedido = ops;
+  semPedido["salesOrderInfo"]["cases"]["100000081"] = nullptr;
+  Loja(semPedido);
+  const std::string motivo =
+      "o site não devolveu o pedido 100000081 (salesOrderInfo sem resultado)";
+  for (int passagem = 1; passagem <= 2; ++passagem) {
+    EXPECT_FALSE(Passa()) << passagem;
+    EXPECT_EQ(Linhas("SELECT PED_CLI FROM PEDIDO_001"),
+              (std::vector<std::vector<std::string>>{{"100000082"}}))
+        << passagem;
+    int linhas = 0;
+    for (const std::string& l : LinhasCom(motivo)) linhas += l.rfind("E ", 0) == 0;
+    EXPECT_EQ(linhas, passagem);
+    EXPECT_EQ(ComecaCom("I Termino da Execução com Sucesso"), 0);
+  }
+  EXPECT_EQ(Linhas("SELECT EVENTO, CHAVE, DESCRICAO FROM LOG_INTEGRACAO WHERE STATUS = '2'"),
+            (std::vector<std::vector<std::string>>{
+                {"Importacao de Pedidos", "100000081", "Pedido nao importado: " + motivo}}));
+
+  Loja(ops);
+  EXPECT_TRUE(Passa());
+  EXPECT_EQ(Linhas("SELECT E.NOME, E.BAIRRO, (SELECT COUNT(*) FROM PED_ITEN_001 I WHERE "
+                   "I.NUMERO = P.NUMERO) FROM PEDIDO_001 P INNER JOIN ENTIDADE_001 E ON "
+                   "(E.CODCLI = P.CODCLI) WHERE P.PED_CLI = '100000081'"),
+            (std::vector<std::vector<std::string>>{{"EVA CRUZ", "VILA NOVA", "1"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MagentoSoap, SemPedido, ::testing::Values(kBis2Bis, kFenwa, kDravi), Nome);
+
+// An invoice whose order status the store does not answer (a fault, or a reply without the
+// order) is not reported: the pass ends with problems and its line names the order that
+// waits; the next pass, whose look-up answers, comments once.
 TEST_P(Retorno, AFailedStatusLookUpWaitsForTheNextPass) {
   Executa(
       "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES "
@@ -134,26 +187,33 @@ TEST_P(Retorno, AFailedStatusLookUpWaitsForTheNextPass) {
   Executa(
       "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000200', '100000041', "
       "'000200')");
-  Json ops;
-  ops["salesOrderList"] = Json::array();
-  ops["customerCustomerList"] = Json::array();
-  ops["salesOrderAddComment"] = 1;
-  ops["salesOrderInfo"] = Fault("Internal error.");
-  Loja(ops);
-  EXPECT_FALSE(Passa());
-  EXPECT_EQ(ComecaCom(GetParam().espera), 1);
-  EXPECT_TRUE(Pedidos("salesOrderAddComment").empty());
+  for (const Leitura& leitura : Leituras()) {
+    SCOPED_TRACE(leitura.motivo);
+    // A store of its own: what the last one was sent does not answer for this one.
+    loja_.reset();
+    loja_ = std::make_unique<magentosoapteste::LojaSoap>(rpc_, home_->Programa());
+    Configura(GetParam().opcao, GetParam().ajustes);
+    const std::string espera = GetParam().espera + leitura.motivo;
+    Json ops;
+    ops["salesOrderList"] = Json::array();
+    ops["customerCustomerList"] = Json::array();
+    ops["salesOrderAddComment"] = 1;
+    ops["salesOrderInfo"] = leitura.resposta;
+    Loja(ops);
+    EXPECT_FALSE(Passa());
+    EXPECT_EQ(ComecaCom(espera), 1);
+    EXPECT_TRUE(Pedidos("salesOrderAddComment").empty());
 
-  // Commented, the store holds the order as "complete".
-  ops["salesOrderInfo"] = {
-      {"__seen", "salesOrderAddComment"},
-      {"then", {{"increment_id", "100000041"}, {"status", "complete"}}},
-      {"else", {{"increment_id", "100000041"}, {"status", "processing"}}}};
-  Loja(ops);
-  for (int passagem = 0; passagem < 2; ++passagem) EXPECT_TRUE(Passa()) << passagem;
-  EXPECT_EQ(Membro("salesOrderAddComment", "orderIncrementId"),
-            std::vector<std::string>{"\"100000041\""});
-  EXPECT_EQ(ComecaCom(GetParam().espera), 1);
+    // Commented, the store holds the order as "complete".
+    ops["salesOrderInfo"] = {{"__seen", "salesOrderAddComment"},
+                             {"then", {{"increment_id", "100000041"}, {"status", "complete"}}},
+                             {"else", {{"increment_id", "100000041"}, {"status", "processing"}}}};
+    Loja(ops);
+    for (int passagem = 0; passagem < 2; ++passagem) EXPECT_TRUE(Passa()) << passagem;
+    EXPECT_EQ(Membro("salesOrderAddComment", "orderIncrementId"),
+              std::vector<std::string>{"\"100000041\""});
+    EXPECT_EQ(ComecaCom(espera), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(MagentoSoap, Retorno, ::testing::Values(kBis2Bis, kDravi), Nome);

@@ -67,10 +67,10 @@ bool TMagento::CarregaCDS() {
                               info.sessionId() = FSessionID;
                               info.orderIncrementId() = id;
                               auto resultado = FServer->salesOrderInfo(info);
-                              const T::salesOrderEntity* pedido = resultado->result().get();
-                              if (!pedido) return;
+                              const T::salesOrderEntity& pedido =
+                                  PedidoLido(resultado->result().get(), id);
                               RegistraLog("Lendo pedido da API " + id, "I");
-                              AnexaPedido(MapeiaPedido(*pedido, chave));
+                              AnexaPedido(MapeiaPedido(pedido, chave));
                             });
 }
 
@@ -175,8 +175,7 @@ void TMagento::RetornaNota(const std::string& pedCli, const std::string& fatura,
     info.sessionId() = FSessionID;
     info.orderIncrementId() = pedCli;
     auto pedido = FServer->salesOrderInfo(info);
-    if (!pedido->result()) return;
-    status = pedido->result()->status();
+    status = PedidoLido(pedido->result().get(), pedCli).status();
   } catch (const std::exception& e) {
     // The invoice waits for the next pass, which asks again.
     FalhaSoap("Não foi possível ler o status do pedido " + pedCli + "; a NFe do Pedido " +

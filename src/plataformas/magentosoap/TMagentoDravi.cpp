@@ -142,10 +142,11 @@ bool TMagentoDravi::CarregaCDS() {
       {"Inicio da importacao dos dados do site",
        "Erro na importacao dos dados do site: ", "Fim da importacao dos dados do site"},
       [this](const std::string& id, const std::string& chave) {
-        const std::unique_ptr<D::salesOrderEntity> pedido = FServer->salesOrderInfo(FSessionID, id);
-        if (!pedido) return;
+        const std::unique_ptr<D::salesOrderEntity> resultado =
+            FServer->salesOrderInfo(FSessionID, id);
+        const D::salesOrderEntity& pedido = PedidoLido(resultado.get(), id);
         RegistraLog("Inicio da leitura do pedido: " + id + " no site  ", "I");
-        AnexaPedido(MapeiaPedido(*pedido, chave));
+        AnexaPedido(MapeiaPedido(pedido, chave));
       });
 }
 

@@ -56,7 +56,8 @@ class TMagentoDravi : public plataformas::ConectorMagentoSoap {
                  plataformas::PedidoMapeado& p);
   void LeItens(const untMagentoSOAPDravi::salesOrderEntity& pedido, plataformas::PedidoMapeado& p);
 
-  // Order return: one phase's rows, and the store status of one order.
+  // Order return: one phase's rows, and the store's order `pedCli`; none, after the "E"
+  // line `falha` + why, when the read fails or the reply holds no order.
   std::unique_ptr<db::TJovQuery> ConsultaRetorno(const std::vector<std::string>& linhas,
                                                  const std::string& colecao,
                                                  const std::string& alias, int dias,

@@ -44,6 +44,7 @@ std::unique_ptr<D::salesOrderEntity> TMagentoDravi::PedidoSite(const std::string
                                                                bool& flag) {
   try {
     auto pedido = FServer->salesOrderInfo(FSessionID, pedCli);
+    PedidoLido(pedido.get(), pedCli);
     flag = true;
     return pedido;
   } catch (const std::exception& e) {

@@ -64,10 +64,9 @@ bool TMagentoFenwa::CarregaCDS() {
         info.sessionId() = FSessionID;
         info.orderIncrementId() = id;
         auto resultado = FServer->salesOrderInfo(info);
-        const F::salesOrderEntity* pedido = resultado->result().get();
-        if (!pedido) return;
+        const F::salesOrderEntity& pedido = PedidoLido(resultado->result().get(), id);
         RegistraLog("Lendo pedido do site:  " + id, "I");
-        AnexaPedido(MapeiaPedido(*pedido, chave));
+        AnexaPedido(MapeiaPedido(pedido, chave));
       });
 }
 
@@ -79,9 +78,9 @@ PedidoMapeado TMagentoFenwa::MapeiaPedido(const F::salesOrderEntity& pedido,
   const std::string metodo = pedido.payment() ? pedido.payment()->method() : "";
   std::string historico;
   if (metodo == "pagarme_cc")
-    historico = BuscaHistoricoMoeda("3", "");
+    historico = HistoricoMoeda("3", "");
   else if (metodo == "pagarme_boleto")
-    historico = BuscaHistoricoMoeda("2", "");
+    historico = HistoricoMoeda("2", "");
   p.cliente.Texto("HISTORICO", historico);
 
   LinhaCDS& c = p.pedido;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "MagentoSoapTeste_test.h"
 #include "rtl/Strings.h"
@@ -319,6 +320,34 @@ TEST_F(Fenwa, NoOrdersIsASuccessfulPass) {
   EXPECT_EQ(filtro["value"]["value"], "pending,processing");
   EXPECT_EQ(Pedidos("endSession").size(), 1u);
   EXPECT_EQ(Linhas("SELECT COUNT(*) FROM PEDIDO_001")[0][0], "0");
+}
+
+// An order whose payment history the ERP cannot be asked for is held whole, not written
+// without it; once the look-up answers, the next pass writes it with its history.
+TEST_F(Fenwa, AFailedHistoryLookUpHoldsTheOrder) {
+  VinculaItens();
+  Json ops = ::Loja();
+  ops["salesOrderList"] = Json::array({{{"increment_id", "100000031"}}});
+  Loja(ops);
+  Executa("ALTER TABLE MOEDA_001 ALTER COLUMN HISTORICO TO HISTORICO_X");
+  for (int passagem = 0; passagem < 2; ++passagem) {
+    Conector c;
+    EXPECT_FALSE(c.Executa()) << passagem;
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDIDO_001"), "0");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = '390.533.447-05'"), "0");
+  EXPECT_EQ(ChavesFalhas("Magento", "Importacao de Pedidos"),
+            std::multiset<std::string>{"100000031"});
+
+  Executa("ALTER TABLE MOEDA_001 ALTER COLUMN HISTORICO_X TO HISTORICO");
+  {
+    Conector c;
+    EXPECT_TRUE(c.Executa());
+  }
+  EXPECT_EQ(Linhas("SELECT E.HISTORICO, (SELECT COUNT(*) FROM PED_ITEN_001 I WHERE I.NUMERO = "
+                   "P.NUMERO) FROM PEDIDO_001 P INNER JOIN ENTIDADE_001 E ON (E.CODCLI = "
+                   "P.CODCLI) WHERE P.PED_CLI = '100000031'"),
+            (std::vector<std::vector<std::string>>{{"BOLETO", "1"}}));
 }
 
 // With descriptions on, a changed row also sends its name; an unchanged row sends nothing.
