@@ -32,11 +32,10 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
                                             const Recurso& recurso, const net::Json* corpo,
                                             std::span<const int> esperados, const Falha& falha,
                                             const Falha* falhaExcecao) {
-  const Resultado resultado =
-      EnviaComRelato(sessao, metodo, recurso, corpo, esperados, falha,
-                     [&](const std::exception& e) {
-                       FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
-                     });
+  const Resultado resultado = EnviaComRelato(
+      sessao, metodo, recurso, corpo, esperados, falha, [&](const std::exception& e) {
+        FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
+      });
   if (resultado != Resultado::Aceito || !AtualizacaoIlegivel(sessao, metodo)) return resultado;
   // Reported as the request's own failure, so that its later acceptance clears it.
   FalhaLeitura(sessao, falha,
@@ -46,8 +45,7 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
 }
 
 bool ConectorRest::AtualizacaoIlegivel(const SessaoRest& sessao, net::HttpMethod metodo) const {
-  if (!LeErroNoCorpo() || metodo == net::HttpMethod::Get || sessao.DocumentoRetorno())
-    return false;
+  if (!LeErroNoCorpo() || metodo == net::HttpMethod::Get || sessao.DocumentoRetorno()) return false;
   const std::string& conteudo = sessao.ConteudoRetorno();
   return conteudo.find_first_not_of(" \t\r\n") != std::string::npos;
 }

@@ -455,11 +455,6 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
   }
   std::string CorpoDeErro() const override { return kErroMagento; }
   int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
-  Requisicoes Atualizacoes(Loja& loja) const override {
-    for (const std::string& sql : magentoteste::kCatalogo) loja.Sql(sql);
-    Exporta(loja, false);
-    return &AtualizaMagento;
-  }
   // Every row new to the store: 2001-001-42 is the one followed.
   bool Criacao(Loja& loja, bool perde) const override {
     if (!catalogo_)
@@ -753,9 +748,8 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
   // The products go by PUT keyed by their code, created or updated alike.
   Requisicoes Atualizacoes(Loja& loja) const override {
     Exporta(loja, false);
-    return [](const fakes::RecordedRequest& r) {
-      return r.method == "PUT" && r.path == "/products/";
-    };
+    return
+        [](const fakes::RecordedRequest& r) { return r.method == "PUT" && r.path == "/products/"; };
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     loja.Servidor().On("GET", "/orders", {200, Pagina(pedidos)});

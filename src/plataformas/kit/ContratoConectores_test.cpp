@@ -203,7 +203,9 @@ const std::vector<Linha>& Tabela() {
        {{Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, "guest orders carry their customer"},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
-        {Caso::ProximoNaoUltimo, kSemLink}},
+        {Caso::ProximoNaoUltimo, kSemLink},
+        {Caso::AtualizacaoMeia,
+         "its catalogue is created here; the Magento 2 updates it shares are MagentoQel's row"}},
        {}},
       {"Shopify",
        TComunicacao::cShopify,
@@ -407,14 +409,16 @@ class Contrato : public conectorteste::Cenario,
     return n;
   }
 
-  // The platform ids and digests PA_ITEN holds (empty when it has none).
+  // The platform ids and digests PA_ITEN holds (empty when it has none or no such columns).
   std::string Carimbos() {
     std::string carimbos;
     try {
       for (const auto& l : Linhas("SELECT CODIGO, COR, TAM, ID_ECOM, MD5 FROM PA_ITEN_001 "
                                   "ORDER BY CODIGO, COR, TAM, DEPOSITO"))
-        carimbos += l[0] + "-" + l[1] + "-" + l[2] + " " + l[3] + " " + l[4] + "\n";
+        if (!l[3].empty() || !l[4].empty())
+          carimbos += l[0] + "-" + l[1] + "-" + l[2] + " " + l[3] + " " + l[4] + "\n";
     } catch (const std::exception&) {
+      // No such columns yet: nothing stamped.
     }
     return carimbos;
   }
@@ -825,7 +829,10 @@ TEST_P(Contrato, AnUpdateAnsweredWithHalfItsBodyIsNotStampedAndSentAgain) {
   const int primeira = envios();
   EXPECT_GE(primeira, 1) << Relato();
   EXPECT_EQ(Carimbos(), carimbos) << "nothing stamped\n" << Relato();
-  EXPECT_GT(Erros(""), erros) << Relato();
+  // Inovasse reports in LOG_INTEGRACAO only, its reader refusing a reply that is no JSON.
+  if (linha_.plataforma != TComunicacao::cInovasse) {
+    EXPECT_GT(Erros(""), erros) << Relato();
+  }
   EXPECT_GE(Falhas(), 1) << Relato();
   EXPECT_FALSE(Passa()) << Relato();
   const int segunda = envios();
