@@ -23,6 +23,7 @@ class TIderis : public plataformas::ConectorRest {
 
   // How the platform says "error" in the body of a reply it answered with success.
   std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+  bool LeErroNoCorpo() const override { return true; }
 
   // The stock an item row offers: QUANTIDADE, QTDE_EXPEDICAO and QTDE_PEND count when the
   // company parameter VEN 20 is "S" or holds their letter ("E", "X", "P"); never below 0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 
 #include "integracao/LogServico.h"
 #include "net/HttpError.h"
@@ -31,10 +32,22 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
                                             const Recurso& recurso, const net::Json* corpo,
                                             std::span<const int> esperados, const Falha& falha,
                                             const Falha* falhaExcecao) {
-  return EnviaComRelato(sessao, metodo, recurso, corpo, esperados, falha,
-                        [&](const std::exception& e) {
-                          FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
-                        });
+  const Resultado resultado = EnviaComRelato(
+      sessao, metodo, recurso, corpo, esperados, falha, [&](const std::exception& e) {
+        FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
+      });
+  if (resultado != Resultado::Aceito || !AtualizacaoIlegivel(sessao, metodo)) return resultado;
+  // Reported as the request's own failure, so that its later acceptance clears it.
+  FalhaLeitura(sessao, falha,
+               "Resposta HTTP " + std::to_string(sessao.Resposta().StatusCode()) +
+                   " ilegível, resultado desconhecido: será enviado de novo na próxima passagem");
+  return Resultado::Recusado;
+}
+
+bool ConectorRest::AtualizacaoIlegivel(const SessaoRest& sessao, net::HttpMethod metodo) const {
+  if (!LeErroNoCorpo() || metodo == net::HttpMethod::Get || sessao.DocumentoRetorno()) return false;
+  const std::string& conteudo = sessao.ConteudoRetorno();
+  return conteudo.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 ConectorRest::Resultado ConectorRest::EnviaComRelato(

@@ -56,6 +56,13 @@ class ConectorRest : public TProcJovECommerce {
   // the reply parsed, nil when it is no JSON): the platform's error text, none when the
   // body is no refusal. Every request the kit sends is judged by it. The default: none.
   virtual std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const;
+  // Whether ErroNoCorpo reads this platform's replies, so that a refusal may come inside a
+  // success status. Then an update sent by Envia (any method but GET) answered with an
+  // expected status and a body that is present but cannot be read is no acceptance: its
+  // outcome is unknown, it is reported with an excerpt of the reply and answers Recusado,
+  // so nothing is stamped and it goes again next pass (an update is safe to repeat). An
+  // empty body is an acceptance. Creates keep their own rule (Cria, IdCriado). Default: no.
+  virtual bool LeErroNoCorpo() const { return false; }
 
  protected:
   // `plataforma`: the integration name of this connector's LOG_INTEGRACAO events.
@@ -67,7 +74,8 @@ class ConectorRest : public TProcJovECommerce {
   // the fixed pause and the time-outs, with the given credentials.
   ConfiguracaoRest ConfiguracaoPadrao(std::shared_ptr<const net::Authenticator> autenticador) const;
 
-  // Requisita telling a refusal (a status not expected) from a failed exchange.
+  // Requisita telling a refusal (a status not expected, the platform's error in the body,
+  // or an update's reply that cannot be read: LeErroNoCorpo) from a failed exchange.
   Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                   const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                   const Falha* falhaExcecao = nullptr) {
@@ -392,6 +400,9 @@ class ConectorRest : public TProcJovECommerce {
                            const Falha& falha,
                            const std::function<void(const std::exception&)>& excecao,
                            const std::function<bool()>& recusaPrevista = {});
+  // An update's reply of expected status whose body is present but no JSON, on a platform
+  // that reads its errors there (LeErroNoCorpo).
+  bool AtualizacaoIlegivel(const SessaoRest& sessao, net::HttpMethod metodo) const;
   void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                const std::string& descricao, const std::string& texto);
   void Registra(const std::string& mensagem, const std::string& chave, const std::string& evento,

@@ -94,6 +94,14 @@ class Shopify_ : public AdaptadorDe<TShopify> {
   int EnviosEstoque(Loja& loja) const override {
     return Envios(loja, "POST", Api("/inventory_levels/set.json"));
   }
+  // The linked variants' and products' updates and their stock levels.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Estoque(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return (r.method == "PUT" && r.path.starts_with(Api("/"))) ||
+             (r.method == "POST" && r.path == Api("/inventory_levels/set.json"));
+    };
+  }
   // Pages follow the "Link" header whatever their size: two orders make a page. Each
   // names the next page first, then the first and the previous.
   int PedidosPorPagina() const override { return 2; }
@@ -226,6 +234,13 @@ class VTex_ : public AdaptadorDe<TVTex> {
     return R"({"error":{"code":"1","message":"SKU inválido"}})";
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
+  // The linked SKUs' updates.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path.starts_with(Api("/catalog/pvt/stockkeepingunit/"));
+    };
+  }
   // The linked SKUs and their prices accepted, their stock refused or accepted.
   bool Estoque(Loja& loja, bool recusa) const override {
     Catalogo(loja);
@@ -320,6 +335,13 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
   int EnviosExportados(Loja& loja) const override {
     return Envios(loja, "PUT", Api("/produtos/40003"));
   }
+  // The linked variants' updates and their texts'.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path.starts_with(Api("/produtos/"));
+    };
+  }
   int PedidosPorPagina() const override { return 50; }  // the connector's page size
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
                     bool falha) const override {
@@ -385,6 +407,13 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
   }
   int EnviosExportados(Loja& loja) const override {
     return Envios(loja, "POST", Api("/v1/estoque"));
+  }
+  // Each row's stock.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "POST" && r.path == Api("/v1/estoque");
+    };
   }
   // Buyer 56 is the one whose reply cannot be read.
   bool ClientePedido() const override { return true; }
@@ -582,6 +611,13 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
     return true;
   }
   int EnviosEstoque(Loja& loja) const override { return Envios(loja, "POST", kAtacado); }
+  // Product 57's update.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Estoque(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path == "/products/57";
+    };
+  }
   int PedidosPorPagina() const override { return 50; }  // the connector's page size
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
                     bool falha) const override {
@@ -648,6 +684,13 @@ class Ideris_ : public AdaptadorDe<TIderis> {
     return R"({"errors":["SKU inexistente"],"result":null})";
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Api("/Produto")); }
+  // Each row's stock.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path == Api("/Produto");
+    };
+  }
   int PedidosPorPagina() const override { return 50; }  // the connector's page size
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
                     bool falha) const override {

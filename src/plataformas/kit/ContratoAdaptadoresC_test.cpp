@@ -79,6 +79,14 @@ class Varejo : public AdaptadorDe<TVarejoOnline> {
       n += r.method != "GET" && r.path.rfind(std::string(varejoteste::kApi) + "/produtos", 0) == 0;
     return n;
   }
+  // The exportable row, already on the store, is updated.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = '40009' WHERE CODIGO = '2001' AND TAM = '42'");
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path.starts_with(std::string(varejoteste::kApi) + "/produtos/");
+    };
+  }
 
  private:
   mutable bool preparado_ = false;

@@ -49,6 +49,11 @@ class Inovasse_ : public AdaptadorDe<TInovasse> {
     return R"({"code":401,"status":"error","message":"token inválido"})";
   }
   int EnviosEstoque(Loja& loja) const override { return Envios(loja, "PUT", kEstoque); }
+  // Each changed row's stock.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Estoque(loja, false);
+    return [](const fakes::RecordedRequest& r) { return r.method == "PUT" && r.path == kEstoque; };
+  }
   bool ErroNaLista(Loja& loja) const override {
     loja.Servidor().On("POST", kPedidos, {200, R"({"code":401,"message":"token inválido"})"});
     return true;
@@ -99,6 +104,13 @@ class Tray_ : public AdaptadorDe<TTray> {
     return R"({"message":"Bad Request","causes":["Preço inválido"],"code":400})";
   }
   int EnviosExportados(Loja& loja) const override { return Envios(loja, "PUT", Exportada()); }
+  // The linked rows' updates.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path.starts_with(trayteste::Api("/products/"));
+    };
+  }
   // Row 2001-001-42, never sent, is created as a store product of its own; the linked rows
   // are updated.
   bool Criacao(Loja& loja, bool perde) const override {
@@ -193,6 +205,13 @@ class Bling_ : public AdaptadorDe<TBling> {
     return R"({"retorno":{"erros":[{"erro":{"cod":50,"msg":"Deposito invalido"}}]}})";
   }
   int EnviosEstoque(Loja& loja) const override { return Envios(loja, "POST", "/v2/produto/"); }
+  // Each linked row's stock.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Estoque(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "POST" && r.path.starts_with("/v2/produto/");
+    };
+  }
   int PedidosPorPagina() const override { return TBling::kPedidosPorPagina; }
   void ListaPaginas(Loja& loja, const std::vector<std::vector<Pedido>>& paginas,
                     bool falha) const override {

@@ -107,6 +107,11 @@ void CriacaoMagento(Loja& loja, int opcao, const std::string& site, bool perde) 
       });
 }
 
+// Updates of simple products the store holds.
+bool AtualizaMagento(const fakes::RecordedRequest& r) {
+  return r.method == "PUT" && r.path.starts_with("/rest/all/V1/products/");
+}
+
 // Creates of 2001-001-42.
 int CriacoesMagento(Loja& loja) {
   int n = 0;
@@ -164,6 +169,13 @@ class Woo : public AdaptadorDe<TWooCommerce> {
     for (const auto& r : loja.Servidor().Requests())
       n += r.method != "GET" && r.path.rfind(Api("/products"), 0) == 0;
     return n;
+  }
+  // The linked products' updates.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path.starts_with(Api("/products/"));
+    };
   }
   // Item 2001-001-42, never sent, is created; the linked ones are updated.
   bool Criacao(Loja& loja, bool perde) const override {
@@ -232,6 +244,13 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
   // The same catalogue, the product updates themselves refused.
   void Exporta(Loja& loja, bool recusa) const override { Catalogo(loja, recusa, false); }
   std::string CorpoDeErro() const override { return R"({"error":"Produto inválido."})"; }
+  // The linked products' updates, their prices' and their stock's.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Catalogo(loja, false, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path.starts_with(Api("/produto"));
+    };
+  }
   int EnviosExportados(Loja& loja) const override {
     int n = 0;
     for (const auto& r : loja.Servidor().Requests())
@@ -352,6 +371,13 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
   }
   std::string CorpoDeErro() const override {
     return R"({"code":422,"message":"Unprocessable Entity","description":"Preço inválido"})";
+  }
+  // The product's and its variants' updates.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path.starts_with(Api("/products/"));
+    };
   }
   bool ClientePedido() const override { return true; }
   int PedidosPorPagina() const override { return 200; }  // the connector's order page size
@@ -495,6 +521,11 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
   }
   std::string CorpoDeErro() const override { return kErroMagento; }
   int EnviosExportados(Loja& loja) const override { return ProdutosMagento(loja); }
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    for (const std::string& sql : magentoteste::kCatalogo) loja.Sql(sql);
+    Exporta(loja, false);
+    return &AtualizaMagento;
+  }
   // The rows linked but 2001-001-42, new to the store.
   bool Criacao(Loja& loja, bool perde) const override {
     if (!catalogo_) {
@@ -603,6 +634,14 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
   }
   void Exporta(Loja& loja, bool recusa) const override { Catalogo(loja, recusa, false); }
   std::string CorpoDeErro() const override { return R"({"erro": "Produto inválido"})"; }
+  // The linked products', variations' and prices' updates.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Catalogo(loja, false, false);
+    if (!std::exchange(vinculado_, true)) loja.VinculaItens();
+    return [](const fakes::RecordedRequest& r) {
+      return r.method == "PUT" && r.path.starts_with("/api/");
+    };
+  }
   int EnviosExportados(Loja& loja) const override {
     int n = 0;
     for (const auto& r : loja.Servidor().Requests())
@@ -705,6 +744,12 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
     for (const auto& r : loja.Servidor().Requests())
       n += r.method == "PUT" && r.path == "/products/";
     return n;
+  }
+  // The products go by PUT keyed by their code, created or updated alike.
+  Requisicoes Atualizacoes(Loja& loja) const override {
+    Exporta(loja, false);
+    return
+        [](const fakes::RecordedRequest& r) { return r.method == "PUT" && r.path == "/products/"; };
   }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     loja.Servidor().On("GET", "/orders", {200, Pagina(pedidos)});

@@ -33,6 +33,7 @@ enum class Caso {
   ListaCortada,        // (vi) an order list answered 200 with half its JSON
   CriacaoMeia,         // (vii) a create answered 2xx with half its body
   CriacaoSemId,        // (vii) a create answered 2xx with a readable body without the id
+  AtualizacaoMeia,     // (viii) an update answered 2xx with half its body
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -73,6 +74,7 @@ const char* const kFaltaSoap =
 const char* const kSemIdNaCriacao =
     "the create's outcome is its status: no id is read from its reply";
 const char* const kRespostaSoap = "SOAP: the create's reply comes from the store's own script";
+const char* const kSemCorpo = "its updates are accepted as 204 No Content, a reply without a body";
 
 // Every platform number of the factory. A row without an adapter is skipped as a whole.
 const std::vector<Linha>& Tabela() {
@@ -98,7 +100,8 @@ const std::vector<Linha>& Tabela() {
         {Caso::ErroNoCorpo, kFaltaSoap},
         {Caso::ProximoNaoUltimo, kSemPaginas},
         {Caso::CriacaoMeia, kRespostaSoap},
-        {Caso::CriacaoSemId, kRespostaSoap}},
+        {Caso::CriacaoSemId, kRespostaSoap},
+        {Caso::AtualizacaoMeia, kSoapLojaPropria}},
        {}},
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
@@ -110,14 +113,17 @@ const std::vector<Linha>& Tabela() {
         {Caso::CriacaoSemResposta,
          "creates nothing on the platform: updates of linked products only"},
         {Caso::ErroNoCorpo, kFaltaSoap},
-        {Caso::ProximoNaoUltimo, kSemPaginas}},
+        {Caso::ProximoNaoUltimo, kSemPaginas},
+        {Caso::AtualizacaoMeia, kSoapLojaPropria}},
        {}},
       {"Mercos",
        TComunicacao::cMeusPedidos,
        &Mercos,
        {{Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ProximoNaoUltimo, kSemLink},
-        {Caso::CriacaoMeia, "the created id comes in a reply header: the body is not read"}},
+        {Caso::CriacaoMeia, "the created id comes in a reply header: the body is not read"},
+        {Caso::AtualizacaoMeia,
+         "its updates are answered 200 without a body, an acceptance: nothing to cut"}},
        {}},
       {"QCommerce",
        TComunicacao::cQCommerce,
@@ -168,7 +174,8 @@ const std::vector<Linha>& Tabela() {
          "a new row's stock call, which the reference SOAP description lacks, is reported: "
          "a lost create is tested with the connector"},
         {Caso::ErroNoCorpo, kFaltaSoap},
-        {Caso::ProximoNaoUltimo, kSemPaginas}},
+        {Caso::ProximoNaoUltimo, kSemPaginas},
+        {Caso::AtualizacaoMeia, kSoapLojaPropria}},
        {}},
       {"Tray",
        TComunicacao::cTrayBis2Bis,
@@ -196,7 +203,9 @@ const std::vector<Linha>& Tabela() {
        {{Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, "guest orders carry their customer"},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
-        {Caso::ProximoNaoUltimo, kSemLink}},
+        {Caso::ProximoNaoUltimo, kSemLink},
+        {Caso::AtualizacaoMeia,
+         "its catalogue is created here; the Magento 2 updates it shares are MagentoQel's row"}},
        {}},
       {"Shopify",
        TComunicacao::cShopify,
@@ -232,7 +241,8 @@ const std::vector<Linha>& Tabela() {
        {{Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::CriacaoSemResposta, kPorPut},
-        {Caso::ErroNoCorpo, "its updates are accepted as 204 No Content, a reply without a body"},
+        {Caso::ErroNoCorpo, kSemCorpo},
+        {Caso::AtualizacaoMeia, kSemCorpo},
         {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"Adsomos",
@@ -323,6 +333,8 @@ class Contrato : public conectorteste::Cenario,
          {Caso::CriacaoMeia, Caso::CriacaoSemResposta}},
         {"ACreateAnsweredWithoutItsIdIsHeldAndNotSentAgain",
          {Caso::CriacaoSemId, Caso::CriacaoSemResposta}},
+        {"AnUpdateAnsweredWithHalfItsBodyIsNotStampedAndSentAgain",
+         {Caso::AtualizacaoMeia, Caso::AtualizacaoMeia}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -395,6 +407,20 @@ class Contrato : public conectorteste::Cenario,
       }
     }
     return n;
+  }
+
+  // The platform ids and digests PA_ITEN holds (empty when it has none or no such columns).
+  std::string Carimbos() {
+    std::string carimbos;
+    try {
+      for (const auto& l : Linhas("SELECT CODIGO, COR, TAM, ID_ECOM, MD5 FROM PA_ITEN_001 "
+                                  "ORDER BY CODIGO, COR, TAM, DEPOSITO"))
+        if (!l[3].empty() || !l[4].empty())
+          carimbos += l[0] + "-" + l[1] + "-" + l[2] + " " + l[3] + " " + l[4] + "\n";
+    } catch (const std::exception&) {
+      // No such columns yet: nothing stamped.
+    }
+    return carimbos;
   }
 
   // The events and the log, for a failure's message.
@@ -777,6 +803,47 @@ TEST_P(Contrato, ACreateAnsweredWithoutItsIdIsHeldAndNotSentAgain) {
   ROTEIRO(adaptador_->Criacao(*this, true));
   CriacaoPerdida();
   EXPECT_EQ(IdsVazios(), 0) << Relato();
+}
+
+// (viii) An update answered with its success status but half its body is an unknown
+// outcome too, on a platform that may refuse inside such a reply: nothing is stamped, it is
+// reported ("E" line, failed event), the pass ends with problems while the orders still go
+// in, and it is sent again next pass (an update is safe to repeat) until a whole reply
+// stamps it.
+TEST_P(Contrato, AnUpdateAnsweredWithHalfItsBodyIsNotStampedAndSentAgain) {
+  const Adaptador::Requisicoes atualizacao = adaptador_->Atualizacoes(*this);
+  ROTEIRO(atualizacao);
+  const auto envios = [&] {
+    int n = 0;
+    for (const auto& r : servidor_.Requests()) n += atualizacao(r);
+    return n;
+  };
+  servidor_.AlterReplies([&](const fakes::RecordedRequest& r, fakes::CannedReply& c) {
+    if (atualizacao(r)) fakes::FakePlatformServer::CutInHalf(c);
+  });
+  const std::string carimbos = Carimbos();
+  const int erros = Erros("");
+  adaptador_->Lista(*this, {{8501}});
+  EXPECT_FALSE(Passa()) << Relato();
+  EXPECT_EQ(Pedidos(8501), 1) << Relato();
+  const int primeira = envios();
+  EXPECT_GE(primeira, 1) << Relato();
+  EXPECT_EQ(Carimbos(), carimbos) << "nothing stamped\n" << Relato();
+  // Inovasse reports in LOG_INTEGRACAO only, its reader refusing a reply that is no JSON.
+  if (linha_.plataforma != TComunicacao::cInovasse) {
+    EXPECT_GT(Erros(""), erros) << Relato();
+  }
+  EXPECT_GE(Falhas(), 1) << Relato();
+  EXPECT_FALSE(Passa()) << Relato();
+  const int segunda = envios();
+  EXPECT_GT(segunda, primeira) << "sent again\n" << Relato();
+  EXPECT_EQ(Carimbos(), carimbos) << "nothing stamped\n" << Relato();
+  servidor_.AlterReplies({});
+  EXPECT_TRUE(Passa()) << Relato();
+  const int aceita = envios();
+  EXPECT_GT(aceita, segunda) << Relato();
+  EXPECT_TRUE(Passa()) << Relato();
+  EXPECT_EQ(envios(), aceita) << "stamped once accepted\n" << Relato();
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

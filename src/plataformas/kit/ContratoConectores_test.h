@@ -3,6 +3,7 @@
 // takes part through an Adaptador that scripts its own fake store (its settings, an order
 // list, an unknown item, a refusal); the scenarios and what they assert are written once,
 // in ContratoConectores_test.cpp.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -170,6 +171,15 @@ class Adaptador {
   virtual std::string PedidoAParte(int numero) const {
     (void)numero;
     return "";
+  }
+
+  // (viii) Updates of rows the store already holds (their stock, price or product; no
+  // create), accepted with a body: scripts them and answers how their requests are told;
+  // none when the connector has no such script.
+  using Requisicoes = std::function<bool(const fakes::RecordedRequest&)>;
+  virtual Requisicoes Atualizacoes(Loja& loja) const {
+    (void)loja;
+    return {};
   }
 
   // (ii) The platform's error as the body of a reply whose status it answers on success;

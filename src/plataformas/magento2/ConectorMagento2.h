@@ -84,6 +84,7 @@ class ConectorMagento2 : public ConectorRest {
  public:
   // The store's error reply carries its "message", whatever its status.
   std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+  bool LeErroNoCorpo() const override { return true; }
 
  protected:
   // `tempo`: the time-out of a whole request.

@@ -27,6 +27,7 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
 
   // How the platform says "error" in the body of a reply it answered with success.
   std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override;
+  bool LeErroNoCorpo() const override { return true; }
 
  protected:
   bool ConectaEndereco() override;
