@@ -354,7 +354,7 @@ class ConectorRest : public TProcJovECommerce {
   // MOEDA.SITUACAO of the payment type `tipo` (and `abrev`, when given); "" when none.
   std::string BuscaSituacaoMoeda(const std::string& tipo, const std::string& abrev);
   // MOEDA.HISTORICO the same way. Both raise when the look-up fails, so the order that
-  // needs it is held (BuscaHistoricoMoeda answers "" then).
+  // needs it is held (the base class's BuscaHistoricoMoeda answers "" then).
   std::string HistoricoMoeda(const std::string& tipo, const std::string& abrev);
 
   // ---- Records created on the platform, their ids stored in the ERP ----

@@ -109,7 +109,7 @@ void TLojaIntegrada::LePagamento(const JsonNode& pedido, PedidoMapeado& p) {
     moeda = "2";
   else
     return;
-  p.cliente.Texto("HISTORICO", BuscaHistoricoMoeda(moeda, ""));
+  p.cliente.Texto("HISTORICO", HistoricoMoeda(moeda, ""));
   p.pedido.Texto("SIT_DUP", BuscaSituacaoMoeda(moeda, ""));
   if (moeda == "2") {
     p.pedido.Texto("PGTO", "1 ");

@@ -213,11 +213,11 @@ void TTray::LeCliente(const JsonNode& pedido, PedidoMapeado& p, double& desconto
   c.Texto("HISTORICO", "");
   const std::string forma = Nome(LeCampoJSON(pedido, "payment_form"));
   if (Contem(forma, "BOLETO"))
-    c.Texto("HISTORICO", BuscaHistoricoMoeda("2", ""));
+    c.Texto("HISTORICO", HistoricoMoeda("2", ""));
   else if (Contem(forma, "CARTAO"))
-    c.Texto("HISTORICO", BuscaHistoricoMoeda("3", ""));
+    c.Texto("HISTORICO", HistoricoMoeda("3", ""));
   else if (Contem(forma, "PIX"))
-    c.Texto("HISTORICO", BuscaHistoricoMoeda("0", "PX"));
+    c.Texto("HISTORICO", HistoricoMoeda("0", "PX"));
 }
 
 void TTray::LeEnderecos(const JsonNode& cliente, const std::string& documento, PedidoMapeado& p) {

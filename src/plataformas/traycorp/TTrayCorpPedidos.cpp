@@ -118,11 +118,11 @@ void TTrayCorp::LeComprador(const JsonNode& pedido, const std::string& pagamento
   const std::string nome = rtl::UpperCase(pagamento);
   std::string historico;
   if (Contem(nome, "BOLETO"))
-    historico = BuscaHistoricoMoeda("2", "");
+    historico = HistoricoMoeda("2", "");
   else if (Contem(Dobrado(pagamento), "CARTAO"))
-    historico = BuscaHistoricoMoeda("3", "");
+    historico = HistoricoMoeda("3", "");
   else if (Contem(nome, "PIX"))
-    historico = BuscaHistoricoMoeda("0", "PX");
+    historico = HistoricoMoeda("0", "PX");
   c.Texto("HISTORICO", historico);
 }
 

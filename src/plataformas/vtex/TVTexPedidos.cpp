@@ -166,7 +166,7 @@ void TVTex::LePagamento(const JsonNode& pedido, PedidoMapeado& p) {
   } else {
     return;
   }
-  p.cliente.Texto("HISTORICO", BuscaHistoricoMoeda(tipo, abrev));
+  p.cliente.Texto("HISTORICO", HistoricoMoeda(tipo, abrev));
   p.pedido.Texto("SIT_DUP", BuscaSituacaoMoeda(tipo, abrev));
 }
 
