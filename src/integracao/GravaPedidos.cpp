@@ -117,7 +117,11 @@ void TProcJovECommerce::GravaPedido(Gravacao& g) {
     cds->SetFiltered(true);
   }
   auto grupoItens = g.itensPorPedido.find(numeroPedido);
-  if (grupoItens == g.itensPorPedido.end()) return;
+  if (grupoItens == g.itensPorPedido.end()) {
+    // Never written, so listed again next pass: said each time, as an all-zero order is.
+    RegistraLog("Pedido sem itens, Pedido site: " + g.chave + " Não será gravado no ERP", "E");
+    return;
+  }
   g.itens = &grupoItens->second;
   data::ClientDataSet& itens = *FCDSPedItens;
   bool algumaQuantidade = false;

@@ -264,6 +264,22 @@ TEST_P(Pedidos, OrderWrittenMeanwhileByAnotherPassIsNotWrittenAgain) {
   EXPECT_EQ(c.Conta("PED_ITEN_001"), 0);
 }
 
+// An order that cannot be written whole for want of items is never written and is said
+// at every pass, the one without items as the one whose quantities are all zero.
+TEST_P(Pedidos, OrderWithoutItemsOrQuantitiesIsNamedAndNotWritten) {
+  Cenario c(GetParam(), "semitens");
+  const Linha zerado = {{"NUMERO", "z"}, {"CODIGO", "1001"}, {"QTDE", 0.0}, {"PRECO", 10.0}};
+  const Importacao dados =
+      UmCliente({Pedido("a", "EC_A"), Pedido("v", "EC_V"), Pedido("z", "EC_Z")},
+                {Item("a", "1001"), zerado});
+  c.Passo(dados);
+  EXPECT_EQ(c.Linhas("SELECT PED_CLI FROM PEDIDO_001"), (Tabela{{"EC_A"}}));
+  const std::string log = c.Home().LeLogDoDia();
+  EXPECT_NE(log.find("Pedido sem itens, Pedido site: EC_V Não será gravado no ERP"),
+            std::string::npos);
+  EXPECT_NE(log.find("quantidades zeradas, Pedido site: EC_Z"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Erp, Pedidos, ::testing::ValuesIn(erpteste::Todas()), NomeBase);
 
 }  // namespace
