@@ -137,12 +137,21 @@ class ConectorRest : public TProcJovECommerce {
   using LeitorId = std::function<std::string(const integracao::JsonNode& raiz)>;
   std::optional<std::string> IdCriado(const SessaoRest& sessao, const Criacao& registro,
                                       const LeitorId& leitor);
+  // IdCriado for a platform whose reply body is the id itself: the body's text as the
+  // platform wrote it, trimmed, a quoted one without its quotes (never re-written as a
+  // number: "007" stays "007"). An empty body, or one that is no single id (an object or
+  // list, a cut quote, blanks or quotes inside, null, over 64 characters), leaves the
+  // outcome unknown as IdCriado does.
+  std::optional<std::string> IdCriadoNoCorpo(const SessaoRest& sessao, const Criacao& registro);
   // The "id" member of a reply's root object, as most platforms name it.
   static std::string IdNaRaiz(const integracao::JsonNode& raiz);
   // After an accepted create: `grava` writes its outcome to the ERP (its id, stamp or
   // status), then the record's mark goes. When `grava` raises, the mark stays, now saying
   // the ERP write failed (one failed event with its "E" line), and the answer is false:
-  // the record is held, never created again, and the other records go on.
+  // the record is held, never created again, and the other records go on. The line says
+  // what the next pass does: a record CriaPor settles by asking the platform is looked up
+  // there (found: linked; absent: created once); any other waits for its ID_ECOM or the
+  // event's removal.
   bool GravaCriacao(const Criacao& registro, const std::function<void()>& grava);
   // The mark of an accepted create goes: its outcome is in the ERP (or it has none to
   // write). Nothing happens when the record holds no mark of this pass.
@@ -371,6 +380,19 @@ class ConectorRest : public TProcJovECommerce {
   bool CriadoSemIdAntes(const std::string& chave, const std::string& evento,
                         const std::string& nome);
 
+  // ---- Records created on the platform whose completion in the ERP is pending ----
+  // A record the platform created as `id` whose completion in the ERP (a value read back
+  // from the platform, its write) failed for `motivo`: it is held and never created again.
+  // An "E" line naming the record and its id, and one failed "<evento> pendente" event keyed
+  // by the record while it stands, whose description keeps the id for the next pass.
+  void CriacaoPendente(const Criacao& registro, const std::string& id, const std::string& motivo);
+  // The records of `evento` so held, key and platform id, oldest first (one per key); none
+  // without a LOG_INTEGRACAO table. Raises when it cannot be read.
+  std::vector<std::pair<std::string, std::string>> CriacoesPendentes(const std::string& evento);
+  // The record was completed (or needs it no more): its pending event goes, and the "I"
+  // line `mensagem` says so.
+  void PendenciaConcluida(const Criacao& registro, const std::string& mensagem);
+
   // ---- Access tokens renewed during the pass ----
   struct TokensRenovados {
     std::string acesso, renovacao;  // an empty refresh token keeps the one held
@@ -437,6 +459,8 @@ class ConectorRest : public TProcJovECommerce {
   bool acessoRecusadoInformado_ = false;
   bool talvezRecebida_ = false;
   std::vector<std::pair<std::string, std::string>> marcas_;  // key and event of marked creates
+  // Key and event of the creates settled by asking the platform (CriacaoPropria::procura).
+  std::set<std::pair<std::string, std::string>> consultaveis_;
   std::shared_ptr<net::RetryBudget> repeticoes_;
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <string_view>
 
 #include "integracao/ConsultaSQL.h"
 #include "integracao/UntFuncoes.h"
@@ -16,6 +17,22 @@ namespace {
 std::string EventoSemId(const std::string& evento) {
   return evento + " sem ID";
 }
+
+// A body that is one id: trimmed, its quotes (when quoted) removed; "" when it is not.
+std::string IdDoCorpo(std::string_view id) {
+  constexpr std::size_t kMaximo = 64;
+  const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!id.empty() && branco(id.front())) id.remove_prefix(1);
+  while (!id.empty() && branco(id.back())) id.remove_suffix(1);
+  if (id.size() >= 2 && id.front() == '"' && id.back() == '"') id = id.substr(1, id.size() - 2);
+  const bool valido = !id.empty() && id.size() <= kMaximo && id != "null" &&
+                      std::none_of(id.begin(), id.end(), [&](char c) {
+                        return branco(c) || c == 0x7f ||
+                               std::string_view("\"\\{}[],").find(c) != std::string_view::npos;
+                      });
+  return valido ? std::string(id) : "";
+}
+
 }  // namespace
 
 void ConectorRest::GravaIdEcom(const std::string& tabela, const std::string& campo,
@@ -88,6 +105,16 @@ void ConectorRest::CriacaoSemIdNaResposta(const SessaoRest& sessao, const Criaca
   });
 }
 
+std::optional<std::string> ConectorRest::IdCriadoNoCorpo(const SessaoRest& sessao,
+                                                         const Criacao& registro) {
+  const std::string id = IdDoCorpo(sessao.ConteudoRetorno());
+  if (!id.empty()) return id;
+  CriacaoSemIdNaResposta(
+      sessao, registro,
+      rtl::Trim(sessao.ConteudoRetorno()).empty() ? "corpo vazio" : "o corpo não é um id");
+  return std::nullopt;
+}
+
 std::string ConectorRest::IdNaRaiz(const integracao::JsonNode& raiz) {
   return integracao::LeCampoJSON(raiz, "id");
 }
@@ -131,12 +158,16 @@ bool ConectorRest::GravaCriacao(const Criacao& registro, const std::function<voi
     grava();
   } catch (const std::exception& e) {
     const std::string motivo = e.what();
+    // What the next pass does with the mark that stays.
+    const std::string proximo =
+        consultaveis_.contains({registro.chave, registro.evento})
+            ? "a próxima passagem o procura na API: achado, é vinculado a ele; ausente, é "
+              "criado uma vez."
+            : "fica retido e não será criado de novo até que o ID_ECOM seja informado no ERP "
+              "ou este evento removido.";
     ResolveCriacao(registro, [&] {
-      RegistraEvento(registro.nome +
-                         " foi criado na API, mas não foi possível gravá-lo no ERP; não será "
-                         "criado de novo até que o ERP seja conferido e este evento removido. "
-                         "Exceção " +
-                         motivo,
+      RegistraEvento(registro.nome + " foi criado na API, mas não foi possível gravá-lo no ERP; " +
+                         proximo + " Exceção " + motivo,
                      registro.chave, plataforma_, EventoSemId(registro.evento),
                      "Criado na API sem gravacao no ERP: " + registro.nome + ". Excecao: " + motivo,
                      false);
@@ -153,6 +184,7 @@ void ConectorRest::CriacaoGravada(const Criacao& registro) {
 
 ConectorRest::Envio ConectorRest::CriaPor(const Criacao& registro, const CriacaoPropria& criacao) {
   if (criacao.procura) {
+    consultaveis_.emplace(registro.chave, registro.evento);
     if (const Envio assento = AssentaCriacao(registro, criacao); assento != Envio::Criado)
       return assento;
   } else if (CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) {

@@ -17,6 +17,7 @@ class ConectorIds : public plataformas::ConectorRest {
   using ConectorRest::ConfiguracaoPadrao;
   using ConectorRest::Criacao;
   using ConectorRest::CriacaoGravada;
+  using ConectorRest::CriacaoPropria;
   using ConectorRest::CriadoSemId;
   using ConectorRest::CriadoSemIdAntes;
   using ConectorRest::CriaPor;
@@ -161,6 +162,56 @@ TEST_P(IdsCriadosTeste, AMarkedRecordIsSettledByAskingThePlatform) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '" + std::string(k.chave) +
                     "' AND EVENTO = 'Envio de Forma sem ID'"),
               k.marcas);
+  }
+}
+
+// A create accepted whose ERP write fails says what the next pass does, and the next pass
+// does it: a record settled by asking the platform is looked up there and linked, any other
+// is held until a person fills its id in or removes the event.
+TEST_P(IdsCriadosTeste, AFailedErpWriteSaysWhatTheNextPassDoes) {
+  using E = ConectorIds::Envio;
+  const struct {
+    const char* chave;
+    bool procura;
+    const char* linha;
+    E depois;
+  } casos[] = {
+      {"01", true,
+       "E: A forma 01 foi criado na API, mas não foi possível gravá-lo no ERP; a próxima "
+       "passagem o procura na API: achado, é vinculado a ele; ausente, é criado uma vez. "
+       "Exceção coluna recusada",
+       E::Achado},
+      {"02", false,
+       "E: A forma 02 foi criado na API, mas não foi possível gravá-lo no ERP; fica retido e não "
+       "será criado de novo até que o ID_ECOM seja informado no ERP ou este evento removido. "
+       "Exceção coluna recusada",
+       E::Retido},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.chave);
+    int envios = 0;
+    const ConectorIds::Criacao registro{caso.chave, "Envio de Forma",
+                                        std::string("A forma ") + caso.chave};
+    ConectorIds::CriacaoPropria criacao{
+        .envia = [&] { ++envios; },
+        .conhecida = [](const std::exception&) { return false; },
+        .falha = [](const std::exception&) {},
+        .motivo = [](const std::exception& e) { return std::string(e.what()); }};
+    if (caso.procura) criacao.procura = [] { return true; };
+    {
+      LogCapturado log;
+      ConectorIds c;
+      ASSERT_TRUE(c.BuscaDadosINI());
+      ASSERT_TRUE(c.ConectaBase());
+      ASSERT_EQ(c.CriaPor(registro, criacao), E::Criado);
+      EXPECT_FALSE(c.GravaCriacao(registro, [] { throw std::runtime_error("coluna recusada"); }));
+      EXPECT_EQ(log.Conta(caso.linha), 1) << log.Todas();
+    }
+    ConectorIds c;
+    ASSERT_TRUE(c.BuscaDadosINI());
+    ASSERT_TRUE(c.ConectaBase());
+    EXPECT_EQ(c.CriaPor(registro, criacao), caso.depois);
+    EXPECT_EQ(envios, 1) << "created once";
   }
 }
 

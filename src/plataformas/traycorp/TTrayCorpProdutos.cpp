@@ -44,7 +44,8 @@ std::string ChaveLista(const std::string& texto) {
   return rtl::UpperCase(integracao::TiraAcentos(texto));
 }
 
-// The id of a created record, the reply itself: a bare JSON value, its quotes removed.
+// The id of a created category or brand, the reply itself: a bare JSON value, its quotes
+// removed.
 std::string IdNoValor(const JsonNode& raiz) {
   if (raiz.IsObject() || raiz.IsArray()) return "";
   std::string id = raiz.Value().dump();
@@ -265,7 +266,8 @@ void TTrayCorp::EnviaProduto(SessaoRest& sessao, db::TJovQuery& q,
                    Resultado::Aceito
              : Requisita(sessao, net::HttpMethod::Put, recurso, &corpo, {200}, falha);
     if (!aceito) return;
-    const std::string idEnviado = novo ? IdCriado(sessao, registro, IdNoValor).value_or("") : id;
+    // A new variant's id is the reply body as the store wrote it.
+    const std::string idEnviado = novo ? IdCriadoNoCorpo(sessao, registro).value_or("") : id;
     if (idEnviado.empty()) return;
     const std::string texto = std::string(novo ? "Produto Inserido" : "Produto Alterado") +
                               " SKU " + sku + " - ID " + idEnviado + " - Preço R$ " +

@@ -186,8 +186,7 @@ TEST_F(ProdutosTrayCorp, ARefusedLinkIsMadeAgainNextPass) {
     ASSERT_TRUE(Exporta(ComProdutos())) << caso.recurso;
     EXPECT_EQ(Requisicoes("PUT", "/produtos/9").size(), 2u) << caso.recurso;
     EXPECT_EQ(Requisicoes("POST", "/produtos/1001-001-P/categorias").size(), 1u) << caso.recurso;
-    EXPECT_EQ(Requisicoes("POST", "/produtos/1001-002-M/informacoes").size(), 1u)
-        << caso.recurso;
+    EXPECT_EQ(Requisicoes("POST", "/produtos/1001-002-M/informacoes").size(), 1u) << caso.recurso;
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
                     "COALESCE(MD5, '') = ''"),
               "0")
@@ -222,6 +221,47 @@ TEST_F(ProdutosTrayCorp, IdsThatAreNoNumbersSendNothing) {
       EXPECT_NO_THROW(net::Json::parse(r.body)) << r.body;
     }
     EXPECT_GE(ComecaCom(caso.linha), 1) << caso.linha;
+  }
+}
+
+// A new variant's id is the create reply's body as the store wrote it, trimmed and unquoted,
+// never re-written as a number; a body that is no id leaves the create's outcome unknown:
+// the variant is held, marked once, and not created again.
+TEST_F(ProdutosTrayCorp, ACreatedVariantKeepsItsIdAsTheStoreWroteIt) {
+  Executa("ALTER TABLE PA_ITEN_001 ALTER COLUMN ID_ECOM TYPE VARCHAR(40)");
+  const struct {
+    const char* nome;
+    fakes::CannedReply resposta;
+    fakes::DropMode perda;
+    const char* id;  // stored on 1001-001-P; "-": held
+  } casos[] = {
+      {"big integer", {201, "123456789012345678901"}, {}, "123456789012345678901"},
+      {"leading zeros", {201, "007", "text/plain"}, {}, "007"},
+      {"quoted", {201, R"("A-77")"}, {}, "A-77"},
+      {"blanks around", {201, " \r\n 9001\t\r\n", "text/plain"}, {}, "9001"},
+      {"empty", {201, ""}, {}, "-"},
+      {"object", {201, R"({"produtoVarianteId": 9001})"}, {}, "-"},
+      {"cut quote", fakes::CannedReply(201, R"("9001234")").Drop(), fakes::DropMode::HalfBody, "-"},
+      {"cut reply", fakes::CannedReply(201, "9001234").Drop(), fakes::DropMode::MidReply, "-"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Executa("UPDATE PA_ITEN_001 SET ID_ECOM = NULL, MD5 = NULL");
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    servidor_.SetDropMode(caso.perda);
+    servidor_.On("POST", Api("/produtos"), caso.resposta);
+    servidor_.ClearRequests();
+    ASSERT_TRUE(Exporta(ComProdutos()));
+    ASSERT_EQ(Requisicoes("POST", "/produtos").empty(), false);
+    EXPECT_EQ(IdItem("001", "P"), caso.id);
+    const bool retido = std::string(caso.id) == "-";
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE CHAVE = '1001-001-P' AND "
+                    "EVENTO = 'Envio de Produto sem ID'"),
+              retido ? "1" : "0");
+    servidor_.ClearRequests();
+    ASSERT_TRUE(Exporta(ComProdutos()));
+    for (const auto& r : Requisicoes("POST", "/produtos"))
+      EXPECT_NE(r.path, Api("/produtos")) << "never created again";
   }
 }
 

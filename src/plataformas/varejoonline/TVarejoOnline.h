@@ -3,8 +3,9 @@
 // and size, with units and category levels), the ERP orders of the store customers sent
 // as purchase orders, and the platform's approved quotes brought in as ERP orders of the
 // store customers they name. The access token travels in the query of every request and
-// is masked in every line. A refused or unanswered product or purchase order also gets its
-// failed event; the rest is reported in the daily log only.
+// is masked in every line. A refused or unanswered product or purchase order, and one
+// created whose number was not read, also gets its failed event; the rest is reported in
+// the daily log only.
 #include <exception>
 #include <optional>
 #include <string>
@@ -104,7 +105,20 @@ class TVarejoOnline : public plataformas::ConectorRest, private plataformas::Pro
   // and its one failed event, for a person to check the platform.
   void CompraSemResposta(const plataformas::SessaoRest& sessao, const std::string& numero,
                          const std::string& retida, const std::string& texto);
-  std::string NumeroPedidoCompra(const std::string& id);
+  // The platform's number of the purchase order created as `id`; "" when not read, with
+  // why (the reply's excerpt or the exception, masked) in `falha`.
+  std::string NumeroPedidoCompra(const std::string& id, std::string& falha);
+  // ERP order `numero`, as a purchase order created on the platform.
+  static Criacao RegistroCompra(const std::string& numero);
+  // The number of purchase order `id` read and written to PED_CLI of ERP order `numero`
+  // after its held mark `retida`. Not read or not written: the order stays held, pending
+  // with its id (CriacaoPendente), and false.
+  bool NumeraCompra(const std::string& numero, const std::string& retida, const std::string& id);
+  // The purchase orders earlier passes created without their number, each completed by its
+  // id; one whose PED_CLI is no longer "EC" + store + "_" needs it no more. A failure is
+  // reported and the sends go on.
+  void ConcluiCompras();
+  void ConcluiCompra(const std::string& numero, const std::string& id);
 
   std::optional<integracao::JsonNode> FJSONResultado;
   Produto FProduto;  // the export row at hand

@@ -1,9 +1,13 @@
 // The ERP orders of the store customers sent to the platform as purchase orders. Each
 // order is marked in PED_CLI before it leaves, so that an order whose outcome is not known
 // (a lost reply, a reply without JSON, a marking that failed) is held instead of sent again
-// blindly.
+// blindly. One created whose number was not read or written stays held, its purchase
+// order id kept for the next pass, which completes PED_CLI by that id.
 #include <exception>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovDatabase.h"
@@ -20,6 +24,12 @@ using plataformas::SessaoRest;
 namespace {
 
 constexpr int kIdOperacao = 20;
+const char* const kEventoCompra = "Envio de Pedido de Compra";
+
+// PED_CLI of an order sent whose purchase order number is not in yet: "EC" + store + "_".
+bool SemNumero(const std::string& pedCli) {
+  return pedCli.size() > 3 && pedCli.rfind("EC", 0) == 0 && pedCli.back() == '_';
+}
 
 // The rows of the unsent orders of store customers (NRLOJA filled), one per item, in order
 // number order.
@@ -73,6 +83,7 @@ bool TVarejoOnline::EnviaPedidos() {
   bool resposta = false;
   try {
     auto query = NovaQuery();
+    ConcluiCompras();
     MontaSQLCompras(*query, Exportaveis(), [this](const std::string& t) { return DBLocal(t); });
     query->Open();
     resposta = EnviaCompras(sessao, *query);
@@ -204,14 +215,76 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
     return true;
   }
   RegistraLog("Pedido " + numero + " inserido na API", "I");
-  const std::string compra = NumeroPedidoCompra(id);
+  NumeraCompra(numero, retida, id);
+  return true;
+}
+
+plataformas::ConectorRest::Criacao TVarejoOnline::RegistroCompra(const std::string& numero) {
+  return {numero, kEventoCompra, "O pedido " + numero};
+}
+
+bool TVarejoOnline::NumeraCompra(const std::string& numero, const std::string& retida,
+                                 const std::string& id) {
+  const std::string segue = " O pedido segue marcado " + retida + ".";
+  std::string falha;
+  const std::string compra = NumeroPedidoCompra(id, falha);
+  if (compra.empty()) {
+    CriacaoPendente(
+        RegistroCompra(numero), id,
+        "não foi possível buscar o número do pedido de compra na API. " + falha + segue);
+    return false;
+  }
+  std::string erro;
   if (!MarcaPedido(numero, retida + compra, erro)) {
-    RegistraLog("Não foi possível atualizar o PEDCLI " + numero + " Pedido API " + compra +
-                    ". Exceção " + erro + " O pedido segue marcado " + retida +
-                    " e não será enviado de novo.",
-                "E");
+    CriacaoPendente(RegistroCompra(numero), id,
+                    "não foi possível atualizar o PEDCLI " + numero + " Pedido API " + compra +
+                        ". Exceção " + erro + segue);
+    return false;
   }
   return true;
+}
+
+void TVarejoOnline::ConcluiCompras() {
+  std::vector<std::pair<std::string, std::string>> pendentes;
+  try {
+    pendentes = CriacoesPendentes(kEventoCompra);
+  } catch (const std::exception& e) {
+    RegistraLog(std::string("Não foi possível ler os pedidos de compra pendentes no Log do "
+                            "E-Commerce. Exceção ") +
+                    e.what(),
+                "E");
+    return;
+  }
+  for (const auto& [numero, id] : pendentes) {
+    try {
+      ConcluiCompra(numero, id);
+    } catch (const std::exception& e) {
+      RegistraLog("Não foi possível concluir o pedido " + numero + " (pedido de compra ID " + id +
+                      "). Exceção " + e.what(),
+                  "E");
+    }
+  }
+}
+
+void TVarejoOnline::ConcluiCompra(const std::string& numero, const std::string& id) {
+  auto q = NovaQuery();
+  q->SQL().Add("SELECT PED_CLI FROM " + DBLocal("PEDIDO"));
+  q->SQL().Add("WHERE NUMERO = :NUMERO");
+  q->ParamByName("NUMERO").SetAsString(numero);
+  q->Open();
+  const std::string pedCli = q->Eof() ? "" : rtl::Trim(q->FieldByName("PED_CLI").AsString());
+  q->Close();
+  // Completed, given back or removed by a person meanwhile: nothing left to do.
+  if (!SemNumero(pedCli)) {
+    PendenciaConcluida(RegistroCompra(numero),
+                       "Pedido " + numero + " não está mais sem o número do pedido de compra ID " +
+                           id + " (PED_CLI '" + pedCli + "'): pendência removida.");
+    return;
+  }
+  if (NumeraCompra(numero, pedCli, id))
+    PendenciaConcluida(
+        RegistroCompra(numero),
+        "Pedido " + numero + ": número do pedido de compra ID " + id + " gravado no PEDCLI.");
 }
 
 void TVarejoOnline::CompraSemResposta(const SessaoRest& sessao, const std::string& numero,
@@ -220,16 +293,19 @@ void TVarejoOnline::CompraSemResposta(const SessaoRest& sessao, const std::strin
                  "Enviado a API sem resposta: pedido " + numero + " marcado " + retida, false);
 }
 
-// The platform's number of the purchase order created with `id`; "" when not read.
-std::string TVarejoOnline::NumeroPedidoCompra(const std::string& id) {
+std::string TVarejoOnline::NumeroPedidoCompra(const std::string& id, std::string& falha) {
   SessaoRest sessao(Rest());
+  std::string numero;
   try {
     sessao.Executa(net::HttpMethod::Get,
                    plataformas::Recurso("/pedidos-compra/{id}").Segmento("id", id));
-    return integracao::LeCampoJSON(sessao.JsonRetorno(), "numeroPedidoCompra", true);
+    const JsonNode raiz = sessao.JsonRetorno();
+    if (sessao.Resposta().StatusCode() / 100 == 2 && !ErroNaResposta(sessao) && raiz.IsObject())
+      numero = rtl::Trim(integracao::LeCampoJSON(raiz, "numeroPedidoCompra", true));
   } catch (const std::exception& e) {
-    Erro(sessao,
-         std::string("Não foi possível buscar o pedido de compra ") + id + ". Exceção " + e.what());
+    falha = sessao.Mascara(std::string("Exceção ") + e.what());
     return "";
   }
+  if (numero.empty()) falha = "Retorno " + sessao.TrechoRetorno();
+  return numero;
 }

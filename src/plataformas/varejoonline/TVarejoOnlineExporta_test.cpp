@@ -207,6 +207,60 @@ TEST_F(Exporta, PurchaseOrderOutcomesDecideWhetherItIsSentAgain) {
   TokenSempreMascarado();
 }
 
+// A purchase order created whose number cannot be read stays held: reported with the ERP
+// order and the platform's id, the pass ends with problems, and every later pass reads the
+// number by that id, never sending the order again, until it completes PED_CLI.
+TEST_F(Exporta, APurchaseOrderCreatedWithoutItsNumberIsCompletedByItsId) {
+  VinculaItens();
+  const struct {
+    const char* nome;
+    fakes::CannedReply leitura;
+  } casos[] = {
+      {"refused", {500, R"({"erro":"interno"})"}},
+      {"error in a success", {200, R"({"codigoMensagem":3,"mensagem":"nao encontrado"})"}},
+      {"half JSON", {200, R"({"numeroPedidoCompra":"pc)"}},
+      {"cut reply", fakes::CannedReply(200, R"({"numeroPedidoCompra":"pc-9"})").Drop()},
+  };
+  int n = 70;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::string numero = "0000" + std::to_string(n++);
+    Executa("DELETE FROM PED_ITEN_001");
+    Executa("DELETE FROM PEDIDO_001");
+    PedidoErp(numero);
+    servidor_.On("POST", Api("/pedidos-compra"), {201, R"({"idRecurso":"555"})"});
+    servidor_.On("GET", Api("/pedidos-compra/{id}"), caso.leitura);
+    servidor_.ClearRequests();
+    const std::string linha = "E O pedido " + numero + " foi criado na API com o ID 555, mas não";
+    for (int passagem = 1; passagem <= 2; ++passagem) {
+      EXPECT_FALSE(Passagem()) << "held: the pass ends with problems";
+      EXPECT_EQ(ComecaCom(linha), passagem) << "reported every pass";
+      EXPECT_EQ(Valor("SELECT PED_CLI FROM PEDIDO_001"), "EC77_");
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) || '|' || MAX(CHAVE) || '|' || MAX(DESCRICAO) FROM "
+                    "LOG_INTEGRACAO WHERE STATUS = '2' AND EVENTO = 'Envio de Pedido de Compra "
+                    "pendente'"),
+              "1|" + numero + "|ID 555 criado na API, pendente no ERP: O pedido " + numero)
+        << "one event";
+    const auto leituras = Requisicoes("GET", Api("/pedidos-compra/"));
+    ASSERT_GE(leituras.size(), 2u);
+    for (const auto& r : leituras) EXPECT_EQ(r.path, Api("/pedidos-compra/555"));
+
+    servidor_.On("GET", Api("/pedidos-compra/{id}"), {200, R"({"numeroPedidoCompra":"pc-9"})"});
+    EXPECT_TRUE(Passagem());
+    EXPECT_EQ(Valor("SELECT PED_CLI FROM PEDIDO_001"), "EC77_PC-9");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Pedido de "
+                    "Compra pendente'"),
+              "0")
+        << "the report goes";
+    EXPECT_TRUE(Passagem());
+    EXPECT_EQ(Requisicoes("POST", Api("/pedidos-compra")).size(), 1u) << "never sent again";
+    EXPECT_EQ(Requisicoes("GET", Api("/pedidos-compra/")).size(), leituras.size() + 1)
+        << "read once more, then no more";
+  }
+  TokenSempreMascarado();
+}
+
 // Without store customers, or without orders to send, the step has nothing to do and the
 // pass goes on.
 TEST_F(Exporta, NothingToSendIsASuccessfulStep) {
