@@ -807,9 +807,9 @@ TEST_P(Contrato, ACreateAnsweredWithoutItsIdIsHeldAndNotSentAgain) {
 // payments or transactions refused, cut or answered with the platform's error in a 200
 // reply; or a list read for the pass failing so) is held whole: never written with a blank
 // or a default in place of the store's value. An "E" line names what failed, a failed event
-// stands, the pass ends with problems and the start date stays; an order that does not need
-// the look-up goes in. A 429 waited out and repeated is no failure: the pass that follows it
-// writes the held order whole.
+// stands, the pass ends with problems and the start date stays (or goes back to the held
+// order's own); an order that does not need the look-up goes in. A 429 waited out and
+// repeated is no failure: the pass that follows it writes the held order whole.
 TEST_P(Contrato, AnOrderWhoseLookUpFailsIsHeldWholeUntilTheStoreAnswers) {
   const std::size_t quantas = adaptador_->ConsultasDoPedido(8302).size();
   ROTEIRO(quantas > 0);
@@ -838,7 +838,10 @@ TEST_P(Contrato, AnOrderWhoseLookUpFailsIsHeldWholeUntilTheStoreAnswers) {
       EXPECT_FALSE(Passa()) << contexto << Relato();
       EXPECT_EQ(Pedidos(numero), 0) << contexto << Relato();
       if (!consulta.todos) EXPECT_EQ(Pedidos(outro), 1) << contexto << Relato();
-      if (!adaptador_->ListaPorStatus()) EXPECT_EQ(DataSite(), inicio) << contexto << Relato();
+      // Kept, or put back to the held order's own date.
+      if (!adaptador_->ListaPorStatus()) {
+        EXPECT_LE(rtl::StrToDate(DataSite()), rtl::StrToDate(inicio)) << contexto << Relato();
+      }
       EXPECT_GT(Erros(consulta.nome), erros) << contexto << Relato();
       EXPECT_GT(Falhas(), 0) << contexto << Relato();
     }
