@@ -837,7 +837,9 @@ TEST_P(Contrato, AnOrderWhoseLookUpFailsIsHeldWholeUntilTheStoreAnswers) {
       adaptador_->Lista(*this, {{outro}, {numero}});
       EXPECT_FALSE(Passa()) << contexto << Relato();
       EXPECT_EQ(Pedidos(numero), 0) << contexto << Relato();
-      if (!consulta.todos) EXPECT_EQ(Pedidos(outro), 1) << contexto << Relato();
+      if (!consulta.todos) {
+        EXPECT_EQ(Pedidos(outro), 1) << contexto << Relato();
+      }
       // Kept, or put back to the held order's own date.
       if (!adaptador_->ListaPorStatus()) {
         EXPECT_LE(rtl::StrToDate(DataSite()), rtl::StrToDate(inicio)) << contexto << Relato();
