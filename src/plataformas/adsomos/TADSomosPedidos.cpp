@@ -56,6 +56,7 @@ PedidoMapeado TADSomos::MapeiaPedido(const JsonNode& pedido) {
 JsonNode TADSomos::BuscaClienteAPI(const std::string& id) {
   const Falha falha{.chave = id,
                     .evento = "Busca de Cliente",
+                    .log = "Não foi possível buscar o cliente " + id + " na API.",
                     .descricao = "Nao foi possivel buscar o cliente na API.",
                     .umaVez = true};
   if (rtl::Trim(id).empty()) throw plataformas::PedidoIgnorado("pedido sem cliente");

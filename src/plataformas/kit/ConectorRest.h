@@ -265,6 +265,15 @@ class ConectorRest : public TProcJovECommerce {
   std::optional<integracao::JsonNode> BuscaDoPedido(SessaoRest& sessao, const Recurso& recurso,
                                                     const Falha& falha,
                                                     Forma forma = Forma::Objeto);
+  // A list the pass reads once and order mappings look things up in (sellers, payment
+  // conditions, carriers), named as a line names it ("de vendedores"): `lida` false when it
+  // could not be read whole (its failure reported where it was asked for), true once read.
+  void ListaDaPassagem(const std::string& nome, bool lida);
+  // Before an order's mapping takes a value from list `nome`: when that list was not read
+  // this pass, the order is held whole, never written with a blank or a default in place of
+  // the store's value: an "E" line names it, the start date of the pass stays (a
+  // PedidoReportado), and it is written whole at a pass that reads the list.
+  void ExigeLista(const std::string& nome, const std::string& chave);
 
   // ---- Lists, page by page ----
   // The list inside a page's reply (a bare array: the root itself).
@@ -454,6 +463,7 @@ class ConectorRest : public TProcJovECommerce {
   std::string plataforma_;
   ConsultasDaImportacao consultas_;
   std::set<std::string> pedidosVistos_;
+  std::set<std::string> listasNaoLidas_;  // ListaDaPassagem
   bool dumpPorDia_ = false;
   bool respostaIlegivel_ = false;
   bool acessoRecusadoInformado_ = false;

@@ -60,6 +60,20 @@ std::optional<integracao::JsonNode> ConectorRest::BuscaDoPedido(SessaoRest& sess
   return std::nullopt;
 }
 
+void ConectorRest::ListaDaPassagem(const std::string& nome, bool lida) {
+  if (lida)
+    listasNaoLidas_.erase(nome);
+  else
+    listasNaoLidas_.insert(nome);
+}
+
+void ConectorRest::ExigeLista(const std::string& nome, const std::string& chave) {
+  if (!listasNaoLidas_.contains(nome)) return;
+  const std::string motivo = "a lista " + nome + " não foi lida da API";
+  RegistraLog("Pedido " + chave + " retido: " + motivo + "; vem inteiro na próxima execução.", "E");
+  throw PedidoReportado(motivo);
+}
+
 bool ConectorRest::LePaginas(SessaoRest& sessao, Paginador& paginador, const ListaDaPagina& lista,
                              const Falha& falha, std::vector<ItemLido>& itens,
                              const PaginaLida& paginaLida) {

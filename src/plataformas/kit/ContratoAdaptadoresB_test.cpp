@@ -64,6 +64,11 @@ void ListaPorPaginas(Loja& loja, const std::string& caminho,
 class Shopify_ : public AdaptadorDe<TShopify> {
  public:
   const char* NomeCliente() const override { return "Lúcia"; }
+  // The order's payment transactions (its authorisation is ID_TRANSACAO).
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    const std::string id = std::to_string(numero);
+    return {{Api("/orders/" + id + "/transactions.json"), "pedido " + id}};
+  }
   void Prepara(Loja& loja) const override {
     shopifyteste::Rotas(loja.Servidor());
     loja.VinculaItens();
@@ -309,6 +314,12 @@ class VTex_ : public AdaptadorDe<TVTex> {
 class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
  public:
   const char* NomeCliente() const override { return "Ávila"; }
+  // The lists of the pass each order's payment method and carrier are read from.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    (void)numero;
+    return {{Api("/formasPagamento"), "formas de pagamento", true},
+            {Api("/fretes"), "formas de envio", true}};
+  }
   void Prepara(Loja& loja) const override {
     traycorpteste::Rotas(loja.Servidor());
     loja.VinculaItens();
@@ -384,6 +395,12 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
     return Api("/v2/site/pedido/" + std::to_string(numero));
   }
   const char* NomeCliente() const override { return "Souza"; }
+  // Each order's payments; the buyer every order names.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    const std::string codigo = std::to_string(numero);
+    return {{Api("/v2/site/pedido/" + codigo + "/payments"), "pedido " + codigo},
+            {Api("/v2/site/pessoa/55"), "cliente ID 55", true}};
+  }
   void Prepara(Loja& loja) const override {
     magazordteste::Rotas(loja.Servidor());
     for (const char* sql : magazordteste::kEsquema) loja.Sql(sql);
@@ -570,6 +587,11 @@ class Neomode_ : public AdaptadorDe<TNeomode> {
 class Adsomos_ : public AdaptadorDe<TADSomos> {
  public:
   const char* NomeCliente() const override { return "Souza"; }
+  // The customer every order names.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    (void)numero;
+    return {{"/customers/77", "cliente 77", true}};
+  }
   void Prepara(Loja& loja) const override {
     // The orders are of 18 March 2026, the window starts on the 20th.
     rtl::SetClock([] { return rtl::EncodeDate(2026, 3, 21) + 0.5; });

@@ -100,10 +100,19 @@ class Mercos_ : public AdaptadorDe<TMercos> {
   std::string ColunaChave() const override { return "ART_CLI"; }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectHeader("ApplicationToken", "app-t0ken");
-    loja.Servidor().On("GET", "/v1/usuarios/", {200, "[]"});
-    loja.Servidor().On("GET", "/v1/condicoes_pagamento/", {200, "[]"});
+    // Every order names seller 7 and condition 30/60, which go to its OBS and PGTO.
+    loja.Servidor().On("GET", "/v1/usuarios/",
+                       {200, R"([{"id":7,"nome":"Carla Souza","excluido":false}])"});
+    loja.Servidor().On("GET", "/v1/condicoes_pagamento/",
+                       {200, R"([{"id":31,"nome":"30/60","excluido":false}])"});
     Lista(loja, {});
     Configura(loja, "");
+  }
+  // The lists of the pass every order's header is mapped with.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    (void)numero;
+    return {{"/v1/usuarios/", "vendedores", true},
+            {"/v1/condicoes_pagamento/", "cond. pagamentos", true}};
   }
   // The ERP's one customer is created on the store.
   bool Criacao(Loja& loja, bool perde) const override {
@@ -266,6 +275,9 @@ class Mercos_ : public AdaptadorDe<TMercos> {
            {"cliente_razao_social", "Cliente Balcão"},
            {"data_emissao", "2024-03-04"},
            {"ultima_alteracao", alteracao},
+           {"criador_id", 7},
+           {"condicao_pagamento", "30/60"},
+           {"observacoes", "Entregar pela manhã"},
            {"extras", net::Json::array()},
            {"items", net::Json::array({{{"produto_codigo", "1001"},
                                         {"quantidade", 1},

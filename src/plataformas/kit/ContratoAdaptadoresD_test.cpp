@@ -75,6 +75,11 @@ class Tray_ : public AdaptadorDe<TTray> {
   std::string PedidoAParte(int numero) const override {
     return trayteste::Api("/orders/" + std::to_string(numero) + "/complete");
   }
+  // Each order's customer.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    const std::string id = std::to_string(numero);
+    return {{trayteste::Api("/customers/" + id), "cliente " + id}};
+  }
   const char* NomeCliente() const override { return "Silva"; }
   void Prepara(Loja& loja) const override {
     trayteste::Rotas(loja.Servidor());
@@ -182,6 +187,11 @@ class Tray_ : public AdaptadorDe<TTray> {
 // code; the stock of each linked row sent apart ----
 class Bling_ : public AdaptadorDe<TBling> {
  public:
+  // The store product of every order's first line.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    (void)numero;
+    return {{"/v2/produto/40001/json", "produto 40001", true}};
+  }
   const char* NomeCliente() const override { return "Silva"; }
   void Prepara(Loja& loja) const override {
     loja.VinculaItens();

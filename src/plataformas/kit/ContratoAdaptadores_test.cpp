@@ -332,6 +332,11 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
 class Nuvem : public AdaptadorDe<TNuvemShop> {
  public:
   const char* NomeCliente() const override { return "Souza"; }
+  // The customer every order names.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    (void)numero;
+    return {{Api("/customers/501"), "cliente ID 501", true}};
+  }
   void Prepara(Loja& loja) const override {
     loja.VinculaItens();
     loja.Configura(nuvemteste::Configuracao(loja.Base(), {}));
@@ -503,6 +508,11 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
 class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
  public:
   const char* NomeCliente() const override { return "Bruno"; }
+  // The customer account every order names.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    (void)numero;
+    return {{"/rest/default/V1/customers/77", "cliente ID 77", true}};
+  }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectBearer("qel-t0ken");
     loja.VinculaItens();
@@ -598,6 +608,11 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
 // ---- QCommerce: orders of stage 1 with the customer asked apart, items by sku ----
 class QCommerce_ : public AdaptadorDe<TQCommerce> {
  public:
+  // The customer every order names.
+  std::vector<Consulta> ConsultasDoPedido(int numero) const override {
+    (void)numero;
+    return {{"/api/clientes/77", "cliente 77", true}};
+  }
   const char* NomeCliente() const override { return "Lima"; }
   void Prepara(Loja& loja) const override {
     loja.Servidor().ExpectQueryToken("access_token", "qc-t0ken");

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "ConectorTeste.h"
@@ -34,6 +35,7 @@ enum class Caso {
   CriacaoMeia,         // (vii) a create answered 2xx with half its body
   CriacaoSemId,        // (vii) a create answered 2xx with a readable body without the id
   AtualizacaoMeia,     // (viii) an update answered 2xx with half its body
+  ConsultaDoPedido,    // (ix) a request an order's mapping depends on fails
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -75,6 +77,10 @@ const char* const kSemIdNaCriacao =
     "the create's outcome is its status: no id is read from its reply";
 const char* const kRespostaSoap = "SOAP: the create's reply comes from the store's own script";
 const char* const kSemCorpo = "its updates are accepted as 204 No Content, a reply without a body";
+const char* const kNadaAlemDaLista =
+    "each order comes whole in the list, customer and payment inside: nothing more is asked";
+const char* const kNadaAlemDoPedido =
+    "the order's own fetch brings it whole, customer and payment inside: (v)";
 
 // Every platform number of the factory. A row without an adapter is skipped as a whole.
 const std::vector<Linha>& Tabela() {
@@ -82,7 +88,8 @@ const std::vector<Linha>& Tabela() {
       {"Flexy",
        TComunicacao::cFlexy,
        &Flexy,
-       {{Caso::PedidoAParte, kPedidoNaLista},
+       {{Caso::ConsultaDoPedido, kNadaAlemDaLista},
+        {Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::ProximoNaoUltimo, kSemLink},
@@ -92,7 +99,8 @@ const std::vector<Linha>& Tabela() {
       {"MagentoSoap",
        TComunicacao::cMagentoBis2Bis,
        &MagentoSoap,
-       {{Caso::ListaCortada, kSoapLojaPropria},
+       {{Caso::ConsultaDoPedido, kSoapSemCaminho},
+        {Caso::ListaCortada, kSoapLojaPropria},
         {Caso::PedidoAParte, kSoapSemCaminho},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
@@ -106,7 +114,8 @@ const std::vector<Linha>& Tabela() {
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
        &MagentoFenwa,
-       {{Caso::ListaCortada, kSoapLojaPropria},
+       {{Caso::ConsultaDoPedido, kSoapSemCaminho},
+        {Caso::ListaCortada, kSoapLojaPropria},
         {Caso::PedidoAParte, kSoapSemCaminho},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::PaginaFalha, kSemPaginas},
@@ -135,7 +144,8 @@ const std::vector<Linha>& Tabela() {
       {"Inovasse",
        TComunicacao::cInovasse,
        &Inovasse,
-       {{Caso::PedidoAParte, kPedidoNaLista},
+       {{Caso::ConsultaDoPedido, kNadaAlemDaLista},
+        {Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::ExportacaoRecusada, "no catalogue, only stock: (c)"},
         {Caso::PaginaFalha, kSemPaginas},
@@ -145,7 +155,8 @@ const std::vector<Linha>& Tabela() {
       {"VarejoOnline",
        TComunicacao::cVarejoOnline,
        &VarejoOnline,
-       {{Caso::PedidoAParte, kPedidoNaLista},
+       {{Caso::ConsultaDoPedido, kNadaAlemDaLista},
+        {Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, kClienteDoErp},
         {Caso::Utf8Invalido, kClienteDoErp},
         {Caso::EstoqueRecusado,
@@ -157,7 +168,8 @@ const std::vector<Linha>& Tabela() {
       {"WooCommerce",
        TComunicacao::cWooCommerce,
        &WooCommerce,
-       {{Caso::PedidoAParte, kPedidoNaLista},
+       {{Caso::ConsultaDoPedido, kNadaAlemDaLista},
+        {Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::ProximoNaoUltimo, kSemLink}},
@@ -165,7 +177,8 @@ const std::vector<Linha>& Tabela() {
       {"MagentoDravi",
        TComunicacao::cMagentoHibrido,
        &MagentoDravi,
-       {{Caso::ListaCortada, kSoapLojaPropria},
+       {{Caso::ConsultaDoPedido, kSoapSemCaminho},
+        {Caso::ListaCortada, kSoapLojaPropria},
         {Caso::PedidoAParte, kSoapSemCaminho},
         {Caso::EstoqueRecusado, kSemChamadaEstoque},
         {Caso::ExportacaoRecusada, kSemChamadaEstoque},
@@ -195,12 +208,17 @@ const std::vector<Linha>& Tabela() {
       {"LojaIntegrada",
        TComunicacao::cLojaIntegrada,
        &LojaIntegrada,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ProximoNaoUltimo, kSemLink}},
+       {{Caso::ConsultaDoPedido, kNadaAlemDoPedido},
+        {Caso::ClienteIlegivel, kClienteNoPedido},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"MagentoREST",
        TComunicacao::cMagentoREST,
        &MagentoREST,
-       {{Caso::PedidoAParte, kPedidoNaLista},
+       {{Caso::ConsultaDoPedido,
+         "guest orders carry their customer; a member's account is read by the code "
+         "MagentoQel's row runs"},
+        {Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, "guest orders carry their customer"},
         {Caso::EstoqueRecusado, kEstoqueNoProduto},
         {Caso::ProximoNaoUltimo, kSemLink},
@@ -215,7 +233,9 @@ const std::vector<Linha>& Tabela() {
       {"VTex",
        TComunicacao::cVTex,
        &VTex,
-       {{Caso::ClienteIlegivel, kClienteNoPedido}, {Caso::ProximoNaoUltimo, kSemLink}},
+       {{Caso::ConsultaDoPedido, kNadaAlemDoPedido},
+        {Caso::ClienteIlegivel, kClienteNoPedido},
+        {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"TrayCorp",
        TComunicacao::cTrayCorp,
@@ -229,7 +249,8 @@ const std::vector<Linha>& Tabela() {
       {"Ideris",
        TComunicacao::cIderis,
        &Ideris,
-       {{Caso::ClienteIlegivel, "the buyer comes inside the order's detail"},
+       {{Caso::ConsultaDoPedido, kNadaAlemDoPedido},
+        {Caso::ClienteIlegivel, "the buyer comes inside the order's detail"},
         {Caso::EstoqueRecusado, "the stock update is the export row itself: (d)"},
         {Caso::ProximoNaoUltimo, kSemLink},
         {Caso::CriacaoMeia, kSemIdNaCriacao},
@@ -238,7 +259,8 @@ const std::vector<Linha>& Tabela() {
       {"Neomode",
        TComunicacao::cNeoMode,
        &Neomode,
-       {{Caso::PedidoAParte, kPedidoNaLista},
+       {{Caso::ConsultaDoPedido, kNadaAlemDaLista},
+        {Caso::PedidoAParte, kPedidoNaLista},
         {Caso::ClienteIlegivel, kClienteNoPedido},
         {Caso::CriacaoSemResposta, kPorPut},
         {Caso::ErroNoCorpo, kSemCorpo},
@@ -335,6 +357,8 @@ class Contrato : public conectorteste::Cenario,
          {Caso::CriacaoSemId, Caso::CriacaoSemResposta}},
         {"AnUpdateAnsweredWithHalfItsBodyIsNotStampedAndSentAgain",
          {Caso::AtualizacaoMeia, Caso::AtualizacaoMeia}},
+        {"AnOrderWhoseLookUpFailsIsHeldWholeUntilTheStoreAnswers",
+         {Caso::ConsultaDoPedido, Caso::ConsultaDoPedido}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -844,6 +868,70 @@ TEST_P(Contrato, AnUpdateAnsweredWithHalfItsBodyIsNotStampedAndSentAgain) {
   EXPECT_GT(aceita, segunda) << Relato();
   EXPECT_TRUE(Passa()) << Relato();
   EXPECT_EQ(envios(), aceita) << "stamped once accepted\n" << Relato();
+}
+
+// (ix) An order whose mapping needs a look-up that fails (its customer, addresses,
+// payments or transactions refused, cut or answered with the platform's error in a 200
+// reply; or a list read for the pass failing so) is held whole: never written with a blank
+// or a default in place of the store's value. An "E" line names what failed, a failed event
+// stands, the pass ends with problems and the start date stays (or goes back to the held
+// order's own); an order that does not need the look-up goes in. A 429 waited out and
+// repeated is no failure: the pass that follows it writes the held order whole.
+TEST_P(Contrato, AnOrderWhoseLookUpFailsIsHeldWholeUntilTheStoreAnswers) {
+  const std::size_t quantas = adaptador_->ConsultasDoPedido(8302).size();
+  ROTEIRO(quantas > 0);
+  using Falha = std::function<void(fakes::CannedReply&)>;
+  std::vector<std::pair<const char*, Falha>> falhas = {
+      {"500",
+       [](fakes::CannedReply& r) {
+         r = {500, R"({"erro":"interno"})"};
+       }},
+      {"cut body", &fakes::FakePlatformServer::CutInHalf}};
+  if (const std::string erro = adaptador_->CorpoDeErro(); !erro.empty())
+    falhas.emplace_back("error in a 200 reply", [erro](fakes::CannedReply& r) { r = {200, erro}; });
+  for (std::size_t k = 0; k < quantas; ++k) {
+    // Orders of their own for each look-up: 83k1 and 83k2.
+    const int outro = 8301 + 10 * static_cast<int>(k), numero = outro + 1;
+    const Adaptador::Consulta consulta = adaptador_->ConsultasDoPedido(numero).at(k);
+    const std::string& caminho = consulta.caminho;
+    for (const auto& [nome, falha] : falhas) {
+      const std::string contexto = caminho + " " + nome + "\n";
+      const std::string inicio = DataPassada();
+      servidor_.AlterReplies([&](const fakes::RecordedRequest& r, fakes::CannedReply& c) {
+        if (r.path == caminho) falha(c);
+      });
+      const int erros = Erros(consulta.nome);
+      adaptador_->Lista(*this, {{outro}, {numero}});
+      EXPECT_FALSE(Passa()) << contexto << Relato();
+      EXPECT_EQ(Pedidos(numero), 0) << contexto << Relato();
+      if (!consulta.todos) {
+        EXPECT_EQ(Pedidos(outro), 1) << contexto << Relato();
+      }
+      // Kept, or put back to the held order's own date.
+      if (!adaptador_->ListaPorStatus()) {
+        EXPECT_LE(rtl::StrToDate(DataSite()), rtl::StrToDate(inicio)) << contexto << Relato();
+      }
+      EXPECT_GT(Erros(consulta.nome), erros) << contexto << Relato();
+      EXPECT_GT(Falhas(), 0) << contexto << Relato();
+    }
+    // The store asks to wait (429, nothing to wait), then answers.
+    auto pedidas = std::make_shared<int>(0);
+    servidor_.AlterReplies(
+        [caminho, pedidas](const fakes::RecordedRequest& r, fakes::CannedReply& c) {
+          if (r.path == caminho && (*pedidas)++ == 0)
+            c = fakes::CannedReply(429, R"({"tempo_ate_permitir_novamente":0})")
+                    .WithHeader("Retry-After", "0");
+        });
+    adaptador_->Lista(*this, {{outro}, {numero}});
+    EXPECT_TRUE(Passa()) << caminho << " after a 429\n" << Relato();
+    EXPECT_GE(*pedidas, 1) << caminho;
+    EXPECT_EQ(Pedidos(numero), 1) << caminho << "\n" << Relato();
+    EXPECT_EQ(Itens(numero), 2) << caminho;
+    EXPECT_EQ(Pedidos(outro), 1) << caminho;
+    EXPECT_EQ(Itens(outro), 2) << caminho;
+    EXPECT_EQ(DataSite(), Hoje()) << caminho;
+    servidor_.AlterReplies({});
+  }
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

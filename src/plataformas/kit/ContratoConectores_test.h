@@ -182,6 +182,21 @@ class Adaptador {
     return {};
   }
 
+  // (ix) A request the mapping of order `numero` depends on besides its own fetch of (v):
+  // its customer, addresses, payments or transactions, or a list read for the pass (sellers,
+  // payment conditions, carriers).
+  struct Consulta {
+    std::string caminho;  // its path
+    std::string nome;     // what the "E" line of its failure names
+    bool todos = false;   // every order listed needs it, not order `numero` alone
+  };
+  // The same requests, in the same order, for every `numero`; none when the connector asks
+  // for nothing more than the order.
+  virtual std::vector<Consulta> ConsultasDoPedido(int numero) const {
+    (void)numero;
+    return {};
+  }
+
   // (ii) The platform's error as the body of a reply whose status it answers on success;
   // "" when the connector has none to script. With RecusaNoCorpo(true) the refusals of (c)
   // and (d) come as that reply.

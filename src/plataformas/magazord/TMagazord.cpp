@@ -1,5 +1,5 @@
 // Transport, the store's deposit, the order list page by page and the single records an
-// order is read from (detail, person, payments).
+// order is read from (detail, person, payments): one that cannot be read holds its order.
 #include "plataformas/magazord/TMagazord.h"
 
 #include <exception>
@@ -132,10 +132,13 @@ std::shared_ptr<const integracao::JsonDocument> TMagazord::BuscaClienteAPI(const
 
 std::shared_ptr<const integracao::JsonDocument> TMagazord::BuscaPagamentos(
     const std::string& codigo) {
+  // Its order is held whole and asked for again every pass: reported once, naming it.
   const Falha retorno{
+      .chave = codigo,
       .evento = "Busca de Pagamentos",
-      .log = "Não foi possível buscar as condições de pagamento do pedido na API.",
-      .descricao = "Nao foi possivel buscar as condicoes de pagamento do pedido na API."};
+      .log = "Não foi possível buscar as condições de pagamento do pedido " + codigo + " na API.",
+      .descricao = "Nao foi possivel buscar as condicoes de pagamento do pedido na API.",
+      .umaVez = true};
   Falha excecao = retorno;
   excecao.log = "Não foi possível buscar os pagamentos do pedido " + codigo + " na API.";
   return BuscaRegistro(

@@ -65,8 +65,9 @@ void TMagazord::FalhaPedido(const plataformas::ItemLido& pedido, const std::stri
                      motivo);
 }
 
-// One order whole: an order whose detail or person the store would not give is left for
-// the next pass (the fetch reported why), never tied to another order's customer.
+// One order whole: an order whose detail, person or payments the store would not give is
+// left for the next pass (the fetch reported why), never tied to another order's customer
+// nor written without its payment.
 PedidoMapeado TMagazord::MapeiaPedido(const JsonNode& entrada) {
   PedidoMapeado p;
   p.chave = Texto(entrada, "codigo");
@@ -134,10 +135,11 @@ void TMagazord::LeCliente(const JsonNode& pessoa, const JsonNode& pedido, Pedido
                     integracao::SiglaUF(Texto(pedido, "estadoSigla"))});
 }
 
-// The first payment: card terms by instalments, or boleto and PIX at 15 days.
+// The first payment: card terms by instalments, or boleto and PIX at 15 days. Payments
+// that could not be read hold the order (reported where they were asked for).
 void TMagazord::LePagamento(const std::string& codigo, PedidoMapeado& p) {
   const auto pagamentos = BuscaPagamentos(codigo);
-  if (!pagamentos) return;
+  if (!pagamentos) throw plataformas::PedidoReportado("Pagamentos não lidos da API");
   const JsonNode itens = pagamentos->Root()["data"]["items"];
   if (!itens.IsArray()) return;
   const JsonNode e = itens[0];

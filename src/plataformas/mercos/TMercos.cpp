@@ -99,13 +99,15 @@ void TMercos::BuscaVendedores() {
     const Falha falha{.evento = "Busca de Vendedores",
                       .log = "Não foi possível buscar os vendedores na API.",
                       .descricao = "Nao foi possivel buscar os vendedores."};
-    if (Requisita(sessao, net::HttpMethod::Get, "/usuarios/", nullptr, {200}, falha)) {
-      if (const auto lista = LeResposta(sessao, plataformas::Forma::Lista, falha))
-        for (std::size_t i = 0; i < lista->Count(); ++i) {
-          const JsonNode v = (*lista)[i];
-          if (v.IsObject() && LeCampoJSON(v, "excluido", true) == "FALSE")
-            FLstVendedores[Dobra(LeCampoJSON(v, "id", true))] = LeCampoJSON(v, "nome", true);
-        }
+    std::optional<JsonNode> lista;
+    if (Requisita(sessao, net::HttpMethod::Get, "/usuarios/", nullptr, {200}, falha))
+      lista = LeResposta(sessao, plataformas::Forma::Lista, falha);
+    // Without it the orders that name a seller wait (TMercos::LeCabecalho).
+    ListaDaPassagem(kListaVendedores, lista.has_value());
+    for (std::size_t i = 0; lista && i < lista->Count(); ++i) {
+      const JsonNode v = (*lista)[i];
+      if (v.IsObject() && LeCampoJSON(v, "excluido", true) == "FALSE")
+        FLstVendedores[Dobra(LeCampoJSON(v, "id", true))] = LeCampoJSON(v, "nome", true);
     }
   }
   RegistraLog("Fim da busca dos vendedores na API", "I");
@@ -119,13 +121,15 @@ void TMercos::BuscaCondicoesPagamento() {
     const Falha falha{.evento = "Busca Cond. Pagamento",
                       .log = "Não foi possível buscar as cond. pagamentos.",
                       .descricao = "Nao foi possivel buscar as cond. pagamentos."};
-    if (Requisita(sessao, net::HttpMethod::Get, "/condicoes_pagamento/", nullptr, {200}, falha)) {
-      if (const auto lista = LeResposta(sessao, plataformas::Forma::Lista, falha))
-        for (std::size_t i = 0; i < lista->Count(); ++i) {
-          const JsonNode v = (*lista)[i];
-          if (v.IsObject() && LeCampoJSON(v, "excluido", true) == "FALSE")
-            FLstCondPagamentos[Dobra(LeCampoJSON(v, "nome", true))] = LeCampoJSON(v, "id", true);
-        }
+    std::optional<JsonNode> lista;
+    if (Requisita(sessao, net::HttpMethod::Get, "/condicoes_pagamento/", nullptr, {200}, falha))
+      lista = LeResposta(sessao, plataformas::Forma::Lista, falha);
+    // Without it the orders that name a condition wait (TMercos::LeCabecalho).
+    ListaDaPassagem(kListaCondicoes, lista.has_value());
+    for (std::size_t i = 0; lista && i < lista->Count(); ++i) {
+      const JsonNode v = (*lista)[i];
+      if (v.IsObject() && LeCampoJSON(v, "excluido", true) == "FALSE")
+        FLstCondPagamentos[Dobra(LeCampoJSON(v, "nome", true))] = LeCampoJSON(v, "id", true);
     }
   }
   RegistraLog("Fim da busca das cond. pagamentos da API", "I");

@@ -113,6 +113,10 @@ class TMercos : public plataformas::ConectorRest {
   void MontaSQLFormas(db::TJovQuery& query) const;
   bool EnviaCliente(plataformas::SessaoRest& sessao, const db::TJovQuery& linha);
 
+  // The lists of the pass an order's header is mapped with (ListaDaPassagem).
+  static constexpr const char* kListaVendedores = "de vendedores";
+  static constexpr const char* kListaCondicoes = "de condições de pagamento";
+
   std::vector<plataformas::ItemLido> FPedidosLidos;
   std::map<std::string, std::string> FLstVendedores;      // seller id -> name
   std::map<std::string, std::string> FLstCondPagamentos;  // condition name -> id

@@ -123,12 +123,18 @@ void TMercos::LeCabecalho(const JsonNode& pedido, LinhaCDS& c) {
   c.Texto("ART_CLI", ChavePedido(pedido));
   c.Texto("CIF", "1");
 
+  // Which of PGTO and OBS the order's texts go to depends on the store's lists: an order
+  // that names a condition or a seller waits for a pass that read them.
   const std::string condicao = Maiusculo(pedido, "condicao_pagamento");
+  const std::string criador = Maiusculo(pedido, "criador_id");
+  const std::string chave = ChavePedido(pedido);
+  if (!rtl::Trim(condicao).empty()) ExigeLista(kListaCondicoes, chave);
+  if (!rtl::Trim(criador).empty()) ExigeLista(kListaVendedores, chave);
   if (FLstCondPagamentos.count(rtl::AnsiUpperCase(integracao::TiraAcentos(condicao))))
     c.Texto("PGTO", condicao);
   else
     c.Texto("OBS", condicao);
-  const auto vendedor = FLstVendedores.find(Maiusculo(pedido, "criador_id"));
+  const auto vendedor = FLstVendedores.find(criador);
   if (vendedor != FLstVendedores.end()) {
     std::string obs =
         "Vendedor : " + vendedor->second + "\r\n" + "Cond. Pagto : " + condicao + "\r\n";

@@ -167,6 +167,36 @@ TEST_F(Mercos, AnOrderWithABadMemberIsLeftOutWholeAndTheOthersGoOn) {
   EXPECT_EQ(ComecaCom("E Não foi possível importar o pedido 1001 da API. Exceção "), 1);
 }
 
+// The sellers and the payment conditions decide what goes to OBS and PGTO: while either
+// list cannot be read, every order that names a seller or a condition is held whole (never
+// written with OBS empty or PGTO "0"), an "E" line naming it; the lists read, both go in.
+TEST_F(Mercos, OrdersWaitWholeWhileTheSellersOrConditionsCannotBeRead) {
+  for (const char* lista : {"/v1/usuarios/", "/v1/condicoes_pagamento/"})
+    for (const fakes::CannedReply& falha :
+         {fakes::CannedReply(500, R"({"erros": [{"mensagem": "Fora do ar"}]})"),
+          fakes::CannedReply(200, R"({"erros": [{"mensagem": "Limite"}]})"),
+          fakes::CannedReply(200, R"([{"id": 7, "nome": "Carla)")}) {
+      servidor_.On("GET", "/v1/usuarios/", {200, kUsuarios});
+      servidor_.On("GET", "/v1/condicoes_pagamento/", {200, kCondicoes});
+      servidor_.On("GET", lista, falha);
+      const int antes = ComecaCom("E Pedido EC_9000000123 retido: a lista ");
+      Conector c;
+      ASSERT_TRUE(c.Prepara());
+      ASSERT_TRUE(c.Importa());
+      EXPECT_EQ(c.Pedidos().RecordCount(), 0) << lista << " " << falha.body;
+      EXPECT_EQ(ComecaCom("E Pedido EC_9000000123 retido: a lista "), antes + 1) << falha.body;
+    }
+  servidor_.On("GET", "/v1/condicoes_pagamento/", {200, kCondicoes});
+  Conector c;
+  ASSERT_TRUE(c.Prepara());
+  ASSERT_TRUE(c.Importa());
+  ASSERT_EQ(c.Pedidos().RecordCount(), 2);
+  ASSERT_TRUE(c.Pedidos().Locate("ART_CLI", data::Value(std::string("EC_9000000123"))));
+  EXPECT_EQ(c.Pedidos().FieldByName("PGTO").AsString(), "30 DD");
+  EXPECT_NE(c.Pedidos().FieldByName("OBS").AsString().find("Vendedor : CARLA SOUZA"),
+            std::string::npos);
+}
+
 TEST_F(Mercos, A429IsWaitedOutAsAnnouncedThenTheRequestRepeated) {
   servidor_.OnSequence("GET", "/v1/usuarios/",
                        {{429, R"({"tempo_ate_permitir_novamente": 3})"}, {200, kUsuarios}});

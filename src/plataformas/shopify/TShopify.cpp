@@ -94,8 +94,7 @@ bool TShopify::BuscaDados() {
   return true;
 }
 
-std::vector<JsonNode> TShopify::BuscaPagamentos(const std::string& id) {
-  std::vector<JsonNode> transacoes;
+std::optional<std::vector<JsonNode>> TShopify::BuscaPagamentos(const std::string& id) {
   SessaoRest sessao(Rest());
   const Falha falha{
       .chave = id,
@@ -106,9 +105,10 @@ std::vector<JsonNode> TShopify::BuscaPagamentos(const std::string& id) {
   if (!Requisita(sessao, net::HttpMethod::Get,
                  plataformas::Recurso("/orders/{id}/transactions.json").Segmento("id", id), nullptr,
                  {200}, falha))
-    return transacoes;
+    return std::nullopt;
   const auto raiz = LeResposta(sessao, plataformas::Forma::Objeto, falha);
-  if (!raiz) return transacoes;
+  if (!raiz) return std::nullopt;
+  std::vector<JsonNode> transacoes;
   const JsonNode lista = (*raiz)["transactions"];
   for (std::size_t i = 0; i < lista.Count(); ++i) transacoes.push_back(lista[i]);
   return transacoes;

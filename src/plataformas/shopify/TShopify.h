@@ -63,7 +63,8 @@ class TShopify : public plataformas::ConectorRest, private plataformas::ProdutoE
   // Runs a step of the order import; a failure is logged and fails the import.
   void Importa(const std::function<void()>& passo);
   void BuscaDeposito(std::string& id);
-  std::vector<integracao::JsonNode> BuscaPagamentos(const std::string& id);
+  // The order's payment transactions; none (reported) when they could not be read.
+  std::optional<std::vector<integracao::JsonNode>> BuscaPagamentos(const std::string& id);
   bool BuscaProdutoERP(const std::string& id, std::string& codigo, std::string& cor,
                        std::string& tam);
 

@@ -100,8 +100,11 @@ void TShopify::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
 }
 
 void TShopify::LeCabecalho(const JsonNode& pedido, const std::string& id, LinhaCDS& cabecalho) {
+  // Transactions that could not be read hold the order (reported where asked for).
+  const auto transacoes = BuscaPagamentos(id);
+  if (!transacoes) throw plataformas::PedidoReportado("transações não lidas da API");
   std::string transacao;
-  for (const JsonNode& t : BuscaPagamentos(id))
+  for (const JsonNode& t : *transacoes)
     if (rtl::SameText(LeCampoJSON(t, "message"), "Completed"))
       transacao = LeCampoJSON(t, "authorization");
 

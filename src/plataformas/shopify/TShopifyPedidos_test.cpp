@@ -120,8 +120,9 @@ TEST_F(ImportaPedidos, WithoutColoursAndSizesItemsGoByProductAndWithoutDiscountB
   // Product 30002 is no item row's id: its whole order waits.
   EXPECT_EQ(itens.RecordCount(), 1);
   EXPECT_EQ(c.Pedidos().FieldByName("PED_CLI").AsString(), "5001000002");
-  EXPECT_TRUE(NoLog("E Pedido 5001000001 não importado: produto 30002 da API não encontrado no "
-                    "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
+  EXPECT_TRUE(
+      NoLog("E Pedido 5001000001 não importado: produto 30002 da API não encontrado no "
+            "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
 }
 
 // Without colours and sizes the items go by the store's product id: an order with a product
@@ -134,10 +135,12 @@ TEST_F(ImportaPedidos, AnOrderOfNoKnownItemIsHeldNamingTheIdsAndTheSetting) {
   ASSERT_TRUE(Le(c));
   EXPECT_EQ(c.Pedidos().RecordCount(), 0);
   EXPECT_EQ(c.Clientes().RecordCount(), 0);
-  EXPECT_TRUE(NoLog("E Pedido 5001000001 não importado: produto 30001 da API não encontrado no "
-                    "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
-  EXPECT_TRUE(NoLog("E Pedido 5001000002 não importado: produto 30001 da API não encontrado no "
-                    "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
+  EXPECT_TRUE(
+      NoLog("E Pedido 5001000001 não importado: produto 30001 da API não encontrado no "
+            "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
+  EXPECT_TRUE(
+      NoLog("E Pedido 5001000002 não importado: produto 30001 da API não encontrado no "
+            "ERP (PA_ITEN.ID_ECOM; [Exporta] Cores/Tamanhos=N procura o product_id)"));
 }
 
 // Item look-ups are kept for one import only: an item linked after an import is found by
@@ -148,8 +151,9 @@ TEST_F(ImportaPedidos, AnItemLinkedBetweenTwoImportsIsFoundByTheNext) {
   ASSERT_TRUE(Le(c));
   EXPECT_EQ(Valor(c.Pedidos(), "PED_CLI", "5001000001", "NUMERO"), "<sem linha>");
   EXPECT_NE(Valor(c.Pedidos(), "PED_CLI", "5001000002", "NUMERO"), "<sem linha>");
-  Executa("UPDATE PA_ITEN_001 SET ID_ECOM = '49999' WHERE CODIGO = '1001' AND COR = '002' "
-          "AND TAM = 'P'");
+  Executa(
+      "UPDATE PA_ITEN_001 SET ID_ECOM = '49999' WHERE CODIGO = '1001' AND COR = '002' "
+      "AND TAM = 'P'");
   ASSERT_TRUE(Le(c));
   EXPECT_NE(Valor(c.Pedidos(), "PED_CLI", "5001000001", "NUMERO"), "<sem linha>");
   EXPECT_EQ(c.Pedidos().RecordCount(), 2);
@@ -239,8 +243,8 @@ TEST_F(ImportaPedidos, FailingRequests) {
     EXPECT_TRUE(
         NoLog("E Não foi possível buscar a transação de pagamento do pedido 5001000001 na API. "
               "Retorno {\"errors\":\"Not Found\"}"));
-    ASSERT_EQ(c.Pedidos().RecordCount(), 2);
-    EXPECT_EQ(c.Pedidos().FieldByName("ID_TRANSACAO").AsString(), "");
+    // Without their transactions the orders are held whole, never written without them.
+    EXPECT_EQ(c.Pedidos().RecordCount(), 0);
   }
   {
     Executa("DELETE FROM PEDIDO_001");
@@ -362,8 +366,8 @@ TEST_F(ImportaPedidos, AnUnreadableReplyHoldsOnlyTheOrderThatReadIt) {
       EXPECT_EQ(conector.Itens().RecordCount(), c.importados.size() == 2 ? 4 : 1) << c.caso;
     }
     servidor_.On("GET", Api("/locations.json"), {200, Arquivo("locations.json")});
-    servidor_.On("GET", c.rota, {200, Arquivo(c.rota == transacoes ? "transactions.json"
-                                                                   : "locations.json")});
+    servidor_.On("GET", c.rota,
+                 {200, Arquivo(c.rota == transacoes ? "transactions.json" : "locations.json")});
     shopifyteste::Conector conector;
     ASSERT_TRUE(Le(conector)) << c.caso;
     EXPECT_EQ(conector.Pedidos().RecordCount(), 2) << c.caso;
@@ -386,10 +390,9 @@ TEST_F(ImportaPedidos, APassAsksForTheWindowNotTheHistory) {
     servidor_.ClearRequests();
     shopifyteste::Conector c;
     EXPECT_TRUE(c.Executa());
-    return std::vector<size_t>{Requisicoes("GET", "/orders.json").size(),
-                               Requisicoes("GET", "/orders/").size(),
-                               Requisicoes("GET", "/locations.json").size(),
-                               servidor_.RequestCount()};
+    return std::vector<size_t>{
+        Requisicoes("GET", "/orders.json").size(), Requisicoes("GET", "/orders/").size(),
+        Requisicoes("GET", "/locations.json").size(), servidor_.RequestCount()};
   };
   // One page, a transactions request per new order, the location.
   EXPECT_EQ(passa(), (std::vector<size_t>{1, 20, 1, 22}));

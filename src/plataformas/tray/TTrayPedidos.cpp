@@ -191,6 +191,7 @@ void TTray::LeCliente(const JsonNode& pedido, PedidoMapeado& p, double& desconto
       BuscaObjeto(Recurso("/customers/{id}").Segmento("id", idCliente), "Customer",
                   {.chave = idCliente,
                    .evento = "Busca de Cliente",
+                   .log = "Não foi possível buscar o cliente " + idCliente + " na API.",
                    .descricao = "Nao foi possivel buscar o Cliente.",
                    .umaVez = true});
   std::string documento = cliente.IsObject() ? Texto(cliente, "cnpj") : "";

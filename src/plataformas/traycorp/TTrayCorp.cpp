@@ -113,7 +113,7 @@ bool TTrayCorp::ConectaEndereco() {
 
 // One reference list: every object of the reply (with soAtivos, those whose "ativo" is
 // true) under its key member, upper case and accents folded. A list that cannot be read
-// stays empty.
+// stays empty, and the orders that need it wait (ListaDaPassagem).
 void TTrayCorp::BuscaLista(const Lista& lista, ListaIds& destino) {
   const std::string nome = lista.nome;
   RegistraLog("Inicio da busca d" + nome + " na API ", "I");
@@ -124,9 +124,11 @@ void TTrayCorp::BuscaLista(const Lista& lista, ListaIds& destino) {
         .evento = lista.evento,
         .log = "Não foi possível buscar " + nome + " na API.",
         .descricao = integracao::TiraAcentos("Não foi possível buscar " + nome + " na API.")};
+    bool lida = false;
     if (Requisita(sessao, net::HttpMethod::Get, lista.recurso, nullptr, {200}, falha)) {
       const JsonNode raiz = sessao.JsonRetorno();
-      if (!raiz.IsArray()) FalhaLeitura(sessao, falha, "A resposta não é uma lista JSON");
+      lida = raiz.IsArray();
+      if (!lida) FalhaLeitura(sessao, falha, "A resposta não é uma lista JSON");
       for (std::size_t i = 0; raiz.IsArray() && i < raiz.Count(); ++i) {
         const JsonNode item = raiz[i];
         if (!item.IsObject()) continue;
@@ -136,6 +138,7 @@ void TTrayCorp::BuscaLista(const Lista& lista, ListaIds& destino) {
                     {LeCampoJSON(item, lista.membroValor, true)});
       }
     }
+    ListaDaPassagem("d" + nome, lida);
   }
   RegistraLog("Fim da busca d" + nome + " na API ", "I");
 }

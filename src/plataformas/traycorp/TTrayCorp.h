@@ -68,6 +68,9 @@ class TTrayCorp : public plataformas::ConectorRest {
     bool soAtivos;
   };
   void BuscaLista(const Lista& lista, ListaIds& destino);
+  // The lists an order is mapped with, as ListaDaPassagem names them ("d" + Lista::nome).
+  static constexpr const char* kListaEnvio = "das formas de envio";
+  static constexpr const char* kListaPagamento = "das formas de pagamento";
   std::string BuscaDeposito();
   static std::string BuscaIDLista(const std::string& chave, const ListaIds& lista);
 
@@ -81,7 +84,7 @@ class TTrayCorp : public plataformas::ConectorRest {
                    const std::string& motivo) override;
 
  private:
-  std::string FormaPagamento(const integracao::JsonNode& pedido) const;
+  std::string FormaPagamento(const integracao::JsonNode& pedido, const std::string& chave);
   void LeComprador(const integracao::JsonNode& pedido, const std::string& pagamento,
                    plataformas::PedidoMapeado& p);
   void LeCabecalho(const integracao::JsonNode& pedido, const std::string& pagamento,

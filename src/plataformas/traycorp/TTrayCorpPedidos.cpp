@@ -63,7 +63,7 @@ PedidoMapeado TTrayCorp::MapeiaPedido(const JsonNode& pedido) {
   p.chave = ChavePedido(pedido);
   RegistraLog("Lendo pedido " + p.chave + " da " + std::to_string(PaginaDe(pedido)) + "° página",
               "I");
-  const std::string pagamento = FormaPagamento(pedido);
+  const std::string pagamento = FormaPagamento(pedido, p.chave);
   const JsonNode usuario = Exige(pedido, "usuario", false);
   std::string documento = Texto(usuario, "cnpj");
   if (rtl::Trim(documento).empty()) documento = Texto(usuario, "cpf");
@@ -77,9 +77,10 @@ PedidoMapeado TTrayCorp::MapeiaPedido(const JsonNode& pedido) {
 }
 
 // The name of the order's payment method; "" when the order names none.
-std::string TTrayCorp::FormaPagamento(const JsonNode& pedido) const {
+std::string TTrayCorp::FormaPagamento(const JsonNode& pedido, const std::string& chave) {
   const JsonNode primeiro = PrimeiroObjeto(Exige(pedido, "pagamento", true));
   if (primeiro.IsNil()) return "";
+  ExigeLista(kListaPagamento, chave);
   const std::string id = Texto(primeiro, "formaPagamentoId");
   const TStrObj* forma = FLstFormaPagamento.Find(Dobrado(id));
   if (!forma) throw std::runtime_error("Forma de pagamento " + id + " não encontrada na lista");
@@ -152,6 +153,8 @@ void TTrayCorp::LeCabecalho(const JsonNode& pedido, const std::string& pagamento
 
   std::string transportadora;
   const std::string contrato = Texto(Exige(pedido, "frete", false), "freteContrato");
+  // The carrier comes from the store's list: an order that names one waits for it.
+  if (!contrato.empty()) ExigeLista(kListaEnvio, p.chave);
   if (!contrato.empty())
     if (const TStrObj* envio = FLstFormaEnvio.Find(Dobrado(contrato))) {
       const std::string codigo = rtl::Trim(envio->Value);
