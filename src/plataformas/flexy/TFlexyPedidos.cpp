@@ -1,5 +1,6 @@
 // Paid orders of the Flexy store into the client datasets, page by page.
 #include <exception>
+#include <stdexcept>
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/data/ClientDataSet.h"
@@ -285,10 +286,10 @@ std::string TFlexy::BuscaTabelaCliente(const std::string& documento) {
     query->Open();
     return query->Eof() ? "" : query->FieldByName("TABELA").AsString();
   } catch (const std::exception& e) {
-    Falha("", "Busca Tabela",
-          std::string("Nao foi possivel buscar a tabela de preco do cliente no ERP. Excecao: ") +
-              e.what());
-    return "";
+    // The order that needs it is held, never written without its price table.
+    throw std::runtime_error(
+        std::string("Nao foi possivel buscar a tabela de preco do cliente no ERP. Excecao: ") +
+        e.what());
   }
 }
 
@@ -302,9 +303,9 @@ std::string TFlexy::BuscaTransportadora(const std::string& nome) {
     query->Open();
     return query->Eof() ? "" : query->FieldByName("CODIGO").AsString();
   } catch (const std::exception& e) {
-    Falha("", "Busca Transportadora",
-          std::string("Nao foi possivel buscar a transportadora no ERP. Excecao: ") + e.what());
-    return "";
+    // The order that needs it is held, never written without its carrier.
+    throw std::runtime_error(
+        std::string("Nao foi possivel buscar a transportadora no ERP. Excecao: ") + e.what());
   }
 }
 

@@ -241,3 +241,34 @@ TEST_P(FlexyPedidos, OwnNumberFormatLeavesTheProcessAlone) {
   EXPECT_EQ(rtl::DefaultFormatSettings().DecimalSeparator, '.');
   rtl::SetDefaultFormatSettings(antes);
 }
+
+// An order whose carrier the ERP cannot be asked for is held, never mapped without it; the
+// order that names none still goes in, and the held one comes whole once the ERP answers.
+TEST_P(FlexyPedidos, AFailedCarrierLookUpHoldsTheOrder) {
+  Executa("UPDATE TABTRAN_001 SET CONTATO = 'Sedex' WHERE CODIGO = '001'");
+  net::Json enviado = Item("1001-001-P");
+  enviado["shippingMethod"] = {{"originalPrice", 12}, {"name", "sedex"}};
+  const net::Json pagina =
+      net::Json::array({Pedido("1000000005", Pessoa(), {enviado}),
+                        Pedido("1000000006", Pessoa(), {Item("2001-001-42")})});
+  servidor_.On("GET", "/orders", {200, net::JsonText(pagina)});
+  Executa("ALTER TABLE TABTRAN_001 ALTER COLUMN CONTATO TO CONTATO_X");
+  {
+    auto flexy = NovoFlexy();
+    ASSERT_TRUE(flexy->ConectaEndereco());
+    EXPECT_FALSE(flexy->CarregaCDS());
+    data::ClientDataSet& pedidos = *flexy->FCDSPedidos;
+    ASSERT_EQ(pedidos.RecordCount(), 1);
+    pedidos.First();
+    EXPECT_EQ(Campo(pedidos, "PED_CLI"), "1000000006");
+  }
+  Executa("ALTER TABLE TABTRAN_001 ALTER COLUMN CONTATO_X TO CONTATO");
+  auto flexy = NovoFlexy();
+  ASSERT_TRUE(flexy->ConectaEndereco());
+  EXPECT_TRUE(flexy->CarregaCDS());
+  data::ClientDataSet& pedidos = *flexy->FCDSPedidos;
+  ASSERT_EQ(pedidos.RecordCount(), 2);
+  pedidos.First();
+  EXPECT_EQ(Campo(pedidos, "PED_CLI"), "1000000005");
+  EXPECT_EQ(Campo(pedidos, "TAB_TRANS"), "001");
+}
