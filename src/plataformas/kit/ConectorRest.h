@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -391,6 +392,9 @@ class ConectorRest : public TProcJovECommerce {
                            const std::function<bool()>& recusaPrevista = {});
   void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                const std::string& descricao, const std::string& texto);
+  // The same with the event's text given in parts (a message and the reply it quotes).
+  void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
+               std::initializer_list<std::string_view> descricao, const std::string& texto);
   void Registra(const std::string& mensagem, const std::string& chave, const std::string& evento,
                 const std::string& descricao, bool sucesso);
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);
