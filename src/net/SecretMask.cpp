@@ -256,6 +256,11 @@ void FindHeaderLines(std::string_view text, Edits& edits) {
 void FindSchemeCredentials(std::string_view text, Edits& edits) {
   size_t i = 0;
   while (i < text.size()) {
+    const char first = text[i];
+    if ((first != 'b' && first != 'B') || (i > 0 && IsNameChar(text[i - 1]))) {
+      ++i;
+      continue;
+    }
     size_t tokenStart = std::string_view::npos;
     for (std::string_view scheme : {std::string_view("basic "), std::string_view("bearer ")}) {
       if (text.size() - i > scheme.size() && (i == 0 || !IsNameChar(text[i - 1])) &&
@@ -291,12 +296,13 @@ void FindSecrets(std::string_view text, const SecretValues* extra, Edits& edits)
 
 // Secrets are sought in the text as written and again after each round of escapes undone;
 // one found only under escapes is masked where it was written, its escapes included.
-Edits FindEdits(std::string_view text, const SecretValues* extra) {
-  Edits edits;
+// `edits` is cleared first; `unescaped` and `found` are working space kept between calls.
+void FindEdits(std::string_view text, const SecretValues* extra, Edits& edits,
+               UnescapedText& unescaped, Edits& found) {
+  edits.clear();
   FindSecrets(text, extra, edits);
-  if (text.find_first_of("\\%&") == std::string_view::npos) return edits;
-  UnescapedText unescaped(text);
-  Edits found;
+  if (text.find_first_of("\\%&") == std::string_view::npos) return;
+  unescaped.Reset(text);
   for (int round = 0; round < kUnescapeRounds && unescaped.Unescape(); ++round) {
     found.clear();
     FindSecrets(unescaped.Text(), extra, found);
@@ -305,7 +311,6 @@ Edits FindEdits(std::string_view text, const SecretValues* extra) {
       edits.push_back({begin, end, kMask});
     }
   }
-  return edits;
 }
 
 bool Before(const Edit& a, const Edit& b) {
@@ -363,19 +368,29 @@ size_t LongestRegistered() {
   return registry.values.Longest();
 }
 
-// The edits of the secrets that begin in [begin, end), sorted, sought in that stretch read
-// with kContext before it and `overlap` after it. A stretch to mask that reaches the end of
-// what was read is sought again in a wider read, up to kLongestStretch past `end`.
-Edits ChunkEdits(const Parts& text, size_t begin, size_t end, size_t overlap,
-                 const SecretValues* extra, std::string& read) {
+// Working space of a masking by chunks, kept from one chunk to the next.
+struct Scratch {
+  std::string read;
+  Edits edits;
+  Edits found;
+  UnescapedText unescaped;
+};
+
+// The edits of the secrets that begin in [begin, end), sorted, into `kept`, sought in that
+// stretch read with kContext before it and `overlap` after it. A stretch to mask that
+// reaches the end of what was read is sought again in a wider read, up to kLongestStretch
+// past `end`.
+void ChunkEdits(const Parts& text, size_t begin, size_t end, size_t overlap,
+                const SecretValues* extra, Scratch& scratch, Edits& kept) {
   const size_t left = begin - std::min(begin, kContext);
   size_t right = std::min(text.size, end + overlap);
   for (;;) {
-    read.clear();
-    text.Append(left, right, read);
-    Edits kept;
+    scratch.read.clear();
+    text.Append(left, right, scratch.read);
+    FindEdits(scratch.read, extra, scratch.edits, scratch.unescaped, scratch.found);
+    kept.clear();
     bool cut = false;
-    for (Edit e : FindEdits(read, extra)) {
+    for (Edit e : scratch.edits) {
       e.begin += left;
       e.end += left;
       if (e.begin < begin || e.begin >= end) continue;
@@ -384,7 +399,7 @@ Edits ChunkEdits(const Parts& text, size_t begin, size_t end, size_t overlap,
     }
     if (!cut || right == text.size || right - end >= kLongestStretch) {
       std::sort(kept.begin(), kept.end(), Before);
-      return kept;
+      return;
     }
     right = std::min(text.size, right + (right - left));
   }
@@ -439,10 +454,12 @@ std::string MaskParts(std::span<const std::string_view> parts, const SecretValue
   chunk = std::max(chunk, 4 * overlap);
   Output out;
   out.text.reserve(std::min(text.size, wanted) + 16);
-  std::string read;
+  Scratch scratch;
+  Edits kept;
   for (size_t begin = 0; begin < text.size && out.text.size() < wanted; begin += chunk) {
     const size_t end = std::min(text.size, begin + chunk);
-    for (const Edit& e : ChunkEdits(text, begin, end, overlap, extra, read)) Take(text, out, e);
+    ChunkEdits(text, begin, end, overlap, extra, scratch, kept);
+    for (const Edit& e : kept) Take(text, out, e);
     CopyTo(text, out, end);
   }
   if (out.text.size() >= wanted) return std::move(out.text);
