@@ -200,6 +200,27 @@ void Mede(std::size_t megas, Forma forma) {
       static_cast<double>(pico - antes) * 1024 / static_cast<double>(bytes));
 }
 
+// The process's peak resident memory since the last ReiniciaPico (VmHWM), in KB.
+long PicoDesdeReinicio() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char linha[256];
+  long kb = 0;
+  while (std::fgets(linha, sizeof linha, status))
+    if (std::sscanf(linha, "VmHWM: %ld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb;
+}
+
+// Starts the peak again from the memory resident now, so that copies made to set the
+// bench up do not hide the peak of what it measures.
+void ReiniciaPico() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+
 // The CPU time of the calling thread (the fake store's thread not counted).
 double CpuDaThread() {
   rusage uso{};
@@ -230,7 +251,8 @@ void MedeRecusa(std::size_t megas) {
   servidor.On("PUT", "/products/1.json", {400, CorpoRecusado(bytes)});
   Conector conector;
   conector.FEnderECommerce = servidor.BaseUrl();
-  const long antes = PicoKb();
+  ReiniciaPico();
+  const long antes = PicoDesdeReinicio();
   double leitura = 0;
   double relato = 0;
   const auto inicio = Relogio::now();
@@ -250,10 +272,10 @@ void MedeRecusa(std::size_t megas) {
     leitura = cpu1 - cpu0;
   }
   const double s = std::chrono::duration<double>(Relogio::now() - inicio).count();
-  const long pico = PicoKb();
+  const long pico = PicoDesdeReinicio();
   std::printf(
       "%3zu MB refused (400): read %.2f s CPU, report %.2f s CPU (goal < 2 s), %.2f s in all, "
-      "peak RSS %ld MB (%ld MB before: %.1fx the reply)\n",
+      "peak RSS %ld MB (%ld MB resident before: %.1fx the reply)\n",
       megas, leitura, relato, s, pico >> 10, antes >> 10,
       static_cast<double>(pico - antes) * 1024 / static_cast<double>(bytes));
 }

@@ -1,8 +1,8 @@
 // Integration events in the ERP table LOG_INTEGRACAO.
 #include <exception>
 
-#include "integracao/TProcJovECommerce.h"
 #include "integracao/LogServico.h"
+#include "integracao/TProcJovECommerce.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
 #include "net/SecretMask.h"

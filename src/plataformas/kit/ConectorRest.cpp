@@ -117,8 +117,9 @@ bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const R
 void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
   const std::string& conteudo = sessao.ConteudoRetorno();
   const std::string mensagem = falha.retornoBruto ? std::string() : MensagemRetorno(sessao);
+  const std::string_view retorno = mensagem.empty() ? std::string_view(conteudo) : mensagem;
   Reporta(sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
-          {falha.descricao + " Retorno: ", falha.retornoBruto ? conteudo : mensagem}, conteudo);
+          {falha.descricao + " Retorno: ", retorno}, conteudo);
   AcessoRecusado(sessao);
 }
 
@@ -143,8 +144,8 @@ void ConectorRest::AcessoRecusado(const SessaoRest& sessao) {
               "E");
 }
 
-std::string ConectorRest::MensagemRetorno(const SessaoRest& sessao) {
-  return sessao.ConteudoRetorno();
+std::string ConectorRest::MensagemRetorno(const SessaoRest&) {
+  return std::string();
 }
 
 void ConectorRest::EsperaAnunciada(net::RetryBudget::WaitReader leitor, int repeticoes) {
@@ -196,9 +197,9 @@ void ConectorRest::Reporta(const SessaoRest& sessao, const Falha& falha, const s
 void ConectorRest::Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                            std::initializer_list<std::string_view> descricao,
                            const std::string& texto) {
-  const std::string evento = sessao.MascaraInicio(
-      std::span<const std::string_view>(descricao.begin(), descricao.size()),
-      integracao::kDescricaoEvento);
+  const std::string evento =
+      sessao.MascaraInicio(std::span<const std::string_view>(descricao.begin(), descricao.size()),
+                           integracao::kDescricaoEvento);
   if (falha.umaVez)
     RegistraEventoUmaVez(sessao.Mascara(log), falha.chave, plataforma_, falha.evento, evento);
   else

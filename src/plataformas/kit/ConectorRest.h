@@ -194,8 +194,8 @@ class ConectorRest : public TProcJovECommerce {
                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                  const Falha* falhaExcecao = nullptr);
 
-  // The error text of a refused request's reply for the event's description; the default is
-  // the reply itself.
+  // The error text of a refused request's reply for the event's description; empty (the
+  // default): the reply itself, quoted without a copy.
   virtual std::string MensagemRetorno(const SessaoRest& sessao);
 
   // The error text `leitor` takes from the parsed reply, without JSON punctuation

@@ -417,8 +417,9 @@ TEST_F(ConectorRestTeste, ALargeListIsReadInBoundedMemory) {
         [&]() -> std::string {
           try {
             fakes::FakePlatformServer servidor;
-            servidor.On("GET", "/orders.json",
-                        {c.status, c.status == 200 ? ListaDePedidos(20, c.zeros) : RecusaLonga(20)});
+            servidor.On(
+                "GET", "/orders.json",
+                {c.status, c.status == 200 ? ListaDePedidos(20, c.zeros) : RecusaLonga(20)});
             conector_.FEnderECommerce = servidor.BaseUrl();
             std::vector<plataformas::ItemLido> itens;
             plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));

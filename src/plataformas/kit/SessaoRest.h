@@ -100,8 +100,7 @@ class SessaoRest {
   std::string Mascara(std::string_view texto) const;
   // The first `caracteres` characters of the text made of `partes` as Mascara shows it,
   // masking only its start (net::MaskSecretsStart): an event's text that quotes a reply.
-  std::string MascaraInicio(std::span<const std::string_view> partes,
-                            std::size_t caracteres) const;
+  std::string MascaraInicio(std::span<const std::string_view> partes, std::size_t caracteres) const;
 
  private:
   // The session's own credentials (the token, the extra tokens and secrets, the renewal's).
