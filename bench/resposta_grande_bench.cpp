@@ -8,7 +8,10 @@
 //                                       wide object of names sharing one std::hash, "n20":
 //                                       the same with random names of the same length;
 //                                       "i20": integers beyond 64 bits; "x20": one string
-//                                       of bytes 0x80-0x9F, read as Windows-1252)
+//                                       of bytes 0x80-0x9F, read as Windows-1252;
+//                                       "r60": 60 MB refused with HTTP 400, reported through
+//                                       the kit's request and report steps; "m15":
+//                                       net::MaskSecrets alone on 15 MB of that text)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +31,7 @@
 #include "fakes/FakePlatformServer.h"
 #include "integracao/LogServico.h"
 #include "net/HttpClient.h"
+#include "net/SecretMask.h"
 #include "plataformas/kit/ConectorRest.h"
 #include "plataformas/kit/Paginacao.h"
 #include "rtl/Strings.h"
@@ -41,6 +45,7 @@ class Conector : public plataformas::ConectorRest {
   Conector() : ConectorRest("Bench") {}
   using ConectorRest::ConfiguracaoPadrao;
   using ConectorRest::FalhasPagina;
+  using ConectorRest::Julga;
   using ConectorRest::LePaginas;
   using TProcJovECommerce::FEnderECommerce;
 
@@ -195,6 +200,114 @@ void Mede(std::size_t megas, Forma forma) {
       static_cast<double>(pico - antes) * 1024 / static_cast<double>(bytes));
 }
 
+// The process's peak resident memory since the last ReiniciaPico (VmHWM), in KB.
+long PicoDesdeReinicio() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char linha[256];
+  long kb = 0;
+  while (std::fgets(linha, sizeof linha, status))
+    if (std::sscanf(linha, "VmHWM: %ld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb;
+}
+
+// Starts the peak again from the memory resident now, so that copies made to set the
+// bench up do not hide the peak of what it measures.
+void ReiniciaPico() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+
+// The CPU time of the calling thread (the fake store's thread not counted).
+double CpuDaThread() {
+  rusage uso{};
+  getrusage(RUSAGE_THREAD, &uso);
+  return static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+         static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+}
+
+// A refusal of `bytes` that makes masking work hard: a value under four rounds of percent
+// escapes and a secret-named member, over and over.
+std::string CorpoRecusado(std::size_t bytes) {
+  const std::string item = R"({"x":"%2525252541"},{"key":"a"})";
+  std::string corpo = "[" + item;
+  corpo.reserve(bytes + item.size() + 4);
+  while (corpo.size() + item.size() + 2 < bytes) corpo += "," + item;
+  return corpo + "]";
+}
+
+// The store's own credential, as a Shopify session carries it in a header of its own.
+constexpr const char* kTokenLoja = "shpat_0123456789abcdef0123456789abcdef";
+
+// A product refused with HTTP 400 and `megas` MB of text: the request as the kit sends it
+// (Executa: the reply read and parsed), then its report (Julga: the "E" line and the event).
+void MedeRecusa(std::size_t megas) {
+  erpteste::Home home("bench_resposta");
+  fakes::FakePlatformServer servidor;
+  const std::size_t bytes = megas << 20;
+  servidor.On("PUT", "/products/1.json", {400, CorpoRecusado(bytes)});
+  Conector conector;
+  conector.FEnderECommerce = servidor.BaseUrl();
+  ReiniciaPico();
+  const long antes = PicoDesdeReinicio();
+  double leitura = 0;
+  double relato = 0;
+  const auto inicio = Relogio::now();
+  {
+    plataformas::ConfiguracaoRest configuracao = conector.ConfiguracaoPadrao(nullptr);
+    configuracao.segredos = {kTokenLoja};
+    plataformas::SessaoRest sessao(configuracao);
+    const net::Json corpo = {{"product", {{"id", 1}, {"title", "Camiseta"}}}};
+    const plataformas::Falha falha{"1", "Envio de Produto",
+                                   "Não foi possível enviar o produto 1 na API.",
+                                   "Nao foi possivel enviar o produto 1 na API.", ""};
+    const double cpu0 = CpuDaThread();
+    sessao.Executa(net::HttpMethod::Put, plataformas::Recurso("/products/1.json"), &corpo);
+    const double cpu1 = CpuDaThread();
+    conector.Julga(sessao, {200}, falha);
+    relato = CpuDaThread() - cpu1;
+    leitura = cpu1 - cpu0;
+  }
+  const double s = std::chrono::duration<double>(Relogio::now() - inicio).count();
+  const long pico = PicoDesdeReinicio();
+  std::printf(
+      "%3zu MB refused (400): read %.2f s CPU, report %.2f s CPU (goal < 2 s), %.2f s in all, "
+      "peak RSS %ld MB (%ld MB resident before: %.1fx the reply)\n",
+      megas, leitura, relato, s, pico >> 10, antes >> 10,
+      static_cast<double>(pico - antes) * 1024 / static_cast<double>(bytes));
+}
+
+// net::MaskSecrets alone on `megas` MB of the refusal's text, the store's token registered.
+void MedeMascara(std::size_t megas) {
+  net::RegisterSecretValue(kTokenLoja);
+  const std::string texto = CorpoRecusado(megas << 20);
+  const long antes = PicoKb();
+  const double cpu0 = CpuDaThread();
+  const std::string mascarado = net::MaskSecrets(texto);
+  const double cpu = CpuDaThread() - cpu0;
+  const long pico = PicoKb();
+  std::printf(
+      "%3zu MB masked: %.2f s CPU, %zu bytes out, peak RSS %ld MB (%ld MB before: %+ld MB)\n",
+      megas, cpu, mascarado.size(), pico >> 10, antes >> 10, (pico - antes) >> 10);
+}
+
+// Runs `mede` in a child process, so that its peak is its own.
+void MedeEmFilho(std::size_t megas, void (*mede)(std::size_t)) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    mede(megas);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) std::printf("%3zu MB: ended by signal %d\n", megas, WTERMSIG(status));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +320,11 @@ int main(int argc, char** argv) {
   if (tamanhos.empty()) tamanhos = {"2", "20"};
   for (const std::string& tamanho : tamanhos) {
     const char letra = tamanho.empty() ? ' ' : tamanho[0];
+    if (letra == 'r' || letra == 'm') {
+      MedeEmFilho(std::strtoul(tamanho.c_str() + 1, nullptr, 10),
+                  letra == 'r' ? MedeRecusa : MedeMascara);
+      continue;
+    }
     const Forma forma = letra == 'p'   ? Forma::Pedidos
                         : letra == 'o' ? Forma::Objeto
                         : letra == 'c' ? Forma::Colisao

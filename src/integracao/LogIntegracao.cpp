@@ -1,6 +1,7 @@
 // Integration events in the ERP table LOG_INTEGRACAO.
 #include <exception>
 
+#include "integracao/LogServico.h"
 #include "integracao/TProcJovECommerce.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
@@ -99,8 +100,12 @@ void TProcJovECommerce::PreencheLogIntegracao(db::TJovQuery& query, const std::s
   ParametrosEventoLog(query, chave, integracao, evento);
   query.ParamByName("APLICACAO").SetAsString("E-Commerce");
   query.ParamByName("STATUS").SetAsString(status == 0 ? "1" : "2");
-  // A description may quote a store's reply: no credential reaches the table.
-  query.ParamByName("DESCRICAO").SetAsString(ColunaLog(net::MaskSecrets(descricao), 250));
+  // A description may quote a store's reply: no credential reaches the table. Only what the
+  // column keeps is masked.
+  const std::string_view partes[] = {descricao};
+  query.ParamByName("DESCRICAO")
+      .SetAsString(ColunaLog(net::MaskSecretsStart(partes, 4 * integracao::kDescricaoEvento),
+                             integracao::kDescricaoEvento));
   query.ParamByName("EMPRESA").SetAsString(DBLocal(""));
 }
 

@@ -28,6 +28,9 @@ std::string TrechoResposta(std::string_view resposta);
 // The same for a reply of `tamanho` bytes of which `inicio` is the start.
 std::string TrechoResposta(std::string_view inicio, std::size_t tamanho);
 
+// The characters of an event's text LOG_INTEGRACAO keeps (its DESCRICAO column).
+inline constexpr int kDescricaoEvento = 250;
+
 // Logs the available memory of the machine and the memory used by the program.
 void CalculosMemoria(const std::string& psLabel);
 // Logs the trim and gives free heap memory back to the system.

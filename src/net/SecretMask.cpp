@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "net/SecretValues.h"
@@ -33,6 +34,17 @@ constexpr size_t kShortestSecretValue = 4;
 constexpr int kUnescapeRounds = 3;
 // Longer member names are no secret's.
 constexpr size_t kLongestName = 128;
+
+// A long text is masked in chunks (kChunk or more), each read with kContext bytes before it
+// (more than any name, tag or blank run a secret's finder looks back over) and a margin
+// after it: kShortestOverlap, or more for a long value sought, kSpellingGrowth times its size
+// (each character written as a six-byte escape such as \u0041 or &#x41; in each of three
+// rounds). A stretch to mask longer than kLongestStretch is masked up to there.
+constexpr size_t kChunk = size_t{256} << 10;
+constexpr size_t kContext = 4096;
+constexpr size_t kShortestOverlap = size_t{16} << 10;
+constexpr size_t kSpellingGrowth = 256;
+constexpr size_t kLongestStretch = size_t{1} << 20;
 
 // A stretch of the text to replace.
 struct Edit {
@@ -244,6 +256,11 @@ void FindHeaderLines(std::string_view text, Edits& edits) {
 void FindSchemeCredentials(std::string_view text, Edits& edits) {
   size_t i = 0;
   while (i < text.size()) {
+    const char first = text[i];
+    if ((first != 'b' && first != 'B') || (i > 0 && IsNameChar(text[i - 1]))) {
+      ++i;
+      continue;
+    }
     size_t tokenStart = std::string_view::npos;
     for (std::string_view scheme : {std::string_view("basic "), std::string_view("bearer ")}) {
       if (text.size() - i > scheme.size() && (i == 0 || !IsNameChar(text[i - 1])) &&
@@ -266,21 +283,44 @@ void FindSchemeCredentials(std::string_view text, Edits& edits) {
   }
 }
 
-void FindSecrets(std::string_view text, Edits& edits) {
+void FindSecrets(std::string_view text, const SecretValues* extra, Edits& edits) {
   FindHeaderLines(text, edits);
   FindJsonMembers(text, edits);
   FindXmlElements(text, edits);
   FindNameValuePairs(text, edits);
   FindSchemeCredentials(text, edits);
   FindRegisteredValues(text, edits);
+  if (extra)
+    for (const auto& [begin, end] : extra->Spans(text)) edits.push_back({begin, end, kMask});
+}
+
+// Secrets are sought in the text as written and again after each round of escapes undone;
+// one found only under escapes is masked where it was written, its escapes included.
+// `edits` is cleared first; `unescaped` and `found` are working space kept between calls.
+void FindEdits(std::string_view text, const SecretValues* extra, Edits& edits,
+               UnescapedText& unescaped, Edits& found) {
+  edits.clear();
+  FindSecrets(text, extra, edits);
+  if (text.find_first_of("\\%&") == std::string_view::npos) return;
+  unescaped.Reset(text);
+  for (int round = 0; round < kUnescapeRounds && unescaped.Unescape(); ++round) {
+    found.clear();
+    FindSecrets(unescaped.Text(), extra, found);
+    for (const Edit& e : found) {
+      const auto [begin, end] = unescaped.Original(e.begin, e.end);
+      edits.push_back({begin, end, kMask});
+    }
+  }
+}
+
+bool Before(const Edit& a, const Edit& b) {
+  return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
 }
 
 // `text` with the edits made; an edit inside another is dropped, overlapping ones are
 // masked as one stretch.
 std::string Apply(std::string_view text, Edits edits) {
-  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
-  });
+  std::sort(edits.begin(), edits.end(), Before);
   Edits merged;
   for (const Edit& e : edits) {
     if (merged.empty() || e.begin >= merged.back().end) {
@@ -300,6 +340,132 @@ std::string Apply(std::string_view text, Edits edits) {
   }
   out.append(text.substr(copied));
   return out;
+}
+
+// A text given in parts (a message and the reply it quotes), read without joining them.
+struct Parts {
+  std::span<const std::string_view> parts;
+  size_t size = 0;
+
+  explicit Parts(std::span<const std::string_view> p) : parts(p) {
+    for (std::string_view part : parts) size += part.size();
+  }
+  void Append(size_t begin, size_t end, std::string& out) const {
+    size_t at = 0;
+    for (std::string_view part : parts) {
+      if (begin < at + part.size() && end > at) {
+        const size_t from = std::max(begin, at) - at;
+        out.append(part.substr(from, std::min(end, at + part.size()) - at - from));
+      }
+      at += part.size();
+    }
+  }
+};
+
+size_t LongestRegistered() {
+  Registry& registry = Registered();
+  std::lock_guard lock(registry.mutex);
+  return registry.values.Longest();
+}
+
+// Working space of a masking by chunks, kept from one chunk to the next.
+struct Scratch {
+  std::string read;
+  Edits edits;
+  Edits found;
+  UnescapedText unescaped;
+};
+
+// The edits of the secrets that begin in [begin, end), sorted, into `kept`, sought in that
+// stretch read with kContext before it and `overlap` after it. A stretch to mask that
+// reaches the end of what was read is sought again in a wider read, up to kLongestStretch
+// past `end`.
+void ChunkEdits(const Parts& text, size_t begin, size_t end, size_t overlap,
+                const SecretValues* extra, Scratch& scratch, Edits& kept) {
+  const size_t left = begin - std::min(begin, kContext);
+  size_t right = std::min(text.size, end + overlap);
+  for (;;) {
+    scratch.read.clear();
+    text.Append(left, right, scratch.read);
+    FindEdits(scratch.read, extra, scratch.edits, scratch.unescaped, scratch.found);
+    kept.clear();
+    bool cut = false;
+    for (Edit e : scratch.edits) {
+      e.begin += left;
+      e.end += left;
+      if (e.begin < begin || e.begin >= end) continue;
+      cut = cut || e.end >= right;
+      kept.push_back(e);
+    }
+    if (!cut || right == text.size || right - end >= kLongestStretch) {
+      std::sort(kept.begin(), kept.end(), Before);
+      return;
+    }
+    right = std::min(text.size, right + (right - left));
+  }
+}
+
+// The masked text as it is written, chunk by chunk: the text before `copied` is written,
+// the last edit waits until no later one can overlap it.
+struct Output {
+  std::string text;
+  size_t copied = 0;
+  std::optional<Edit> pending;
+};
+
+void Flush(const Parts& text, Output& out) {
+  if (!out.pending) return;
+  text.Append(out.copied, out.pending->begin, out.text);
+  out.text.append(out.pending->replacement);
+  out.copied = out.pending->end;
+  out.pending.reset();
+}
+
+// Edits come sorted; one inside the waiting one is dropped, overlapping ones are masked as
+// one stretch.
+void Take(const Parts& text, Output& out, const Edit& e) {
+  if (out.pending && e.begin < out.pending->end) {
+    if (e.end > out.pending->end) {
+      out.pending->end = e.end;
+      out.pending->replacement = kMask;
+    }
+    return;
+  }
+  Flush(text, out);
+  out.pending = e;
+}
+
+// The text as written up to `end`, or up to the waiting edit.
+void CopyTo(const Parts& text, Output& out, size_t end) {
+  const size_t limit = out.pending ? std::min(end, out.pending->begin) : end;
+  if (limit <= out.copied) return;
+  text.Append(out.copied, limit, out.text);
+  out.copied = limit;
+}
+
+// The text masked in chunks of at least `chunk` bytes, until at least `wanted` bytes of it
+// are written (npos: all). Each chunk is read with a margin after it wide enough for the
+// longest value sought written under escapes, so a chunk's end never cuts a secret.
+std::string MaskParts(std::span<const std::string_view> parts, const SecretValues* extra,
+                      size_t chunk, size_t wanted) {
+  const Parts text(parts);
+  const size_t longest = std::max(LongestRegistered(), extra ? extra->Longest() : 0);
+  const size_t overlap = std::max(kShortestOverlap, kSpellingGrowth * longest);
+  chunk = std::max(chunk, 4 * overlap);
+  Output out;
+  out.text.reserve(std::min(text.size, wanted) + 16);
+  Scratch scratch;
+  Edits kept;
+  for (size_t begin = 0; begin < text.size && out.text.size() < wanted; begin += chunk) {
+    const size_t end = std::min(text.size, begin + chunk);
+    ChunkEdits(text, begin, end, overlap, extra, scratch, kept);
+    for (const Edit& e : kept) Take(text, out, e);
+    CopyTo(text, out, end);
+  }
+  if (out.text.size() >= wanted) return std::move(out.text);
+  Flush(text, out);
+  CopyTo(text, out, text.size);
+  return std::move(out.text);
 }
 
 }  // namespace
@@ -352,23 +518,17 @@ NameValueList MaskHeaders(const NameValueList& headers) {
   return masked;
 }
 
-// Secrets are sought in the text as written and again after each round of escapes undone;
-// one found only under escapes is masked where it was written, its escapes included.
 std::string MaskSecrets(std::string_view text) {
-  Edits edits;
-  FindSecrets(text, edits);
-  if (text.find_first_of("\\%&") == std::string_view::npos) return Apply(text, std::move(edits));
-  UnescapedText unescaped(text);
-  Edits found;
-  for (int round = 0; round < kUnescapeRounds && unescaped.Unescape(); ++round) {
-    found.clear();
-    FindSecrets(unescaped.Text(), found);
-    for (const Edit& e : found) {
-      const auto [begin, end] = unescaped.Original(e.begin, e.end);
-      edits.push_back({begin, end, kMask});
-    }
-  }
-  return Apply(text, std::move(edits));
+  return MaskParts({&text, 1}, nullptr, kChunk, std::string_view::npos);
+}
+
+std::string MaskSecrets(std::string_view text, const SecretValues& extra) {
+  return MaskParts({&text, 1}, &extra, kChunk, std::string_view::npos);
+}
+
+std::string MaskSecretsStart(std::span<const std::string_view> parts, size_t bytes,
+                             const SecretValues* extra) {
+  return MaskParts(parts, extra, 4 * bytes, bytes);
 }
 
 void RegisterSecretValue(std::string_view value) {

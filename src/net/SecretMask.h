@@ -1,8 +1,10 @@
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "net/HttpTypes.h"
+#include "net/SecretValues.h"
 
 namespace net {
 
@@ -27,7 +29,18 @@ NameValueList MaskHeaders(const NameValueList& headers);
 // JSON members, XML elements and name=value pairs, header lines of secret
 // headers, Basic/Bearer credentials and every registered secret value are masked;
 // the rest is kept as written.
+// Time and memory are linear in the text's size: a long text is masked in chunks, each
+// chunk read with a margin wide enough that no secret is cut at its ends.
 std::string MaskSecrets(std::string_view text);
+// The same, also masking `extra` (a session's own credentials) in every spelling.
+std::string MaskSecrets(std::string_view text, const SecretValues& extra);
+
+// The start of what MaskSecrets gives for the text made of `parts` one after the other: at
+// least its first `bytes` bytes (all of it when shorter), found by masking only the start
+// of the text with a margin wider than any secret written with its escapes. The caller cuts
+// it to size; a text cut before masking could show part of a secret at the cut.
+std::string MaskSecretsStart(std::span<const std::string_view> parts, size_t bytes,
+                             const SecretValues* extra = nullptr);
 
 // A credential of this process (a password, key or token read from the settings or given
 // by the platform, the Base64 of a Basic pair): MaskSecrets hides it wherever it appears,

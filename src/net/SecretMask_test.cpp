@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "net/Authenticators.h"
 
 namespace net {
@@ -178,6 +182,68 @@ TEST(SecretMask, ErrorCodesStayAuthorizationCodesDoNot) {
   EXPECT_EQ(MaskSecrets(R"({"code":"AUTH-c0de-77","error":{"code":"E_AUTH"}})"),
             R"({"code":"***","error":{"code":"E_AUTH"}})");
   EXPECT_EQ(MaskSecrets("https://x/cb?code=AUTH-c0de-77&state=1"), "https://x/cb?code=***&state=1");
+  ClearSecretValues();
+}
+
+// Secrets of every kind and spelling the tests above cover, each with what it masks to.
+std::vector<std::pair<std::string, std::string>> SecretsOfEveryKind() {
+  return {
+      {R"({"senha":"p\"w","n":1})", R"({"senha":"***","n":1})"},
+      {"grant_type=password&password=p%40ss&x=1", "grant_type=password&password=***&x=1"},
+      {"<apiKey>k</apiKey>", "<apiKey>***</apiKey>"},
+      {"\r\nAuthorization: Basic dXNlcjpwYXNz\r\n", "\r\nAuthorization: Basic ***\r\n"},
+      {"Bearer eyJhbGciOiJIUzI1NiJ9.e30.abc ", "Bearer *** "},
+      {R"({"pass\u0077ord":"x1y2"})", R"({"pass\u0077ord":"***"})"},
+      {R"({"e":"said: {\"body\":\"{\\\"token\\\":\\\"t0k\\\"}\"}"})",
+       R"({"e":"said: {\"body\":\"{\\\"token\\\":***}\"}"})"},
+      {"next=%2Flogin%3Ftoken%253Dabc123&x=1", "next=%2Flogin%3Ftoken%253D***&x=1"},
+      {"q=k3y%252F9z&r=k3y%25252f9z", "q=***&r=***"},
+      {"k3y&sol;9z k3y&amp;sol;9z k3y&#x2F;9z", "*** *** ***"},
+      {"pa&#34;ss pa&amp;quot;ss pa%5C%22ss", "*** *** ***"},
+      {"t\\u00f6k\\u00E9n-9 t%C3%B6k%c3%a9n-9", "*** ***"},
+  };
+}
+
+// A long text is masked in chunks: a secret across any chunk's end, in any spelling, is
+// masked as in a short text, and the text around it is kept as written.
+TEST(SecretMask, LongTextsAreMaskedAsShortOnes) {
+  ClearSecretValues();
+  for (const char* value : {"k3y/9z", "pa\"ss", "tökén-9"}) RegisterSecretValue(value);
+  const size_t chunk = size_t{256} << 10;
+  for (const auto& [secret, masked] : SecretsOfEveryKind()) {
+    for (size_t before : {chunk - 1, chunk - secret.size() / 2, 3 * chunk - 2}) {
+      const std::string around(before, ' ');
+      const std::string text = around + secret + around;
+      EXPECT_EQ(MaskSecrets(text), around + masked + around) << secret << " at " << before;
+    }
+  }
+  ClearSecretValues();
+}
+
+// The start of a long text's masking, found from its start alone, is the start of the whole
+// masking: a secret across the cut shows no part of it, and the parts of a text are masked
+// as one text.
+TEST(SecretMask, TheStartOfAMaskingIsFoundFromTheStartOfTheText) {
+  ClearSecretValues();
+  for (const char* value : {"k3y/9z", "pa\"ss", "tökén-9"}) RegisterSecretValue(value);
+  SecretValues extra;
+  extra.Add("s3ss10n-t0k");
+  const std::string filler(3 << 20, ' ');
+  for (auto [secret, masked] : SecretsOfEveryKind()) {
+    secret += " s3ss10n%2Dt0k";
+    masked += " ***";
+    for (size_t before : {size_t{1000}, 1024 - secret.size() / 2, 1023 - secret.size()}) {
+      const std::string head = "Retorno: " + std::string(before, ' ');
+      const std::string body = secret + filler;
+      const std::string_view parts[] = {head, body};
+      const std::string start = MaskSecretsStart(parts, 1024, &extra);
+      const std::string whole = head + masked + filler;
+      ASSERT_GE(start.size(), 1024u) << secret;
+      EXPECT_EQ(start, whole.substr(0, start.size())) << secret << " at " << before;
+    }
+  }
+  const std::string_view shorter[] = {"a token=", "abc&x"};
+  EXPECT_EQ(MaskSecretsStart(shorter, 1024), "a token=***&x");
   ClearSecretValues();
 }
 

@@ -85,12 +85,14 @@ bool SecretValues::Add(std::string_view value) {
   for (char c : kEscapeStarts) starts_[static_cast<unsigned char>(c)] = true;
   if (chars.front() == ' ') starts_['+'] = true;
   values_.push_back({std::move(chars), first});
+  longest_ = std::max(longest_, value.size());
   return true;
 }
 
 void SecretValues::Clear() {
   values_.clear();
   starts_.fill(false);
+  longest_ = 0;
 }
 
 // Where `value` ends when some spelling of it begins at `pos`; npos when none does. Every

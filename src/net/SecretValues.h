@@ -17,6 +17,9 @@ class SecretValues {
   // and a few comparisons where a spelling may begin); false when it was there already.
   bool Add(std::string_view value);
   void Clear();
+  bool Empty() const { return values_.empty(); }
+  // The longest value's size in bytes as written; 0 when none.
+  size_t Longest() const { return longest_; }
 
   // The stretches [begin, end) of `text` that spell some value, in order; values found
   // overlapping make one stretch, so no part of either shows.
@@ -32,6 +35,7 @@ class SecretValues {
   static size_t End(std::string_view text, size_t pos, const Value& value);
 
   std::vector<Value> values_;
+  size_t longest_ = 0;
   std::array<bool, 256> starts_{};  // bytes where some spelling of some value may begin
 };
 

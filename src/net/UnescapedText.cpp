@@ -1,6 +1,7 @@
 #include "net/UnescapedText.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 
 #include "net/EscapeUnits.h"
@@ -38,21 +39,38 @@ size_t UndoEscape(std::string_view text, size_t pos, std::string& out) {
 
 UnescapedText::UnescapedText(std::string_view original) : text_(original) {}
 
+void UnescapedText::Reset(std::string_view original) {
+  text_.assign(original);
+  origin_.clear();
+}
+
 uint32_t UnescapedText::Origin(size_t pos) const {
   return origin_.empty() ? static_cast<uint32_t>(pos) : origin_[pos];
 }
 
+void UnescapedText::CopyOrigins(size_t begin, size_t end, std::vector<uint32_t>& origin) const {
+  if (!origin_.empty()) {
+    origin.insert(origin.end(), origin_.begin() + static_cast<std::ptrdiff_t>(begin),
+                  origin_.begin() + static_cast<std::ptrdiff_t>(end));
+    return;
+  }
+  for (size_t pos = begin; pos < end; ++pos) origin.push_back(static_cast<uint32_t>(pos));
+}
+
 bool UnescapedText::Unescape() {
   const std::string_view from = text_;
-  std::string text;
-  std::vector<uint32_t> origin;
+  std::string& text = spareText_;
+  std::vector<uint32_t>& origin = spareOrigin_;
+  text.clear();
+  origin.clear();
   text.reserve(from.size());
   origin.reserve(from.size() + 1);
   bool undone = false;
   size_t pos = 0;
   for (size_t escape; (escape = from.find_first_of("\\&%", pos)) != std::string_view::npos;) {
     const size_t size = UndoEscape(from, escape, text.append(from.substr(pos, escape - pos)));
-    for (; pos < escape; ++pos) origin.push_back(Origin(pos));
+    CopyOrigins(pos, escape, origin);
+    pos = escape;
     if (size == 0) text += from[escape];
     undone = undone || size > 0;
     origin.resize(text.size(), Origin(escape));
@@ -60,9 +78,9 @@ bool UnescapedText::Unescape() {
   }
   if (!undone) return false;
   text.append(from.substr(pos));
-  for (; pos <= from.size(); ++pos) origin.push_back(Origin(pos));
-  text_ = std::move(text);
-  origin_ = std::move(origin);
+  CopyOrigins(pos, from.size() + 1, origin);
+  text_.swap(text);
+  origin_.swap(origin);
   return true;
 }
 

@@ -13,7 +13,11 @@ namespace net {
 
 class UnescapedText {
  public:
+  UnescapedText() = default;
   explicit UnescapedText(std::string_view original);
+
+  // Starts again from `original`, keeping the memory already taken.
+  void Reset(std::string_view original);
 
   // Undoes one more round of escapes; false, with nothing changed, when none was left.
   bool Unescape();
@@ -25,10 +29,14 @@ class UnescapedText {
 
  private:
   uint32_t Origin(size_t pos) const;
+  // The origins of bytes [begin, end) of text_ appended to `origin`.
+  void CopyOrigins(size_t begin, size_t end, std::vector<uint32_t>& origin) const;
 
   std::string text_;
   std::vector<uint32_t> origin_;  // per byte of text_, then the original's size; empty: none
                                   // undone yet, each byte its own
+  std::string spareText_;         // the buffers of the round before, written over next
+  std::vector<uint32_t> spareOrigin_;
 };
 
 }  // namespace net

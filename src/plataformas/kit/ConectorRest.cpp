@@ -125,12 +125,14 @@ bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const R
   return Envia(sessao, metodo, recurso, corpo, esperados, falha, falhaExcecao) == Resultado::Aceito;
 }
 
+// The event quotes the reply (or the platform's message in it) without a copy joined to it:
+// only the start it shows is masked.
 void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
   const std::string& conteudo = sessao.ConteudoRetorno();
-  Reporta(
-      sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
-      falha.descricao + " Retorno: " + (falha.retornoBruto ? conteudo : MensagemRetorno(sessao)),
-      conteudo);
+  const std::string mensagem = falha.retornoBruto ? std::string() : MensagemRetorno(sessao);
+  const std::string_view retorno = mensagem.empty() ? std::string_view(conteudo) : mensagem;
+  Reporta(sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
+          {falha.descricao + " Retorno: ", retorno}, conteudo);
   AcessoRecusado(sessao);
 }
 
@@ -139,7 +141,7 @@ void ConectorRest::FalhaNoCorpo(const SessaoRest& sessao, const Falha& falha,
                                 const std::string& erro) {
   const std::string& conteudo = sessao.ConteudoRetorno();
   Reporta(sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
-          falha.descricao + " Retorno: " + (falha.retornoBruto ? conteudo : erro), conteudo);
+          {falha.descricao + " Retorno: ", falha.retornoBruto ? conteudo : erro}, conteudo);
 }
 
 // Credentials the platform refused: said once a pass, with the status and the keys to check.
@@ -155,8 +157,8 @@ void ConectorRest::AcessoRecusado(const SessaoRest& sessao) {
               "E");
 }
 
-std::string ConectorRest::MensagemRetorno(const SessaoRest& sessao) {
-  return sessao.ConteudoRetorno();
+std::string ConectorRest::MensagemRetorno(const SessaoRest&) {
+  return std::string();
 }
 
 void ConectorRest::EsperaAnunciada(net::RetryBudget::WaitReader leitor, int repeticoes) {
@@ -200,13 +202,22 @@ void ConectorRest::Registra(const std::string& mensagem, const std::string& chav
 
 void ConectorRest::Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                            const std::string& descricao, const std::string& texto) {
-  // Replies and exception texts may echo credentials.
+  Reporta(sessao, falha, log, {descricao}, texto);
+}
+
+// Replies and exception texts may echo credentials. The event's text is masked only as far
+// as its column shows it.
+void ConectorRest::Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
+                           std::initializer_list<std::string_view> descricao,
+                           const std::string& texto) {
+  const std::string evento =
+      sessao.MascaraInicio(std::span<const std::string_view>(descricao.begin(), descricao.size()),
+                           integracao::kDescricaoEvento);
   if (falha.umaVez)
-    RegistraEventoUmaVez(sessao.Mascara(log), falha.chave, plataforma_, falha.evento,
-                         sessao.Mascara(descricao));
+    RegistraEventoUmaVez(sessao.Mascara(log), falha.chave, plataforma_, falha.evento, evento);
   else
-    Registra(falha.log.empty() ? "" : sessao.Mascara(log), falha.chave, falha.evento,
-             sessao.Mascara(descricao), false);
+    Registra(falha.log.empty() ? "" : sessao.Mascara(log), falha.chave, falha.evento, evento,
+             false);
   if (Despeja(falha)) SalvaDump(sessao, falha.dump, texto);
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -210,8 +211,8 @@ class ConectorRest : public TProcJovECommerce {
                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                  const Falha* falhaExcecao = nullptr);
 
-  // The error text of a refused request's reply for the event's description; the default is
-  // the reply itself.
+  // The error text of a refused request's reply for the event's description; empty (the
+  // default): the reply itself, quoted without a copy.
   virtual std::string MensagemRetorno(const SessaoRest& sessao);
 
   // The error text `leitor` takes from the parsed reply, without JSON punctuation
@@ -436,6 +437,9 @@ class ConectorRest : public TProcJovECommerce {
   bool AtualizacaoIlegivel(const SessaoRest& sessao, net::HttpMethod metodo) const;
   void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                const std::string& descricao, const std::string& texto);
+  // The same with the event's text given in parts (a message and the reply it quotes).
+  void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
+               std::initializer_list<std::string_view> descricao, const std::string& texto);
   void Registra(const std::string& mensagem, const std::string& chave, const std::string& evento,
                 const std::string& descricao, bool sucesso);
   void SalvaDump(const SessaoRest& sessao, const std::string& nome, const std::string& texto);

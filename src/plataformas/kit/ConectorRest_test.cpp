@@ -377,13 +377,24 @@ std::string ListaDePedidos(std::size_t megas, bool zeros) {
   return texto + "]}";
 }
 
+// A refusal of `megas` MB that is costly to mask: a value under four rounds of percent
+// escapes and a secret-named member, over and over.
+std::string RecusaLonga(std::size_t megas) {
+  const std::string item = R"({"x":"%2525252541"},{"key":"a"})";
+  std::string texto = "[" + item;
+  while (texto.size() < (megas << 20)) texto += "," + item;
+  return texto + "]";
+}
+
 // A 20 MB order list is read, or refused when its tree would dwarf its text, in a child
 // whose address space may grow well below what such a reply cost before; the refusal
-// names the sizes and quotes the reply in part.
+// names the sizes and quotes the reply in part. A 20 MB refusal (HTTP 400) is reported
+// masking only what its line and event show.
 TEST_F(ConectorRestTeste, ALargeListIsReadInBoundedMemory) {
   struct Caso {
     bool zeros;
     std::string resultado;
+    int status = 200;
   };
   const Caso casos[] = {
       {false, "lidos 155345"},
@@ -391,6 +402,10 @@ TEST_F(ConectorRestTeste, ALargeListIsReadInBoundedMemory) {
        "E Não foi possível enviar K1 para API. Exceção A resposta JSON de 20971522 bytes "
        "ocuparia cerca de 160 MB na memória (limite 112 MB): não foi lida: "
        "{\"orders\":[0,0,0"},
+      {false,
+       "E Não foi possível enviar K1 para API. Retorno "
+       R"([{"x":"%2525252541"},{"key":"***"},{"x":"%2525252541"},{"key":"***"})",
+       400},
   };
   for (const Caso& c : casos) {
     // 512 MiB beyond what the test program maps already.
@@ -402,7 +417,9 @@ TEST_F(ConectorRestTeste, ALargeListIsReadInBoundedMemory) {
         [&]() -> std::string {
           try {
             fakes::FakePlatformServer servidor;
-            servidor.On("GET", "/orders.json", {200, ListaDePedidos(20, c.zeros)});
+            servidor.On(
+                "GET", "/orders.json",
+                {c.status, c.status == 200 ? ListaDePedidos(20, c.zeros) : RecusaLonga(20)});
             conector_.FEnderECommerce = servidor.BaseUrl();
             std::vector<plataformas::ItemLido> itens;
             plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
@@ -423,6 +440,10 @@ TEST_F(ConectorRestTeste, ALargeListIsReadInBoundedMemory) {
     EXPECT_EQ(texto.substr(0, c.resultado.size()), c.resultado) << texto.substr(0, 300);
     if (c.zeros) {
       EXPECT_NE(texto.find("[... resposta de 20971522 bytes]"), std::string::npos);
+    }
+    if (c.status != 200) {
+      EXPECT_NE(texto.find(" [... resposta de 2097"), std::string::npos) << texto;
+      EXPECT_EQ(texto.find("\"key\":\"a\""), std::string::npos);
     }
   }
 }

@@ -107,34 +107,46 @@ std::string MensagemEnderecoVazio() {
 }
 
 std::string Mascara(std::string_view texto, const std::string& segredo) {
-  std::string seguro = net::MaskSecrets(texto);
-  if (rtl::Trim(segredo).empty()) return seguro;
-  for (const std::string& forma : {segredo, net::PercentEncode(segredo)})
-    seguro = rtl::StringReplace(seguro, forma, "***");
-  return seguro;
+  net::SecretValues valores;
+  if (!rtl::Trim(segredo).empty()) valores.Add(segredo);
+  return net::MaskSecrets(texto, valores);
 }
 
-std::string SessaoRest::Mascara(std::string_view texto) const {
-  std::string seguro = plataformas::Mascara(texto, tokenValor_);
-  for (const auto& token : tokensExtras_) seguro = plataformas::Mascara(seguro, token.second);
-  for (const std::string& segredo : segredos_) seguro = plataformas::Mascara(seguro, segredo);
+net::SecretValues SessaoRest::Segredos() const {
+  net::SecretValues valores;
+  const auto toma = [&valores](const std::string& valor) {
+    if (!rtl::Trim(valor).empty()) valores.Add(valor);
+  };
+  toma(tokenValor_);
+  for (const auto& token : tokensExtras_) toma(token.second);
+  for (const std::string& segredo : segredos_) toma(segredo);
   if (renovacao_)
-    for (const std::string& segredo : renovacao_->Segredos())
-      seguro = plataformas::Mascara(seguro, segredo);
-  return seguro;
+    for (const std::string& segredo : renovacao_->Segredos()) toma(segredo);
+  return valores;
 }
 
-// A long reply is masked only in a window at its start, far wider than the excerpt, so
-// that no secret is cut at the excerpt's end; where masking shrank the window to near the
-// excerpt (long secrets), the whole reply is masked.
+// One scan masks every secret, the session's own among them.
+std::string SessaoRest::Mascara(std::string_view texto) const {
+  return net::MaskSecrets(texto, Segredos());
+}
+
+std::string SessaoRest::MascaraInicio(std::span<const std::string_view> partes,
+                                      std::size_t caracteres) const {
+  const net::SecretValues segredos = Segredos();
+  return rtl::ValidUtf8Left(net::MaskSecretsStart(partes, 4 * caracteres, &segredos), caracteres);
+}
+
+// A long reply is masked only at its start, with a margin wider than any secret written
+// with its escapes, so that no secret is cut at the excerpt's end.
 std::string SessaoRest::TrechoRetorno() const {
   constexpr std::size_t kJanela = std::size_t{64} << 10;
   const std::string& conteudo = ConteudoRetorno();
-  if (conteudo.size() > kJanela) {
-    const std::string inicio = Mascara(std::string_view(conteudo).substr(0, kJanela));
-    if (inicio.size() >= kJanela / 2) return integracao::TrechoResposta(inicio, conteudo.size());
-  }
-  return integracao::TrechoResposta(Mascara(conteudo));
+  if (conteudo.size() <= kJanela) return integracao::TrechoResposta(Mascara(conteudo));
+  const std::string_view partes[] = {conteudo};
+  const net::SecretValues segredos = Segredos();
+  return integracao::TrechoResposta(
+      net::MaskSecretsStart(partes, 4 * std::size_t{integracao::kTrechoResposta}, &segredos),
+      conteudo.size());
 }
 
 integracao::JsonNode SessaoRest::JsonRetorno() const {

@@ -3,6 +3,7 @@
 // it ends, so no request, client or reply outlives the operation that made it.
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "net/HttpResponse.h"
 #include "net/Json.h"
 #include "net/RetryPolicy.h"
+#include "net/SecretValues.h"
 #include "plataformas/kit/Recurso.h"
 #include "plataformas/kit/RenovacaoToken.h"
 
@@ -45,8 +47,8 @@ struct ConfiguracaoRest {
   std::vector<std::string> segredos;
 };
 
-// `texto` with secrets masked (net::MaskSecrets) and `segredo`'s value replaced wherever it
-// appears, also percent-encoded.
+// `texto` with secrets masked (net::MaskSecrets) and `segredo`'s value masked wherever it
+// appears, in every spelling (net::SecretValues).
 std::string Mascara(std::string_view texto, const std::string& segredo);
 
 // The failure of a request made without the platform's address ([Site] Endereco).
@@ -96,8 +98,13 @@ class SessaoRest {
 
   // A text fit for a log line or a dump: secrets masked, the token's value too.
   std::string Mascara(std::string_view texto) const;
+  // The first `caracteres` characters of the text made of `partes` as Mascara shows it,
+  // masking only its start (net::MaskSecretsStart): an event's text that quotes a reply.
+  std::string MascaraInicio(std::span<const std::string_view> partes, std::size_t caracteres) const;
 
  private:
+  // The session's own credentials (the token, the extra tokens and secrets, the renewal's).
+  net::SecretValues Segredos() const;
   const net::HttpResponse& Repete(net::HttpMethod metodo, const Recurso& recurso,
                                   const net::Json* corpo, const net::NameValueList* campos);
   const net::HttpResponse& Pede(net::HttpMethod metodo, const Recurso& recurso,

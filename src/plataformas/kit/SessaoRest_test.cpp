@@ -128,6 +128,28 @@ TEST_F(SessaoRestTeste, SecretsSentInHeadersAreMaskedInTexts) {
             R"({"error":"token *** invalido"})");
 }
 
+// A long reply is quoted by its masked start alone: an event's text and a log line's
+// excerpt show what masking the whole would show at their start, also when a secret of the
+// session, written under escapes, lies across where they are cut.
+TEST_F(SessaoRestTeste, AReplyIsQuotedByItsMaskedStart) {
+  auto c = Configuracao();
+  c.segredos = {"shpat_t0k/9z"};
+  plataformas::SessaoRest sessao(c);
+  const std::string resto(1 << 20, 'x');
+  for (const char* segredo : {"shpat_t0k/9z", "shpat_t0k%252F9z", R"(shpat_t0k\\/9z)"}) {
+    for (std::size_t antes : {235, 245, 2040}) {
+      const std::string inicio = "Nao foi possivel enviar. Retorno: ";
+      const std::string retorno = std::string(antes, ' ') + segredo + resto;
+      const std::string_view partes[] = {inicio, retorno};
+      const std::string inteiro = sessao.Mascara(inicio + retorno);
+      ASSERT_EQ(inteiro.find("shpat"), std::string::npos) << segredo;
+      for (std::size_t caracteres : {250, 2048})
+        EXPECT_EQ(sessao.MascaraInicio(partes, caracteres), inteiro.substr(0, caracteres))
+            << segredo << " at " << antes;
+    }
+  }
+}
+
 TEST_F(SessaoRestTeste, TheCreatedIdIsReadFromTheFirstHeaderNamingIt) {
   servidor_.On(
       "POST", "/admin/api/2024-01/clientes/",
