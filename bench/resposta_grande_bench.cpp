@@ -211,7 +211,7 @@ void MedeCep(double megas) {
   std::string corpo = R"({"cep":"01001-000")";
   corpo.reserve(bytes + 64);
   for (std::size_t i = 0; corpo.size() < bytes; ++i)
-    corpo += ",\"k" + std::to_string(i) + "\":\"a long enough member value\"";
+    corpo += ",\"k" + std::to_string(i) + "\":\"x\"";
   corpo += R"(,"uf":"sp","ibge":"3550308"})";
   servidor.On("GET", "/ws/{cep}/json/", {200, corpo});
   integracao::SetViaCepBaseUrl(servidor.BaseUrl());

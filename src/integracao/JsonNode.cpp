@@ -26,7 +26,9 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
   bool boolean(bool v) override { return Add(v); }
   bool number_integer(number_integer_t v) override { return Add(v); }
   bool number_unsigned(number_unsigned_t v) override { return Add(v); }
-  bool number_float(number_float_t v, const string_t& written) override { return Add(v, &written); }
+  bool number_float(number_float_t v, const string_t& written) override {
+    return Add(v, &written);
+  }
   bool string(string_t& v) override { return Add(std::move(v)); }
   bool binary(binary_t& v) override { return Add(Json::binary(std::move(v))); }
   bool start_object(std::size_t) override { return Open(true); }
@@ -139,9 +141,7 @@ class JsonDocumentBuilder final : public Json::json_sax_t {
     members.reserve(values_.size() - top.firstValue);
     for (std::size_t i = top.firstValue, k = top.firstKey; i < values_.size(); ++i, ++k)
       members.emplace_back(std::move(keys_[k]), std::move(values_[i]));
-    NoteNumbers(top, [&](std::size_t i) {
-      return &(members.begin() + static_cast<std::ptrdiff_t>(i))->second;
-    });
+    NoteNumbers(top, [&](std::size_t i) { return &(members.begin() + static_cast<std::ptrdiff_t>(i))->second; });
     return Close(std::move(object));
   }
 

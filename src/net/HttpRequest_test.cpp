@@ -484,9 +484,8 @@ TEST_F(HttpRequestTest, RepliesPastTheCapFailNamingAddressAndLimit) {
   client.SetTimeout(milliseconds(120000));
   const char* binary = "application/octet-stream";  // the fake server compresses no binary
   server.On("GET", "/plain", CannedReply(200, std::string(MaxReplyBytes + 1, '0'), binary));
-  server.On("GET", "/bomb",
-            CannedReply(200, GzipZeros(MaxReplyBytes + 1), binary)
-                .WithHeader("Content-Encoding", "gzip"));
+  server.On("GET", "/bomb", CannedReply(200, GzipZeros(MaxReplyBytes + 1), binary)
+                                .WithHeader("Content-Encoding", "gzip"));
   // Bytes that are not UTF-8, each read as a Windows-1252 character of up to three bytes:
   // the text read counts against the cap, whatever the charset says.
   std::string latin(MaxReplyBytes - 1, '\0');
