@@ -11,7 +11,12 @@
 //                                       of bytes 0x80-0x9F, read as Windows-1252;
 //                                       "r60": 60 MB refused with HTTP 400, reported through
 //                                       the kit's request and report steps; "m15":
-//                                       net::MaskSecrets alone on 15 MB of that text)
+//                                       net::MaskSecrets alone on 15 MB of that text);
+//                                      "cep": the postal-code look-up answered with one wide
+//                                       object of 1.8 MB ("cep:5" for 5 MB);
+//                                       "m2e": a Magento 2 order list answered 400 with 60 MiB
+//                                       of small members ("m2e:20" for 20 MiB): its error
+//                                       text read, then the whole list step
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,12 +33,15 @@
 #include <vector>
 
 #include "ErpTeste.h"
+#include "Medida.h"
 #include "fakes/FakePlatformServer.h"
 #include "integracao/LogServico.h"
+#include "integracao/untBuscaCEP.h"
 #include "net/HttpClient.h"
 #include "net/SecretMask.h"
 #include "plataformas/kit/ConectorRest.h"
 #include "plataformas/kit/Paginacao.h"
+#include "plataformas/magento2/TMagentoREST.h"
 #include "rtl/Strings.h"
 
 namespace {
@@ -308,6 +316,95 @@ void MedeEmFilho(std::size_t megas, void (*mede)(std::size_t)) {
   if (!WIFEXITED(status)) std::printf("%3zu MB: ended by signal %d\n", megas, WTERMSIG(status));
 }
 
+// The postal-code look-up answered with one object of very many members, the state and
+// the city code at its end.
+void MedeCep(double megas) {
+  fakes::FakePlatformServer servidor;
+  const auto bytes = static_cast<std::size_t>(megas * (1 << 20));
+  std::string corpo = R"({"cep":"01001-000")";
+  corpo.reserve(bytes + 64);
+  for (std::size_t i = 0; corpo.size() < bytes; ++i)
+    corpo += ",\"k" + std::to_string(i) + "\":\"x\"";
+  corpo += R"(,"uf":"sp","ibge":"3550308"})";
+  servidor.On("GET", "/ws/{cep}/json/", {200, corpo});
+  integracao::SetViaCepBaseUrl(servidor.BaseUrl());
+  std::string uf, ibge;
+  const double antes = bench::MaximoResidente();
+  const bench::Medida m = bench::Mede([&] { integracao::BuscaCEP("01001000", uf, "", ibge, 0); });
+  std::printf(
+      "postal-code look-up, one wide object of %zu bytes: UF %s IBGE %s, %.3f s (%.3f s CPU), "
+      "peak RSS %.0f MB (%.0f MB before)\n",
+      corpo.size(), uf.c_str(), ibge.c_str(), m.segundos, m.processador, bench::MaximoResidente(),
+      antes);
+}
+
+class Magento : public TMagentoREST {
+ public:
+  using TMagentoREST::MensagemRetorno;
+  using TMagentoREST::Rest;
+  bool Prepara() { return BuscaDadosINI() && MontaClientDataSets() && ConectaEndereco(); }
+  bool Importa() { return BuscaDados() && CarregaCDS(); }
+};
+
+// A Magento 2 order list answered 400 with a list of small objects: the error text taken
+// from the reply (the reply read and its message looked up), then the whole list step
+// (its "E" line and event).
+void MedeMagento400(std::size_t megas) {
+  erpteste::Home home("bench_resposta_m2e");
+  const erpteste::BaseErp base =
+      erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, "bench_resposta_m2e");
+  base.GravaJovIni(home.Pasta());
+  fakes::FakePlatformServer loja;
+  std::string corpo = R"({"message":"Pedido recusado","parameters":[{"a":1})";
+  corpo.reserve((megas << 20) + 16);
+  while (corpo.size() < (megas << 20)) corpo += R"(,{"a":1})";
+  corpo += "]}";
+  loja.On("POST", "/rest/V1/integration/admin/token", {200, "\"t0ken\""});
+  loja.On("GET", "/rest/default/V1/orders", {400, corpo});
+  home.GravaConfiguracao("[OPCAO]\r\nOpcao=12\r\n[Site]\r\nEndereco=" + loja.BaseUrl() +
+                         "\r\nUsuario=u\r\nSenha=s\r\nStatusPedido=pending\r\n"
+                         "Data=06/03/2024\r\n");
+  Magento conector;
+  if (!conector.Prepara()) {
+    std::printf("Magento 2: not prepared\n");
+    return;
+  }
+  const double antes = bench::MaximoResidente();
+  std::string mensagem;
+  const bench::Medida leitura = bench::Mede([&] {
+    plataformas::SessaoRest sessao(conector.Rest());
+    sessao.Executa(net::HttpMethod::Get, plataformas::Recurso("/rest/default/V1/orders"));
+    mensagem = conector.MensagemRetorno(sessao).substr(0, 40);
+  });
+  const double picoLeitura = bench::MaximoResidente();
+  bool ok = true;
+  const bench::Medida passo = bench::Mede([&] { ok = conector.Importa(); });
+  std::printf(
+      "Magento 2 order list answered 400 with %zu bytes of small members (%.0f MB before):\n"
+      "  error text \"%s...\": %.2f s (%.2f s CPU), peak RSS %.0f MB (%.1fx the reply)\n"
+      "  whole list step (%s): %.2f s (%.2f s CPU), peak RSS %.0f MB (%.1fx the reply)\n",
+      corpo.size(), antes, mensagem.c_str(), leitura.segundos, leitura.processador, picoLeitura,
+      (picoLeitura - antes) * (1 << 20) / static_cast<double>(corpo.size()),
+      ok ? "read" : "failed, as it should", passo.segundos, passo.processador,
+      bench::MaximoResidente(),
+      (bench::MaximoResidente() - antes) * (1 << 20) / static_cast<double>(corpo.size()));
+}
+
+// "cep", "cep:5", "m2e", "m2e:20": those cases, with their size when given; false for the
+// list cases.
+bool OutroCaso(const std::string& caso) {
+  const std::size_t doisPontos = caso.find(':');
+  const std::string nome = caso.substr(0, doisPontos);
+  const char* tamanho = doisPontos == std::string::npos ? nullptr : caso.c_str() + doisPontos + 1;
+  if (nome == "cep")
+    MedeCep(tamanho ? std::strtod(tamanho, nullptr) : 1.8);
+  else if (nome == "m2e")
+    MedeMagento400(tamanho ? std::strtoul(tamanho, nullptr, 10) : 60);
+  else
+    return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,7 +417,7 @@ int main(int argc, char** argv) {
   if (tamanhos.empty()) tamanhos = {"2", "20"};
   for (const std::string& tamanho : tamanhos) {
     const char letra = tamanho.empty() ? ' ' : tamanho[0];
-    if (letra == 'r' || letra == 'm') {
+    if ((letra == 'r' || letra == 'm') && tamanho.rfind("m2e", 0) != 0) {
       MedeEmFilho(std::strtoul(tamanho.c_str() + 1, nullptr, 10),
                   letra == 'r' ? MedeRecusa : MedeMascara);
       continue;
@@ -337,7 +434,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-      Mede(megas, forma);
+      if (!OutroCaso(tamanho)) Mede(megas, forma);
       std::fflush(stdout);
       _exit(0);
     }

@@ -22,13 +22,12 @@
 
 namespace {
 
-std::string Campo(const net::Json* json, const char* nome) {
-  if (!json || !json->is_object() || !json->contains(nome)) return "";
-  return integracao::LeCampoJSON(integracao::JsonNode(*json), nome);
+std::string Campo(const integracao::JsonNode& json, const char* nome) {
+  return json[nome].IsNil() ? "" : integracao::LeCampoJSON(json, nome);
 }
 
-bool Tem(const net::Json* json, const char* nome) {
-  return json && json->is_object() && json->contains(nome);
+bool Tem(const integracao::JsonNode& json, const char* nome) {
+  return !json[nome].IsNil();
 }
 
 // The modal form of the Varejo Online authorisation: the browser shows the platform's
@@ -80,7 +79,8 @@ net::HttpResponse TfmConfiguraEC::RequisicaoAvulsa(const std::string& url, const
 }
 
 bool TfmConfiguraEC::RecusaFormato(
-    const net::Json* json, std::initializer_list<std::pair<const char*, FormatoValor>> membros) {
+    const integracao::JsonNode& json,
+    std::initializer_list<std::pair<const char*, FormatoValor>> membros) {
   for (const auto& [nome, formato] : membros) {
     if (!Tem(json, nome) || formato(Campo(json, nome))) continue;
     Mensagem(QString("A plataforma respondeu %1 fora do formato esperado; nada foi alterado.")
@@ -134,9 +134,10 @@ void TfmConfiguraEC::AutorizaVarejoOnline() {
                                                            {"redirect_uri", FVarejoRedirect},
                                                            {"code", codigo}});
   espera.Termina();
-  if (RecusaFormato(r.JsonValue(), {{"access_token", integracao::FormatoToken}})) return;
-  if (Tem(r.JsonValue(), "access_token"))
-    edtToken->setText(QString::fromStdString(Campo(r.JsonValue(), "access_token")));
+  const integracao::JsonNode json = integracao::LeJson(r.Content());
+  if (RecusaFormato(json, {{"access_token", integracao::FormatoToken}})) return;
+  if (Tem(json, "access_token"))
+    edtToken->setText(QString::fromStdString(Campo(json, "access_token")));
 }
 
 void TfmConfiguraEC::GeraTokenETray() {
@@ -147,13 +148,13 @@ void TfmConfiguraEC::GeraTokenETray() {
                                             {"consumer_secret", EdtSenha->text().toStdString()},
                                             {"code", edtCodAut->text().toStdString()}});
     espera.Termina();
-    if (RecusaFormato(r.JsonValue(), {{"access_token", integracao::FormatoToken},
-                                      {"refresh_token", integracao::FormatoToken}}))
+    const integracao::JsonNode json = integracao::LeJson(r.Content());
+    if (RecusaFormato(json, {{"access_token", integracao::FormatoToken},
+                             {"refresh_token", integracao::FormatoToken}}))
       return;
-    if (Tem(r.JsonValue(), "access_token")) {
-      edtToken->setText(QString::fromStdString(Campo(r.JsonValue(), "access_token")));
-      if (Tem(r.JsonValue(), "refresh_token"))
-        FTokenSegTray = Campo(r.JsonValue(), "refresh_token");
+    if (Tem(json, "access_token")) {
+      edtToken->setText(QString::fromStdString(Campo(json, "access_token")));
+      if (Tem(json, "refresh_token")) FTokenSegTray = Campo(json, "refresh_token");
     }
   } catch (const std::exception& e) {
     espera.Termina();
@@ -185,15 +186,16 @@ void TfmConfiguraEC::GeraTokenNuvemShop() {
                                           {"client_secret", EdtUsuario->text().toStdString()},
                                           {"code", rtl::Trim(edtCodAut->text().toStdString())}});
   espera.Termina();
-  if (!r.JsonValue() || r.Content().find("\"error\"") != std::string::npos) {
+  const integracao::JsonNode json = integracao::LeJson(r.Content());
+  if (json.IsNil() || r.Content().find("\"error\"") != std::string::npos) {
     Mensagem("Não foi possível gerar o Token. Retorno " + QString::fromStdString(r.Content()));
     return;
   }
-  if (RecusaFormato(r.JsonValue(), {{"access_token", integracao::FormatoToken},
-                                    {"user_id", integracao::FormatoId}}))
+  if (RecusaFormato(
+          json, {{"access_token", integracao::FormatoToken}, {"user_id", integracao::FormatoId}}))
     return;
-  if (Tem(r.JsonValue(), "access_token"))
-    edtToken->setText(QString::fromStdString(Campo(r.JsonValue(), "access_token")));
-  if (Tem(r.JsonValue(), "user_id"))
-    edtUsuarioNuvem->setText(QString::fromStdString(Campo(r.JsonValue(), "user_id")));
+  if (Tem(json, "access_token"))
+    edtToken->setText(QString::fromStdString(Campo(json, "access_token")));
+  if (Tem(json, "user_id"))
+    edtUsuarioNuvem->setText(QString::fromStdString(Campo(json, "user_id")));
 }

@@ -262,9 +262,10 @@ void TfmConfiguraEC::EnviaRequisicao() {
     requisicao.SetBodyWithGet(true);
     const net::HttpResponse& resposta = requisicao.Execute();
     mReqResponse->clear();
-    const net::Json* json = resposta.JsonValue();
-    mReqResponse->appendPlainText(
-        QString::fromStdString(json ? json->dump(2) : resposta.Content()));
+    const integracao::JsonNode json = integracao::LeJson(resposta.Content());
+    mReqResponse->appendPlainText(QString::fromStdString(
+        json.IsNil() ? resposta.Content()
+                     : json.Value().dump(2, ' ', false, net::Json::error_handler_t::replace)));
   } catch (const std::exception& e) {
     Mensagem("Não foi possível fazer a requisição. " + QString::fromStdString(e.what()), true);
   }
@@ -321,24 +322,24 @@ void TfmConfiguraEC::btnConsProdAPIClick() {
     TfmConfiguraEC* janela;
     ~Libera() { janela->LiberaObjetosREST(); }
   } libera{this};
-  const net::Json* json = ExecutaRequisicao(
+  const net::HttpResponse& resposta = ExecutaRequisicao(
       "GET",
       "/products/variants?access_token=" + net::PercentEncode(edtToken->text().toStdString()) +
           "&limit=50&page=" + net::PercentEncode(rtl::Trim(Edit1->text().toStdString())) +
           "&reference=" + referencias,
       nullptr);
   if (!StatusRetorno(200)) return;
-  if (json && json->is_object() && json->contains("Variants") && (*json)["Variants"].is_array())
-    for (const net::Json& elemento : (*json)["Variants"]) {
-      if (!elemento.is_object() || !elemento.contains("Variant")) continue;
-      const integracao::JsonNode variante(elemento["Variant"]);
-      CDSProdutosAPI->Append();
-      CDSProdutosAPI->FieldByName("ID_ECOM").SetAsString(
-          integracao::LeCampoJSON(variante, "id", true));
-      CDSProdutosAPI->FieldByName("SKU").SetAsString(
-          integracao::LeCampoJSON(variante, "reference", true));
-      CDSProdutosAPI->Post();
-    }
+  const integracao::JsonNode variantes = integracao::LeJson(resposta.Content())["Variants"];
+  for (std::size_t i = 0; i < variantes.Count(); ++i) {
+    const integracao::JsonNode variante = variantes[i]["Variant"];
+    if (variante.IsNil()) continue;
+    CDSProdutosAPI->Append();
+    CDSProdutosAPI->FieldByName("ID_ECOM").SetAsString(
+        integracao::LeCampoJSON(variante, "id", true));
+    CDSProdutosAPI->FieldByName("SKU").SetAsString(
+        integracao::LeCampoJSON(variante, "reference", true));
+    CDSProdutosAPI->Post();
+  }
   for (CDSProdutosTray->First(); !CDSProdutosTray->Eof(); CDSProdutosTray->Next()) {
     if (!CDSProdutosAPI->Locate("SKU", data::Value(Campo(*CDSProdutosTray, "SKU")))) continue;
     CDSProdutosAPI->Edit();

@@ -34,25 +34,23 @@ const std::map<int, std::vector<const char*>> kStatusFixos = {
 
 constexpr int kPagina = 50;
 
-std::string Le(const net::Json& valor, const char* caminho) {
-  return integracao::LeCampoJSON(integracao::JsonNode(valor), caminho);
+std::string Le(const integracao::JsonNode& valor, const char* caminho) {
+  return integracao::LeCampoJSON(valor, caminho);
 }
 
 // The elements of the array at `caminho` of the reply ("" for the reply itself).
-std::vector<const net::Json*> Elementos(const net::Json* json, const std::string& caminho) {
-  std::vector<const net::Json*> saida;
-  if (!json) return saida;
-  const net::Json* atual = json;
+std::vector<integracao::JsonNode> Elementos(const integracao::JsonNode& json,
+                                            const std::string& caminho) {
+  std::vector<integracao::JsonNode> saida;
+  integracao::JsonNode atual = json;
   size_t inicio = 0;
-  while (inicio < caminho.size()) {
+  while (inicio < caminho.size() && !atual.IsNil()) {
     size_t ponto = caminho.find('.', inicio);
-    std::string nome = caminho.substr(inicio, ponto == std::string::npos ? ponto : ponto - inicio);
-    if (!atual->is_object() || !atual->contains(nome)) return saida;
-    atual = &(*atual)[nome];
+    atual = atual[caminho.substr(inicio, ponto == std::string::npos ? ponto : ponto - inicio)];
     inicio = ponto == std::string::npos ? caminho.size() : ponto + 1;
   }
-  if (atual->is_array())
-    for (const net::Json& e : *atual) saida.push_back(&e);
+  if (atual.IsArray())
+    for (const net::Json& e : atual.Value()) saida.push_back(atual.Child(e));
   return saida;
 }
 
@@ -82,9 +80,10 @@ void TfmConfiguraEC::CriaObjetosREST() {
   }
 }
 
-const net::Json* TfmConfiguraEC::ExecutaRequisicao(const std::string& metodo,
-                                                   const std::string& caminho,
-                                                   const net::Json* corpo, bool semAutorizacao) {
+const net::HttpResponse& TfmConfiguraEC::ExecutaRequisicao(const std::string& metodo,
+                                                           const std::string& caminho,
+                                                           const net::Json* corpo,
+                                                           bool semAutorizacao) {
   static const std::map<std::string, net::HttpMethod> kMetodos = {
       {"POST", net::HttpMethod::Post},
       {"PUT", net::HttpMethod::Put},
@@ -102,7 +101,7 @@ const net::Json* TfmConfiguraEC::ExecutaRequisicao(const std::string& metodo,
   }
   if ((metodo == "POST" || metodo == "PUT") && corpo) FRESTRequest->SetJsonBody(*corpo);
   if (Plataforma() == 16 && !semAutorizacao) FRESTRequest->AddHeader("Authorization", FToken);
-  return FRESTRequest->Execute().JsonValue();
+  return FRESTRequest->Execute();
 }
 
 bool TfmConfiguraEC::StatusRetorno(int codigo) const {
@@ -167,17 +166,18 @@ void TfmConfiguraEC::BuscaStatus() {
 bool TfmConfiguraEC::PaginaStatus(const std::string& metodo, const std::string& caminho,
                                   const std::string& lista, const char* id, const char* nome,
                                   CursorEspera& espera, int* lidos) {
-  const net::Json* json = ExecutaRequisicao(metodo, caminho, nullptr);
+  const net::HttpResponse& resposta = ExecutaRequisicao(metodo, caminho, nullptr);
   if (!StatusRetorno(200)) {
     espera.Termina();
     Mensagem("Não foi possível buscar os status do pedido. Retorno " +
-                 QString::fromStdString(FRESTRequest->Response().Content()),
+                 QString::fromStdString(resposta.Content()),
              true);
     return false;
   }
-  std::vector<const net::Json*> elementos = Elementos(json, lista);
-  for (const net::Json* e : elementos) {
-    std::string texto = id ? Le(*e, id) + " - " + Le(*e, nome) : Le(*e, nome);
+  const std::vector<integracao::JsonNode> elementos =
+      Elementos(integracao::LeJson(resposta.Content()), lista);
+  for (const integracao::JsonNode& e : elementos) {
+    std::string texto = id ? Le(e, id) + " - " + Le(e, nome) : Le(e, nome);
     edtStatusPed->addItem(QString::fromStdString(texto));
   }
   if (lidos) *lidos = static_cast<int>(elementos.size());

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "configurador/ServicoControle.h"
+#include "integracao/JsonNode.h"
 #include "integracao/TDadosConexao.h"
 #include "integracao/TListaObjetos.h"
 #include "jovlib/desktop/Mensagens.h"
+#include "net/HttpResponse.h"
 #include "net/Json.h"
 #include "rtl/IniFile.h"
 
@@ -146,8 +148,9 @@ class TfmConfiguraEC : public QDialog {
   // The Varejo Online form's answer: the code found after "code=" in what was pasted.
   static std::string CodigoDaResposta(const std::string& resposta);
   void CriaObjetosREST();
-  const net::Json* ExecutaRequisicao(const std::string& metodo, const std::string& caminho,
-                                     const net::Json* corpo, bool semAutorizacao = false);
+  // The platform's reply, for the caller to test and read (integracao::LeJson).
+  const net::HttpResponse& ExecutaRequisicao(const std::string& metodo, const std::string& caminho,
+                                             const net::Json* corpo, bool semAutorizacao = false);
   bool StatusRetorno(int codigo) const;
   void LiberaObjetosREST();
 
@@ -399,7 +402,7 @@ class TfmConfiguraEC : public QDialog {
   // True, with a message naming the member, when a member of `membros` that the reply has
   // lacks its shape (integracao::FormatoToken, FormatoId): the reply then fills no field.
   using FormatoValor = bool (*)(std::string_view);
-  bool RecusaFormato(const net::Json* json,
+  bool RecusaFormato(const integracao::JsonNode& json,
                      std::initializer_list<std::pair<const char*, FormatoValor>> membros);
 
   // Hidden tools and product deletion: their tabs and signals.

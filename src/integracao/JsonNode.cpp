@@ -268,6 +268,15 @@ std::shared_ptr<const JsonDocument> JsonDocument::Parse(std::string_view text) {
   return doc;
 }
 
+JsonNode LeJson(std::string_view text) {
+  if (text.empty()) return {};
+  try {
+    return JsonDocument::Parse(text)->Root();
+  } catch (const Json::exception&) {
+    return {};
+  }
+}
+
 JsonNode JsonDocument::Root() const {
   return JsonNode(tree_, shared_from_this());
 }

@@ -5,8 +5,8 @@
 // nlohmann value, or nil.
 #include <cstddef>
 #include <memory>
-#include <stdexcept>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,5 +93,10 @@ class JsonNode {
   const Json* value_ = nullptr;
   std::shared_ptr<const JsonDocument> doc_;
 };
+
+// Outside text read as JSON by JsonDocument::Parse: the root of a document of its own, nil
+// when the text is empty or not JSON. Raises JsonGrandeDemais (its message names the
+// limit) when the tree would pass the memory bound.
+JsonNode LeJson(std::string_view text);
 
 }  // namespace integracao

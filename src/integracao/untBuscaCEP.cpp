@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "integracao/JsonNode.h"
 #include "integracao/LogServico.h"
 #include "integracao/UntFuncoes.h"
 #include "net/HttpRequest.h"
@@ -35,6 +36,11 @@ std::string SoAscii(const std::string& texto) {
   std::string out;
   for (char32_t c : rtl::ToU32(texto)) out += c < 128 ? static_cast<char>(c) : '?';
   return out;
+}
+
+// A member's text with every character past ASCII as '?'; "" when absent.
+std::string Texto(const JsonNode& membro) {
+  return membro.IsNil() ? "" : SoAscii(membro.Text());
 }
 
 }  // namespace
@@ -70,17 +76,16 @@ void BuscaCEP(const std::string& CEP, std::string& UF, const std::string& ProxyH
     request.AddUrlSegment("cep", cep);
     LogServico("Consultando CEP: " + cep + " no serviço ViaCEP", "I");
     const net::HttpResponse& response = request.Execute();
-    const net::Json* valor = response.JsonValue();
-    if (!valor) {
+    const JsonNode objeto = LeJson(response.Content());
+    if (objeto.IsNil()) {
       LogServico("Erro no Retorno na Consulta do CEP, está vazio, no serviço ViaCEP", "E");
       return;
     }
-    net::Json objeto = net::ParseJson(SoAscii(net::JsonText(*valor)));
-    if (!objeto.is_object()) throw net::JsonError("a resposta não é um objeto JSON");
+    if (!objeto.IsObject()) throw net::JsonError("a resposta não é um objeto JSON");
     try {
-      if (objeto.contains("ibge")) {
-        UF = rtl::UpperCase(TiraAspas(net::JsonScalarText(objeto.value("uf", net::Json())), true));
-        IBGE = TiraAspas(net::JsonScalarText(objeto["ibge"]), true);
+      if (!objeto["ibge"].IsNil()) {
+        UF = rtl::UpperCase(TiraAspas(Texto(objeto["uf"]), true));
+        IBGE = TiraAspas(Texto(objeto["ibge"]), true);
         LogServico("CEP encontrado : " + cep + " no serviço ViaCEP", "I");
       } else {
         LogServico("Não encontrou o CEP: " + cep + " no serviço ViaCEP", "I");

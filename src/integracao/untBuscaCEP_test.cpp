@@ -49,6 +49,35 @@ TEST_F(BuscaCEPTeste, RespostasDoServico) {
   EXPECT_EQ(log_.Conta("I: Consultando CEP: 01001000 no serviço ViaCEP"), 4);
 }
 
+// A reply of very many members is read by the bounded tree in one pass over its names (the
+// time goes in the bench); one whose tree would take far more memory than its text is
+// refused, and the line names the limit.
+TEST_F(BuscaCEPTeste, RespostasGrandes) {
+  std::string largo = R"({"cep":"01001-000")";
+  for (int i = 0; i < 60000; ++i) largo += ",\"campo" + std::to_string(i) + "\":\"x\"";
+  largo += R"(,"uf":"sp","ibge":"3550308"})";
+  std::string vazios = "[{}";
+  while (vazios.size() < (3u << 20)) vazios += ",{}";
+  vazios += "]";
+  fakes::FakePlatformServer viaCep;
+  integracao::SetViaCepBaseUrl(viaCep.BaseUrl());
+  viaCep.On("GET", "/ws/{cep}/json/", fakes::CannedReply(200, largo));
+  std::string uf = "XX", ibge;
+  integracao::BuscaCEP("01001000", uf, "", ibge, 0);
+  EXPECT_EQ(uf, "SP");
+  EXPECT_EQ(ibge, "3550308");
+
+  viaCep.On("GET", "/ws/{cep}/json/", fakes::CannedReply(200, vazios));
+  uf = "XX";
+  integracao::BuscaCEP("01001000", uf, "", ibge, 0);
+  EXPECT_EQ(uf, "XX");
+  EXPECT_EQ(ibge, "");
+  EXPECT_TRUE(log_.Tem("E: Erro na Consulta do CEP(ViaCEP): A resposta JSON de " +
+                       std::to_string(vazios.size()) + " bytes ocuparia cerca de "))
+      << log_.Todas().substr(0, 2000);
+  EXPECT_NE(log_.Todas().find("(limite 44 MB): não foi lida"), std::string::npos);
+}
+
 TEST_F(BuscaCEPTeste, ServicoQueNaoResponde) {
   fakes::SilentServer mudo;
   integracao::SetViaCepBaseUrl(mudo.BaseUrl());

@@ -304,8 +304,7 @@ TEST_F(HttpRequestTest, GzipRepliesAreDecoded) {
   const auto& response = Get("/orders.json");
   EXPECT_EQ(response.Header("Content-Encoding"), "gzip");
   EXPECT_EQ(response.Content(), body);
-  ASSERT_NE(response.JsonValue(), nullptr);
-  EXPECT_EQ((*response.JsonValue())["orders"][0]["name"], "João");
+  EXPECT_EQ(ParseJson(response.Content())["orders"][0]["name"], "João");
   EXPECT_NE(server.LastRequest().Header("Accept-Encoding").find("gzip"), std::string::npos);
 }
 
@@ -331,11 +330,10 @@ TEST_F(HttpRequestTest, ErrorStatusesDoNotRaise) {
   const auto& failed = Get("/boom");
   EXPECT_EQ(failed.StatusCode(), 500);
   EXPECT_EQ(failed.StatusText(), "Internal Server Error");
-  EXPECT_EQ((*failed.JsonValue())["errors"], "internal");
+  EXPECT_EQ(ParseJson(failed.Content())["errors"], "internal");
   const auto& text = Get("/text");
   EXPECT_EQ(text.StatusCode(), 422);
   EXPECT_EQ(text.Content(), "not json");
-  EXPECT_EQ(text.JsonValue(), nullptr);
   EXPECT_EQ(Get("/unknown").StatusCode(), 404);
 }
 
@@ -424,8 +422,7 @@ TEST_F(HttpRequestTest, RepliesBecomeValidUtf8) {
   server.On("GET", "/mixed", {200, "[{\"nome\":\"São\"},{\"nome\":\"Ana \xFF\"}]"});
   const HttpResponse& r = Get("/mixed");
   EXPECT_EQ(r.Content(), "[{\"nome\":\"São\"},{\"nome\":\"Ana ÿ\"}]");
-  ASSERT_NE(r.JsonValue(), nullptr);
-  EXPECT_EQ((*r.JsonValue())[1]["nome"], "Ana ÿ");
+  EXPECT_EQ(ParseJson(r.Content())[1]["nome"], "Ana ÿ");
 }
 
 TEST_F(HttpRequestTest, RedirectsStayOnTheSameSchemeHostAndPort) {

@@ -24,17 +24,11 @@ bool HttpResponse::HasHeader(std::string_view name) const {
                      [&](const NameValue& h) { return SameName(h.first, name); });
 }
 
-const Json* HttpResponse::JsonValue() const {
-  if (!json_) json_ = TryParseJson(content_);
-  return *json_ ? &**json_ : nullptr;
-}
-
 void HttpResponse::Clear() {
   statusCode_ = 0;
   statusText_.clear();
   headers_.clear();
   content_.clear();
-  json_.reset();
 }
 
 void HttpResponse::SetStatus(int code, std::string text) {
@@ -48,7 +42,6 @@ void HttpResponse::AddHeader(std::string name, std::string value) {
 
 void HttpResponse::SetContent(std::string content) {
   content_ = std::move(content);
-  json_.reset();
 }
 
 }  // namespace net

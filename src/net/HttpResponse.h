@@ -1,11 +1,9 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/HttpTypes.h"
-#include "net/Json.h"
 
 namespace net {
 
@@ -25,8 +23,6 @@ class HttpResponse {
   std::vector<std::string> HeaderValues(std::string_view name) const;
   bool HasHeader(std::string_view name) const;
   std::string ContentType() const { return Header("Content-Type"); }
-  // The body parsed as JSON; nullptr when empty or not JSON. Owned by the response.
-  const Json* JsonValue() const;
 
   void Clear();
   void SetStatus(int code, std::string text);
@@ -40,7 +36,6 @@ class HttpResponse {
   std::string statusText_;
   NameValueList headers_;
   std::string content_;
-  mutable std::optional<std::optional<Json>> json_;  // parsed on first use
 };
 
 }  // namespace net

@@ -12,12 +12,6 @@ Json ParseJson(std::string_view text) {
   }
 }
 
-std::optional<Json> TryParseJson(std::string_view text) {
-  Json value = Json::parse(text, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
-}
-
 std::string JsonText(const Json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,10 @@ class JsonError : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 
-// Parses JSON text; throws JsonError when it is not valid JSON.
+// Parses JSON text the program wrote itself; throws JsonError when it is not valid JSON.
+// Outside text (a reply, a user's file) is read by integracao::LeJson, whose tree is
+// bounded in memory and indexed by name.
 Json ParseJson(std::string_view text);
-// Nothing when the text is empty or not valid JSON.
-std::optional<Json> TryParseJson(std::string_view text);
 
 // Compact JSON text, UTF-8 kept as is.
 std::string JsonText(const Json& value);

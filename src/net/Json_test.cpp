@@ -69,8 +69,8 @@ TEST(Json, MembersKeepTheirOrderAndUtf8) {
 
 TEST(Json, ParsingFailuresAndScalarTexts) {
   EXPECT_THROW(ParseJson("{"), JsonError);
-  EXPECT_FALSE(TryParseJson(""));
-  EXPECT_FALSE(TryParseJson("<html>"));
+  EXPECT_THROW(ParseJson(""), JsonError);
+  EXPECT_THROW(ParseJson("<html>"), JsonError);
   const Json v = ParseJson(R"({"s":"x","i":42,"f":2.5,"b":false,"n":null,"o":{}})");
   EXPECT_EQ(JsonScalarText(v["s"]), "x");
   EXPECT_EQ(JsonScalarText(v["i"]), "42");

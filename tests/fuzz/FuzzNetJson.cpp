@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "net/Json.h"
@@ -20,10 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Not JSON, or the path leads to an object or array: reported.
   }
   if (net::IsJsonNumber(texto)) net::JsonNumber(texto);
-  if (std::optional<net::Json> json = net::TryParseJson(texto)) {
-    const net::Json& valor = *json;
-    if (!valor.is_structured()) net::JsonScalarText(valor);
-    net::ParseJson(net::JsonText(valor));
+  std::optional<net::Json> json;
+  try {
+    json = net::ParseJson(texto);
+  } catch (const net::JsonError&) {
+    // Not JSON: reported.
+  }
+  if (json) {
+    if (!json->is_structured()) net::JsonScalarText(*json);
+    net::ParseJson(net::JsonText(*json));
   }
   return 0;
 }

@@ -215,11 +215,13 @@ class ConectorRest : public TProcJovECommerce {
   // default): the reply itself, quoted without a copy.
   virtual std::string MensagemRetorno(const SessaoRest& sessao);
 
-  // The error text `leitor` takes from the parsed reply, without JSON punctuation
-  // (LimpaMensagemJson); the reply as it came when it is no JSON or `leitor` raises, after
-  // the "E" line "Não foi possível tratar a mensagem do retorno da API. Exceção ...".
-  std::string MensagemJson(const SessaoRest& sessao,
-                           const std::function<net::Json(const net::Json& raiz)>& leitor);
+  // The error text `leitor` takes from the parsed reply (SessaoRest::JsonRetorno), without
+  // JSON punctuation (LimpaMensagemJson); the reply as it came when it is no JSON, was
+  // refused by its size (the line names the limit), or `leitor` finds nothing or raises,
+  // after the "E" line "Não foi possível tratar a mensagem do retorno da API. Exceção ...".
+  std::string MensagemJson(
+      const SessaoRest& sessao,
+      const std::function<integracao::JsonNode(const integracao::JsonNode& raiz)>& leitor);
 
   // Platforms that announce how long to wait after a 429 (or 503) elsewhere than in
   // Retry-After: `leitor` reads it, and one request is repeated up to `repeticoes` times.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "plataformas/kit/ConectorRest.h"
+#include "rtl/Exceptions.h"
 
 namespace plataformas {
 
@@ -17,13 +18,20 @@ std::string LimpaMensagemJson(std::string_view texto) {
 }
 
 std::string ConectorRest::MensagemJson(
-    const SessaoRest& sessao, const std::function<net::Json(const net::Json& raiz)>& leitor) {
+    const SessaoRest& sessao,
+    const std::function<integracao::JsonNode(const integracao::JsonNode& raiz)>& leitor) {
   const std::string& conteudo = sessao.ConteudoRetorno();
   try {
-    const net::Json valor = leitor(net::Json::parse(conteudo));
-    return LimpaMensagemJson(valor.is_string()
-                                 ? valor.get<std::string>()
-                                 : valor.dump(-1, ' ', false, net::Json::error_handler_t::replace));
+    const integracao::JsonNode raiz = sessao.JsonRetorno();
+    if (raiz.IsNil())
+      throw rtl::Exception(sessao.RecusaJson().empty() ? "a resposta não é JSON"
+                                                       : sessao.RecusaJson());
+    const integracao::JsonNode no = leitor(raiz);
+    if (no.IsNil()) throw rtl::Exception("a resposta não traz a mensagem");
+    const integracao::Json& valor = no.Value();
+    return LimpaMensagemJson(
+        valor.is_string() ? valor.get<std::string>()
+                          : valor.dump(-1, ' ', false, integracao::Json::error_handler_t::replace));
   } catch (const std::exception& e) {
     RegistraLog(
         std::string("Não foi possível tratar a mensagem do retorno da API. Exceção ") + e.what(),

@@ -167,15 +167,15 @@ TEST(PaginacaoMarcaTempo, ACutPageWhoseStampDoesNotMoveIsInterrupted) {
   const std::string primeira = R"([{"ultima_alteracao":"2024-03-01 00:00:00"}])";
   const std::string nova = R"([{"ultima_alteracao":"2024-03-02 10:00:00"}])";
   net::HttpResponse r = pagina("1", nova);
-  ASSERT_TRUE(p.Avanca(r, integracao::JsonNode(*r.JsonValue()), 1));
+  ASSERT_TRUE(p.Avanca(r, integracao::LeJson(r.Content()), 1));
   EXPECT_NE(p.Pagina().Texto().find("2024-03-02"), std::string::npos) << p.Pagina().Texto();
   r = pagina("1", nova);
-  EXPECT_FALSE(p.Avanca(r, integracao::JsonNode(*r.JsonValue()), 1));
+  EXPECT_FALSE(p.Avanca(r, integracao::LeJson(r.Content()), 1));
   EXPECT_NE(p.Interrupcao(), "");
   plataformas::PaginacaoMarcaTempo fim(plataformas::Recurso("/pedidos/"), "alterado_apos",
                                        "2024-03-01 00:00:00", "ultima_alteracao", "Limitou");
   r = pagina("", primeira);
-  EXPECT_FALSE(fim.Avanca(r, integracao::JsonNode(*r.JsonValue()), 1));
+  EXPECT_FALSE(fim.Avanca(r, integracao::LeJson(r.Content()), 1));
   EXPECT_EQ(fim.Interrupcao(), "");
 }
 

@@ -31,7 +31,7 @@ plataformas::ConfiguracaoRest TMagazord::Rest() const {
 std::string TMagazord::MensagemRetorno(const SessaoRest& sessao) {
   if (sessao.ConteudoRetorno().find("\"mensagem\":") == std::string::npos)
     return sessao.ConteudoRetorno();
-  return MensagemJson(sessao, [](const net::Json& raiz) { return raiz.at("mensagem"); });
+  return MensagemJson(sessao, [](const JsonNode& raiz) { return raiz["mensagem"]; });
 }
 
 bool TMagazord::ConectaEndereco() {

@@ -5,7 +5,6 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
-#include "net/Json.h"
 #include "plataformas/kit/LeituraJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
@@ -43,25 +42,7 @@ std::optional<std::string> ConectorMagento2::ErroNoCorpo(const integracao::JsonN
 }
 
 std::string ConectorMagento2::MensagemRetorno(const SessaoRest& sessao) {
-  const std::string& conteudo = sessao.ConteudoRetorno();
-  try {
-    const net::Json j = net::Json::parse(conteudo);
-    if (!j.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
-    const auto it = j.find("message");
-    if (it == j.end()) throw std::runtime_error("a resposta não tem \"message\"");
-    const std::string texto = it->is_string() ? it->get<std::string>() : it->dump();
-    std::string limpo;
-    for (char ch : texto) {
-      if (ch == '[' || ch == ']' || ch == '{' || ch == '}' || ch == '"') continue;
-      limpo += ch == ':' ? ' ' : ch;
-    }
-    return limpo;
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível tratar a mensagem do retorno da API. Exceção ") + e.what(),
-        "E");
-    return conteudo;
-  }
+  return MensagemJson(sessao, [](const integracao::JsonNode& raiz) { return raiz["message"]; });
 }
 
 std::optional<integracao::JsonNode> ConectorMagento2::BuscaClienteAPI(const std::string& id) {

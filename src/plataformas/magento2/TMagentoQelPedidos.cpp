@@ -5,7 +5,6 @@
 
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovQuery.h"
-#include "net/Json.h"
 #include "plataformas/magento2/TMagentoQel.h"
 #include "rtl/Strings.h"
 
@@ -60,19 +59,21 @@ std::string IdTransacao(const JsonNode& info, const std::function<void(const std
   for (std::size_t i = 0; i < info.Count(); ++i) {
     const JsonNode entrada = info[i];
     if (!entrada.IsObject() || rtl::Trim(LeCampoJSON(entrada, "key")) != "response") continue;
-    net::Json valor;
+    JsonNode valor;
     try {
-      valor = net::Json::parse(LeCampoJSON(entrada, "value"));
-    } catch (const std::exception&) {
-      continue;  // not JSON
+      valor = integracao::LeJson(LeCampoJSON(entrada, "value"));
+    } catch (const integracao::JsonGrandeDemais& e) {
+      log(e.what());
+      continue;
     }
-    if (!valor.is_object()) {
+    if (valor.IsNil()) continue;  // not JSON
+    if (!valor.IsObject()) {
       log("o valor não é um objeto JSON");
       continue;
     }
-    const auto tid = valor.find("gateway_tid");
-    if (tid == valor.end()) return "";
-    return tid->is_string() ? tid->get<std::string>() : tid->dump();
+    const JsonNode tid = valor["gateway_tid"];
+    if (tid.IsNil()) return "";
+    return tid.Value().is_string() ? tid.Text() : tid.Value().dump();
   }
   return "";
 }

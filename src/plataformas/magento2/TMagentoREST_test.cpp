@@ -178,6 +178,41 @@ TEST_F(MagentoREST, AFirstPageAnsweredWithAnErrorFailsTheStep) {
             R"(Busca de Pedidos|2||Nao foi possivel buscar os pedidos. Retorno: ["ocupado"])");
 }
 
+// A refusal of very many members gives its message after one pass over its names (the
+// time goes in the bench); one whose tree would take far more memory than its text keeps
+// its raw text, and the line names the limit.
+TEST_F(MagentoREST, LargeRefusalsGiveTheirMessageOrNameTheLimit) {
+  std::string largo = R"({"parameters":{"p0":"x")";
+  for (int i = 1; i < 60000; ++i) largo += ",\"p" + std::to_string(i) + "\":\"x\"";
+  largo += R"(},"message":"Pedido recusado"})";
+  servidor_.On("GET", "/rest/default/V1/orders", {400, largo});
+  Conector c;
+  ASSERT_TRUE(c.Prepara());
+  EXPECT_FALSE(c.Importa());
+  EXPECT_EQ(Eventos("Magento").back(),
+            "Busca de Pedidos|2||Nao foi possivel buscar os pedidos. Retorno: Pedido recusado");
+  EXPECT_EQ(ComecaCom("E Não foi possível tratar a mensagem"), 0);
+
+  std::string vazios = R"({"message":"Pedido recusado","parameters":[{})";
+  while (vazios.size() < (3u << 20)) vazios += ",{}";
+  vazios += "]}";
+  servidor_.On("GET", "/rest/default/V1/orders", {400, vazios});
+  Conector d;
+  ASSERT_TRUE(d.Prepara());
+  EXPECT_FALSE(d.Importa());
+  const std::string linha =
+      "E Não foi possível tratar a mensagem do retorno da API. Exceção A resposta JSON de " +
+      std::to_string(vazios.size()) + " bytes ocuparia cerca de ";
+  ASSERT_EQ(ComecaCom(linha), 1);
+  for (const std::string& l : Log())
+    if (l.rfind(linha, 0) == 0) EXPECT_NE(l.find("(limite 44 MB): não foi lida"), l.npos) << l;
+  EXPECT_EQ(Eventos("Magento").back().rfind(
+                "Busca de Pedidos|2||Nao foi possivel buscar os pedidos. Retorno: "
+                R"({"message":"Pedido recusado","parameters":[{},{})",
+                0),
+            0u);
+}
+
 TEST_F(MagentoREST, CustomersComeByTheirThreePathsAndAnOrderWithoutDocumentWaits) {
   Json conta = Convidado("100000002");
   conta.erase("customer_is_guest");

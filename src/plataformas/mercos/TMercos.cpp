@@ -2,11 +2,12 @@
 // conditions and the order list.
 #include "plataformas/mercos/TMercos.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
-#include "net/Json.h"
 #include "plataformas/kit/LeituraJson.h"
+#include "plataformas/kit/MensagemJson.h"
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
@@ -18,6 +19,24 @@ using plataformas::SessaoRest;
 namespace {
 
 constexpr int kRepeticoes429 = 10;
+// No announced wait is read as longer than a day.
+constexpr int kEsperaMaxima = 86400;
+
+// The seconds a 429 reply's body asks to wait ("tempo_ate_permitir_novamente", a number or
+// its text); 0 when the body has none or cannot be read.
+int EsperaPedida(const std::string& corpo) {
+  try {
+    const JsonNode tempo = integracao::LeJson(corpo)["tempo_ate_permitir_novamente"];
+    if (tempo.IsNil()) return 0;
+    const integracao::Json& valor = tempo.Value();
+    const double segundos = valor.is_number()   ? valor.get<double>()
+                            : valor.is_string() ? rtl::StrToIntDef(valor.get<std::string>(), 0)
+                                                : 0;
+    return static_cast<int>(std::clamp(segundos, 0.0, double{kEsperaMaxima}));
+  } catch (const std::exception&) {
+    return 0;  // a body too large to read asks nothing
+  }
+}
 
 std::string Dobra(const std::string& texto) {
   return rtl::AnsiUpperCase(integracao::TiraAcentos(texto));
@@ -31,17 +50,7 @@ TMercos::TMercos() : ConectorRest("Mercos") {
       [this](const net::HttpResponse& resposta) -> std::optional<net::RetryBudget::Milliseconds> {
         if (resposta.StatusCode() != 429) return std::nullopt;
         RegistraLog("Controle do tempo limite de requisições.", "I");
-        int segundos = 0;
-        try {
-          const net::Json j = net::Json::parse(resposta.Content());
-          const auto it = j.find("tempo_ate_permitir_novamente");
-          if (it != j.end())
-            segundos = it->is_number()
-                           ? it->get<int>()
-                           : rtl::StrToIntDef(it->is_string() ? it->get<std::string>() : "", 0);
-        } catch (const std::exception&) {
-        }
-        if (segundos < 0) segundos = 0;
+        const int segundos = EsperaPedida(resposta.Content());
         RegistraLog("Aguarde " + std::to_string(segundos) + " segundos.", "I");
         return std::chrono::seconds(segundos);
       },
@@ -60,23 +69,19 @@ plataformas::ConfiguracaoRest TMercos::Rest() const {
 std::string TMercos::MensagemRetorno(const SessaoRest& sessao) {
   const std::string& conteudo = sessao.ConteudoRetorno();
   if (conteudo.find("\"erros\":") == std::string::npos) return conteudo;
-  try {
-    const net::Json j = net::Json::parse(conteudo);
-    const net::Json& erros = j.at("erros");
-    if (!erros.is_array() || erros.empty() || !erros[0].contains("mensagem")) return conteudo;
-    std::string texto = erros[0]["mensagem"].dump();
-    std::string limpo;
-    for (char ch : texto) {
-      if (ch == '[' || ch == ']' || ch == '{' || ch == '}' || ch == '"') continue;
-      limpo += ch == ':' ? ' ' : ch;
-    }
-    return limpo;
-  } catch (const std::exception& e) {
-    RegistraLog(
-        std::string("Não foi possível tratar a mensagem do retorno da API. Exceção ") + e.what(),
-        "E");
+  const JsonNode raiz = sessao.JsonRetorno();
+  const JsonNode erros = raiz["erros"];
+  if (erros.IsNil()) {
+    const std::string motivo = !sessao.RecusaJson().empty() ? sessao.RecusaJson()
+                               : raiz.IsNil()               ? "a resposta não é JSON"
+                                                            : "a resposta não tem \"erros\"";
+    RegistraLog("Não foi possível tratar a mensagem do retorno da API. Exceção " + motivo, "E");
     return conteudo;
   }
+  const JsonNode mensagem = erros[0]["mensagem"];
+  if (mensagem.IsNil()) return conteudo;
+  return plataformas::LimpaMensagemJson(
+      mensagem.Value().dump(-1, ' ', false, integracao::Json::error_handler_t::replace));
 }
 
 bool TMercos::ConectaEndereco() {
