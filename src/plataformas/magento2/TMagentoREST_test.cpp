@@ -204,8 +204,11 @@ TEST_F(MagentoREST, LargeRefusalsGiveTheirMessageOrNameTheLimit) {
       "E Não foi possível tratar a mensagem do retorno da API. Exceção A resposta JSON de " +
       std::to_string(vazios.size()) + " bytes ocuparia cerca de ";
   ASSERT_EQ(ComecaCom(linha), 1);
-  for (const std::string& l : Log())
-    if (l.rfind(linha, 0) == 0) EXPECT_NE(l.find("(limite 44 MB): não foi lida"), l.npos) << l;
+  for (const std::string& l : Log()) {
+    if (l.rfind(linha, 0) == 0) {
+      EXPECT_NE(l.find("(limite 44 MB): não foi lida"), l.npos) << l;
+    }
+  }
   EXPECT_EQ(Eventos("Magento").back().rfind(
                 "Busca de Pedidos|2||Nao foi possivel buscar os pedidos. Retorno: "
                 R"({"message":"Pedido recusado","parameters":[{},{})",
