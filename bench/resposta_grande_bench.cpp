@@ -374,7 +374,7 @@ void MedeMagento400(std::size_t megas) {
   const bench::Medida leitura = bench::Mede([&] {
     plataformas::SessaoRest sessao(conector.Rest());
     sessao.Executa(net::HttpMethod::Get, plataformas::Recurso("/rest/default/V1/orders"));
-    mensagem = conector.MensagemRetorno(sessao).substr(0, 40);
+    mensagem = conector.MensagemRetorno(sessao).value_or("").substr(0, 40);
   });
   const double picoLeitura = bench::MaximoResidente();
   bool ok = true;

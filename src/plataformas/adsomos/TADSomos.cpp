@@ -35,7 +35,7 @@ bool TADSomos::ConectaEndereco() {
 
 // The "message" member of a reply, its brackets, braces and quotes taken out and its
 // colons made blanks; the whole reply when it has none.
-std::string TADSomos::MensagemRetorno(const SessaoRest& sessao) {
+std::optional<std::string> TADSomos::MensagemRetorno(const SessaoRest& sessao) {
   const std::string& corpo = sessao.ConteudoRetorno();
   if (corpo.find("\"message\":") == std::string::npos) return corpo;
   const JsonNode mensagem = sessao.JsonRetorno()["message"];

@@ -39,7 +39,7 @@ class TADSomos : public plataformas::ConectorRest {
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,
                    const std::string& motivo) override;
-  std::string MensagemRetorno(const plataformas::SessaoRest& sessao) override;
+  std::optional<std::string> MensagemRetorno(const plataformas::SessaoRest& sessao) override;
 
   plataformas::ConfiguracaoRest Rest() const;
 

@@ -256,12 +256,16 @@ TEST_P(FlexyPedidos, AFailedCarrierLookUpHoldsTheOrder) {
   {
     auto flexy = NovoFlexy();
     ASSERT_TRUE(flexy->ConectaEndereco());
-    EXPECT_FALSE(flexy->CarregaCDS());
+    flexy->CarregaCDS();
     data::ClientDataSet& pedidos = *flexy->FCDSPedidos;
     ASSERT_EQ(pedidos.RecordCount(), 1);
     pedidos.First();
     EXPECT_EQ(Campo(pedidos, "PED_CLI"), "1000000006");
   }
+  const auto eventos = Eventos();
+  ASSERT_EQ(eventos.size(), 1u);
+  EXPECT_EQ(eventos[0].rfind("Importacao de Pedidos|2|1000000005|", 0), 0u) << eventos[0];
+  EXPECT_NE(eventos[0].find("transportadora"), std::string::npos) << eventos[0];
   Executa("ALTER TABLE TABTRAN_001 ALTER COLUMN CONTATO_X TO CONTATO");
   auto flexy = NovoFlexy();
   ASSERT_TRUE(flexy->ConectaEndereco());

@@ -40,7 +40,7 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
   // Reported as the request's own failure, so that its later acceptance clears it.
   FalhaLeitura(sessao, falha,
                "Resposta HTTP " + std::to_string(sessao.Resposta().StatusCode()) +
-                   " ilegível, resultado desconhecido: será enviado de novo na próxima passagem");
+                   " ilegível, resultado desconhecido: tentado de novo na próxima passagem");
   return Resultado::Recusado;
 }
 
@@ -129,8 +129,9 @@ bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const R
 // only the start it shows is masked.
 void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
   const std::string& conteudo = sessao.ConteudoRetorno();
-  const std::string mensagem = falha.retornoBruto ? std::string() : MensagemRetorno(sessao);
-  const std::string_view retorno = mensagem.empty() ? std::string_view(conteudo) : mensagem;
+  const std::optional<std::string> mensagem =
+      falha.retornoBruto ? std::nullopt : MensagemRetorno(sessao);
+  const std::string_view retorno = mensagem ? std::string_view(*mensagem) : conteudo;
   Reporta(sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
           {falha.descricao + " Retorno: ", retorno}, conteudo);
   AcessoRecusado(sessao);
@@ -157,8 +158,8 @@ void ConectorRest::AcessoRecusado(const SessaoRest& sessao) {
               "E");
 }
 
-std::string ConectorRest::MensagemRetorno(const SessaoRest&) {
-  return std::string();
+std::optional<std::string> ConectorRest::MensagemRetorno(const SessaoRest&) {
+  return std::nullopt;
 }
 
 void ConectorRest::EsperaAnunciada(net::RetryBudget::WaitReader leitor, int repeticoes) {

@@ -211,9 +211,9 @@ class ConectorRest : public TProcJovECommerce {
                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                  const Falha* falhaExcecao = nullptr);
 
-  // The error text of a refused request's reply for the event's description; empty (the
+  // The error text of a refused request's reply for the event's description; none (the
   // default): the reply itself, quoted without a copy.
-  virtual std::string MensagemRetorno(const SessaoRest& sessao);
+  virtual std::optional<std::string> MensagemRetorno(const SessaoRest& sessao);
 
   // The error text `leitor` takes from the parsed reply (SessaoRest::JsonRetorno), without
   // JSON punctuation (LimpaMensagemJson); the reply as it came when it is no JSON, was

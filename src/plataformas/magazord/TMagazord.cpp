@@ -28,7 +28,7 @@ plataformas::ConfiguracaoRest TMagazord::Rest() const {
 }
 
 // The store's error text: its "mensagem" member.
-std::string TMagazord::MensagemRetorno(const SessaoRest& sessao) {
+std::optional<std::string> TMagazord::MensagemRetorno(const SessaoRest& sessao) {
   if (sessao.ConteudoRetorno().find("\"mensagem\":") == std::string::npos)
     return sessao.ConteudoRetorno();
   return MensagemJson(sessao, [](const JsonNode& raiz) { return raiz["mensagem"]; });

@@ -37,7 +37,7 @@ class TMagazord : public plataformas::ConectorRest {
   bool GravaRetorno() override;
   bool EnviaProdutos() override;
 
-  std::string MensagemRetorno(const plataformas::SessaoRest& sessao) override;
+  std::optional<std::string> MensagemRetorno(const plataformas::SessaoRest& sessao) override;
 
   // The ERP item of an order line's store SKU.
   bool BuscaProdutoERP(const std::string& sku, std::string& codigo, std::string& cor,

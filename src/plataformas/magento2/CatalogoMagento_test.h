@@ -56,7 +56,7 @@ inline void LojaCatalogo(fakes::FakePlatformServer& servidor) {
   servidor.OnSequence("POST", "/rest/default/V1/products/attributes/80/options",
                       {{200, "\"id_12\""}, {200, "\"id_13\""}});
   servidor.OnSequence("POST", "/rest/default/V1/products/attributes/133/options",
-                      {{200, "\"id_22\""}, {200, "id_23"}, {200, "\"id_24\""}});
+                      {{200, "\"id_22\""}, {200, "\"id_23\""}, {200, "\"id_24\""}});
   std::vector<fakes::CannedReply> ids;
   for (int id = 9001; id <= 9010; ++id)
     ids.push_back({200, net::Json{{"id", id}, {"sku", "x"}}.dump()});

@@ -41,7 +41,7 @@ std::optional<std::string> ConectorMagento2::ErroNoCorpo(const integracao::JsonN
   return MembroDeErro(raiz, {"message"});
 }
 
-std::string ConectorMagento2::MensagemRetorno(const SessaoRest& sessao) {
+std::optional<std::string> ConectorMagento2::MensagemRetorno(const SessaoRest& sessao) {
   return MensagemJson(sessao, [](const integracao::JsonNode& raiz) { return raiz["message"]; });
 }
 

@@ -96,7 +96,7 @@ class ConectorMagento2 : public ConectorRest {
 
   // The reply's "message" without brackets, braces and quotes, colons as blanks; the raw
   // reply when it has none.
-  std::string MensagemRetorno(const SessaoRest& sessao) override;
+  std::optional<std::string> MensagemRetorno(const SessaoRest& sessao) override;
 
   // A customer account of the store; none when the lookup failed (reported).
   std::optional<integracao::JsonNode> BuscaClienteAPI(const std::string& id);

@@ -308,7 +308,8 @@ void TMagentoQel::EnviaReferencias(SessaoRest& sessao, const std::string& codigo
         RegistraLog("Referencias integradas no produto configurável " + sku, "I");
       else
         RegistraLog("Não foi possível integrar as referencias no produto configurável. Retorno " +
-                        integracao::TrechoResposta(sessao.Mascara(MensagemRetorno(sessao))),
+                        integracao::TrechoResposta(sessao.Mascara(
+                            MensagemRetorno(sessao).value_or(sessao.ConteudoRetorno()))),
                     "E");
     } catch (const std::exception& ex) {
       RegistraLog("Não foi possível integrar as referencias no produto configurável. Exceção " +

@@ -66,7 +66,7 @@ plataformas::ConfiguracaoRest TMercos::Rest() const {
   return c;
 }
 
-std::string TMercos::MensagemRetorno(const SessaoRest& sessao) {
+std::optional<std::string> TMercos::MensagemRetorno(const SessaoRest& sessao) {
   const std::string& conteudo = sessao.ConteudoRetorno();
   if (conteudo.find("\"erros\":") == std::string::npos) return conteudo;
   const JsonNode raiz = sessao.JsonRetorno();

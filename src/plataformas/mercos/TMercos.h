@@ -47,7 +47,7 @@ class TMercos : public plataformas::ConectorRest {
     return r;
   }
   // The text of the first element of the reply's "erros", else the reply itself.
-  std::string MensagemRetorno(const plataformas::SessaoRest& sessao) override;
+  std::optional<std::string> MensagemRetorno(const plataformas::SessaoRest& sessao) override;
 
   // The date `dias` working days after `data`, past the days ANO marks as not working.
   rtl::TDateTime ProximoDiaUtil(int dias, rtl::TDateTime data);

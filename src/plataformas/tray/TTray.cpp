@@ -88,7 +88,7 @@ std::optional<TTray::TokensRenovados> TTray::AtualizaChaveAcesso(const std::stri
 }
 
 // The reply's "causes" (else "name") member as plain words; the reply itself otherwise.
-std::string TTray::MensagemRetorno(const SessaoRest& sessao) {
+std::optional<std::string> TTray::MensagemRetorno(const SessaoRest& sessao) {
   const std::string& conteudo = sessao.ConteudoRetorno();
   std::string membro;
   if (Contem(conteudo, "\"causes\":"))

@@ -52,7 +52,7 @@ class TTray : public plataformas::ConectorRest, private plataformas::ProdutoExpo
     r.representantePadrao = true;
     return r;
   }
-  std::string MensagemRetorno(const plataformas::SessaoRest& sessao) override;
+  std::optional<std::string> MensagemRetorno(const plataformas::SessaoRest& sessao) override;
   std::string ChavePedido(const integracao::JsonNode& pedido) const override;
   plataformas::PedidoMapeado MapeiaPedido(const integracao::JsonNode& pedido) override;
   void FalhaPedido(const plataformas::ItemLido& pedido, const std::string& chave,

@@ -68,7 +68,7 @@ plataformas::ConfiguracaoRest TTrayCorp::Rest() const {
 
 // The reply's top-level "message" (else "mensagem") as plain words: brackets, braces and
 // quotes dropped, colons made blanks. A reply that is no JSON object is given as it came.
-std::string TTrayCorp::MensagemRetorno(const SessaoRest& sessao) {
+std::optional<std::string> TTrayCorp::MensagemRetorno(const SessaoRest& sessao) {
   const std::string& conteudo = sessao.ConteudoRetorno();
   if (conteudo.empty()) return "";
   const JsonNode raiz = sessao.JsonRetorno();

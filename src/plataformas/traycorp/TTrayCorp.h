@@ -43,7 +43,7 @@ class TTrayCorp : public plataformas::ConectorRest {
   bool EnviaCategorias() override;
   bool EnviaMarcas() override;
 
-  std::string MensagemRetorno(const plataformas::SessaoRest& sessao) override;
+  std::optional<std::string> MensagemRetorno(const plataformas::SessaoRest& sessao) override;
 
   // The catalogue export's product statement.
   void MontaSQLProdutos(db::TJovQuery& query, const std::string& colecaoPedido) const;
