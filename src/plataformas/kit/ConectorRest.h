@@ -272,6 +272,11 @@ class ConectorRest : public TProcJovECommerce {
   // conditions, carriers), named as a line names it ("de vendedores"): `lida` false when it
   // could not be read whole (its failure reported where it was asked for), true once read.
   void ListaDaPassagem(const std::string& nome, bool lida);
+  // GET of such a list (a JSON list answered 200): the list, or none after its failure was
+  // reported; either way recorded as ListaDaPassagem(nome, ...).
+  std::optional<integracao::JsonNode> LeListaDaPassagem(SessaoRest& sessao, const Recurso& recurso,
+                                                        const Falha& falha,
+                                                        const std::string& nome);
   // Before an order's mapping takes a value from list `nome`: when that list was not read
   // this pass, the order is held whole, never written with a blank or a default in place of
   // the store's value: an "E" line names it, the start date of the pass stays (a

@@ -67,6 +67,17 @@ void ConectorRest::ListaDaPassagem(const std::string& nome, bool lida) {
     listasNaoLidas_.insert(nome);
 }
 
+std::optional<integracao::JsonNode> ConectorRest::LeListaDaPassagem(SessaoRest& sessao,
+                                                                   const Recurso& recurso,
+                                                                   const Falha& falha,
+                                                                   const std::string& nome) {
+  std::optional<integracao::JsonNode> lista;
+  if (Requisita(sessao, net::HttpMethod::Get, recurso, nullptr, {200}, falha))
+    lista = LeResposta(sessao, Forma::Lista, falha);
+  ListaDaPassagem(nome, lista.has_value());
+  return lista;
+}
+
 void ConectorRest::ExigeLista(const std::string& nome, const std::string& chave) {
   if (!listasNaoLidas_.contains(nome)) return;
   const std::string motivo = "a lista " + nome + " não foi lida da API";

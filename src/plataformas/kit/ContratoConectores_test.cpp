@@ -402,6 +402,20 @@ class Contrato : public conectorteste::Cenario,
               "I.NUMERO) WHERE P." +
               Condicao(numero)));
   }
+  // The ways a request an order needs fails: refused, cut, or the platform's error in a 200.
+  using FalhaDeConsulta = std::function<void(fakes::CannedReply&)>;
+  std::vector<std::pair<const char*, FalhaDeConsulta>> FalhasDeConsulta() const {
+    std::vector<std::pair<const char*, FalhaDeConsulta>> falhas = {
+        {"500",
+         [](fakes::CannedReply& r) {
+           r = {500, R"({"erro":"interno"})"};
+         }},
+        {"cut body", &fakes::FakePlatformServer::CutInHalf}};
+    if (const std::string erro = adaptador_->CorpoDeErro(); !erro.empty())
+      falhas.emplace_back("error in a 200 reply",
+                          [erro](fakes::CannedReply& r) { r = {200, erro}; });
+    return falhas;
+  }
   // A start date ([Site] Data) of some days ago, as a pass that moved it left it.
   std::string DataPassada() {
     const std::string data = rtl::DateToStr(rtl::IncDay(rtl::Date(), -3));
@@ -759,15 +773,7 @@ TEST_P(Contrato, AByteThatIsNotUtf8InACustomerNameHoldsNoOrder) {
 TEST_P(Contrato, AnOrderWhoseOwnFetchFailsKeepsTheStartDate) {
   const std::string caminho = adaptador_->PedidoAParte(8302);
   ROTEIRO(!caminho.empty());
-  using Falha = std::function<void(fakes::CannedReply&)>;
-  std::vector<std::pair<const char*, Falha>> falhas = {
-      {"500",
-       [](fakes::CannedReply& r) {
-         r = {500, R"({"erro":"interno"})"};
-       }},
-      {"cut body", &fakes::FakePlatformServer::CutInHalf}};
-  if (const std::string erro = adaptador_->CorpoDeErro(); !erro.empty())
-    falhas.emplace_back("error in a 200 reply", [erro](fakes::CannedReply& r) { r = {200, erro}; });
+  const auto falhas = FalhasDeConsulta();
   for (const auto& [nome, falha] : falhas) {
     const std::string inicio = DataPassada();
     servidor_.AlterReplies([&](const fakes::RecordedRequest& r, fakes::CannedReply& c) {
@@ -880,15 +886,7 @@ TEST_P(Contrato, AnUpdateAnsweredWithHalfItsBodyIsNotStampedAndSentAgain) {
 TEST_P(Contrato, AnOrderWhoseLookUpFailsIsHeldWholeUntilTheStoreAnswers) {
   const std::size_t quantas = adaptador_->ConsultasDoPedido(8302).size();
   ROTEIRO(quantas > 0);
-  using Falha = std::function<void(fakes::CannedReply&)>;
-  std::vector<std::pair<const char*, Falha>> falhas = {
-      {"500",
-       [](fakes::CannedReply& r) {
-         r = {500, R"({"erro":"interno"})"};
-       }},
-      {"cut body", &fakes::FakePlatformServer::CutInHalf}};
-  if (const std::string erro = adaptador_->CorpoDeErro(); !erro.empty())
-    falhas.emplace_back("error in a 200 reply", [erro](fakes::CannedReply& r) { r = {200, erro}; });
+  const auto falhas = FalhasDeConsulta();
   for (std::size_t k = 0; k < quantas; ++k) {
     // Orders of their own for each look-up: 83k1 and 83k2.
     const int outro = 8301 + 10 * static_cast<int>(k), numero = outro + 1;

@@ -104,11 +104,9 @@ void TMercos::BuscaVendedores() {
     const Falha falha{.evento = "Busca de Vendedores",
                       .log = "Não foi possível buscar os vendedores na API.",
                       .descricao = "Nao foi possivel buscar os vendedores."};
-    std::optional<JsonNode> lista;
-    if (Requisita(sessao, net::HttpMethod::Get, "/usuarios/", nullptr, {200}, falha))
-      lista = LeResposta(sessao, plataformas::Forma::Lista, falha);
     // Without it the orders that name a seller wait (TMercos::LeCabecalho).
-    ListaDaPassagem(kListaVendedores, lista.has_value());
+    const std::optional<JsonNode> lista =
+        LeListaDaPassagem(sessao, "/usuarios/", falha, kListaVendedores);
     for (std::size_t i = 0; lista && i < lista->Count(); ++i) {
       const JsonNode v = (*lista)[i];
       if (v.IsObject() && LeCampoJSON(v, "excluido", true) == "FALSE")
@@ -126,11 +124,9 @@ void TMercos::BuscaCondicoesPagamento() {
     const Falha falha{.evento = "Busca Cond. Pagamento",
                       .log = "Não foi possível buscar as cond. pagamentos.",
                       .descricao = "Nao foi possivel buscar as cond. pagamentos."};
-    std::optional<JsonNode> lista;
-    if (Requisita(sessao, net::HttpMethod::Get, "/condicoes_pagamento/", nullptr, {200}, falha))
-      lista = LeResposta(sessao, plataformas::Forma::Lista, falha);
     // Without it the orders that name a condition wait (TMercos::LeCabecalho).
-    ListaDaPassagem(kListaCondicoes, lista.has_value());
+    const std::optional<JsonNode> lista =
+        LeListaDaPassagem(sessao, "/condicoes_pagamento/", falha, kListaCondicoes);
     for (std::size_t i = 0; lista && i < lista->Count(); ++i) {
       const JsonNode v = (*lista)[i];
       if (v.IsObject() && LeCampoJSON(v, "excluido", true) == "FALSE")
