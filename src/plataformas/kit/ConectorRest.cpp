@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "integracao/LogServico.h"
@@ -29,14 +30,15 @@ ConfiguracaoRest ConectorRest::ConfiguracaoPadrao(
 }
 
 ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod metodo,
-                                            const Recurso& recurso, const net::Json* corpo,
+                                            Efeito efeito, const Recurso& recurso,
+                                            const net::Json* corpo,
                                             std::span<const int> esperados, const Falha& falha,
                                             const Falha* falhaExcecao) {
   const Resultado resultado = EnviaComRelato(
       sessao, metodo, recurso, corpo, esperados, falha, [&](const std::exception& e) {
         FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
       });
-  if (resultado != Resultado::Aceito || !AtualizacaoIlegivel(sessao, metodo)) return resultado;
+  if (resultado != Resultado::Aceito || !AtualizacaoIlegivel(sessao, efeito)) return resultado;
   // Reported as the request's own failure, so that its later acceptance clears it.
   FalhaLeitura(sessao, falha,
                "Resposta HTTP " + std::to_string(sessao.Resposta().StatusCode()) +
@@ -44,8 +46,8 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
   return Resultado::Recusado;
 }
 
-bool ConectorRest::AtualizacaoIlegivel(const SessaoRest& sessao, net::HttpMethod metodo) const {
-  if (!LeErroNoCorpo() || metodo == net::HttpMethod::Get || sessao.DocumentoRetorno()) return false;
+bool ConectorRest::AtualizacaoIlegivel(const SessaoRest& sessao, Efeito efeito) const {
+  if (!LeErroNoCorpo() || efeito != Efeito::Atualizacao || sessao.DocumentoRetorno()) return false;
   const std::string& conteudo = sessao.ConteudoRetorno();
   return conteudo.find_first_not_of(" \t\r\n") != std::string::npos;
 }
@@ -119,10 +121,18 @@ ConectorRest::Resultado ConectorRest::Cria(SessaoRest& sessao, net::HttpMethod m
   return resultado;
 }
 
-bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
-                             const net::Json* corpo, std::initializer_list<int> esperados,
-                             const Falha& falha, const Falha* falhaExcecao) {
-  return Envia(sessao, metodo, recurso, corpo, esperados, falha, falhaExcecao) == Resultado::Aceito;
+bool ConectorRest::Requisita(SessaoRest& sessao, net::HttpMethod metodo, Efeito efeito,
+                             const Recurso& recurso, const net::Json* corpo,
+                             std::initializer_list<int> esperados, const Falha& falha,
+                             const Falha* falhaExcecao) {
+  return Envia(sessao, metodo, efeito, recurso, corpo, esperados, falha, falhaExcecao) ==
+         Resultado::Aceito;
+}
+
+Efeito ConectorRest::Leitura(net::HttpMethod metodo, const Recurso& recurso) {
+  if (metodo == net::HttpMethod::Get) return Efeito::Leitura;
+  throw std::logic_error(std::string(net::MethodName(metodo)) + " " + recurso.Caminho() +
+                         " enviado sem dizer se cria ou atualiza");
 }
 
 // The event quotes the reply (or the platform's message in it) without a copy joined to it:

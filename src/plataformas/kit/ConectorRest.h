@@ -43,6 +43,22 @@ struct Falha {
 // A JSON reply of the shape a connector reads.
 enum class Forma { Objeto, Lista };
 
+// What a request does on the platform, as the connector says when it sends it. It decides
+// how a reply of an expected status whose body cannot be read is taken.
+enum class Efeito {
+  // Reads only (GET).
+  Leitura,
+  // Sets what the platform keeps once (a stock, price, status or product it holds, a link
+  // it keeps once): safe to repeat. Such a reply is no acceptance on a platform that reads
+  // its errors in the body (LeErroNoCorpo): nothing is stamped and it goes again next pass.
+  Atualizacao,
+  // Makes a record (a shipment, tracking, comment, invoice, category, option, product,
+  // customer...): never sent twice because a reply could not be read. Its expected status
+  // is its acceptance; a create that needs something from the body (an id) reads it with
+  // IdCriado after Cria, where a reply that cannot be read is the unknown outcome (held).
+  Criacao,
+};
+
 // One entry of a list read page by page, with the page it came on.
 struct ItemLido {
   integracao::JsonNode no;
@@ -58,11 +74,12 @@ class ConectorRest : public TProcJovECommerce {
   // body is no refusal. Every request the kit sends is judged by it. The default: none.
   virtual std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const;
   // Whether ErroNoCorpo reads this platform's replies, so that a refusal may come inside a
-  // success status. Then an update sent by Envia (any method but GET) answered with an
+  // success status. Then an update sent by Envia (Efeito::Atualizacao) answered with an
   // expected status and a body that is present but cannot be read is no acceptance: its
   // outcome is unknown, it is reported with an excerpt of the reply and answers Recusado,
   // so nothing is stamped and it goes again next pass (an update is safe to repeat). An
-  // empty body is an acceptance. Creates keep their own rule (Cria, IdCriado). Default: no.
+  // empty body is an acceptance. Creates keep their own rule (Efeito::Criacao, Cria,
+  // IdCriado). Default: no.
   virtual bool LeErroNoCorpo() const { return false; }
 
  protected:
@@ -77,15 +94,24 @@ class ConectorRest : public TProcJovECommerce {
 
   // Requisita telling a refusal (a status not expected, the platform's error in the body,
   // or an update's reply that cannot be read: LeErroNoCorpo) from a failed exchange.
+  // `efeito`: what the request does (Efeito). Without it the request is a read: any other
+  // method is a fault of the caller (std::logic_error, nothing sent).
+  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, Efeito efeito,
+                  const Recurso& recurso, const net::Json* corpo,
+                  std::initializer_list<int> esperados, const Falha& falha,
+                  const Falha* falhaExcecao = nullptr) {
+    return Envia(sessao, metodo, efeito, recurso, corpo, std::span<const int>(esperados), falha,
+                 falhaExcecao);
+  }
+  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, Efeito efeito,
+                  const Recurso& recurso, const net::Json* corpo, std::span<const int> esperados,
+                  const Falha& falha, const Falha* falhaExcecao = nullptr);
   Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
                   const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                   const Falha* falhaExcecao = nullptr) {
-    return Envia(sessao, metodo, recurso, corpo, std::span<const int>(esperados), falha,
+    return Envia(sessao, metodo, Leitura(metodo, recurso), recurso, corpo, esperados, falha,
                  falhaExcecao);
   }
-  Resultado Envia(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
-                  const net::Json* corpo, std::span<const int> esperados, const Falha& falha,
-                  const Falha* falhaExcecao = nullptr);
 
   // Whether the last exchange that failed (Resultado::Excecao) may have reached the
   // platform: only a request that was never sent (no connection) is known not to have.
@@ -207,9 +233,16 @@ class ConectorRest : public TProcJovECommerce {
   // Sends the request; true when the status is one of `esperados`. Otherwise reports
   // `falha` with the reply, or `falhaExcecao` (default: `falha`) with the exception
   // message when the exchange itself failed, and answers false.
-  bool Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
+  bool Requisita(SessaoRest& sessao, net::HttpMethod metodo, Efeito efeito, const Recurso& recurso,
                  const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
                  const Falha* falhaExcecao = nullptr);
+  // A read (GET); as Envia without an Efeito.
+  bool Requisita(SessaoRest& sessao, net::HttpMethod metodo, const Recurso& recurso,
+                 const net::Json* corpo, std::initializer_list<int> esperados, const Falha& falha,
+                 const Falha* falhaExcecao = nullptr) {
+    return Requisita(sessao, metodo, Leitura(metodo, recurso), recurso, corpo, esperados, falha,
+                     falhaExcecao);
+  }
 
   // The error text of a refused request's reply for the event's description; none (the
   // default): the reply itself, quoted without a copy.
@@ -441,7 +474,9 @@ class ConectorRest : public TProcJovECommerce {
                            const std::function<bool()>& recusaPrevista = {});
   // An update's reply of expected status whose body is present but no JSON, on a platform
   // that reads its errors there (LeErroNoCorpo).
-  bool AtualizacaoIlegivel(const SessaoRest& sessao, net::HttpMethod metodo) const;
+  bool AtualizacaoIlegivel(const SessaoRest& sessao, Efeito efeito) const;
+  // Efeito::Leitura for a GET; any other method sent without saying what it does raises.
+  static Efeito Leitura(net::HttpMethod metodo, const Recurso& recurso);
   void Reporta(const SessaoRest& sessao, const Falha& falha, const std::string& log,
                const std::string& descricao, const std::string& texto);
   // The same with the event's text given in parts (a message and the reply it quotes).

@@ -36,6 +36,7 @@ enum class Caso {
   CriacaoSemId,        // (vii) a create answered 2xx with a readable body without the id
   AtualizacaoMeia,     // (viii) an update answered 2xx with half its body
   ConsultaDoPedido,    // (ix) a request an order's mapping depends on fails
+  EscritaIlegivel,     // (x) writes answered with their status and a body that cannot be read
 };
 
 // One connector's row: scenarios left out (with their one-word reason) and scenarios
@@ -359,6 +360,12 @@ class Contrato : public conectorteste::Cenario,
          {Caso::AtualizacaoMeia, Caso::AtualizacaoMeia}},
         {"AnOrderWhoseLookUpFailsIsHeldWholeUntilTheStoreAnswers",
          {Caso::ConsultaDoPedido, Caso::ConsultaDoPedido}},
+        {"AWriteAnsweredWithHalfItsJsonIsJudgedByWhatItDoes",
+         {Caso::EscritaIlegivel, Caso::EscritaIlegivel}},
+        {"AWriteAnsweredWithAPhpNoticeIsJudgedByWhatItDoes",
+         {Caso::EscritaIlegivel, Caso::EscritaIlegivel}},
+        {"AWriteAnsweredWithAnHtmlPageIsJudgedByWhatItDoes",
+         {Caso::EscritaIlegivel, Caso::EscritaIlegivel}},
     };
     const std::string nome = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return casos.at(nome.substr(0, nome.find('/')));
@@ -469,6 +476,10 @@ class Contrato : public conectorteste::Cenario,
     for (const auto& l : Log()) s << "log " << l << "\n";
     return s.str();
   }
+
+  // The body of (x): the writes of the adapter's script answered with their expected
+  // status and a body `ilegivel` makes unreadable, then by a healed store.
+  void EscritaIlegivel(const std::function<void(fakes::CannedReply&)>& ilegivel);
 
   // The scripts of (c) and (d), which (ii) runs again with another refusal.
   void EstoqueRecusado();
@@ -930,6 +941,89 @@ TEST_P(Contrato, AnOrderWhoseLookUpFailsIsHeldWholeUntilTheStoreAnswers) {
     EXPECT_EQ(DataSite(), Hoje()) << caminho;
     servidor_.AlterReplies({});
   }
+}
+
+// (x) A write answered with its expected status but a body that cannot be read (half its
+// JSON, a PHP notice before the JSON, an HTML page) is judged by what it does, not by its
+// method. A create reaches the store once: accepted on its status where nothing is read
+// back, else held as an unknown outcome (reported once, nothing stamped). An update is not
+// stamped and is sent again until a reply is read. Once the store is healed no record
+// fails again at every pass, and the exit status says whether anything is still held.
+void Contrato::EscritaIlegivel(const std::function<void(fakes::CannedReply&)>& ilegivel) {
+  const Adaptador::Escritas escritas = adaptador_->EscritasDoConector(*this);
+  ROTEIRO(escritas);
+  using E = Adaptador::Efeito;
+  // Requests of each kind the store received so far, by record.
+  const auto enviadas = [&](E efeito) {
+    std::map<std::string, int> n;
+    for (const auto& r : servidor_.Requests())
+      if (const auto e = escritas(r); e && e->efeito == efeito) ++n[e->registro];
+    return n;
+  };
+  servidor_.AlterReplies([&](const fakes::RecordedRequest& r, fakes::CannedReply& c) {
+    if (escritas(r)) ilegivel(c);
+  });
+  const std::string carimbos = Carimbos();
+  adaptador_->Lista(*this, {{8601}});
+  const bool primeira = Passa();
+  EXPECT_EQ(Pedidos(8601), 1) << Relato();
+  const auto atualizadas = enviadas(E::Atualizacao);
+  const auto comId = enviadas(E::CriacaoComId);
+  ASSERT_FALSE(atualizadas.empty() && comId.empty() && enviadas(E::Criacao).empty())
+      << "the script sent no write
+" << Relato();
+  // Only a create accepted on its status is done; anything else is held or sent again.
+  EXPECT_EQ(primeira, atualizadas.empty() && comId.empty()) << Relato();
+  if (!atualizadas.empty() || !comId.empty()) {
+    EXPECT_EQ(Carimbos(), carimbos) << "nothing stamped before its reply is read
+" << Relato();
+    EXPECT_GE(Falhas(), 1) << Relato();
+  }
+  EXPECT_EQ(IdsVazios(), 0) << Relato();
+
+  servidor_.AlterReplies({});
+  const bool segunda = Passa();
+  for (const auto& [registro, n] : enviadas(E::Atualizacao))
+    EXPECT_GT(n, atualizadas.count(registro) ? atualizadas.at(registro) : 0)
+        << registro << " sent again once its reply was not read
+" << Relato();
+  const int falhas = Falhas();
+  const bool terceira = Passa();
+  for (const E efeito : {E::Criacao, E::CriacaoComId})
+    for (const auto& [registro, n] : enviadas(efeito))
+      EXPECT_EQ(n, 1) << registro << " created once
+" << Relato();
+  // Healed, nothing fails again; a create of unknown outcome stays held (its one event)
+  // unless the store is asked for it.
+  EXPECT_EQ(Falhas(), falhas) << "no record fails again at every pass
+" << Relato();
+  const bool retida = !comId.empty() && !adaptador_->EscritaAssentadaPelaLoja();
+  EXPECT_EQ(terceira, !retida) << Relato();
+  EXPECT_EQ(segunda, terceira) << Relato();
+  EXPECT_EQ(IdsVazios(), 0) << Relato();
+}
+
+TEST_P(Contrato, AWriteAnsweredWithHalfItsJsonIsJudgedByWhatItDoes) {
+  EscritaIlegivel([](fakes::CannedReply& c) {
+    if (c.body.empty()) c.body = R"({"id":)";
+    fakes::FakePlatformServer::CutInHalf(c);
+  });
+}
+
+TEST_P(Contrato, AWriteAnsweredWithAPhpNoticeIsJudgedByWhatItDoes) {
+  EscritaIlegivel([](fakes::CannedReply& c) {
+    c.body = "1<br />\n<b>Notice</b>:  Undefined index: order_id in "
+             "/var/www/html/app/code/Loja/Model/Repositorio.php on line <b>88</b><br />\n" +
+             c.body;
+  });
+}
+
+TEST_P(Contrato, AWriteAnsweredWithAnHtmlPageIsJudgedByWhatItDoes) {
+  EscritaIlegivel([](fakes::CannedReply& c) {
+    c.body =
+        "<!DOCTYPE html><html><head><title>Loja</title></head><body><p>Obrigado!</p></body></html>";
+    c.contentType = "text/html; charset=UTF-8";
+  });
 }
 
 std::string NomeLinha(const ::testing::TestParamInfo<Parametro>& info) {

@@ -5,6 +5,7 @@
 // in ContratoConectores_test.cpp.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -196,6 +197,29 @@ class Adaptador {
     (void)numero;
     return {};
   }
+
+  // (x) One write the connector sends (a request other than GET) and the record it is for.
+  enum class Efeito {
+    Atualizacao,     // safe to repeat: sent again until its reply is read
+    Criacao,         // a create whose expected status is its acceptance (nothing read back)
+    CriacaoComId,    // a create that reads the new record's id from its reply
+  };
+  struct Escrita {
+    Efeito efeito = Efeito::Atualizacao;
+    std::string registro;  // the record it creates or sets (one create per record)
+  };
+  // Scripts a pass in which the connector sends its writes (export, stock, returns,
+  // tracking turned on over records the store holds or lacks; every later pass of the
+  // scenario runs the same script) and tells each request the store received: none for one
+  // that is no write of the script. None when the connector has no such script.
+  using Escritas = std::function<std::optional<Escrita>(const fakes::RecordedRequest&)>;
+  virtual Escritas EscritasDoConector(Loja& loja) const {
+    (void)loja;
+    return {};
+  }
+  // Whether a create of unknown outcome is settled by asking the store at the next pass
+  // (found: linked) rather than held for a person.
+  virtual bool EscritaAssentadaPelaLoja() const { return false; }
 
   // (ii) The platform's error as the body of a reply whose status it answers on success;
   // "" when the connector has none to script. With RecusaNoCorpo(true) the refusals of (c)

@@ -80,8 +80,9 @@ void ExportaProdutos::ExportaLinha(SessaoRest& sessao, data::DataSet& linha,
     resultado = conector_.Cria(sessao, envio.metodo, envio.recurso, &envio.corpo, esperados,
                                envio.falha, registro, falhaExcecao);
   } else {
-    resultado = conector_.Envia(sessao, envio.metodo, envio.recurso, &envio.corpo, esperados,
-                                envio.falha, falhaExcecao);
+    // Any other send sets a product the platform holds (or one it keeps once per key).
+    resultado = conector_.Envia(sessao, envio.metodo, Efeito::Atualizacao, envio.recurso,
+                                &envio.corpo, esperados, envio.falha, falhaExcecao);
   }
   if (resultado == ConectorRest::Resultado::Aceito && envio.recusa)
     if (const std::optional<Falha> falha = envio.recusa(sessao)) {
