@@ -328,7 +328,8 @@ bool TFlexy::EnviaProdutoAPI(const std::string& chave, int passada) {
                                  .descricao = "Nao foi possivel integrar o produto para API.",
                                  .dump = "Produto_" + chave};
   const Resultado envio =
-      Envia(*FREST, net::HttpMethod::Put, "/products/", &corpo, {200, 201}, falha);
+      Envia(*FREST, net::HttpMethod::Put, plataformas::Efeito::Atualizacao, "/products/", &corpo,
+            {200, 201}, falha);
   FProduto = nullptr;
   if (envio == Resultado::Aceito) {
     if (passada == 2) MarcaMD5Custom(chave);
@@ -449,7 +450,8 @@ bool TFlexy::EnviaMVA(const std::string& codigo, const net::Json& margens,
                                  .descricao = "Nao foi possivel atualizar o MVA na API.",
                                  .dump = "MVA_"};
   const Resultado envio =
-      Envia(*FREST, net::HttpMethod::Put, "/products/state-taxes/", &margens, {200}, falha);
+      Envia(*FREST, net::HttpMethod::Put, plataformas::Efeito::Atualizacao,
+            "/products/state-taxes/", &margens, {200}, falha);
   if (envio == Resultado::Aceito)
     Feito(codigo, evento, "MVA atualizado no produto nos seguintes estados " + estados + " na API");
   return envio != Resultado::Excecao;

@@ -109,8 +109,10 @@ bool TFlexy::EnviaNota(const db::TJovQuery& nota, bool comStatus) {
                                        .descricao = "Nao foi possivel atualizar os dados da nota.",
                                        .dump = "AtualizarStatusNota_" + fatura,
                                        .umaVez = true};
+    // The order's invoice set by PUT: sent again while its reply cannot be read.
     const Resultado envio =
-        Envia(*FREST, net::HttpMethod::Put, "/invoices/", &corpo, {200}, falhaNota);
+        Envia(*FREST, net::HttpMethod::Put, plataformas::Efeito::Atualizacao, "/invoices/",
+              &corpo, {200}, falhaNota);
     if (envio == Resultado::Excecao) resultado = false;
     // A refused invoice is sent again until taken: its date stays in the window.
     if (envio == Resultado::Recusado) MantemNaJanela(nota.FieldByName("DT_EMISSAO").AsDateTime());
@@ -165,7 +167,8 @@ TFlexy::Resultado TFlexy::EnviaStatus(const std::string& pedCli, const std::stri
                                  .descricao = descricaoFalha,
                                  .dump = "AtualizarStatusPedido_" + numero};
   const Resultado envio =
-      Envia(*FREST, net::HttpMethod::Put, "/orders/status/", &corpo, {200}, falha);
+      Envia(*FREST, net::HttpMethod::Put, plataformas::Efeito::Atualizacao, "/orders/status/",
+            &corpo, {200}, falha);
   if (envio != Resultado::Aceito) return envio;
   try {
     Feito(pedCli, kStatusPedido, descricaoFeito);

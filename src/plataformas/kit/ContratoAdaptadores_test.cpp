@@ -1,5 +1,10 @@
 // How each connector's fake store is scripted for the contract: its settings, an order
 // list with a known or an unknown second item, and its catalogue refusals.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "ContratoConectores_test.h"
@@ -119,6 +124,113 @@ int CriacoesMagento(Loja& loja) {
   return n;
 }
 
+// (x) The Magento 2 store of the write scripts: options listed once created, simple products
+// given ids from 9001, a configurable product found once created with the children attached
+// to it, and order 9304 moved by the comments and the shipment it takes.
+struct LojaMagento {
+  std::map<int, Json> opcoes = {
+      {80, Json::array({{{"label", " "}, {"value", ""}}, {{"label", "PRETO"}, {"value", "11"}}})},
+      {133, Json::array({{{"label", "p"}, {"value", "21"}}})}};
+  int opcao = 12;
+  int produto = 9001;
+  std::map<std::string, Json> configuraveis;  // sku: its children
+  std::string status = "processing";
+  bool enviado = false;
+};
+
+// The segment after `antes` in `caminho`.
+std::string Segmento(const std::string& caminho, const std::string& antes) {
+  const std::size_t inicio = caminho.find(antes) + antes.size();
+  return caminho.substr(inicio, caminho.find('/', inicio) - inicio);
+}
+
+Adaptador::Escritas EscritasMagento(Loja& loja, int opcao, const std::string& site) {
+  using Efeito = Adaptador::Efeito;
+  using Escrita = Adaptador::Escrita;
+  loja.Configura("[OPCAO]\r\nOpcao=" + std::to_string(opcao) + "\r\n[Site]\r\nEndereco=" +
+                 loja.Base() + "\r\n" + site + "Data=" + rtl::DateToStr(rtl::Date()) +
+                 "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=S\r\n"
+                 "Cores/Tamanhos=S\r\nRastreamento=S\r\nSalvarExcecao=N\r\n");
+  loja.Sql("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('009304', 'EC9304', 'F93')");
+  loja.Sql(
+      "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F93', "
+      "'35240311222333000181550010000000931000000931', 'N', CURRENT_DATE)");
+  loja.Sql(
+      "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO) VALUES "
+      "('F93', '001', '00', 'BR93')");
+  fakes::FakePlatformServer& s = loja.Servidor();
+  magentoteste::LojaCatalogo(s);
+  auto m = std::make_shared<LojaMagento>();
+  for (const int atributo : {80, 133}) {
+    const std::string caminho =
+        "/rest/default/V1/products/attributes/" + std::to_string(atributo) + "/options";
+    s.OnRequest("GET", caminho, [m, atributo](const fakes::RecordedRequest&) {
+      return fakes::CannedReply(200, m->opcoes[atributo].dump());
+    });
+    s.OnRequest("POST", caminho, [m, atributo](const fakes::RecordedRequest& r) {
+      const std::string id = std::to_string(m->opcao++);
+      m->opcoes[atributo].push_back(
+          {{"label", Json::parse(r.body)["option"]["label"]}, {"value", id}});
+      return fakes::CannedReply(200, "\"id_" + id + "\"");
+    });
+  }
+  s.OnRequest("POST", "/rest/all/V1/products", [m](const fakes::RecordedRequest&) {
+    return fakes::CannedReply(200, Json{{"id", m->produto++}}.dump());
+  });
+  s.OnRequest("POST", "/rest/all/V1/products/", [m](const fakes::RecordedRequest& r) {
+    m->configuraveis.emplace(Json::parse(r.body)["product"].value("sku", ""), Json::array());
+    return fakes::CannedReply(200, R"({"id": 7001})");
+  });
+  s.OnRequest("GET", "/rest/default/V1/configurable-products/{sku}/children",
+              [m](const fakes::RecordedRequest& r) {
+                const auto c = m->configuraveis.find(Segmento(r.path, "configurable-products/"));
+                return c == m->configuraveis.end()
+                           ? fakes::CannedReply(404, R"({"message": "No such product."})")
+                           : fakes::CannedReply(200, c->second.dump());
+              });
+  s.OnRequest("POST", "/rest/default/V1/configurable-products/{sku}/child",
+              [m](const fakes::RecordedRequest& r) {
+                m->configuraveis[Segmento(r.path, "configurable-products/")].push_back(
+                    {{"sku", Json::parse(r.body).value("childSku", "")}});
+                return fakes::CannedReply(200, "true");
+              });
+  s.OnRequest("GET", "/rest/default/V1/orders/9304", [m](const fakes::RecordedRequest&) {
+    return fakes::CannedReply(
+        200, Json{{"entity_id", 9304},
+                  {"increment_id", "9304"},
+                  {"status", m->status},
+                  {"shipping_description", "Correios - PAC"},
+                  {"items", Json::array({{{"product_type", "simple"},
+                                          {"qty_ordered", 1},
+                                          {"qty_shipped", m->enviado ? 1 : 0}}})}}
+                 .dump());
+  });
+  s.OnRequest("POST", "/rest/default/V1/orders/9304/comments",
+              [m](const fakes::RecordedRequest& r) {
+                m->status = Json::parse(r.body)["statusHistory"].value("status", "");
+                return fakes::CannedReply(200, "true");
+              });
+  s.OnRequest("POST", "/rest/default/V1/order/9304/ship", [m](const fakes::RecordedRequest&) {
+    m->enviado = true;
+    return fakes::CannedReply(200, "\"77\"");
+  });
+  return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+    if (r.method == "GET" || r.path == "/rest/V1/integration/admin/token") return std::nullopt;
+    const Json corpo = Json::parse(r.body, nullptr, false);
+    if (r.path.ends_with("/options") && r.path.find("/attributes/") != std::string::npos)
+      return Escrita{Efeito::Criacao, "opção " + corpo["option"].value("label", "")};
+    if (r.path == "/rest/all/V1/products")
+      return Escrita{Efeito::CriacaoComId, corpo["product"].value("sku", "")};
+    if (r.path == "/rest/all/V1/products/")
+      return Escrita{Efeito::Criacao, "configurável " + corpo["product"].value("sku", "")};
+    if (r.path.ends_with("/comments"))
+      return Escrita{Efeito::Criacao, "comentário " + corpo["statusHistory"].value("status", "")};
+    if (r.path.ends_with("/ship")) return Escrita{Efeito::Criacao, "envio " + r.path};
+    // Updates, configurable options posted at every send and children attached once.
+    return Escrita{Efeito::Atualizacao, r.path};
+  };
+}
+
 // ---- WooCommerce: a page of orders, items by the store's product id ----
 class Woo : public AdaptadorDe<TWooCommerce> {
  public:
@@ -191,6 +303,41 @@ class Woo : public AdaptadorDe<TWooCommerce> {
     for (const auto& r : loja.Servidor().Requests())
       n += r.method == "POST" && r.path == Api("/products");
     return n;
+  }
+  // (x) Simple products: the linked rows updated, 2001-001-42 created, category "Calças"
+  // created (listed once the store took it); order 9302, invoiced, set completed.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Exporta(loja, false);
+    loja.Configura(wooteste::Configuracao(
+        loja.Base(), {.produtos = "S", .categorias = "S", .rastreio = "S"}));
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
+    loja.Sql("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('009302', 'EC_9302', 'F93')");
+    loja.Sql(
+        "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F93', "
+        "'35240311222333000181550010000000931000000931', 'N', CURRENT_DATE)");
+    auto& s = loja.Servidor();
+    auto criada = std::make_shared<bool>(false);
+    s.OnRequest("GET", Api("/products/categories"), [criada](const fakes::RecordedRequest& r) {
+      Json lista = Json::array();
+      if (r.Query("page") == "1") {
+        lista.push_back({{"id", 11}, {"name", "Camisetas"}});
+        if (*criada) lista.push_back({{"id", 12}, {"name", "CALCAS"}});
+      }
+      return fakes::CannedReply(200, lista.dump());
+    });
+    s.OnRequest("POST", Api("/products/categories"), [criada](const fakes::RecordedRequest&) {
+      *criada = true;
+      return fakes::CannedReply(201, R"({"id":12,"name":"CALCAS"})");
+    });
+    s.On("PUT", Api("/orders/{n}"), {200, R"({"id":9302,"status":"completed"})"});
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      if (r.method == "POST" && r.path == Api("/products/categories"))
+        return Escrita{Efeito::Criacao, "categoria " + r.body};
+      if (r.method == "POST" && r.path == Api("/products"))
+        return Escrita{Efeito::CriacaoComId, Json::parse(r.body).value("sku", "")};
+      if (r.method == "PUT") return Escrita{Efeito::Atualizacao, r.path};
+      return std::nullopt;
+    };
   }
 
  private:
@@ -285,6 +432,31 @@ class Loja_ : public AdaptadorDe<TLojaIntegrada> {
     for (const auto& r : loja.Servidor().Requests())
       n += r.method == "POST" && r.path == Api("/produto");
     return n;
+  }
+  // (x) The catalogue with grades: colour BRANCO new to the store's grade (listed once it
+  // took it), 2001-001-42 a new variation of a known product, the other rows updated with
+  // their stock and price.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Catalogo(loja, false, false);
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
+    auto& s = loja.Servidor();
+    auto branco = std::make_shared<bool>(false);
+    s.OnRequest("GET", Api("/grades/7"), [branco](const fakes::RecordedRequest&) {
+      return fakes::CannedReply(200, std::string(R"({"id":7,"variacoes":[{"id":71,"nome":"PRETO"})") +
+                                         (*branco ? R"(,{"id":72,"nome":"BRANCO"}]})" : "]}"));
+    });
+    s.OnRequest("POST", Api("/grade/7/variacao"), [branco](const fakes::RecordedRequest&) {
+      *branco = true;
+      return fakes::CannedReply(201, R"({"id":72,"nome":"BRANCO"})");
+    });
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      if (r.method == "POST" && r.path.starts_with(Api("/grade/")))
+        return Escrita{Efeito::Criacao, "opção " + r.body};
+      if (r.method == "POST" && r.path == Api("/produto"))
+        return Escrita{Efeito::CriacaoComId, Json::parse(r.body).value("sku", "")};
+      if (r.method == "PUT") return Escrita{Efeito::Atualizacao, r.path};
+      return std::nullopt;
+    };
   }
 
  private:
@@ -432,6 +604,21 @@ class Nuvem : public AdaptadorDe<TNuvemShop> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api("/products")); }
+  // (x) Product 2001 new to the store with its variants, 1001-002-M a new variant of product
+  // 777, the other variants of 777 updated (then 777 itself).
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Criacao(loja, false);
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '1001' AND COR = '002'");
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      if (r.method == "POST" && r.path == Api("/products"))
+        return Escrita{Efeito::CriacaoComId, "produto " + Json::parse(r.body)["name"].dump()};
+      if (r.method == "POST" && r.path.ends_with("/variants"))
+        return Escrita{Efeito::CriacaoComId, Json::parse(r.body).value("sku", "")};
+      if (r.method == "PUT") return Escrita{Efeito::Atualizacao, r.path};
+      // The default variant of a product created in the pass goes unexamined.
+      return std::nullopt;
+    };
+  }
 
  private:
   mutable bool preparado_ = false;
@@ -469,6 +656,12 @@ class MagentoRest : public AdaptadorDe<TMagentoREST> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return CriacoesMagento(loja); }
+  // (x) Every row new to the store, colour BRANCO and sizes M, 40 and 42 new options. Its
+  // returns look orders up on the order list's own route: MagentoQel's row runs them.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    for (const std::string& sql : magentoteste::kCatalogo) loja.Sql(sql);
+    return EscritasMagento(loja, 12, "Usuario=admin\r\nSenha=s3nha\r\nStatusPedido=pending\r\n");
+  }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     loja.Servidor().On(
         "GET", "/rest/default/V1/orders",
@@ -548,6 +741,14 @@ class MagentoQel_ : public AdaptadorDe<TMagentoQel> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return CriacoesMagento(loja); }
+  // (x) The linked rows updated, 2001-001-42 created, new options, the configurable products
+  // once their rows went through, and order 9304's invoice, dispatch and shipment.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    for (const std::string& sql : magentoteste::kCatalogo) loja.Sql(sql);
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
+    return EscritasMagento(loja, 20,
+                           "Usuario=qel-t0ken\r\nSenha=nao-usada\r\nStatusPedido=processing\r\n");
+  }
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     ListaPaginas(loja, {pedidos}, false);
   }
@@ -681,6 +882,40 @@ class QCommerce_ : public AdaptadorDe<TQCommerce> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", "/api/produtos"); }
+  // (x) Product 2001 new to the store, 1001 (linked) updated with its variations and their
+  // prices (a price the table lacks is added), customer 00001's status, and order 9303's
+  // invoice.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Criacao(loja, false);
+    loja.Sql("UPDATE ENTIDADE_001 SET DT_ANALISE = CURRENT_DATE WHERE CODCLI = '00001'");
+    loja.Sql("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('009303', 'EC_9303', 'F93')");
+    loja.Sql(
+        "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F93', "
+        "'35240311222333000181550010000000931000000931', 'N', CURRENT_DATE)");
+    auto& s = loja.Servidor();
+    s.On("GET", "/api/clientes/", {200, R"({"_embedded": {"items": [{"id": 77, "status": 2}]}})"});
+    s.On("PUT", "/api/clientes/{id}/status", {200, R"({"id": 77})"});
+    s.On("PUT", "/api/pedidos/{id}/status/", {200, R"({"id": 9303})"});
+    // The table holds a variation's price once it was added.
+    auto precos = std::make_shared<std::set<std::string>>();
+    s.OnRequest("PUT", "/api/tabelaprecos/11/variacao", [precos](const fakes::RecordedRequest& r) {
+      const std::string v = Json::parse(r.body)["produto_variacao_id"].dump();
+      return fakes::CannedReply(200, precos->count(v) ? R"({"id": 1})" : "{}");
+    });
+    s.OnRequest("POST", "/api/tabelaprecos/variacaos", [precos](const fakes::RecordedRequest& r) {
+      precos->insert(Json::parse(r.body)["produto_variacao_id"].dump());
+      return fakes::CannedReply(201, R"({"id": 5})");
+    });
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      if (r.method == "POST" && r.path == "/api/produtos")
+        return Escrita{Efeito::CriacaoComId, Json::parse(r.body).value("sku", "")};
+      if (r.method == "POST" && r.path == "/api/tabelaprecos/variacaos")
+        return Escrita{Efeito::Criacao,
+                       "preço " + Json::parse(r.body)["produto_variacao_id"].dump()};
+      if (r.method == "PUT") return Escrita{Efeito::Atualizacao, r.path};
+      return std::nullopt;
+    };
+  }
   // Customer 78 is the one whose reply cannot be read.
   void Lista(Loja& loja, const std::vector<Pedido>& pedidos) const override {
     Json lista = Json::array();
@@ -809,6 +1044,44 @@ class Flexy_ : public AdaptadorDe<TFlexy> {
     for (const auto& r : loja.Servidor().Requests())
       n += r.method == "POST" && r.path == "/customers/" && r.body.find(kNovo) != std::string::npos;
     return n;
+  }
+  // (x) Products by PUT with their price list, customer 00009 new to the store (listed once
+  // it took it), and the invoice of order 1000009301 with its billed status.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Exporta(loja, false);
+    loja.Configura(Configuracao(loja, "Produtos=S\r\nClientes=S\r\nRastreamento=S\r\n"));
+    loja.Sql("DELETE FROM ENTIDADE_001 WHERE CODCLI = '00009'");
+    loja.Sql(
+        "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, ATIVO, TIPO_ENTIDADE, SIT_CLI) "
+        "VALUES ('00009', 'Loja Nova', '11.222.333/0001-81', '2', 'S', 'C', '01')");
+    loja.Sql("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('009301', '1000009301', 'F93')");
+    loja.Sql(
+        "INSERT INTO NOTA_001 (FATURA, CHAVE_NFE, IMPRESSO, DT_EMISSAO) VALUES ('F93', "
+        "'35240311222333000181550010000000931000000931', 'N', CURRENT_DATE)");
+    auto& s = loja.Servidor();
+    auto criado = std::make_shared<bool>(false);
+    s.OnRequest("GET", "/customers/", [criado](const fakes::RecordedRequest&) {
+      return fakes::CannedReply(200, std::string(R"([{"identityNumber":"529.982.247-25"})") +
+                                         (*criado ? R"(,{"identityNumber":")" +
+                                                        std::string(kNovo) + R"("}])"
+                                                  : "]"));
+    });
+    s.OnRequest("POST", "/customers/", [criado](const fakes::RecordedRequest&) {
+      *criado = true;
+      return fakes::CannedReply(201, R"({"id":"c9"})");
+    });
+    s.On("PUT", "/invoices/", {200, R"({"invoice":"F93"})"});
+    s.On("PUT", "/orders/status/", {200, R"({"status":"status.billed"})"});
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      if (r.method == "POST" && r.path == "/customers/")
+        return Escrita{Efeito::Criacao,
+                       r.body.find(kNovo) != std::string::npos ? kNovo : "outro cliente"};
+      // Offered once per pass by its name; the store keeps one per name.
+      if (r.method == "POST" && r.path == "/price-list/")
+        return Escrita{Efeito::Atualizacao, "tabela de preço"};
+      if (r.method == "PUT") return Escrita{Efeito::Atualizacao, r.path};
+      return std::nullopt;
+    };
   }
 
  private:

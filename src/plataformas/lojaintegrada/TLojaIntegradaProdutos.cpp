@@ -12,6 +12,7 @@
 
 using integracao::LeCampoJSON;
 using integracao::VinculoProduto;
+using plataformas::Efeito;
 using plataformas::ExportaProdutos;
 using plataformas::Falha;
 using plataformas::NumeroJson;
@@ -149,12 +150,17 @@ bool TLojaIntegrada::EnviaOpcoes(const Grade& g) {
     const net::Json corpo = {{"nome", nome}};
     const Falha falha{
         .chave = nome, .evento = g.evento, .descricao = g.falhaEnvio, .dump = g.dump + nome};
-    if (!Requisita(sessao, net::HttpMethod::Post,
+    // Found by its name in the grade read at the next pass when its id is not read here.
+    if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao,
                    Recurso("/grade/{id}/variacao").Segmento("id", rtl::IntToStr(g.id)), &corpo,
                    {201}, falha))
       continue;
-    g.lista.push_back(
-        {rtl::AnsiUpperCase(nome), {LeCampoJSON(sessao.JsonRetorno(), "id", true), nome}});
+    const std::string id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id", true));
+    if (id.empty()) {
+      FalhaLeitura(sessao, falha, "Resposta sem o id da opção");
+      continue;
+    }
+    g.lista.push_back({rtl::AnsiUpperCase(nome), {id, nome}});
     ++criadas;
   }
   if (criadas > 0)
@@ -261,6 +267,15 @@ void TLojaIntegrada::NovoPrincipal(SessaoRest& sessao, db::TJovQuery& q, Exporta
 // the stock and the price went through too, so a failed one is sent again next pass.
 void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e,
                                    const std::string& md5, const std::string& sku, double estoque) {
+  const std::string cor = BuscaIDLista(Campo(q, "DESCOR"), FLstCores, 0);
+  const std::string tam = BuscaIDLista(Campo(q, "TAM"), FLstTamanhos, 0);
+  if (rtl::Trim(cor).empty() || rtl::Trim(tam).empty()) {
+    // Its option waits for its id (read from the store's grade at the next pass).
+    const std::string opcao = rtl::Trim(cor).empty() ? "da cor " + Campo(q, "DESCOR")
+                                                     : "do tamanho " + Campo(q, "TAM");
+    RegistraLog("A variação " + sku + " aguarda o id " + opcao + " na grade da API.", "E");
+    return;
+  }
   net::Json v;
   v["sku"] = sku;
   v["ativo"] = true;
@@ -268,10 +283,9 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
   v["tipo"] = "atributo_opcao";
   v["peso"] = NumeroJson(q.FieldByName("PESO").AsFloat());
   v["gtin"] = Campo(q, "BARRA");
-  v["variacoes"] = net::Json::array({"/api/v1/grade/" + rtl::IntToStr(FCorAtributo) + "/variacao/" +
-                                         BuscaIDLista(Campo(q, "DESCOR"), FLstCores, 0),
-                                     "/api/v1/grade/" + rtl::IntToStr(FTamAtributo) + "/variacao/" +
-                                         BuscaIDLista(Campo(q, "TAM"), FLstTamanhos, 0)});
+  v["variacoes"] =
+      net::Json::array({"/api/v1/grade/" + rtl::IntToStr(FCorAtributo) + "/variacao/" + cor,
+                        "/api/v1/grade/" + rtl::IntToStr(FTamAtributo) + "/variacao/" + tam});
   const Falha falha{.chave = sku,
                     .evento = kEnvio,
                     .descricao = "Nao foi possivel integrar o produto na API.",
@@ -283,8 +297,8 @@ void TLojaIntegrada::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exporta
     if (FbExpDescProdutos) v["nome"] = Campo(q, "DESCRICAO");
     v["data_criacao"] = nullptr;
     v["data_modificacao"] = nullptr;
-    if (!Requisita(sessao, net::HttpMethod::Put, Recurso("/produto/{id}").Segmento("id", idEcom),
-                   &v, {200}, falha))
+    if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                   Recurso("/produto/{id}").Segmento("id", idEcom), &v, {200}, falha))
       return;
     id = idEcom;
     Sucesso("", sku, kEnvio, "Produto alterado na API. ID " + id);
@@ -324,8 +338,8 @@ void TLojaIntegrada::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bo
   if (atualiza) {
     if (FbExpDescProdutos) p["nome"] = e.nome;
     falha.descricao = "Nao foi possivel atualizar o produto principal na API.";
-    resultado = Envia(sessao, net::HttpMethod::Put, Recurso("/produto/{id}").Segmento("id", e.id),
-                      &p, {200}, falha, &excecao);
+    resultado = Envia(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                      Recurso("/produto/{id}").Segmento("id", e.id), &p, {200}, falha, &excecao);
     if (resultado == Resultado::Aceito)
       Sucesso("", e.codigo, kEnvio, "Produto principal atualizado na API.");
   } else {
@@ -378,7 +392,9 @@ bool TLojaIntegrada::Atualiza(SessaoRest& sessao, const std::string& sku, const 
                                 : net::Json{{"cheio", NumeroJson(valor)}};
     const Recurso recurso =
         Recurso(estoque ? "/produto_estoque/{id}" : "/produto_preco/{id}").Segmento("id", id);
-    if (!Requisita(sessao, net::HttpMethod::Put, recurso, &corpo, {200}, falha)) return false;
+    if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao, recurso, &corpo, {200},
+                   falha))
+      return false;
   } catch (const std::exception& ex) {
     FalhaExcecao(sessao, falha, ex.what());
     return false;

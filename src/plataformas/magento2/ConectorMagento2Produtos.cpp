@@ -1,6 +1,7 @@
 // What the two Magento 2 catalogue exports share: the colour and size options, simple
 // products by SKU, and configurable products with their options and children.
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "integracao/UntFuncoes.h"
@@ -26,7 +27,12 @@ std::string IdOpcao(const std::string& resposta) {
   for (char c : resposta)
     if (c != '"') texto += c;
   const auto sublinhado = texto.find('_');
-  return rtl::Trim(sublinhado == std::string::npos ? texto : texto.substr(sublinhado + 1));
+  texto = rtl::Trim(sublinhado == std::string::npos ? texto : texto.substr(sublinhado + 1));
+  // Anything but a word (a notice or a page around it) names no option.
+  const bool palavra = texto.size() <= 64 && std::all_of(texto.begin(), texto.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+  });
+  return palavra ? texto : "";
 }
 
 }  // namespace
@@ -120,12 +126,13 @@ void ConectorMagento2::EnviaOpcoes(const std::vector<OpcaoNova>& opcoes, int atr
         .log = "Não foi possível enviar o atributo " + t.nome + " " + o.rotulo + " para API.",
         .descricao = t.descricao,
         .dump = t.dump + o.rotulo};
-    if (!Requisita(sessao, net::HttpMethod::Post,
+    // Found by its label in the store's list at the next pass when its id is not read.
+    if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao,
                    Recurso("/rest/default/V1/products/attributes/{id}/options")
                        .Segmento("id", std::to_string(atributo)),
                    &corpo, {200}, falha))
       continue;
-    const std::string id = IdOpcao(sessao.ConteudoRetorno());
+    const std::string id = sessao.DocumentoRetorno() ? IdOpcao(sessao.ConteudoRetorno()) : "";
     if (id.empty()) {
       FalhaLeitura(sessao, falha, "Resposta sem o id da opção");
       continue;
@@ -158,7 +165,7 @@ std::optional<std::string> ConectorMagento2::EnviaSimples(SessaoRest& sessao,
         .log = "Não foi possível atualizar o produto " + *id + " SKU " + sku + " na API.",
         .descricao = "Nao foi possivel atualizar o produto na API. ID: " + *id,
         .dump = "EnvioProduto_" + sku};
-    if (!Requisita(sessao, net::HttpMethod::Put,
+    if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                    Recurso("/rest/all/V1/products/{sku}").Segmento("sku", sku), &corpo, {200},
                    falha))
       return std::nullopt;
@@ -245,13 +252,14 @@ void ConectorMagento2::EnviaConfiguravel(SessaoRest& sessao, GrupoMagento& grupo
         .log = "Não foi possível integrar o produto configurável SKU " + sku + " na API.",
         .descricao = "Nao foi possivel integrar o produto configuravel na API.",
         .dump = "EnvioProduto_" + sku};
-    // The status tells whether the store took it, whatever the reply's text.
-    const bool aceito = existe
-                            ? Requisita(sessao, net::HttpMethod::Put,
-                                        Recurso("/rest/all/V1/products/{sku}").Segmento("sku", sku),
-                                        &corpo, {200}, falha)
-                            : Requisita(sessao, net::HttpMethod::Post, "/rest/all/V1/products/",
-                                        &corpo, {200}, falha);
+    // A new one is created on its status, whatever the reply's text (its children's list
+    // finds it at the next pass); one the store holds is updated.
+    const bool aceito =
+        existe ? Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                           Recurso("/rest/all/V1/products/{sku}").Segmento("sku", sku), &corpo,
+                           {200}, falha)
+               : Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao,
+                           "/rest/all/V1/products/", &corpo, {200}, falha);
     if (aceito) {
       Sucesso("Produto configurável integrado SKU " + sku + " na API", sku, kEnvio,
               "Produto configuravel integrado na API.");
@@ -309,7 +317,8 @@ void ConectorMagento2::EnviaOpcoesConfiguravel(SessaoRest& sessao, const GrupoMa
                                  {"position", 0},
                                  {"is_use_default", true},
                                  {"values", valores}}}};
-      if (Requisita(sessao, net::HttpMethod::Post,
+      // Posted at every send of the configurable: the store keeps one per attribute.
+      if (Requisita(sessao, net::HttpMethod::Post, Efeito::Atualizacao,
                     Recurso("/rest/default/V1/configurable-products/{sku}/options")
                         .Segmento("sku", grupo.sku),
                     &corpo, {200}, falha))
@@ -335,7 +344,8 @@ void ConectorMagento2::AssociaFilhosConfiguravel(SessaoRest& sessao, const Grupo
                       .descricao = texto,
                       .dump = "EnvioProduto_" + filho};
     const net::Json corpo = {{"childSku", filho}};
-    if (Requisita(sessao, net::HttpMethod::Post,
+    // A link the store keeps once (its children's list above leaves it out next time).
+    if (Requisita(sessao, net::HttpMethod::Post, Efeito::Atualizacao,
                   Recurso("/rest/default/V1/configurable-products/{sku}/child")
                       .Segmento("sku", grupo.sku),
                   &corpo, {200}, falha))

@@ -41,7 +41,8 @@ ConectorRest::Resultado ConectorMagento2::EnviaComentario(const std::string& id,
                                                           const Falha& excecao) {
   SessaoRest sessao(Rest());
   const net::Json corpo = {{"statusHistory", historico}};
-  return Envia(sessao, net::HttpMethod::Post,
+  // A comment is a record of its own: its status is its acceptance, never sent twice.
+  return Envia(sessao, net::HttpMethod::Post, Efeito::Criacao,
                Recurso("/rest/default/V1/orders/{id}/comments").Segmento("id", id), &corpo, {200},
                falha, &excecao);
 }
@@ -49,7 +50,8 @@ ConectorRest::Resultado ConectorMagento2::EnviaComentario(const std::string& id,
 ConectorRest::Resultado ConectorMagento2::EnviaEnvio(const std::string& id, const net::Json& corpo,
                                                      const Falha& falha, const Falha& excecao) {
   SessaoRest sessao(Rest());
-  return Envia(sessao, net::HttpMethod::Post,
+  // A shipment is made once: its status is its acceptance, whatever the body says.
+  return Envia(sessao, net::HttpMethod::Post, Efeito::Criacao,
                Recurso("/rest/default/V1/order/{id}/ship").Segmento("id", id), &corpo, {200}, falha,
                &excecao);
 }

@@ -19,6 +19,7 @@
 using integracao::LeCampoJSON;
 using integracao::VinculoProduto;
 using plataformas::ExportaProdutos;
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 
@@ -159,7 +160,7 @@ void TNuvemShop::EnviaVariacao(db::TJovQuery& q, Exportacao& e, const std::strin
                       .descricao = "Nao foi possivel alterar o produto na API.",
                       .dump = "EnvioProduto_" + sku};
     if (!Requisita(
-            *sessao_, net::HttpMethod::Put,
+            *sessao_, net::HttpMethod::Put, Efeito::Atualizacao,
             Caminho("/products/{p}/variants/{v}").Segmento("p", e.produto).Segmento("v", idEcom),
             &v, {200}, falha))
       return;
@@ -227,8 +228,9 @@ void TNuvemShop::EnviaProdutoPrincipal(Exportacao& e, bool atualiza) {
         .log = "Não foi possível alterar o produto principal " + e.codigo + " na API.",
         .descricao = "Nao foi possivel alterar o produto principal na API.",
         .dump = dump};
-    if (Envia(*sessao_, net::HttpMethod::Put, Caminho("/products/{id}").Segmento("id", e.produto),
-              &p, {200}, falha, &excecao) == Resultado::Aceito)
+    if (Envia(*sessao_, net::HttpMethod::Put, Efeito::Atualizacao,
+              Caminho("/products/{id}").Segmento("id", e.produto), &p, {200}, falha,
+              &excecao) == Resultado::Aceito)
       Sucesso("Produto principal " + e.codigo + " alterado na API. ID " + e.produto, e.produto,
               kEnvio, "Produto principal " + e.codigo + " alterado na API.");
     return;

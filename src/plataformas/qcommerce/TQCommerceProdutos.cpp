@@ -18,6 +18,7 @@
 using integracao::JsonNode;
 using integracao::LeCampoJSON;
 using integracao::VinculoProduto;
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 using plataformas::Recurso;
@@ -44,6 +45,12 @@ net::Json IdJson(const std::string& id) {
   long long n = 0;
   if (rtl::TryStrToInt64(rtl::Trim(id), n)) return net::Json(n);
   return net::Json(id);
+}
+
+// A reply with a body that is no JSON.
+bool Ilegivel(const SessaoRest& sessao) {
+  return !sessao.DocumentoRetorno() &&
+         sessao.ConteudoRetorno().find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 std::string IdResposta(const SessaoRest& sessao) {
@@ -246,7 +253,7 @@ bool TQCommerce::EnviaProduto(SessaoRest& sessao, const db::TJovQuery& q, Produt
   const bool aceito =
       novo ? CriaSemRepetir(sessao, net::HttpMethod::Post, "/produtos", &corpo, kAceito, falha,
                             registro, &falhaExcecao) == Resultado::Aceito
-           : Requisita(sessao, net::HttpMethod::Put,
+           : Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                        Recurso("/produtos/{id}").Segmento("id", produto.id), &corpo, kAceito, falha,
                        &falhaExcecao);
   if (!aceito) return false;
@@ -313,7 +320,8 @@ std::string TQCommerce::EnviaVariacao(SessaoRest& sessao, const db::TJovQuery& q
   variacao["atributos"] =
       net::Json::array({net::Json{{"nome", "Cor"}, {"valor", Campo(q, "DESCOR")}}});
   const net::Json corpo = net::Json::array({variacao});
-  if (!Requisita(sessao, net::HttpMethod::Put,
+  // Keyed by its sku: a new one is found in the product's variations at the next pass.
+  if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                  Recurso("/produtos/{id}/variacoes").Segmento("id", produto.id), &corpo, kAceito,
                  falha, &falhaExcecao))
     return "";
@@ -370,6 +378,19 @@ bool TQCommerce::EnviaPreco(SessaoRest& sessao, const std::string& sku, const st
       Sucesso("Tabela de preço alterado na API Produto " + sku + " Tabela " + regiao, sku, kEnvio,
               "Tabela de preco alterada na API.");
       return true;
+    }
+    // The price may be set: it is sent again next pass, never added a second time.
+    if ((status == 200 || status == 201) && Ilegivel(sessao)) {
+      FalhaLeitura(sessao,
+                   {.chave = regiao,
+                    .evento = kEnvio,
+                    .log = "Não foi possível alterar a tabela de preço. Produto " + sku +
+                           " Tabela " + regiao + ".",
+                    .descricao = "Nao foi possivel alterar a tabela de preco na API. Produto: " +
+                                 sku + ".",
+                    .dump = "EnvioProduto_" + sku},
+                   "Resposta HTTP " + std::to_string(status) + " ilegível");
+      return false;
     }
   } catch (const std::exception& e) {
     FalhaExcecao(sessao,

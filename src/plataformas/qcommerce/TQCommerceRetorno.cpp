@@ -11,6 +11,7 @@
 #include "rtl/Strings.h"
 
 using integracao::LeCampoJSON;
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::Recurso;
 using plataformas::SessaoRest;
@@ -82,8 +83,8 @@ void TQCommerce::AtualizaCliente(SessaoRest& sessao, db::TJovQuery& q) {
     FalhaExcecao(sessao, falha, e.what());
     return;
   }
-  if (!Requisita(sessao, net::HttpMethod::Put, Recurso("/clientes/{id}/status").Segmento("id", id),
-                 &corpo, kAceito, falha))
+  if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                 Recurso("/clientes/{id}/status").Segmento("id", id), &corpo, kAceito, falha))
     MantemNaJanela(FDataInicial);
 
   const std::string tabela = q.FieldByName("DESTABELA").AsString();
@@ -96,7 +97,7 @@ void TQCommerce::AtualizaCliente(SessaoRest& sessao, db::TJovQuery& q) {
   try {
     net::Json corpoTabela;
     corpoTabela["tabela_preco"] = plataformas::NumeroJson(it->second);
-    if (!Requisita(sessao, net::HttpMethod::Put,
+    if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                    Recurso("/clientes/{id}/tabelapreco").Segmento("id", id), &corpoTabela, kAceito,
                    falhaTabela))
       MantemNaJanela(FDataInicial);
@@ -160,8 +161,9 @@ void TQCommerce::EnviaNota(SessaoRest& sessao, db::TJovQuery& q) {
                            .descricao = "Nao foi possivel atualizar o status do pedido na API."};
   const net::Json corpo = net::Json::object();
   bool enviado =
-      Requisita(sessao, net::HttpMethod::Put, Recurso("/pedidos/{id}/status/").Segmento("id", id),
-                &corpo, kAceito, falha, &falhaExcecao);
+      Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                Recurso("/pedidos/{id}/status/").Segmento("id", id), &corpo, kAceito, falha,
+                &falhaExcecao);
   if (enviado && sessao.JsonRetorno().IsNil()) {
     FalhaRetorno(sessao, falha);
     enviado = false;

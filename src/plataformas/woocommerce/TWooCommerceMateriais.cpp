@@ -12,6 +12,7 @@
 
 using integracao::JsonNode;
 using integracao::LeCampoJSON;
+using plataformas::Efeito;
 using plataformas::ExportaProdutos;
 using plataformas::Falha;
 using plataformas::NumeroJson;
@@ -105,11 +106,14 @@ void TWooCommerce::EnviaCoresMateriais() {
                           .evento = "Envio de Cores",
                           .log = "Não foi possível enviar a cor " + cor + " para API.",
                           .descricao = "Nao foi possivel enviar a cor para API."};
-      if (Envia(sessao, net::HttpMethod::Post, recurso, &corpo, {201}, falha, &excecao) !=
-          Resultado::Aceito)
+      // Found by its name in the store's list at the next pass when its id is not read.
+      if (Envia(sessao, net::HttpMethod::Post, Efeito::Criacao, recurso, &corpo, {201}, falha,
+                &excecao) != Resultado::Aceito)
         continue;
-      const std::string id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
-      if (!rtl::Trim(id).empty()) FSLCores[Dobra(cor)] = id;
+      const std::string id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id", true));
+      // Not created again this pass even when its id was not read.
+      if (id.empty()) FalhaLeitura(sessao, falha, "Resposta sem o id da cor");
+      FSLCores[Dobra(cor)] = id;
     }
   } catch (const std::exception& e) {
     RegistraEvento(std::string("Não foi possível enviar as cores para API. Exceção ") + e.what(),
@@ -151,11 +155,12 @@ void TWooCommerce::EnviaCategoriasMateriais() {
                         .log = "Não foi possível enviar a categoria " + nome + " para API.",
                         .descricao = "Nao foi possivel enviar a categoria para API.",
                         .dump = "EnvioCategorias_" + nome};
-      if (Envia(sessao, net::HttpMethod::Post, "/products/categories", &corpo, {201}, falha) !=
-          Resultado::Aceito)
+      if (Envia(sessao, net::HttpMethod::Post, Efeito::Criacao, "/products/categories", &corpo,
+                {201}, falha) != Resultado::Aceito)
         continue;
-      const std::string id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
-      if (!rtl::Trim(id).empty()) FSLCategorias[Dobra(nome)] = id;
+      const std::string id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id", true));
+      if (id.empty()) FalhaLeitura(sessao, falha, "Resposta sem o id da categoria");
+      FSLCategorias[Dobra(nome)] = id;
     }
   } catch (const std::exception& e) {
     RegistraEvento(
@@ -355,7 +360,7 @@ void TWooCommerce::EnviaMaterialPrincipal(SessaoRest& sessao, const data::DataSe
   p["type"] = "variable";
   const std::string categoria = Campo(linha, "DESC_CATEGORIA");
   const auto cat = FSLCategorias.find(Dobra(categoria));
-  if (FbExpCategorias && cat != FSLCategorias.end())
+  if (FbExpCategorias && cat != FSLCategorias.end() && !rtl::Trim(cat->second).empty())
     p["categories"] = net::Json::array({{{"id", NumeroJson(cat->second)},
                                          {"name", categoria},
                                          {"slug", rtl::AnsiLowerCase(categoria)}}});
@@ -380,11 +385,18 @@ void TWooCommerce::EnviaMaterialPrincipal(SessaoRest& sessao, const data::DataSe
       .evento = kMaterial,
       .log = "Não foi possível integrar o material principal SKU " + codigo + " na API.",
       .descricao = "Nao foi possivel integrar o material principal na API."};
+  // A new one is found by its sku at the next pass when its id is not read here.
   if (Envia(sessao, novo ? net::HttpMethod::Post : net::HttpMethod::Put,
-            novo ? "/products" : "/products/" + idPai, &p, {200, 201}, falha,
-            &excecao) != Resultado::Aceito)
+            novo ? Efeito::Criacao : Efeito::Atualizacao, novo ? "/products" : "/products/" + idPai,
+            &p, {200, 201}, falha, &excecao) != Resultado::Aceito)
     return;
-  if (novo) idPai = LeCampoJSON(sessao.JsonRetorno(), "id", true);
+  if (novo) {
+    idPai = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id", true));
+    if (idPai.empty()) {
+      FalhaLeitura(sessao, falha, "Resposta sem o id do material");
+      return;
+    }
+  }
   Sucesso("Material principal integrado SKU " + codigo + " na API", codigo, kMaterial,
           "Material principal integrado na API.");
 }
@@ -433,10 +445,15 @@ void TWooCommerce::EnviaVariacaoMaterial(SessaoRest& sessao, const data::DataSet
                       .log = "Não foi possível incluir o material " + sku + " na API.",
                       .descricao = "Nao foi possivel incluir o material na API.",
                       .dump = "EnvioMaterial_" + sku};
-    if (!Requisita(sessao, net::HttpMethod::Post, "/products/" + idPai + "/variations", &v, {201},
-                   falha))
+    // Found by its sku at the next pass when its id is not read here.
+    if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao,
+                   "/products/" + idPai + "/variations", &v, {201}, falha))
       return;
-    id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
+    id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id", true));
+    if (id.empty()) {
+      FalhaLeitura(sessao, falha, "Resposta sem o id da variação");
+      return;
+    }
     Sucesso("Material Inserido SKU " + sku + " ID " + id + dados, sku, kMaterial,
             "Material Inserido na API.");
     CarimbaMaterial(codigo, cor, id, md5);
@@ -446,8 +463,8 @@ void TWooCommerce::EnviaVariacaoMaterial(SessaoRest& sessao, const data::DataSet
                     .evento = "Atualiza Material",
                     .log = "Não foi possível atualizar o material " + sku + " na API.",
                     .descricao = "Nao foi possivel atualizar o material na API."};
-  if (!Requisita(sessao, net::HttpMethod::Put, "/products/" + idPai + "/variations/" + id, &v,
-                 {200}, falha))
+  if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                 "/products/" + idPai + "/variations/" + id, &v, {200}, falha))
     return;
   Sucesso("Material Alterado SKU " + sku + " ID " + id + dados, sku, "Atualiza Material",
           "Material alterado na API.");

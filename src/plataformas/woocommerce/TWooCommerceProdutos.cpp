@@ -14,6 +14,7 @@
 
 using integracao::LeCampoJSON;
 using integracao::VinculoProduto;
+using plataformas::Efeito;
 using plataformas::ExportaProdutos;
 using plataformas::Falha;
 using plataformas::NumeroJson;
@@ -187,6 +188,7 @@ std::optional<net::Json> TWooCommerce::Categoria(const std::string& nome, const 
     id = it->second;
   else if (!EnviaCategoria(chave, id))
     return std::nullopt;  // no category rather than another one's
+  if (rtl::Trim(id).empty()) return std::nullopt;  // created this pass, its id not read
   return net::Json::array({{{"id", NumeroJson(id)}, {"name", nome}, {"slug", slug}}});
 }
 
@@ -202,14 +204,17 @@ bool TWooCommerce::EnviaCategoria(const std::string& nome, std::string& id) {
                       .evento = "Envio de Categoria",
                       .log = "Não foi possível integrar categoria " + nome + " para API.",
                       .descricao = "Nao foi possivel integrar categoria para API."};
-  if (Envia(sessao, net::HttpMethod::Post, "/products/categories", &corpo, {200, 201}, falha,
-            &excecao) != Resultado::Aceito)
+  // Found by its name in the store's list at the next pass when its id is not read here.
+  if (Envia(sessao, net::HttpMethod::Post, Efeito::Criacao, "/products/categories", &corpo,
+            {200, 201}, falha, &excecao) != Resultado::Aceito)
     return false;
   id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
   if (rtl::Trim(id).empty()) {
     FalhaRetorno(sessao, {nome, "Envio de Categoria",
                           "Não foi possível enviar a categoria " + nome + " para API.",
                           "Nao foi possivel enviar a categoria para API."});
+    // Not created again this pass; the store's list names it at the next one.
+    FSLCategorias[nome] = "";
     return false;
   }
   Sucesso("Envio da categoria " + nome + " para API", nome, "Envio de Categoria",
@@ -361,7 +366,8 @@ bool TWooCommerce::EnviaProdutoPrincipal(SessaoRest& sessao, const data::DataSet
                         .log = "Não foi possível atualizar o produto principal " + sku + " na API.",
                         .descricao = "Nao foi possivel atualizar o produto principal na API.",
                         .dump = "EnvioProduto_" + codigo};
-      if (!Requisita(sessao, net::HttpMethod::Put, "/products/" + idPai, &p, {200}, falha))
+      if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao, "/products/" + idPai, &p,
+                     {200}, falha))
         return false;
       Sucesso("Produto principal atualizado na API SKU " + sku + " ID " + idPai, sku, kEnvio,
               "Prduto principal atualizado na API. ID: " + idPai);
@@ -372,9 +378,14 @@ bool TWooCommerce::EnviaProdutoPrincipal(SessaoRest& sessao, const data::DataSet
                       .log = "Não foi possível incluir o produto principal SKU " + sku + " na API.",
                       .descricao = "Nao foi possivel incluir o produto principal na API.",
                       .dump = "EnvioProduto_" + codigo};
-    if (!Requisita(sessao, net::HttpMethod::Post, "/products", &p, {201}, falha)) return false;
-    idPai = LeCampoJSON(sessao.JsonRetorno(), "id", true);
-    if (rtl::Trim(idPai).empty()) return false;
+    // Found by its sku above at the next pass when its id is not read here.
+    if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao, "/products", &p, {201}, falha))
+      return false;
+    idPai = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id", true));
+    if (idPai.empty()) {
+      FalhaLeitura(sessao, falha, "Resposta sem o id do produto principal");
+      return false;
+    }
     Sucesso("Produto principal inserido na API SKU " + sku + " ID " + idPai, sku, kEnvio,
             "Produto principal inserido na API");
     return true;
@@ -425,15 +436,20 @@ bool TWooCommerce::EnviaVariacao(SessaoRest& sessao, const data::DataSet& q,
                                         : "Nao foi possivel atualizar a variacao na API.",
                       .dump = "EnvioProduto_" + codigo};
     if (novo) {
-      if (!Requisita(sessao, net::HttpMethod::Post, "/products/" + idPai + "/variations", &v, {201},
-                     falha))
+      // Found by its size above at the next pass when its id is not read here.
+      if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao,
+                     "/products/" + idPai + "/variations", &v, {201}, falha))
         return false;
-      id = LeCampoJSON(sessao.JsonRetorno(), "id", true);
+      id = rtl::Trim(LeCampoJSON(sessao.JsonRetorno(), "id", true));
+      if (id.empty()) {
+        FalhaLeitura(sessao, falha, "Resposta sem o id da variação");
+        return false;
+      }
       Sucesso("Variação incluida na API SKU " + sku + " ID " + id, sku, kEnvio,
               "Variacao incluida na API.");
     } else {
-      if (!Requisita(sessao, net::HttpMethod::Put, "/products/" + idPai + "/variations/" + id, &v,
-                     {200}, falha))
+      if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                     "/products/" + idPai + "/variations/" + id, &v, {200}, falha))
         return false;
       Sucesso("Variação atualizada na API SKU " + sku + " ID " + id, sku, kEnvio,
               "Variacao atualizada na API. ID: " + id);
@@ -497,8 +513,8 @@ bool TWooCommerce::GravaRetorno() {
               site + "."};
       try {
         const net::Json corpo = {{"status", "completed"}};
-        if (!Requisita(sessao, net::HttpMethod::Put, Recurso("/orders/{n}").Segmento("n", site),
-                       &corpo, {200}, falha))
+        if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                       Recurso("/orders/{n}").Segmento("n", site), &corpo, {200}, falha))
           continue;
         Sucesso("Atualizado o status do pedido ERP " + numero + pedido + " ", numero,
                 "Atualiza Status",
