@@ -9,6 +9,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::SessaoRest;
 
@@ -141,7 +142,7 @@ void TMagazord::EnviaStatus(SessaoRest& sessao, db::TJovQuery& query) {
     net::Json corpo;
     corpo["situacao"] = 5;
     if (!Requisita(
-            sessao, net::HttpMethod::Put,
+            sessao, net::HttpMethod::Put, Efeito::Atualizacao,
             plataformas::Recurso("/v2/site/pedido/{codigo}/situacao").Segmento("codigo", site),
             &corpo, {201}, falha))
       return;
