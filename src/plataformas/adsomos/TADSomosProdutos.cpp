@@ -16,6 +16,7 @@
 
 using integracao::LeCampoJSON;
 using integracao::VinculoProduto;
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 using plataformas::Recurso;
@@ -288,8 +289,8 @@ void TADSomos::EnviaProduto(SessaoRest& sessao, Produto& p) {
                         .evento = kEnvio,
                         .descricao = "Nao foi possivel enviar o produto para API.",
                         .dump = "ProdutoAlterado_" + id};
-      if (!Requisita(sessao, net::HttpMethod::Put, Recurso("/products/{id}").Segmento("id", id),
-                     &corpo, {200}, falha))
+      if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                     Recurso("/products/{id}").Segmento("id", id), &corpo, {200}, falha))
         return;
       Sucesso("", p.codigo, kEnvio, "Produto alterado na API. ID: " + id + resumo);
     }
@@ -344,7 +345,8 @@ bool TADSomos::EnviaPrecoAtacado(SessaoRest& sessao, const std::string& id,
       .evento = kEnvioPreco,
       .descricao = "Nao foi possivel vincular os precos do atacado no produto na API.",
       .dump = "EnviaPrecoAtacado" + id};
-  if (!Requisita(sessao, net::HttpMethod::Post,
+  // Adds entries: accepted on its status; the next pass finds them in the product's list.
+  if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao,
                  Recurso("/products/{id}/price/differentiated").Segmento("id", id), &corpo, {201},
                  falha))
     return false;
@@ -371,7 +373,7 @@ bool TADSomos::AtualizaPrecoAtacado(SessaoRest& sessao, const Produto& p, const 
         .descricao =
             "Nao foi possivel atualizar os precos do atacado no produto na API. " + ids + ".",
         .dump = "AtualizaPrecoAtacado" + p.codigo};
-    if (Requisita(sessao, net::HttpMethod::Put,
+    if (Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                   Recurso("/products/price/differentiated/{id}").Segmento("id", conhecido->second),
                   &entrada, {201}, falha))
       Sucesso("", p.codigo, kAtualizaPreco,

@@ -13,6 +13,7 @@
 
 using integracao::JsonNode;
 using integracao::LeCampoJSON;
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::SessaoRest;
 
@@ -164,7 +165,8 @@ bool TADSomos::EnviaStatusEnviado(SessaoRest& sessao, int status) {
     const net::Json corpo = {{"order_status_id", status},
                              {"notify", true},
                              {"comment", query->FieldByName("CHAVE_NFE").AsString()}};
-    if (Envia(sessao, net::HttpMethod::Post,
+    // Each post adds a history entry: accepted on its status, never sent twice.
+    if (Envia(sessao, net::HttpMethod::Post, Efeito::Criacao,
               plataformas::Recurso("/orders/{id}/histories").Segmento("id", id), &corpo, {200},
               falha) != Resultado::Aceito)
       continue;

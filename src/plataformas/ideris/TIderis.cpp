@@ -15,6 +15,7 @@
 using integracao::JsonNode;
 using integracao::LeCampoJSON;
 using integracao::LeValorJSON;
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::LinhaCDS;
 using plataformas::PedidoMapeado;
@@ -53,7 +54,9 @@ bool TIderis::ConectaEndereco() {
   corpo["login_token"] = FUsuario;
   const Falha recusa{.evento = "Conecta API", .descricao = "Nao foi possivel gerar o token."};
   const Falha excecao{.evento = "Conecta API", .descricao = "Nao foi possivel conectar na API."};
-  if (!Requisita(sessao, net::HttpMethod::Post, "/Login", &corpo, {200}, recusa, &excecao))
+  // It makes nothing on the hub: the reply is read below, the kit only judges its status.
+  if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Leitura, "/Login", &corpo, {200}, recusa,
+                 &excecao))
     return false;
   // The token is the reply's JSON text without its quotes. Any other reply is refused
   // without repeating it: it may hold the token itself.

@@ -50,10 +50,10 @@ TEST_F(IderisLogin, AFailedLoginEndsThePass) {
   } casos[] = {
       {{401, R"({"message":"login invalido"})"},
        "Nao foi possivel gerar o token. Retorno: {\"message\":\"login invalido\"}"},
-      {{200, R"({"error":"invalid_grant"})"}, "Nao foi possivel gerar o token. Retorno: invalid_grant"},
+      {{200, R"({"error":"invalid_grant"})"},
+       "Nao foi possivel gerar o token. Retorno: invalid_grant"},
       {{200, "tk-sem-aspas"},
-       "Nao foi possivel gerar o token. Excecao: Resposta HTTP 200 ilegível, resultado "
-       "desconhecido: tentado de novo na próxima passagem: tk-sem-aspas"},
+       "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token"},
       {{200, ""}, "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token"},
   };
   for (const Caso& caso : casos) {

@@ -1,5 +1,7 @@
 // How the fake stores of Shopify, VTEX, Tray Corp, Magazord, Neomode, Adsomos and Ideris
 // are scripted for the contract: each with its own tests' settings, replies and ERP rows.
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "ContratoConectores_test.h"
@@ -42,6 +44,21 @@ int EnviosSob(Loja& loja, const std::string& metodo, const std::string& inicio) 
   for (const auto& r : loja.Servidor().Requests())
     n += r.method == metodo && r.path.rfind(inicio, 0) == 0;
   return n;
+}
+
+// A write of (x), its record named by its method and path (and by `mais`, when several
+// records share one path).
+std::optional<Adaptador::Escrita> EscritaDe(Adaptador::Efeito efeito,
+                                            const fakes::RecordedRequest& r,
+                                            const std::string& mais = "") {
+  return Adaptador::Escrita{efeito, r.method + " " + r.path + (mais.empty() ? "" : " " + mais)};
+}
+
+// The member `nome` of a request's JSON body (of its first entry when it is a list).
+std::string Membro(const fakes::RecordedRequest& r, const char* nome) {
+  const Json corpo = Json::parse(r.body, nullptr, false);
+  const Json& objeto = corpo.is_array() && !corpo.empty() ? corpo[0] : corpo;
+  return objeto.is_object() && objeto.contains(nome) ? objeto[nome].dump() : "";
 }
 
 // An order list asked page by page: each page's body as `corpo` makes it, the last page
@@ -141,6 +158,51 @@ class Shopify_ : public AdaptadorDe<TShopify> {
   }
   int EnviosCriacao(Loja& loja) const override {
     return Envios(loja, "POST", Api("/products.json"));
+  }
+  // Colour and size mode with tracking: product 2001 is new (its create reads its id),
+  // 1001 is found through a variant: its linked variants updated, their stock set, a new
+  // variant created (its id read) and the product updated; an invoiced order's tracking
+  // number set on its fulfilment.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    shopifyteste::Opcoes o;
+    o.produtos = "S";
+    o.rastreio = "S";
+    loja.Configura(shopifyteste::Configuracao(loja.Base(), o));
+    loja.Sql(
+        "UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' OR (CODIGO = '1001' "
+        "AND COR = '002')");
+    loja.Sql(
+        "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, PED_CLI, NOTA) VALUES ('000500', '00001', "
+        "'5001000001', 'F50')");
+    loja.Sql(
+        "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES ('F50', "
+        "CURRENT_DATE, 'N', '35240311222333000181550010000001231000001231')");
+    loja.Sql(
+        "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO) VALUES ('F50', "
+        "'001', '00', 'BR50BR')");
+    auto& s = loja.Servidor();
+    s.On("GET", Api("/variants/{id}.json"), {200, R"({"variant":{"product_id":30001}})"});
+    s.On("PUT", Api("/variants/{id}.json"), {200, R"({"variant":{"inventory_item_id":50009}})"});
+    s.On("POST", Api("/inventory_levels/set.json"), {200, R"({"inventory_level":{}})"});
+    s.On("PUT", Api("/products/{id}.json"), {200, R"({"product":{"id":30001}})"});
+    s.On("POST", Api("/products/{id}/variants.json"),
+         {201, R"({"variant":{"id":40009,"inventory_item_id":50019}})"});
+    s.On("POST", Api("/products.json"),
+         {201, R"({"product":{"id":30002,"variants":[{"id":39001,"option1":"Default Title"}]}})"});
+    s.On("DELETE", Api("/products/{id}/variants/{v}.json"), {200, "{}"});
+    s.On("GET", Api("/orders/{id}.json"),
+         {200, R"({"order":{"id":5001000001,"fulfillments":[{"id":255858046}]}})"});
+    s.On("PUT", Api("/orders/{id}/fulfillments/{f}.json"), {200, R"({"fulfillment":{}})"});
+    return [](const fakes::RecordedRequest& r) -> std::optional<Adaptador::Escrita> {
+      using E = Adaptador::Efeito;
+      if (r.method == "POST" &&
+          (r.path == Api("/products.json") || r.path.ends_with("/variants.json")))
+        return EscritaDe(E::CriacaoComId, r);
+      if (r.method == "POST" && r.path == Api("/inventory_levels/set.json"))
+        return EscritaDe(E::Atualizacao, r, Membro(r, "inventory_item_id"));
+      if (r.method == "PUT" || r.method == "DELETE") return EscritaDe(E::Atualizacao, r);
+      return std::nullopt;
+    };
   }
 
  private:
@@ -278,6 +340,47 @@ class VTex_ : public AdaptadorDe<TVTex> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api(kProduto)); }
+  // The catalogue with product 2001 new (its create reads its id) and 1001 linked: its SKUs
+  // updated, then their stock, prices and product, and a new SKU of it created (its id
+  // read); an invoiced order whose handling starts, and one in handling, invoiced.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    vtexteste::Opcoes o;
+    o.produtos = "S";
+    o.rastreio = "S";
+    loja.Configura(vtexteste::Configuracao(loja.Base(), o));
+    vtexteste::RotasCatalogo(loja.Servidor());
+    loja.Sql(
+        "UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' OR (CODIGO = '1001' "
+        "AND COR = '002')");
+    for (const char* sql : {
+             "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000091', 'EC_9101-01', "
+             "'F91')",
+             "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA, RASTREIO_ECOM) VALUES ('000092', "
+             "'EC_9102-01', 'F92', 'ENT')",
+         }) {
+      loja.Sql(sql);
+    }
+    for (const char* fatura : {"F91", "F92"}) {
+      loja.Sql(std::string("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE, "
+                           "VALOR) VALUES ('") +
+               fatura + "', CURRENT_DATE, 'N', '35240311222333000181550010000000" + fatura +
+               "100000001', 99.8)");
+      loja.Sql(std::string("INSERT INTO NOTAITEN_001 (FATURA, CODIGO, COR, TAMANHO, PRECO, "
+                           "QTDE) VALUES ('") +
+               fatura + "', '1001', '001', 'P', 49.9, 2)");
+    }
+    loja.Servidor().On("POST", Api("/oms/pvt/orders/{id}/invoice"),
+                       {200, R"({"date":"2024-03-06","orderId":"x","receipt":"r"})"});
+    return [](const fakes::RecordedRequest& r) -> std::optional<Adaptador::Escrita> {
+      using E = Adaptador::Efeito;
+      if (r.method == "POST" && r.path.ends_with("/invoice")) return EscritaDe(E::Criacao, r);
+      // Answered 204 No Content: a reply without a body, nothing to read.
+      if (r.path.ends_with("/start-handling")) return std::nullopt;
+      if (r.method == "POST") return EscritaDe(E::CriacaoComId, r, Membro(r, "RefId"));
+      if (r.method == "PUT") return EscritaDe(E::Atualizacao, r);
+      return std::nullopt;
+    };
+  }
 
  private:
   static constexpr const char* kProduto = "/catalog/pvt/product";
@@ -375,6 +478,55 @@ class TrayCorp_ : public AdaptadorDe<TTrayCorp> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api("/produtos")); }
+  // Category 02 and a new brand (their creates read their ids), the variants of product 1001
+  // updated and 1001-002-M created (its id read), the updated ones' category linked and
+  // texts created; one invoiced order marked invoiced, one marked shipped with its
+  // tracking. The ids come quoted: half of a bare number would still be one.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    traycorpteste::Opcoes o;
+    o.produtos = "S";
+    o.categorias = "S";
+    o.marcas = "S";
+    o.rastreio = "S";
+    loja.Configura(traycorpteste::Configuracao(loja.Base(), o));
+    auto& s = loja.Servidor();
+    traycorpteste::RotasCatalogo(s);
+    s.On("POST", Api("/produtos"), {201, R"("9001")"});
+    s.On("POST", Api("/categorias"), {201, R"("123")"});
+    s.On("POST", Api("/fabricantes"), {201, R"("55")"});
+    s.On("PUT", Api("/pedidos/{id}/status"), {200, "true"});
+    s.On("POST", Api("/pedidos/{id}/rastreamento"), {200, "true"});
+    for (const char* sql : {
+             "UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '1001' AND COR = '002' AND "
+             "TAM = 'M'",
+             "INSERT INTO MARCA_001 (CODIGO, DESCRICAO) VALUES ('02', 'Ótima')",
+             "UPDATE PRODUTO_001 SET MARCA = '02' WHERE CODIGO = '2001'",
+             "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('000091', 'EC9101', 'F91')",
+             "INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA, RASTREIO_ECOM) VALUES ('000092', "
+             "'EC9102', 'F92', 'FAT')",
+             "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES "
+             "('F92', '2345', '00', 'BR92', CURRENT_DATE)",
+         }) {
+      loja.Sql(sql);
+    }
+    for (const char* fatura : {"F91", "F92"})
+      loja.Sql(std::string("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE, SERIE, "
+                           "NATUREZA, TRANSPORT) VALUES ('") +
+               fatura + "', CURRENT_DATE, 'N', '35240311222333000181550010000000" + fatura +
+               "100000001', '1', '5102', '2345')");
+    return [](const fakes::RecordedRequest& r) -> std::optional<Adaptador::Escrita> {
+      using E = Adaptador::Efeito;
+      if (r.method == "POST" && (r.path == Api("/produtos") || r.path == Api("/categorias") ||
+                                 r.path == Api("/fabricantes")))
+        return EscritaDe(E::CriacaoComId, r);
+      if (r.method == "POST" &&
+          (r.path.ends_with("/informacoes") || r.path.ends_with("/rastreamento")))
+        return EscritaDe(E::Criacao, r);
+      if (r.method == "POST" || r.method == "PUT" || r.method == "DELETE")
+        return EscritaDe(E::Atualizacao, r);
+      return std::nullopt;
+    };
+  }
 
  private:
   static std::string Pagina(const std::vector<Pedido>& pedidos) {
@@ -480,6 +632,26 @@ class Magazord_ : public AdaptadorDe<TMagazord> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api(kNota)); }
+  // The stock and price of product 2001's rows, the orders imported reported as approved,
+  // and the invoice of ERP order 000090 (status only: nothing is read back).
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Criacao(loja, false);
+    loja.Sql(kColecaoExportada);
+    loja.Sql("UPDATE REGIAO_001 SET ID_ECOM = '12' WHERE REGIAO = '01'");
+    magazordteste::Opcoes o = Opcoes("S");
+    o.precos = "S";
+    o.rastreio = "S";
+    loja.Configura(SoColecaoExportada(magazordteste::Configuracao(loja.Base(), o)));
+    loja.Servidor().On("POST", Api("/v1/estoque"), {200, R"({"status":"ok"})"});
+    loja.Servidor().On("POST", Api("/v1/preco"), {200, R"({"status":"ok"})"});
+    return [](const fakes::RecordedRequest& r) -> std::optional<Adaptador::Escrita> {
+      using E = Adaptador::Efeito;
+      if (r.method == "POST" && r.path == Api(kNota)) return EscritaDe(E::Criacao, r);
+      if (r.method == "POST") return EscritaDe(E::Atualizacao, r, Membro(r, "produto"));
+      if (r.method == "PUT") return EscritaDe(E::Atualizacao, r);
+      return std::nullopt;
+    };
+  }
 
  private:
   static constexpr const char* kNota = "/v2/site/pedido/P900/notaFiscal";
@@ -657,6 +829,48 @@ class Adsomos_ : public AdaptadorDe<TADSomos> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return EnviosExportados(loja); }
+  // The categories of the exported items (their creates read their ids); products 1001
+  // and 2001 with wholesale prices: 2001-001 is product 57 (updated, its wholesale prices
+  // added), batch 705 is new (its create reads its id), 1001-002 is new to the platform
+  // (its create reads its id); the invoices of two orders, then their shipped status.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    loja.Sql("UPDATE PRODUTO_001 SET COLECAO = '07' WHERE CODIGO IN ('1001', '2001')");
+    loja.Sql("UPDATE EMP_PARAM SET VALOR = 'S' WHERE CODIGO = 190 AND TIPO = 'VEN'");
+    loja.Sql("UPDATE TABPRECO_001 SET PRECO_07 = 139.9, QTDE_MIN = 3 WHERE CODIGO = '2001'");
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE ID_ECOM = '705'");
+    loja.Configura(SoColecaoExportada(adsomosteste::Configuracao(loja.Base(), "", "S", "S", "S")));
+    loja.Sql("CREATE TABLE NOTA_XML_001 (CHAVE VARCHAR(44), XML VARCHAR(2000))");
+    for (const char* p : {"1", "2"}) {
+      loja.Sql(std::string("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('00010") + p +
+               "', 'EC_500" + p + "', 'F" + p + "')");
+      loja.Sql(std::string("INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) "
+                           "VALUES ('F") +
+               p + "', '2026-03-20', 'N', 'CHAVE-F" + p + "')");
+    }
+    auto& s = loja.Servidor();
+    s.On("POST", "/categories", {201, R"({"category_id":31})"});
+    s.On("POST", "/options/{id}/values", {201, R"({"option_value_id":706})"});
+    s.On("GET", "/options/{id}/products", {200, R"([{"product_id":57}])"});
+    s.On("GET", "/options/703/products", {200, "[]"});
+    s.On("POST", "/products", {201, R"({"product_id":56})"});
+    s.On("PUT", "/products/{id}", {200, "{}"});
+    s.On("GET", "/products/{id}/price/differentiated", {200, "[]"});
+    s.On("POST", "/products/{id}/price/differentiated", {201, "{}"});
+    s.On("GET", "/statuses",
+         {200,
+          R"([{"order_status_id":"2","name":"Pago"},{"order_status_id":"5","name":"Enviado"}])"});
+    s.On("POST", "/files", {200, "{}"});
+    s.On("POST", "/orders/{id}/histories", {200, "{}"});
+    return [](const fakes::RecordedRequest& r) -> std::optional<Adaptador::Escrita> {
+      using E = Adaptador::Efeito;
+      if (r.method == "POST" && (r.path == "/categories" || r.path.ends_with("/values")))
+        return EscritaDe(E::CriacaoComId, r, Membro(r, "name"));
+      if (r.method == "POST" && r.path == "/products") return EscritaDe(E::CriacaoComId, r);
+      if (r.method == "POST") return EscritaDe(E::Criacao, r, Membro(r, "nfe"));
+      if (r.method == "PUT") return EscritaDe(E::Atualizacao, r);
+      return std::nullopt;
+    };
+  }
 
  private:
   static constexpr const char* kAtacado = "/products/57/price/differentiated";
@@ -749,6 +963,23 @@ class Ideris_ : public AdaptadorDe<TIderis> {
     return true;
   }
   int EnviosCriacao(Loja& loja) const override { return Envios(loja, "POST", Api("/NotaFiscal")); }
+  // The stock of product 2001's rows and the invoice of ERP order 000090 (status only:
+  // nothing is read back). The login obtains a credential: no write of this row.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Criacao(loja, false);
+    loja.Sql(kColecaoExportada);
+    ideristeste::Opcoes o;
+    o.produtos = "S";
+    o.rastreio = "S";
+    loja.Configura(SoColecaoExportada(ideristeste::Configuracao(loja.Base(), o)));
+    loja.Servidor().On("PUT", Api("/Produto"), {200, R"({"result":"ok"})"});
+    return [](const fakes::RecordedRequest& r) -> std::optional<Adaptador::Escrita> {
+      using E = Adaptador::Efeito;
+      if (r.method == "POST" && r.path == Api("/NotaFiscal")) return EscritaDe(E::Criacao, r);
+      if (r.method == "PUT") return EscritaDe(E::Atualizacao, r, r.body);
+      return std::nullopt;
+    };
+  }
 
  private:
   mutable bool preparado_ = false;

@@ -266,6 +266,7 @@ const std::vector<Linha>& Tabela() {
         {Caso::CriacaoSemResposta, kPorPut},
         {Caso::ErroNoCorpo, kSemCorpo},
         {Caso::AtualizacaoMeia, kSemCorpo},
+        {Caso::EscritaIlegivel, kSemCorpo},
         {Caso::ProximoNaoUltimo, kSemLink}},
        {}},
       {"Adsomos",

@@ -81,7 +81,7 @@ class TMagazord : public plataformas::ConectorRest {
   // Status and invoices back.
   bool AbreSQLPedidosPagos(db::TJovQuery& query);
   bool AbreSQLPedidosFaturados(db::TJovQuery& query);
-  void EnviaStatus(plataformas::SessaoRest& sessao, db::TJovQuery& query);
+  bool EnviaStatus(plataformas::SessaoRest& sessao, db::TJovQuery& query);
   void EnviaNota(plataformas::SessaoRest& sessao, db::TJovQuery& query);
 
   // Stock and price out.

@@ -13,6 +13,7 @@
 #include "plataformas/magazord/TMagazord.h"
 #include "rtl/Strings.h"
 
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 using plataformas::SessaoRest;
@@ -144,8 +145,8 @@ void TMagazord::ExportaLinha(SessaoRest& sessao, db::TJovQuery& q,
                       .log = "Não foi possível atualizar o estoque do produto SKU " + sku + ".",
                       .descricao = "Nao foi possivel atualizar o estoque do produto na API.",
                       .dump = "AtualizaEstoque_" + sku};
-    const bool estoqueAceito =
-        Requisita(sessao, net::HttpMethod::Post, "/v1/estoque", &corpo, {200}, falha);
+    const bool estoqueAceito = Requisita(sessao, net::HttpMethod::Post, Efeito::Atualizacao,
+                                         "/v1/estoque", &corpo, {200}, falha);
     if (estoqueAceito) {
       const std::string texto = rtl::FloatToStr(estoque);
       Sucesso("Estoque integrado do produto SKU " + sku + " Estoque " + texto, sku,
@@ -186,7 +187,9 @@ bool TMagazord::EnviaPreco(SessaoRest& sessao, db::TJovQuery& q, const std::stri
                     .log = "Não possível atualizar o preço do produto SKU " + sku + ".",
                     .descricao = "Nao foi possivel atualizar o preco do produto na API.",
                     .dump = "AtualizaPreco_" + sku};
-  if (!Requisita(sessao, net::HttpMethod::Post, "/v1/preco", &corpo, {200}, falha)) return false;
+  if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Atualizacao, "/v1/preco", &corpo, {200},
+                 falha))
+    return false;
   const std::string texto = rtl::FloatToStr(preco);
   Sucesso("Preco integrado do produto SKU " + sku + " Preco " + texto, sku, "Atualiza Preco",
           "Preco integrado no produto na API. Preco: " + texto);

@@ -144,9 +144,13 @@ TEST_P(PassagemMagazord, RefusedReportsAreRetriedAndSaidAsFailures) {
   for (const auto& d : Dumps()) dump = dump || d.rfind("EnvioNota_F1_", 0) == 0;
   EXPECT_TRUE(dump);
 
+  // The status refused at every pass so far was sent again each time (its order stays in
+  // the window); accepted now, as the invoice.
   servidor_.On("POST", Api("/v2/site/pedido/{c}/notaFiscal"), {201, "{}"});
+  servidor_.On("PUT", Api("/v2/site/pedido/{c}/situacao"), {201, R"({"status":"ok"})"});
   ASSERT_TRUE(Passa());
   EXPECT_EQ(Estado("EC_P100"), "FAT");
+  EXPECT_EQ(Estado("EC_P200"), "IMP");
 }
 
 // An order with an item the ERP does not know is held whole: nothing of it is written, it

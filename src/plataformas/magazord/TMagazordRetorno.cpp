@@ -9,6 +9,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::SessaoRest;
 
@@ -67,7 +68,10 @@ bool TMagazord::GravaRetorno() {
     SessaoRest sessao(Rest());
     auto query = NovaQuery();
     if (AbreSQLPedidosPagos(*query))
-      for (query->First(); !query->Eof(); query->Next()) EnviaStatus(sessao, *query);
+      // A status not accepted keeps its order's date in the window: sent again next pass.
+      for (query->First(); !query->Eof(); query->Next())
+        if (!EnviaStatus(sessao, *query))
+          MantemNaJanela(query->FieldByName("DT_EMISSAO").AsDateTime());
     if (AbreSQLPedidosFaturados(*query))
       for (query->First(); !query->Eof(); query->Next()) EnviaNota(sessao, *query);
   }
@@ -81,7 +85,7 @@ bool TMagazord::AbreSQLPedidosPagos(db::TJovQuery& query) {
     query.Close();
     auto& sql = query.SQL();
     sql.Clear();
-    sql.Add("SELECT PED.PED_CLI, PED.NUMERO ");
+    sql.Add("SELECT PED.PED_CLI, PED.NUMERO, PED.DT_EMISSAO ");
     sql.Add("FROM " + DBLocal("PEDIDO") + " PED ");
     sql.Add("LEFT JOIN " + DBLocal("NOTA") + " NOTA ON PED.NOTA = NOTA.FATURA");
     sql.Add(kPedidoDaLoja);
@@ -123,11 +127,11 @@ bool TMagazord::AbreSQLPedidosFaturados(db::TJovQuery& query) {
   }
 }
 
-// One order to status 5 ("Aprovado e Integrado"). Whatever fails is reported for this
-// order alone, which is offered again at the next pass.
-void TMagazord::EnviaStatus(SessaoRest& sessao, db::TJovQuery& query) {
+// One order to status 5 ("Aprovado e Integrado"); false when it was not accepted. Whatever
+// fails is reported for this order alone, which is offered again at the next pass.
+bool TMagazord::EnviaStatus(SessaoRest& sessao, db::TJovQuery& query) {
   const std::string site = PedidoSite(query);
-  if (site.empty()) return;
+  if (site.empty()) return true;
   const std::string numero = query.FieldByName("NUMERO").AsString();
   const Falha falha{
       .chave = site,
@@ -141,15 +145,17 @@ void TMagazord::EnviaStatus(SessaoRest& sessao, db::TJovQuery& query) {
     net::Json corpo;
     corpo["situacao"] = 5;
     if (!Requisita(
-            sessao, net::HttpMethod::Put,
+            sessao, net::HttpMethod::Put, Efeito::Atualizacao,
             plataformas::Recurso("/v2/site/pedido/{codigo}/situacao").Segmento("codigo", site),
             &corpo, {201}, falha))
-      return;
+      return false;
     Sucesso("Atualizado o status do pedido API" + site + " para Aprovado e Integrado na API.", site,
             "Status do Pedido", "Atualizado o status do pedido para Aprovado e Integrado na API.");
     AtualizaStatusPedido(numero, "IMP");
+    return true;
   } catch (const std::exception& e) {
     FalhaExcecao(sessao, falha, e.what());
+    return false;
   }
 }
 

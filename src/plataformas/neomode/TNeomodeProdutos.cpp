@@ -13,6 +13,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 using plataformas::SessaoRest;
@@ -157,8 +158,8 @@ void TNeomode::EnviaProduto(SessaoRest& sessao, Produto& p) {
                     .descricao = "Nao foi possivel integrar o produto na API.",
                     .dump = "EnvioProduto_" + p.codigo};
   const net::Json corpo = net::Json::array({p.corpo});
-  if (!Requisita(sessao, net::HttpMethod::Put, "/cp/management/catalog/products", &corpo, {204},
-                 falha))
+  if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                 "/cp/management/catalog/products", &corpo, {204}, falha))
     return;
   Sucesso("Produto Integrado " + p.codigo, p.codigo, kEnvio, "Produto Integrado.");
   const bool preco = AtualizaPreco(sessao, p);
@@ -182,8 +183,8 @@ bool TNeomode::AtualizaPreco(SessaoRest& sessao, const Produto& p) {
                     .log = "Não foi possível integrar o preço no produto " + p.codigo + ".",
                     .descricao = "Nao foi possivel integrar o preco no produto.",
                     .dump = "EnvioPrecoProduto_" + p.codigo};
-  const bool aceito = Requisita(sessao, net::HttpMethod::Put, "/cp/management/catalog/prices",
-                                &corpo, {204}, falha);
+  const bool aceito = Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                                "/cp/management/catalog/prices", &corpo, {204}, falha);
   if (aceito)
     Sucesso("Preço Integrado no produto " + p.codigo, p.codigo, "Envio de Preco Produto",
             "Preco integrado no produto na API.");
@@ -198,9 +199,9 @@ bool TNeomode::AtualizaEstoque(SessaoRest& sessao, const Produto& p) {
                     .log = "Não foi possível integrar o estoque do produto " + p.codigo + ".",
                     .descricao = "Nao foi possivel integrar o estoque do produto na API.",
                     .dump = "EnvioEstoqueProduto_" + p.codigo};
-  const bool aceito = Requisita(sessao, net::HttpMethod::Put,
-                                "/cp/management/catalog/skus/stocks/batch", &p.estoques, {204},
-                                falha);
+  const bool aceito =
+      Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                "/cp/management/catalog/skus/stocks/batch", &p.estoques, {204}, falha);
   if (aceito)
     Sucesso("Estoque Integrado no produto " + p.codigo, p.codigo, "Envio de Estoque Produto",
             "Estoque Integrado no produto.");

@@ -10,6 +10,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::SessaoRest;
 
@@ -64,7 +65,7 @@ void TNeomode::EnviaNota(SessaoRest& sessao, db::TJovQuery& query) {
     nota["serieNumber"] = plataformas::NumeroJson(query.FieldByName("SERIE").AsString());
     nota["issuanceDate"] = rtl::FormatDateTime("yyyy-mm-dd", emissao) + "T00:00:00.000Z";
     const net::Json corpo = {{"invoice", nota}};
-    if (Requisita(sessao, net::HttpMethod::Put,
+    if (Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                   plataformas::Recurso("/management/commerce/orders/{id}/invoicedetails")
                       .Segmento("id", pedCli),
                   &corpo, {204}, falha)) {

@@ -14,6 +14,7 @@
 
 using integracao::LeCampoJSON;
 using integracao::VinculoProduto;
+using plataformas::Efeito;
 using plataformas::ExportaProdutos;
 using plataformas::Falha;
 using plataformas::NumeroJson;
@@ -145,8 +146,8 @@ bool TShopify::EnviaVariacao(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e
                       .log = "Não foi possível atualizar o produto SKU " + sku + " na API.",
                       .descricao = "Nao foi possivel atualizar o produto na API.",
                       .dump = "EnvioProduto_" + sku};
-    if (!Requisita(sessao, net::HttpMethod::Put, "/variants/" + idEcom + ".json", &corpo, {200},
-                   falha) ||
+    if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                   "/variants/" + idEcom + ".json", &corpo, {200}, falha) ||
         !sessao.JsonRetorno().IsObject())
       return false;
     const std::string item = LeCampoJSON(sessao.JsonRetorno(), "variant.inventory_item_id");
@@ -211,8 +212,8 @@ void TShopify::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atu
   const Criacao registro{codigo, kEnvio, "O produto " + codigo};
   try {
     const bool ok =
-        atualiza ? Requisita(sessao, net::HttpMethod::Put, "/products/" + e.idPrincipal + ".json",
-                             &corpo, {200, 201}, falha)
+        atualiza ? Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
+                             "/products/" + e.idPrincipal + ".json", &corpo, {200, 201}, falha)
                  : CriaSemRepetir(sessao, net::HttpMethod::Post, "/products.json", &corpo,
                                   {200, 201}, falha, registro) == Resultado::Aceito;
     if (!ok) return;
@@ -258,8 +259,9 @@ bool TShopify::AtualizaEstoque(SessaoRest& sessao, const std::string& sku, const
     corpo["location_id"] = FDepositoAPI;
     corpo["inventory_item_id"] = item;
     corpo["available"] = NumeroJson(estoque);
-    if (!Requisita(sessao, net::HttpMethod::Post, "/inventory_levels/set.json", &corpo, {200},
-                   falha))
+    // Sets the level the location holds: safe to send again.
+    if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Atualizacao, "/inventory_levels/set.json",
+                   &corpo, {200}, falha))
       return false;
     Sucesso("Atualizado o estoque" + ref, item, "Atualiza Estoque", "Atualizado o estoque " + desc);
     return true;

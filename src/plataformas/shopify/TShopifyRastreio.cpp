@@ -8,6 +8,7 @@
 #include "plataformas/shopify/TShopify.h"
 #include "rtl/Strings.h"
 
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::SessaoRest;
 
@@ -75,7 +76,7 @@ void TShopify::EnviaRastreio(SessaoRest& sessao, db::TJovQuery& query) {
   excecao.log =
       "Não foi possível atualizar o rastreio " + idEnvio + " no pedido API " + pedCli + ".";
   try {
-    if (!Requisita(sessao, net::HttpMethod::Put,
+    if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                    plataformas::Recurso("/orders/{pedido}/fulfillments/{envio}.json")
                        .Segmento("pedido", pedCli)
                        .Segmento("envio", idEnvio),

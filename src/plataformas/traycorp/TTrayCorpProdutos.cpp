@@ -20,6 +20,7 @@
 using integracao::JsonNode;
 using integracao::LeCampoJSON;
 using integracao::VinculoProduto;
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 using plataformas::Recurso;
@@ -261,10 +262,10 @@ void TTrayCorp::EnviaProduto(SessaoRest& sessao, db::TJovQuery& q,
                                        .Consulta("tipoIdentificador", "ProdutoVarianteId");
     const Criacao registro{sku, falha.evento, "O produto " + sku};
     if (novo && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return;
-    const bool aceito =
-        novo ? Cria(sessao, net::HttpMethod::Post, recurso, &corpo, {201}, falha, registro) ==
-                   Resultado::Aceito
-             : Requisita(sessao, net::HttpMethod::Put, recurso, &corpo, {200}, falha);
+    const bool aceito = novo ? Cria(sessao, net::HttpMethod::Post, recurso, &corpo, {201}, falha,
+                                    registro) == Resultado::Aceito
+                             : Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao, recurso,
+                                         &corpo, {200}, falha);
     if (!aceito) return;
     // A new variant's id is the reply body as the store wrote it.
     const std::string idEnviado = novo ? IdCriadoNoCorpo(sessao, registro).value_or("") : id;
@@ -349,8 +350,9 @@ bool TTrayCorp::VinculaCategoria(SessaoRest& sessao, const data::DataSet& q,
   bool vinculada = false;
   try {
     const net::Json corpo{{"categoriaPrincipalId", NumeroJson(Campo(q, "ID_ECOM_CATEGORIA"))}};
+    // The product keeps one main category: sent again, it is the same link.
     vinculada =
-        Requisita(sessao, net::HttpMethod::Post,
+        Requisita(sessao, net::HttpMethod::Post, Efeito::Atualizacao,
                   RecursoProduto("/produtos/{sku}/categorias", sku, "sku"), &corpo, {200}, vincula);
     if (vinculada)
       Sucesso("Categoria " + categoria + " vinculada ao produto " + codigo + " na API.", categoria,
@@ -425,12 +427,13 @@ bool TTrayCorp::VinculaInformacoes(SessaoRest& sessao, const data::DataSet& q,
     const net::Json corpo{{"titulo", Campo(q, "DETALHE")},
                           {"texto", Campo(q, "DESC_DETALHADA")},
                           {"tipoInformacao", "Informacoes"}};
+    // The texts are created when the store listed none: their reply is no more than "true".
     const bool enviado =
-        achou ? Requisita(sessao, net::HttpMethod::Put,
+        achou ? Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                           RecursoProduto("/produtos/{sku}/informacoes/{id}", sku, "Sku")
                               .Segmento("id", info),
                           &corpo, {200}, falha)
-              : Requisita(sessao, net::HttpMethod::Post,
+              : Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao,
                           Recurso(informacoes).Consulta("tipoRetorno", "Booleano"), &corpo, {200},
                           falha);
     if (enviado)

@@ -9,6 +9,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 using plataformas::SessaoRest;
@@ -123,7 +124,7 @@ void TTrayCorp::InformaFaturado(SessaoRest& sessao, db::TJovQuery& query) {
   excecao.descricao = "Nao foi possivel atualizar o status do pedido." + ped + " na API.";
   try {
     const net::Json corpo{{"id", kStatusFaturado}};
-    if (!Requisita(sessao, net::HttpMethod::Put,
+    if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                    plataformas::Recurso("/pedidos/{id}/status").Segmento("id", id), &corpo, {200},
                    retorno, &excecao))
       return;
@@ -169,7 +170,7 @@ void TTrayCorp::InformaEnviado(SessaoRest& sessao, db::TJovQuery& query) {
     corpo["urlNFE"] = kPortalNFe;
     corpo["serieNFE"] = Campo(query, "SERIE");
     corpo["cfop"] = NumeroJson(Campo(query, "NATUREZA"));
-    if (!Requisita(sessao, net::HttpMethod::Post,
+    if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Criacao,
                    plataformas::Recurso("/pedidos/{id}/rastreamento").Segmento("id", id), &corpo,
                    {200}, retorno, &excecao))
       return;

@@ -19,6 +19,7 @@
 
 using integracao::LeCampoJSON;
 using integracao::VinculoProduto;
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::NumeroJson;
 using plataformas::SessaoRest;
@@ -191,7 +192,7 @@ bool TVTex::EnviaProdutoPrincipal(SessaoRest& sessao, Exportacao& e, bool atuali
     const Criacao registro{e.codigo, kEnvio, "O produto principal " + e.codigo};
     if (!atualiza && CriadoSemIdAntes(registro.chave, registro.evento, registro.nome)) return false;
     const bool aceito =
-        atualiza ? Requisita(sessao, net::HttpMethod::Put,
+        atualiza ? Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                              plataformas::Recurso("/catalog/pvt/product/{id}").Segmento("id", e.id),
                              &e.produto, {200}, retorno, &excecao)
                  : Cria(sessao, net::HttpMethod::Post, "/catalog/pvt/product", &e.produto, {200},
@@ -272,7 +273,7 @@ void TVTex::EnviaSKU(SessaoRest& sessao, db::TJovQuery& q, Exportacao& e, const 
       novo
           ? Cria(sessao, net::HttpMethod::Post, "/catalog/pvt/stockkeepingunit", &sku, {200}, falha,
                  registro) == Resultado::Aceito
-          : Requisita(sessao, net::HttpMethod::Put,
+          : Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                       plataformas::Recurso("/catalog/pvt/stockkeepingunit/{id}").Segmento("id", id),
                       &sku, {200}, falha);
   if (!enviado) return;
@@ -322,7 +323,7 @@ bool TVTex::AtualizaEstoque(SessaoRest& sessao, const std::string& referencia,
       .umaVez = true};
   net::Json corpo;
   corpo["quantity"] = NumeroJson(estoque);
-  if (!Requisita(sessao, net::HttpMethod::Put,
+  if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                  plataformas::Recurso("/logistics/pvt/inventory/skus/{sku}/warehouses/{deposito}")
                      .Segmento("sku", sku)
                      .Segmento("deposito", FDepositoAPI),
@@ -354,7 +355,7 @@ bool TVTex::AtualizaPreco(SessaoRest& sessao, const std::string& referencia, con
     corpo["costPrice"] = NumeroJson(preco);
     corpo["basePrice"] = NumeroJson(preco);
     corpo["listPrice"] = NumeroJson(*lista);
-    if (!Requisita(sessao, net::HttpMethod::Put,
+    if (!Requisita(sessao, net::HttpMethod::Put, Efeito::Atualizacao,
                    plataformas::Recurso("/pricing/prices/{sku}").Segmento("sku", sku), &corpo,
                    {200}, falha))
       return false;

@@ -8,6 +8,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
+using plataformas::Efeito;
 using plataformas::Falha;
 using plataformas::SessaoRest;
 
@@ -139,7 +140,8 @@ bool TVTex::IniciaManuseio(SessaoRest& sessao, const std::string& numero, const 
       "Não foi possível atualizar o status do pedido " + numero + " para Preparando entrega.";
   excecao.descricao =
       "Nao foi possivel atualizar o status do pedido para preparando entrega na API.";
-  if (!Requisita(sessao, net::HttpMethod::Post,
+  // A status change: the order keeps one status, so it may go again.
+  if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Atualizacao,
                  plataformas::Recurso("/oms/pvt/orders/{id}/start-handling").Segmento("id", id),
                  nullptr, {204}, retorno, &excecao))
     return false;
