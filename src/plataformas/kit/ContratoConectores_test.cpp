@@ -970,13 +970,11 @@ void Contrato::EscritaIlegivel(const std::function<void(fakes::CannedReply&)>& i
   const auto atualizadas = enviadas(E::Atualizacao);
   const auto comId = enviadas(E::CriacaoComId);
   ASSERT_FALSE(atualizadas.empty() && comId.empty() && enviadas(E::Criacao).empty())
-      << "the script sent no write
-" << Relato();
+      << "the script sent no write\n" << Relato();
   // Only a create accepted on its status is done; anything else is held or sent again.
   EXPECT_EQ(primeira, atualizadas.empty() && comId.empty()) << Relato();
   if (!atualizadas.empty() || !comId.empty()) {
-    EXPECT_EQ(Carimbos(), carimbos) << "nothing stamped before its reply is read
-" << Relato();
+    EXPECT_EQ(Carimbos(), carimbos) << "nothing stamped before its reply is read\n" << Relato();
     EXPECT_GE(Falhas(), 1) << Relato();
   }
   EXPECT_EQ(IdsVazios(), 0) << Relato();
@@ -985,18 +983,15 @@ void Contrato::EscritaIlegivel(const std::function<void(fakes::CannedReply&)>& i
   const bool segunda = Passa();
   for (const auto& [registro, n] : enviadas(E::Atualizacao))
     EXPECT_GT(n, atualizadas.count(registro) ? atualizadas.at(registro) : 0)
-        << registro << " sent again once its reply was not read
-" << Relato();
+        << registro << " sent again once its reply was not read\n" << Relato();
   const int falhas = Falhas();
   const bool terceira = Passa();
   for (const E efeito : {E::Criacao, E::CriacaoComId})
     for (const auto& [registro, n] : enviadas(efeito))
-      EXPECT_EQ(n, 1) << registro << " created once
-" << Relato();
+      EXPECT_EQ(n, 1) << registro << " created once\n" << Relato();
   // Healed, nothing fails again; a create of unknown outcome stays held (its one event)
   // unless the store is asked for it.
-  EXPECT_EQ(Falhas(), falhas) << "no record fails again at every pass
-" << Relato();
+  EXPECT_EQ(Falhas(), falhas) << "no record fails again at every pass\n" << Relato();
   const bool retida = !comId.empty() && !adaptador_->EscritaAssentadaPelaLoja();
   EXPECT_EQ(terceira, !retida) << Relato();
   EXPECT_EQ(segunda, terceira) << Relato();
