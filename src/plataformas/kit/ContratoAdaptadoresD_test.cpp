@@ -63,8 +63,11 @@ class Inovasse_ : public AdaptadorDe<TInovasse> {
     Estoque(loja, false);
     return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
       if (r.method != "PUT" || r.path != kEstoque) return std::nullopt;
+      // The row, whatever stock it carries (an order taken between passes changes it).
       const net::Json item = net::Json::parse(r.body, nullptr, false)["itens"][0];
-      return Escrita{Efeito::Atualizacao, item.dump()};
+      return Escrita{Efeito::Atualizacao, item.value("referencia", "") + "-" +
+                                              item.value("cor", "") + "-" +
+                                              item.value("tamanho", "")};
     };
   }
   bool ErroNaLista(Loja& loja) const override {
