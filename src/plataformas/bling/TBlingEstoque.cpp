@@ -123,7 +123,7 @@ bool TBling::EnviaEstoque() {
       const auto recurso = plataformas::Recurso("/v2/produto/{id}/json/")
                                .Segmento("id", id)
                                .Consulta("xml", DocumentoEstoque(id, FDepositoSite, estoque));
-      if (Envia(sessao, net::HttpMethod::Post, recurso, nullptr, {201}, falha) != Resultado::Aceito)
+      if (Envia(sessao, net::HttpMethod::Post, plataformas::Efeito::Atualizacao, recurso, nullptr, {201}, falha) != Resultado::Aceito)
         continue;
       GravaLogIntegracao(id, Plataforma(), kEnvioEstoque,
                          "Estoque integrado. Estoque " + Numero(estoque) + " SKU " + sku, 0);

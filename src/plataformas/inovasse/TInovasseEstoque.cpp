@@ -105,7 +105,7 @@ bool TInovasse::AtualizaEstoque(SessaoRest& sessao, const data::DataSet& linha,
       .descricao = "Não foi possível integrar o estoque do produto na API " + cct + ".",
       .dump = "AtualizaEstoque" + codigo,
       .retornoBruto = true};
-  if (Envia(sessao, net::HttpMethod::Put, "/v1/add_estoque", &corpo, {200}, falha) !=
+  if (Envia(sessao, net::HttpMethod::Put, plataformas::Efeito::Atualizacao, "/v1/add_estoque", &corpo, {200}, falha) !=
       Resultado::Aceito)
     return false;
   Evento(codigo, kEvento, "Estoque do produto integrado na API. " + cct, true);

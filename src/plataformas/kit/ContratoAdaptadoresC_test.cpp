@@ -87,6 +87,47 @@ class Varejo : public AdaptadorDe<TVarejoOnline> {
       return r.method == "PUT" && r.path.starts_with(std::string(varejoteste::kApi) + "/produtos/");
     };
   }
+  // Products exported: 2001-001-40 (linked) updated, 2001-001-42 created, of a unit the
+  // store lacks, which is created first; an ERP order goes as a purchase order. A store
+  // that received a create lists it: the unit among its units, the product by its SKU.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    const std::string api = varejoteste::kApi;
+    Exporta(loja, false);
+    Criacao(loja, false);
+    loja.Sql("UPDATE PA_ITEN_001 SET ATIVO = 'S' WHERE CODIGO = '2001' AND TAM = '40'");
+    auto unidade = std::make_shared<bool>(false);
+    auto produto = std::make_shared<bool>(false);
+    loja.Servidor().OnRequest("GET", api + "/unidades", [unidade](const fakes::RecordedRequest&) {
+      return fakes::CannedReply(
+          200, *unidade ? R"([{"id":7,"sigla":"UN","ativo":true}])" : "[]");
+    });
+    loja.Servidor().OnRequest("POST", api + "/unidades", [unidade](const fakes::RecordedRequest&) {
+      *unidade = true;
+      return fakes::CannedReply(200, R"({"codigoMensagem":0,"mensagem":"ok","idRecurso":7})");
+    });
+    loja.Servidor().OnRequest("GET", api + "/produtos", [produto](const fakes::RecordedRequest& r) {
+      return fakes::CannedReply(
+          200, *produto && r.Query("codigoSistema") == "2001-001-42" ? R"([{"id":40009}])" : "[]");
+    });
+    loja.Servidor().OnRequest("POST", api + "/produtos", [produto](const fakes::RecordedRequest&) {
+      *produto = true;
+      return fakes::CannedReply(200, R"({"codigoMensagem":0,"idRecurso":40009})");
+    });
+    return [api](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      const net::Json corpo = net::Json::parse(r.body, nullptr, false);
+      if (r.method == "POST" && r.path == api + "/unidades")
+        return Escrita{Efeito::CriacaoComId, "unidade " + corpo.value("sigla", "")};
+      if (r.method == "POST" && r.path == api + "/produtos")
+        return Escrita{Efeito::CriacaoComId, "produto " + corpo.value("codigoSistema", "")};
+      if (r.method == "PUT" && r.path.starts_with(api + "/produtos/"))
+        return Escrita{Efeito::Atualizacao, r.path};
+      if (r.method == "POST" && r.path == api + "/pedidos-compra")
+        return Escrita{Efeito::CriacaoComId, "pedido de compra"};
+      return std::nullopt;
+    };
+  }
+  // A product created without its id is found by its SKU next pass and linked.
+  bool EscritaAssentadaPelaLoja() const override { return true; }
 
  private:
   mutable bool preparado_ = false;
@@ -202,6 +243,20 @@ class Mercos_ : public AdaptadorDe<TMercos> {
       n += r.path.starts_with("/v1/produtos_tabela_preco/") &&
            (r.method == "POST" || r.method == "PUT");
     return n;
+  }
+  // Product 1001 (linked) updated, its price table and its price in it created, and the
+  // ERP's customer created. Every create names its id in a reply header: its body is not
+  // read, so its status is its acceptance.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Estoque(loja, false);
+    Configura(loja, "Produtos=S\r\nTabelasPrecos=S\r\nTabela=01\r\nDeposito=01\r\nClientes=S\r\n");
+    loja.Servidor().On("POST", "/v1/clientes/", Criado("900"));
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      if (r.method == "PUT") return Escrita{Efeito::Atualizacao, r.path};
+      if (r.method != "POST" || r.path == "/v1/pedidos/") return std::nullopt;
+      const net::Json corpo = net::Json::parse(r.body, nullptr, false);
+      return Escrita{Efeito::Criacao, r.path + " " + corpo.dump()};
+    };
   }
   // The store cuts a list short after this many orders (any number: the header says so).
   int PedidosPorPagina() const override { return 3; }

@@ -1,6 +1,9 @@
 // How the fake stores of Inovasse, Tray and Bling are scripted for the contract: each with
 // its own tests' settings, replies and ERP rows.
+#include <memory>
+
 #include "ContratoConectores_test.h"
+#include "net/Json.h"
 #include "plataformas/bling/BlingTeste_test.h"
 #include "plataformas/inovasse/InovasseTeste_test.h"
 #include "plataformas/tray/TrayTeste_test.h"
@@ -53,6 +56,19 @@ class Inovasse_ : public AdaptadorDe<TInovasse> {
   Requisicoes Atualizacoes(Loja& loja) const override {
     Estoque(loja, false);
     return [](const fakes::RecordedRequest& r) { return r.method == "PUT" && r.path == kEstoque; };
+  }
+  // Its one write: each changed row's stock, a balance set (the order list is a POST that
+  // reads only).
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Estoque(loja, false);
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      if (r.method != "PUT" || r.path != kEstoque) return std::nullopt;
+      // The row, whatever stock it carries (an order taken between passes changes it).
+      const net::Json item = net::Json::parse(r.body, nullptr, false)["itens"][0];
+      return Escrita{Efeito::Atualizacao, item.value("referencia", "") + "-" +
+                                              item.value("cor", "") + "-" +
+                                              item.value("tamanho", "")};
+    };
   }
   bool ErroNaLista(Loja& loja) const override {
     loja.Servidor().On("POST", kPedidos, {200, R"({"code":401,"message":"token inválido"})"});
@@ -128,6 +144,41 @@ class Tray_ : public AdaptadorDe<TTray> {
   }
   int EnviosCriacao(Loja& loja) const override {
     return Envios(loja, "POST", trayteste::Api("/products"));
+  }
+  // The export with categories: label "Calças" (code 2001) is a store category, "Camisetas"
+  // (1001) is created, and the store lists it once it received it. The linked rows are
+  // updated, row 2001-001-42 created. The rows of a category made without its id wait for
+  // the pass that finds it by name.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    trayteste::Opcoes o;
+    o.produtos = o.categorias = "S";
+    loja.Configura(trayteste::Configuracao(loja.Base(), o));
+    loja.Sql("UPDATE PA_ITEN_001 SET ID_ECOM = NULL WHERE CODIGO = '2001' AND TAM = '42'");
+    auto criada = std::make_shared<bool>(false);
+    loja.Servidor().OnRequest("GET", trayteste::Api("/categories"),
+                              [criada](const fakes::RecordedRequest&) {
+                                std::string lista = R"({"Category":{"id":"62","name":"CALCAS"}})";
+                                if (*criada)
+                                  lista += R"(,{"Category":{"id":"61","name":"CAMISETAS"}})";
+                                return fakes::CannedReply(200, R"({"Categories":[)" + lista + "]}");
+                              });
+    loja.Servidor().OnRequest("POST", trayteste::Api("/categories"),
+                              [criada](const fakes::RecordedRequest&) {
+                                *criada = true;
+                                return fakes::CannedReply(201, R"({"id":"61"})");
+                              });
+    loja.Servidor().On("POST", trayteste::Api("/products"), {201, R"({"id":"40009"})"});
+    loja.Servidor().On("PUT", trayteste::Api("/products/{id}"), {200, R"({"id":"40001"})"});
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      const net::Json corpo = net::Json::parse(r.body, nullptr, false);
+      if (r.method == "POST" && r.path == trayteste::Api("/categories"))
+        return Escrita{Efeito::CriacaoComId, "categoria " + corpo.value("name", "")};
+      if (r.method == "POST" && r.path == trayteste::Api("/products"))
+        return Escrita{Efeito::CriacaoComId, "produto " + corpo["Product"].value("reference", "")};
+      if (r.method == "PUT" && r.path.starts_with(trayteste::Api("/products/")))
+        return Escrita{Efeito::Atualizacao, r.path};
+      return std::nullopt;
+    };
   }
   // Each order is of a customer of its own number.
   bool ClientePedido() const override { return true; }
@@ -220,6 +271,14 @@ class Bling_ : public AdaptadorDe<TBling> {
     Estoque(loja, false);
     return [](const fakes::RecordedRequest& r) {
       return r.method == "POST" && r.path.starts_with("/v2/produto/");
+    };
+  }
+  // Its one write: each linked row's stock, a balance set by POST.
+  Escritas EscritasDoConector(Loja& loja) const override {
+    Estoque(loja, false);
+    return [](const fakes::RecordedRequest& r) -> std::optional<Escrita> {
+      if (r.method != "POST" || !r.path.starts_with("/v2/produto/")) return std::nullopt;
+      return Escrita{Efeito::Atualizacao, r.path};
     };
   }
   int PedidosPorPagina() const override { return TBling::kPedidosPorPagina; }

@@ -72,6 +72,9 @@ const char* const kSoapSemCaminho =
     "SOAP: an order's own call goes to the endpoint every call shares, not a path of its own";
 const char* const kSoapLojaPropria =
     "its store is a PHP SOAP server of its own, out of reach of the fake store's reply switch";
+const char* const kSoapEscritaIlegivel =
+    "its store is a PHP SOAP server of its own, out of reach of the fake store's reply switch: "
+    "its writes answered 200 with a body that cannot be read are tested with the connector";
 const char* const kFaltaSoap =
     "SOAP: the platform's error is a fault, never the body of an accepted reply";
 const char* const kSemIdNaCriacao =
@@ -110,7 +113,8 @@ const std::vector<Linha>& Tabela() {
         {Caso::ProximoNaoUltimo, kSemPaginas},
         {Caso::CriacaoMeia, kRespostaSoap},
         {Caso::CriacaoSemId, kRespostaSoap},
-        {Caso::AtualizacaoMeia, kSoapLojaPropria}},
+        {Caso::AtualizacaoMeia, kSoapLojaPropria},
+        {Caso::EscritaIlegivel, kSoapEscritaIlegivel}},
        {}},
       {"MagentoFenwa",
        TComunicacao::cMagentoFenwa,
@@ -124,7 +128,8 @@ const std::vector<Linha>& Tabela() {
          "creates nothing on the platform: updates of linked products only"},
         {Caso::ErroNoCorpo, kFaltaSoap},
         {Caso::ProximoNaoUltimo, kSemPaginas},
-        {Caso::AtualizacaoMeia, kSoapLojaPropria}},
+        {Caso::AtualizacaoMeia, kSoapLojaPropria},
+        {Caso::EscritaIlegivel, kSoapEscritaIlegivel}},
        {}},
       {"Mercos",
        TComunicacao::cMeusPedidos,
@@ -189,7 +194,8 @@ const std::vector<Linha>& Tabela() {
          "a lost create is tested with the connector"},
         {Caso::ErroNoCorpo, kFaltaSoap},
         {Caso::ProximoNaoUltimo, kSemPaginas},
-        {Caso::AtualizacaoMeia, kSoapLojaPropria}},
+        {Caso::AtualizacaoMeia, kSoapLojaPropria},
+        {Caso::EscritaIlegivel, kSoapEscritaIlegivel}},
        {}},
       {"Tray",
        TComunicacao::cTrayBis2Bis,

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConectorTeste.h"
@@ -34,6 +35,26 @@ inline net::Json Fault(const std::string& mensagem) {
 }
 inline net::Json Por(const std::string& membro, net::Json casos, net::Json padrao = nullptr) {
   return {{"__by", membro}, {"cases", std::move(casos)}, {"default", std::move(padrao)}};
+}
+
+// Answers of status 200 whose body cannot be read: half a SOAP reply, a PHP notice before a
+// whole one (a store with display_errors on), an HTML page.
+inline std::vector<std::pair<const char*, net::Json>> RespostasIlegiveis() {
+  const std::string envelope =
+      R"(<?xml version="1.0" encoding="UTF-8"?><SOAP-ENV:Envelope )"
+      R"(xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>)"
+      R"(<ns1:resultResponse><result>1</result></ns1:resultResponse></SOAP-ENV:Body>)"
+      R"(</SOAP-ENV:Envelope>)";
+  auto pagina = [](const std::string& corpo) { return net::Json{{"__http", 200}, {"body", corpo}}; };
+  return {{"half a SOAP reply", pagina(envelope.substr(0, envelope.size() / 2))},
+          {"a PHP notice before the reply",
+           pagina("1<br />\n<b>Notice</b>:  Undefined index: order_id in "
+                  "/var/www/html/app/code/core/Mage/Sales/Model/Api.php on line <b>88</b>"
+                  "<br />\n" +
+                  envelope)},
+          {"an HTML page",
+           pagina("<!DOCTYPE html><html><head><title>Loja</title></head><body><p>Obrigado!</p>"
+                  "</body></html>")}};
 }
 
 // The store's order operations: `pedidos` (increment id → order) listed and each answered

@@ -3,6 +3,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "MagentoSoapTeste_test.h"
 #include "rtl/Files.h"
@@ -267,17 +269,29 @@ TEST_F(Dravi, AShipmentOrTrackThatDidNotGoIsSentOnceLater) {
   const Json remessa = {{"increment_id", "300000001"}, {"order_id", "62"}};
   const Json rastreio = {{"number", "BR123"}, {"track_id", "5"}};
   struct Caso {
-    const char* nome;
+    std::string nome;
     const char* op;  // the first pass's request that fails
     Json falha;
     bool remessaFeita;        // the store holds the shipment after the first pass
     int remessas, rastreios;  // requests of the second pass
-  } casos[] = {
+    bool rastreioFeito = false;  // the store holds the track after the first pass
+  };
+  std::vector<Caso> casos = {
       {"shipment refused", "salesOrderShipmentCreate", Fault("Cannot do shipment."), false, 1, 1},
       {"shipment reply lost", "salesOrderShipmentCreate", {{"__drop", true}}, true, 0, 1},
       {"track refused", "salesOrderShipmentAddTrack", Fault("Invalid carrier."), true, 0, 1},
       {"comment reply lost", "salesOrderAddComment", {{"__drop", true}}, false, 1, 1},
   };
+  // Each create answered 200 with a body that cannot be read, and taken by the store: asked
+  // for at the next pass, it is found and never sent again.
+  for (const auto& [nome, ilegivel] : magentosoapteste::RespostasIlegiveis()) {
+    casos.push_back({std::string("shipment: ") + nome, "salesOrderShipmentCreate", ilegivel, true,
+                     0, 1});
+    casos.push_back(
+        {std::string("track: ") + nome, "salesOrderShipmentAddTrack", ilegivel, true, 0, 0, true});
+    casos.push_back(
+        {std::string("comment: ") + nome, "salesOrderAddComment", ilegivel, false, 1, 1});
+  }
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nome);
     Executa("DELETE FROM LOG_INTEGRACAO");
@@ -299,6 +313,7 @@ TEST_F(Dravi, AShipmentOrTrackThatDidNotGoIsSentOnceLater) {
     ops["salesOrderInfo"]["status"] = "complete";
     ops["salesOrderShipmentList"] = k.remessaFeita ? Json::array({remessa}) : Json::array();
     ops["salesOrderShipmentInfo"] = remessa;
+    if (k.rastreioFeito) ops["salesOrderShipmentInfo"]["tracks"] = Json::array({rastreio});
     Loja(ops);
     std::size_t antes = loja_->Requests().size();
     {
@@ -308,8 +323,10 @@ TEST_F(Dravi, AShipmentOrTrackThatDidNotGoIsSentOnceLater) {
     EXPECT_EQ(Pedidos("salesOrderShipmentCreate", antes).size(), k.remessas);
     const auto rastreios = Pedidos("salesOrderShipmentAddTrack", antes);
     ASSERT_EQ(rastreios.size(), k.rastreios);
-    EXPECT_EQ(rastreios[0]["shipmentIncrementId"], "300000001");
-    EXPECT_EQ(rastreios[0]["trackNumber"], "BR123");
+    for (const Json& r : rastreios) {
+      EXPECT_EQ(r["shipmentIncrementId"], "300000001");
+      EXPECT_EQ(r["trackNumber"], "BR123");
+    }
     EXPECT_TRUE(Pedidos("salesOrderAddComment", antes).empty());
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM LOG_INTEGRACAO WHERE EVENTO = 'Envio de Remessa sem ID'"),
               "0");
@@ -487,18 +504,23 @@ TEST_F(Dravi, ACreateOfUnknownOutcomeIsSettledByAskingTheStore) {
   const Json listado = Json::array({magentosoapteste::Produto("777", sku, "simple")});
   const Json pagina = {{"__http", 500}, {"body", "<html><h1>Internal Server Error</h1></html>"}};
   struct Caso {
-    const char* nome;
+    std::string nome;
     Json criacao;     // the first pass's answer to the row's create
     bool semCarimbo;  // the ERP refuses the row's id at the first pass
     Json lista;       // the store's look-up by SKU at the next passes
     int criacoes;     // creates of the row in all
     const char* id;   // the row's id at the end ("<null>": held)
-  } casos[] = {
+  };
+  std::vector<Caso> casos = {
       {"reply lost, taken", {{"__drop", true}}, false, listado, 1, "777"},
       {"error page, not taken", pagina, false, Json::array(), 2, "901"},
       {"look-up fails", {{"__drop", true}}, false, Fault("Internal error."), 1, "<null>"},
       {"stamp fails", Json(901), true, listado, 1, "777"},
   };
+  // A reply of status 200 that cannot be read names no id: taken, it is found, never sent
+  // again.
+  for (const auto& [nome, ilegivel] : magentosoapteste::RespostasIlegiveis())
+    casos.push_back({nome, ilegivel, false, listado, 1, "777"});
   Configura("S");
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nome);
@@ -569,5 +591,63 @@ TEST_F(Dravi, SkusSplitWithTheErpColours) {
     EXPECT_EQ(s.codigo + "|" + s.cor + "|" + s.tam,
               std::string(k.codigo) + "|" + k.cor + "|" + k.tam)
         << k.sku;
+  }
+}
+
+// The "faturado" and "entregue" comments answered 200 with a body that cannot be read are
+// reported and not sent again: the store, which took them, holds the orders in their new
+// status.
+TEST_F(Dravi, ACommentWhoseReplyCannotBeReadIsNotSentAgain) {
+  auto status = [](const std::string& id, const std::string& antes, const std::string& depois) {
+    return Json{{"__seen", "salesOrderAddComment"},
+                {"with", id},
+                {"then", {{"increment_id", id}, {"status", depois}}},
+                {"else", {{"increment_id", id}, {"status", antes}}}};
+  };
+  int caso = 0;
+  for (const auto& [nome, ilegivel] : magentosoapteste::RespostasIlegiveis()) {
+    SCOPED_TRACE(nome);
+    ++caso;
+    // Orders of their own: the store's log of the earlier cases is not theirs.
+    const std::string n = std::to_string(caso);
+    const std::string faturado = "10000007" + n, entregue = "10000008" + n;
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    Executa("DELETE FROM TRANS_RASTREIO_001");
+    Executa("DELETE FROM PEDIDO_001");
+    Executa(
+        "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES ('00031" + n +
+        "', CURRENT_DATE, 'N', '35260312345678000199550010000003111000003111')");
+    Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('00091" + n + "', '" +
+            faturado + "', '00031" + n + "')");
+    Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('00092" + n + "', '" +
+            entregue + "', '00032" + n + "')");
+    Executa(
+        "INSERT INTO TRANS_RASTREIO_001 (NOTA, CODTRAN, CODIGO, DOCUMENTO, DATA) VALUES ('00032" +
+        n + "', '001', '01', 'BR912', CURRENT_DATE)");
+    const std::size_t antes = loja_->Requests().size();
+    Json ops = ::Loja();
+    ops["salesOrderList"] = Json::array();
+    ops["salesOrderInfo"] = Por("orderIncrementId",
+                                {{faturado, status(faturado, "processing", "faturado")},
+                                 {entregue, status(entregue, "complete", "entregue")}});
+    ops["salesOrderAddComment"] = ilegivel;
+    Loja(ops);
+    {
+      Conector c;
+      EXPECT_FALSE(c.Executa());
+    }
+    ops["salesOrderAddComment"] = true;
+    Loja(ops);
+    for (int passagem = 2; passagem <= 3; ++passagem) {
+      Conector c;
+      c.Executa();
+    }
+    int comentarios[2] = {0, 0};
+    for (const std::string& id : Membro("salesOrderAddComment", "orderIncrementId", antes)) {
+      comentarios[0] += id == Json(faturado).dump();
+      comentarios[1] += id == Json(entregue).dump();
+    }
+    EXPECT_EQ(comentarios[0], 1) << "faturado";
+    EXPECT_EQ(comentarios[1], 1) << "entregue";
   }
 }

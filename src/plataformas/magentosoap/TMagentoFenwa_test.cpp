@@ -367,3 +367,34 @@ TEST_F(Fenwa, DescriptionsGoWithChangedRowsOnly) {
   ASSERT_TRUE(c500);
   EXPECT_EQ((*c500)["productData"]["name"], "Camiseta Básica Preto");
 }
+
+// An update answered 200 with a body that cannot be read is not stamped: reported, and sent
+// again until a reply is read.
+TEST_F(Fenwa, AnUpdateWhoseReplyCannotBeReadIsSentAgain) {
+  VinculaEnviados();
+  Configura("S");
+  for (const auto& [nome, ilegivel] : magentosoapteste::RespostasIlegiveis()) {
+    SCOPED_TRACE(nome);
+    Executa("UPDATE PA_ITEN_001 SET MD5 = 'ANTES' WHERE ID_ECOM IS NOT NULL");
+    Json ops = ::Loja();
+    ops["catalogProductUpdate"] = ilegivel;
+    Loja(ops);
+    std::size_t antes = loja_->Requests().size();
+    {
+      Conector c;
+      EXPECT_FALSE(c.Executa());
+    }
+    ASSERT_TRUE(Alteracao("40001"));
+    EXPECT_EQ(Valor("SELECT MD5 FROM PA_ITEN_001 WHERE ID_ECOM = '40001'"), "ANTES");
+    Loja(::Loja());
+    antes = loja_->Requests().size();
+    {
+      Conector c;
+      c.Executa();
+    }
+    bool denovo = false;
+    for (const Json& a : Pedidos("catalogProductUpdate", antes)) denovo |= a["productId"] == "40001";
+    EXPECT_TRUE(denovo) << "sent again";
+    EXPECT_NE(Valor("SELECT MD5 FROM PA_ITEN_001 WHERE ID_ECOM = '40001'"), "ANTES");
+  }
+}

@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "MagentoSoapTeste_test.h"
 #include "rtl/Strings.h"
@@ -304,23 +306,30 @@ TEST_F(Magento, ExportsColoursProductsAndConfigurables) {
 // look-up that fails holds it, its mark the one report.
 TEST_F(Magento, AProductWhoseCreateReplyWasLostIsSettledByItsSku) {
   const std::string sku = "1001-001-P";
+  const Json perdida = {{"__drop", true}};
+  const Json tomado = Json::array({magentosoapteste::Produto("901", sku, "simple")});
   struct Caso {
-    const char* nome;
+    std::string nome;
     Json lista;     // the store's look-up of the SKU at the next pass
     int criacoes;   // creates of the row in all
     const char* id;  // the row's ID_ECOM at the end
     const char* marcas;
-  } casos[] = {
-      {"taken", Json::array({magentosoapteste::Produto("901", sku, "simple")}), 1, "<null>", "0"},
-      {"not taken", Json::array(), 2, "901", "0"},
-      {"look-up fails", Fault("Internal error."), 1, "<null>", "1"},
+    Json criacao;  // the first pass's answer to the create
   };
+  std::vector<Caso> casos = {
+      {"taken", tomado, 1, "<null>", "0", perdida},
+      {"not taken", Json::array(), 2, "901", "0", perdida},
+      {"look-up fails", Fault("Internal error."), 1, "<null>", "1", perdida},
+  };
+  // A reply of status 200 that cannot be read names no id: taken, it is found by its SKU.
+  for (const auto& [nome, ilegivel] : magentosoapteste::RespostasIlegiveis())
+    casos.push_back({std::string("taken, ") + nome, tomado, 1, "<null>", "0", ilegivel});
   Configura("S");
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nome);
     const std::size_t antes = loja_->Requests().size();
     Json ops = ::Loja();
-    ops["catalogProductCreate"]["cases"][sku] = {{"__drop", true}};
+    ops["catalogProductCreate"]["cases"][sku] = k.criacao;
     Loja(ops);
     {
       Conector c;
@@ -528,4 +537,59 @@ TEST_F(Magento, APictureGoesOnceToAProductWithoutOne) {
                     "Product not exists."));
   EXPECT_TRUE(NoLog("E Não foi possível enviar a imagem do produto 2001. Exceção Image type "
                     "not allowed."));
+}
+
+// The invoice comment and a customer's create answered 200 with a body that cannot be read
+// are reported and never sent again: the store, which took them, then holds the order in
+// "complete" and lists the customer by its tax number.
+TEST_F(Magento, ACreateWhoseReplyCannotBeReadIsNotSentAgain) {
+  int caso = 0;
+  for (const auto& [nome, ilegivel] : magentosoapteste::RespostasIlegiveis()) {
+    SCOPED_TRACE(nome);
+    ++caso;
+    const std::string pedido = "10000006" + std::to_string(caso);
+    const std::string nota = "00030" + std::to_string(caso);
+    const std::string documento = "000.000.00" + std::to_string(caso) + "-00";
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    Executa("DELETE FROM PEDIDO_001");
+    Executa("UPDATE ENTIDADE_001 SET DATA_CAD = CURRENT_DATE - 30");
+    Executa(
+        "INSERT INTO NOTA_001 (FATURA, DT_EMISSAO, IMPRESSO, CHAVE_NFE) VALUES ('" + nota +
+        "', CURRENT_DATE, 'N', '35260312345678000199550010000003021000003021')");
+    Executa("INSERT INTO PEDIDO_001 (NUMERO, PED_CLI, NOTA) VALUES ('00090" +
+            std::to_string(caso) + "', '" + pedido + "', '" + nota + "')");
+    Executa(
+        "INSERT INTO ENTIDADE_001 (CODCLI, NOME, CNPJ, TIPO, EMAIL, DATA_CAD) VALUES ('0001" +
+        std::to_string(caso) + "', 'Maria da Silva', '" + documento +
+        "', '1', 'maria@example.com', CURRENT_TIMESTAMP)");
+    const Json processando = {{"increment_id", pedido}, {"status", "processing"}};
+    const Json completo = {{"increment_id", pedido}, {"status", "complete"}};
+    Json ops = ::Loja();
+    ops["salesOrderList"] = Json::array();
+    ops["salesOrderInfo"] = {
+        {"__seen", "salesOrderAddComment"}, {"with", pedido}, {"then", completo},
+        {"else", processando}};
+    ops["customerCustomerList"] = {{"__seen", "customerCustomerCreate"},
+                                   {"with", documento},
+                                   {"then", Json::array({{{"customer_id", 70}}})},
+                                   {"else", Json::array()}};
+    ops["salesOrderAddComment"] = ilegivel;
+    ops["customerCustomerCreate"] = ilegivel;
+    Loja(ops);
+    Cenario::Configura(1, "StatusPedido=processing\r\n[Exporta]\r\nClientes=S\r\n");
+    const std::size_t antes = loja_->Requests().size();
+    {
+      Conector c;
+      EXPECT_FALSE(c.Executa()) << "an unknown outcome is a problem of the pass";
+    }
+    ops["salesOrderAddComment"] = 1;
+    ops["customerCustomerCreate"] = 70;
+    Loja(ops);
+    for (int passagem = 2; passagem <= 3; ++passagem) {
+      Conector c;
+      c.Executa();
+    }
+    EXPECT_EQ(Membro("salesOrderAddComment", "orderIncrementId", antes).size(), 1u);
+    EXPECT_EQ(Membro("customerCustomerCreate", "customerData", antes).size(), 1u);
+  }
 }

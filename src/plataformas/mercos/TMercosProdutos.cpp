@@ -279,7 +279,7 @@ TMercos::Resultado TMercos::AtualizaProduto(SessaoRest& sessao, ExportaProdutos&
   Falha excecao = falha;
   excecao.descricao = "Nao foi possivel enviar o produto para API.";
   const net::Json corpo = CorpoProduto(p, FGrade);
-  const auto resultado = Envia(sessao, net::HttpMethod::Put,
+  const auto resultado = Envia(sessao, net::HttpMethod::Put, plataformas::Efeito::Atualizacao,
                                plataformas::Recurso("/produtos/{id}").Segmento("id", p.id), &corpo,
                                {200}, falha, &excecao);
   if (resultado != Resultado::Aceito) return resultado;
@@ -457,7 +457,7 @@ void TMercos::EnviaPrecoProduto(SessaoRest& sessao, const db::TJovQuery& linha,
   excecao.log = "Não foi possível atualizar o produto na tabela de preço da API.";
   excecao.descricao =
       "Nao foi possivel atualizar o produto " + codigo + " na tabela de preco da API.";
-  if (!Requisita(sessao, net::HttpMethod::Put,
+  if (!Requisita(sessao, net::HttpMethod::Put, plataformas::Efeito::Atualizacao,
                  plataformas::Recurso("/produtos_tabela_preco/{id}").Segmento("id", ppid), &corpo,
                  {200}, falha, &excecao))
     return;

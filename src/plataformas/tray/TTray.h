@@ -123,6 +123,10 @@ class TTray : public plataformas::ConectorRest, private plataformas::ProdutoExpo
   std::string sParamPRO100, FParamPRO70Tray;
   ListaTray FLstFormaEnvio, FLstCategorias, FLstStatusPed;
   plataformas::CriadosNaPassagem FCategoriasOferecidas;
+  // Categories sent whose reply named no id: made or not, the store lists them by name
+  // next pass. A product of one waits for that pass (FCategoriaIncerta: the last one built).
+  plataformas::CriadosNaPassagem FCategoriasIncertas;
+  bool FCategoriaIncerta = false;
   std::vector<plataformas::ItemLido> FPedidosLidos;
   std::shared_ptr<plataformas::RenovacaoToken> FRenovacao;
   plataformas::SessaoRest* FSessaoExporta = nullptr;  // of the running catalogue export

@@ -238,6 +238,7 @@ TTray::DadosProduto TTray::Dados(const data::DataSet& q) const {
 }
 
 net::Json TTray::ProdutoComum(const DadosProduto& d) {
+  FCategoriaIncerta = false;
   net::Json p;
   p["weight"] = NumeroJson(d.peso * 1000);
   p["stock"] = NumeroJson(d.estoque);
@@ -270,6 +271,7 @@ std::string TTray::Categoria(const std::string& nome, const std::string& chave) 
   const std::string n = rtl::UpperCase(integracao::TiraAcentos(nome));
   if (rtl::Trim(n).empty()) return "";
   const std::string id = FLstCategorias.Procura(n);
+  if (FCategoriasIncertas.Contem(n)) FCategoriaIncerta = true;
   if (!id.empty() || FCategoriasOferecidas.Contem(n)) return id;
   FCategoriasOferecidas.Marca(n);
   return EnviaCategoria(n, chave);
@@ -283,9 +285,20 @@ std::string TTray::EnviaCategoria(const std::string& nome, const std::string& ch
                     .evento = "Envio de Categoria",
                     .descricao = "Nao foi possivel enviar a categoria para API.",
                     .dump = "EnviaCategoria_" + nome};
-  if (!Requisita(sessao, net::HttpMethod::Post, "/categories", &corpo, {201}, falha)) return "";
+  if (!Requisita(sessao, net::HttpMethod::Post, plataformas::Efeito::Criacao, "/categories", &corpo,
+                 {201}, falha))
+    return "";
   const std::string id = LeCampoJSON(sessao.JsonRetorno(), "id");
-  if (rtl::Trim(id).empty()) return "";
+  if (rtl::Trim(id).empty()) {
+    // Never sent again for it: the next pass finds it in the store's list, or sends it once.
+    FCategoriasIncertas.Marca(nome);
+    FCategoriaIncerta = true;
+    FalhaLeitura(sessao, falha,
+                 "Categoria " + nome +
+                     " aceita sem ID na resposta: conferida na lista de categorias na próxima "
+                     "passagem");
+    return "";
+  }
   FLstCategorias.Adiciona(nome, id);
   GravaLogIntegracao(chave, kTray, "Envio de Categoria",
                      "Categoria " + nome + " incluida com sucesso na API. ID " + id, 0);
@@ -304,7 +317,8 @@ std::string TTray::DescricaoObs(const data::DataSet& q) {
 bool TTray::Prepara(data::DataSet& linha) {
   // The category is looked up (and created) for every row, also an unchanged one.
   FProdutoAtual = ProdutoComum(Dados(linha));
-  return true;
+  // Its category may have been made without its id: the row waits for the next pass.
+  return !FCategoriaIncerta;
 }
 
 plataformas::EnvioProduto TTray::Envio(const data::DataSet& q, bool novo) {
@@ -413,7 +427,7 @@ void TTray::EnviaLinhaVariacao(SessaoRest& sessao, db::TJovQuery& q, Principal& 
           .evento = kEnvio,
           .descricao = "Nao foi possivel atualizar a variacao do produto na API. SKU " + sku,
           .dump = dump};
-      if (!Requisita(sessao, net::HttpMethod::Put,
+      if (!Requisita(sessao, net::HttpMethod::Put, plataformas::Efeito::Atualizacao,
                      Recurso("/products/variants/{id}").Segmento("id", idEcom), &corpo, {200},
                      falha))
         return;
@@ -547,6 +561,8 @@ void TTray::EnviaProdutoPrincipal(SessaoRest& sessao, Principal& p, bool atualiz
       produto["cost_price"] = NumeroJson(FbExpTabPrecos ? p.custo : 0.0);
     }
     if (FbExpMarcaProduto) produto["brand"] = p.marca;
+    // A new product waits for a category made without its id (found by name next pass).
+    if (!atualiza && FCategoriaIncerta) return;
     net::Json corpo;
     corpo["Product"] = produto;
     if (atualiza) {
@@ -555,7 +571,8 @@ void TTray::EnviaProdutoPrincipal(SessaoRest& sessao, Principal& p, bool atualiz
                         .descricao = "Nao foi possivel atualizar o produto na API. ID " + p.id,
                         .dump = "EnviaProdutoPrincipal_" + codigo};
       p.pendente = false;
-      if (!Requisita(sessao, net::HttpMethod::Put, Recurso("/products/{id}").Segmento("id", p.id),
+      if (!Requisita(sessao, net::HttpMethod::Put, plataformas::Efeito::Atualizacao,
+                     Recurso("/products/{id}").Segmento("id", p.id),
                      &corpo, {200}, falha))
         return;
       const std::string id = LeCampoJSON(sessao.JsonRetorno(), "id");

@@ -130,7 +130,8 @@ bool TTray::EnviaStatusFaturado(SessaoRest& sessao, db::TJovQuery& q) {
     excecao.descricao = "Nao foi possivel atualizar o status para enviado do pedido.";
     excecao.dump.clear();
   }
-  if (!Requisita(sessao, net::HttpMethod::Put, Recurso("/orders/{id}").Segmento("id", id), &corpo,
+  if (!Requisita(sessao, net::HttpMethod::Put, plataformas::Efeito::Atualizacao,
+                 Recurso("/orders/{id}").Segmento("id", id), &corpo,
                  {200}, falha, &excecao))
     return false;
   GravaLogIntegracao(numero, kTray, "Status do Pedido",
@@ -198,7 +199,7 @@ bool TTray::EnviaRastreio(SessaoRest& sessao, db::TJovQuery& q) {
                     .descricao = "Nao foi possivel enviar o rastreio do pedido.",
                     .dump = "RastreioPedido_" + numero};
   const ConectorRest::Resultado r =
-      Envia(sessao, net::HttpMethod::Put, Recurso("/orders/{id}").Segmento("id", id), &corpo, {200},
+      Envia(sessao, net::HttpMethod::Put, plataformas::Efeito::Atualizacao, Recurso("/orders/{id}").Segmento("id", id), &corpo, {200},
             falha);
   if (r != ConectorRest::Resultado::Aceito) return r != ConectorRest::Resultado::Excecao;
   GravaLogIntegracao(numero, kTray, "Envio de Rastreio",

@@ -91,6 +91,7 @@ class TVarejoOnline : public plataformas::ConectorRest, private plataformas::Pro
   net::Json CorpoProduto(const data::DataSet& linha) const;
   std::string BuscaIDProduto(const std::string& sku);
   bool EnviaUnidade(const std::string& nome, const std::string& sigla);
+  void UnidadeIncerta(const std::string& sigla);
   // A product send's reply without its message code is no acceptance; none when it has one.
   std::optional<plataformas::Falha> ProcessaRetornoProduto(const plataformas::SessaoRest& sessao,
                                                            const std::string& sku) const;

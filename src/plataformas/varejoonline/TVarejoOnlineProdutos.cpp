@@ -263,11 +263,13 @@ bool TVarejoOnline::EnviaUnidade(const std::string& nome, const std::string& sig
     sessao.Executa(net::HttpMethod::Post, "/unidades", &corpo);
     const JsonNode retorno = sessao.JsonRetorno();
     if (retorno.IsNil()) {
+      UnidadeIncerta(sigla);
       Erro(sessao, falha);
       return false;
     }
     const std::string texto = net::JsonText(retorno.Value());
     if (!retorno.IsObject() || retorno["mensagem"].IsNil() || retorno["codigoMensagem"].IsNil()) {
+      UnidadeIncerta(sigla);
       Erro(sessao, falha + " na API. Retorno " + texto);
       return false;
     }
@@ -284,24 +286,40 @@ bool TVarejoOnline::EnviaUnidade(const std::string& nome, const std::string& sig
       Erro(sessao, falha + " na API. Retorno " + Membro(retorno, "mensagem"));
     return false;
   } catch (const std::exception& e) {
+    if (TalvezRecebida(e)) UnidadeIncerta(sigla);
     Erro(sessao, std::string("Não foi possível integrar a unidade na API. Exceção ") + e.what());
     return false;
   }
 }
 
+// A unit sent whose reply did not say whether the store made it: not sent again in this
+// pass; the next one finds it in the store's units (BuscaUnidades) or sends it once more.
+void TVarejoOnline::UnidadeIncerta(const std::string& sigla) {
+  FLstUnidades.emplace_back(sigla, "");
+}
+
 // The reply of a product send must carry its message code (ErroNoCorpo reads it): one
 // without it is not an acceptance, so the row is reported and sent again at the next pass.
+// A new product's reply that cannot be read leaves its create of unknown outcome: Aceito
+// finds no id and the row is held, never created again.
 std::optional<plataformas::Falha> TVarejoOnline::ProcessaRetornoProduto(
     const SessaoRest& sessao, const std::string& sku) const {
   const JsonNode retorno = sessao.JsonRetorno();
   if (retorno.IsObject() && !retorno["codigoMensagem"].IsNil()) return std::nullopt;
+  if (FProduto.id.empty() && !sessao.DocumentoRetorno()) return std::nullopt;
   return FalhaProduto(sku);
 }
 
 std::optional<integracao::VinculoProduto> TVarejoOnline::Aceito(const SessaoRest& sessao,
-                                                                const data::DataSet&,
+                                                                const data::DataSet& linha,
                                                                 const std::string& md5) {
   std::string id = rtl::Trim(Membro(sessao.JsonRetorno(), "idRecurso"));
+  // A create whose reply names no id: held (the kit's unknown outcome), never sent again.
+  if (id.empty() && FProduto.id.empty()) return std::nullopt;
+  // A row the store was found to hold by its SKU: the mark of an earlier create of unknown
+  // outcome, if any, goes.
+  if (!FProduto.id.empty() && rtl::Trim(Campo(linha, "ID_ECOM")).empty())
+    CriacaoAssentada({FProduto.sku, kEventoProduto, "O produto " + FProduto.sku});
   if (id.empty()) id = FProduto.id;
   RegistraLog("Produto integrado " + FProduto.sku + " ID " + id, "I");
   integracao::VinculoProduto v{.codigo = FProduto.codigo,
