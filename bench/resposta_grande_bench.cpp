@@ -39,6 +39,7 @@
 #include "fakes/FakePlatformServer.h"
 #include "integracao/LogServico.h"
 #include "integracao/untBuscaCEP.h"
+#include "jovlib/db/JovDatabase.h"
 #include "net/HttpClient.h"
 #include "net/SecretMask.h"
 #include "plataformas/kit/ConectorRest.h"
