@@ -16,7 +16,9 @@
 //                                       object of 1.8 MB ("cep:5" for 5 MB);
 //                                       "m2e": a Magento 2 order list answered 400 with 60 MiB
 //                                       of small members ("m2e:20" for 20 MiB): its error
-//                                       text read, then the whole list step
+//                                       text read, then the whole list step;
+//                                      "tc4": a Tray Corp products pass of five variants
+//                                       whose distribution-centre id is 4 MiB of '['
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,16 +39,23 @@
 #include "fakes/FakePlatformServer.h"
 #include "integracao/LogServico.h"
 #include "integracao/untBuscaCEP.h"
+#include "jovlib/db/JovDatabase.h"
 #include "net/HttpClient.h"
 #include "net/SecretMask.h"
 #include "plataformas/kit/ConectorRest.h"
 #include "plataformas/kit/Paginacao.h"
 #include "plataformas/magento2/TMagentoREST.h"
+#include "plataformas/traycorp/TTrayCorp.h"
+#include "rtl/DateTime.h"
 #include "rtl/Strings.h"
 
 namespace {
 
 using Relogio = std::chrono::steady_clock;
+
+// The longest service log line written, and how many were.
+std::size_t maiorLinha = 0;
+std::size_t linhas = 0;
 
 class Conector : public plataformas::ConectorRest {
  public:
@@ -390,6 +399,66 @@ void MedeMagento400(std::size_t megas) {
       (bench::MaximoResidente() - antes) * (1 << 20) / static_cast<double>(corpo.size()));
 }
 
+class TrayCorp : public TTrayCorp {
+ public:
+  bool Prepara() { return BuscaDadosINI() && MontaClientDataSets() && ConectaEndereco(); }
+  bool Produtos() { return EnviaProdutos(); }
+};
+
+// A Tray Corp products pass of five new variants of product 1001 whose distribution
+// centre (it goes into each variant's body as a number) has an id of `megas` MiB of '['.
+void MedeTrayCorp(std::size_t megas) {
+  erpteste::Home home("bench_resposta_tc");
+  const erpteste::BaseErp base =
+      erpteste::Cria(erpteste::Tipo::FirebirdEmbarcado, "bench_resposta_tc");
+  base.GravaJovIni(home.Pasta());
+  {
+    const auto conexao = base.Conecta();
+    erpteste::VinculaItens(*conexao);
+    for (const char* sql : {
+             "ALTER TABLE PRODUTO_ECOM_001 ADD TITULO VARCHAR(100)",
+             "ALTER TABLE PRODUTO_ECOM_001 ADD DETALHE VARCHAR(200)",
+             "ALTER TABLE PRODUTO_ECOM_001 ADD INTEGRA_MARKET VARCHAR(1)",
+             "ALTER TABLE ETQ_PROD_001 ADD ID_ECOM VARCHAR(15)",
+             "UPDATE PRODUTO_ECOM_001 SET TITULO = 'Camiseta Básica', DETALHE = 'Gola', "
+             "INTEGRA_MARKET = 'S' WHERE CODIGO = '1001'",
+             "UPDATE ETQ_PROD_001 SET ID_ECOM = '31' WHERE CODIGO = '01'",
+             "INSERT INTO FAIXA_ITEN_001 (FAIXA, TAMANHO, POSICAO) VALUES ('01', 'G', 3)",
+             "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) "
+             "VALUES ('1001', '002', 'P', '01', 'S', 4)",
+             "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, ATIVO, QUANTIDADE) "
+             "VALUES ('1001', '001', 'G', '01', 'S', 6)",
+             "UPDATE PA_ITEN_001 SET ID_ECOM = NULL, MD5 = NULL",
+         })
+      erpteste::Executa(*conexao, sql);
+  }
+  fakes::FakePlatformServer loja;
+  const std::string api = "/web_api";
+  const std::string id(megas << 20, '[');
+  loja.On("GET", api + "/centrosdistribuicao", {200, R"([{"id": ")" + id + R"("}])"});
+  loja.On("GET", api + "/fabricantes", {200, "[]"});
+  loja.On("POST", api + "/produtos", {201, "9001", "text/plain"});
+  home.GravaConfiguracao("[OPCAO]\r\nOpcao=15\r\n[Site]\r\nEndereco=" + loja.BaseUrl() + api +
+                         "\r\nUsuario=dHJheWNvcnA6c2VncmVkbw==\r\nStatusPedido=\r\nData=" +
+                         rtl::DateToStr(rtl::Date()) +
+                         "\r\n[Exporta]\r\nTabela=01\r\nDeposito=01\r\nProdutos=S\r\n"
+                         "Categorias=N\r\nSalvarExcecao=S\r\n[PADRAO_PEDIDO]\r\nTIPO=1\r\n");
+  TrayCorp conector;
+  const double antes = bench::MaximoResidente();
+  bool ok = false;
+  linhas = maiorLinha = 0;
+  const bench::Medida m = bench::Mede([&] { ok = conector.Prepara() && conector.Produtos(); });
+  std::size_t criados = 0;
+  for (const auto& r : loja.Requests())
+    criados += r.method == "POST" && r.path == api + "/produtos";
+  std::printf(
+      "Tray Corp products pass, distribution-centre id of %zu MiB of '[': %s, %zu variants "
+      "created, %.2f s (%.2f s CPU), peak RSS %.0f MB (%.0f MB before), %zu log lines, the "
+      "longest %zu bytes (goal: < 1 s CPU, no line over 64 KiB)\n",
+      megas, ok ? "done" : "failed", criados, m.segundos, m.processador, bench::MaximoResidente(),
+      antes, linhas, maiorLinha);
+}
+
 // "cep", "cep:5", "m2e", "m2e:20": those cases, with their size when given; false for the
 // list cases.
 bool OutroCaso(const std::string& caso) {
@@ -400,6 +469,8 @@ bool OutroCaso(const std::string& caso) {
     MedeCep(tamanho ? std::strtod(tamanho, nullptr) : 1.8);
   else if (nome == "m2e")
     MedeMagento400(tamanho ? std::strtoul(tamanho, nullptr, 10) : 60);
+  else if (nome.rfind("tc", 0) == 0 && nome.size() > 2)
+    MedeTrayCorp(std::strtoul(nome.c_str() + 2, nullptr, 10));
   else
     return false;
   return true;
@@ -410,6 +481,8 @@ bool OutroCaso(const std::string& caso) {
 int main(int argc, char** argv) {
   net::HttpClient::SetPauseOverride(std::chrono::milliseconds(0));
   integracao::SetServiceLogWriter([](const std::string& m, const std::string& t) {
+    maiorLinha = std::max(maiorLinha, m.size() + t.size() + 1);
+    ++linhas;
     if (m.find("Log do E-Commerce") == std::string::npos)
       std::printf("  log %s %.200s (%zu bytes)\n", t.c_str(), m.c_str(), m.size());
   });

@@ -24,10 +24,13 @@ Json ParseJson(std::string_view text);
 std::string JsonText(const Json& value);
 
 // True when the text is a JSON number exactly (no blanks, no decimal comma,
-// no "NaN", no overflow).
+// no "NaN", no overflow). Read by its form, in time linear in its length and without
+// allocating, so any outside text may be checked.
 bool IsJsonNumber(std::string_view text);
-// The text as a JSON number; throws JsonError when it is not one, so a body with
-// a malformed number is never built.
+// The text as a JSON number, as nlohmann reads it: an integer that fits 64 bits stays one,
+// any other number is a double (one too small for a double is zero). Throws JsonError,
+// quoting an excerpt of the text (rtl::ValueExcerpt), when it is not one, so a body with a
+// malformed number is never built.
 Json JsonNumber(std::string_view text);
 
 // A scalar's text: a string without quotes, a number as nlohmann writes it,

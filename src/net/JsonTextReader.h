@@ -19,6 +19,8 @@ struct JsonScalar {
 // Throws JsonError when the text is not JSON (up to the value found) or the path
 // leads to an object or array. Numbers keep their exact text, which a parsed
 // tree does not.
+// Reads with nlohmann's parser: for JSON the program wrote. Outside text is read by
+// integracao::LeJson, bounded in time and memory.
 std::optional<JsonScalar> JsonScalarAt(std::string_view json, std::string_view path);
 
 }  // namespace net

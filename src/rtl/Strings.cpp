@@ -237,6 +237,12 @@ std::string ValidUtf8Left(std::string_view text, int count) {
   return Copy(ValidUtf8(std::string(text.substr(0, bytes))), 1, count);
 }
 
+std::string ValueExcerpt(std::string_view value) {
+  if (value.size() <= static_cast<size_t>(kValueExcerpt)) return ValidUtf8(std::string(value));
+  return ValidUtf8Left(value, kValueExcerpt) + " [... " + std::to_string(value.size()) +
+         " bytes]";
+}
+
 std::string Cp1252ToUtf8(std::string_view s) {
   return *Cp1252ToUtf8Within(s, std::string::npos);
 }

@@ -31,6 +31,11 @@ std::optional<std::string> ValidUtf8Within(std::string text, std::size_t limit);
 // The first `count` characters of ValidUtf8(text), reading no more of `text` than they
 // take: a cut never splits a character.
 std::string ValidUtf8Left(std::string_view text, int count);
+// An outside value (a setting, an ERP column, a store's id) as a message quotes it: whole
+// up to kValueExcerpt bytes, else its first kValueExcerpt characters (never a split one)
+// and its size, "<start> [... N bytes]", whatever the value's length.
+inline constexpr int kValueExcerpt = 256;
+std::string ValueExcerpt(std::string_view value);
 std::string Cp1252ToUtf8(std::string_view s);
 std::optional<std::string> Cp1252ToUtf8Within(std::string_view s, std::size_t limit);
 // Characters outside Windows-1252 become '?'.

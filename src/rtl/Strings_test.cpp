@@ -117,6 +117,21 @@ TEST(Strings, ValidUtf8LeftCutsOnACharacter) {
   EXPECT_EQ(ValidUtf8Left("abc", 10), "abc");
 }
 
+// A value is quoted whole up to the excerpt's size, else its start (whole characters) and
+// its size in bytes.
+TEST(Strings, ValueExcerptIsBounded) {
+  EXPECT_EQ(ValueExcerpt(""), "");
+  EXPECT_EQ(ValueExcerpt("4 OR 1"), "4 OR 1");
+  EXPECT_EQ(ValueExcerpt(std::string(kValueExcerpt, 'x')), std::string(kValueExcerpt, 'x'));
+  EXPECT_EQ(ValueExcerpt(std::string(kValueExcerpt + 1, 'x')),
+            std::string(kValueExcerpt, 'x') + " [... 257 bytes]");
+  const std::string acentos = std::string(kValueExcerpt - 1, 'a') + "ção";
+  EXPECT_EQ(ValueExcerpt(acentos), std::string(kValueExcerpt - 1, 'a') + "ç [... " +
+                                       std::to_string(acentos.size()) + " bytes]");
+  EXPECT_EQ(ValueExcerpt(std::string(4 << 20, '[')).size(),
+            static_cast<size_t>(kValueExcerpt) + std::string(" [... 4194304 bytes]").size());
+}
+
 TEST(Strings, Integers) {
   EXPECT_EQ(StrToIntDef("12", 0), 12);
   EXPECT_EQ(StrToIntDef(" 12", 0), 12);

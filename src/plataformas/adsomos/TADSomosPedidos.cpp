@@ -64,11 +64,12 @@ JsonNode TADSomos::BuscaClienteAPI(const std::string& id) {
   if (Envia(sessao, net::HttpMethod::Get,
             plataformas::Recurso("/customers/{id}").Segmento("id", id), nullptr, {200},
             falha) != Resultado::Aceito)
-    throw plataformas::PedidoReportado("cliente " + id + " nao encontrado na API");
+    throw plataformas::PedidoReportado("cliente " + rtl::ValueExcerpt(id) +
+                                       " nao encontrado na API");
   const JsonNode cliente = sessao.JsonRetorno();
   if (!cliente.IsObject()) {
     FalhaLeitura(sessao, falha, "A resposta não é um objeto JSON");
-    throw plataformas::PedidoReportado("cliente " + id + " ilegivel");
+    throw plataformas::PedidoReportado("cliente " + rtl::ValueExcerpt(id) + " ilegivel");
   }
   return cliente;
 }

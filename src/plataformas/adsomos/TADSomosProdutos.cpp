@@ -86,7 +86,7 @@ bool TADSomos::EnviaProdutos() {
   try {
     if (FParamVEN190 != "S" && FParamVEN190 != "N")
       throw std::runtime_error("o parametro VEN 190 da empresa deve ser S ou N, e esta '" +
-                               FParamVEN190 + "'");
+                               rtl::ValueExcerpt(FParamVEN190) + "'");
     MontaSQLProdutos(*query, colecao);
     query->Open();
   } catch (const std::exception& e) {

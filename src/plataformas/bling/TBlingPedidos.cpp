@@ -95,7 +95,9 @@ void TBling::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
                             item.Value().dump());
     }
     const std::optional<JsonNode> produto = BuscaProdutoAPI(codigo);
-    if (!produto) throw plataformas::PedidoReportado("produto " + codigo + " nao encontrado na API");
+    if (!produto)
+      throw plataformas::PedidoReportado("produto " + rtl::ValueExcerpt(codigo) +
+                                         " nao encontrado na API");
     if (!(*produto)["estrutura"].IsNil()) {
       LeKit(*produto, item, itens);
       continue;
@@ -121,7 +123,7 @@ void TBling::LeKit(const JsonNode& produto, const JsonNode& item, std::vector<Li
   const JsonNode estrutura = produto["estrutura"];
   const std::string kit = LeCampoJSON(produto, "codigo");
   if (!estrutura.IsArray() || estrutura.Count() == 0)
-    throw rtl::Exception("kit " + kit + " sem componentes");
+    throw rtl::Exception("kit " + rtl::ValueExcerpt(kit) + " sem componentes");
   const double quantidade = LeValorJSON(item, "quantidade");
   const double total = LeValorJSON(item, "valorunidade") * quantidade;
   const double componentes = static_cast<double>(estrutura.Count());
@@ -136,7 +138,8 @@ void TBling::LeKit(const JsonNode& produto, const JsonNode& item, std::vector<Li
                             FSessaoPedidos->Mascara(FSessaoPedidos->ConteudoRetorno()));
     const double qtde = LeValorJSON(componente, "quantidade") * quantidade;
     if (qtde <= 0)
-      throw rtl::Exception("componente " + codigo + " do kit " + kit + " sem quantidade");
+      throw rtl::Exception("componente " + rtl::ValueExcerpt(codigo) + " do kit " +
+                           rtl::ValueExcerpt(kit) + " sem quantidade");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", cod);
     linha.Texto("COR", cor);

@@ -240,7 +240,8 @@ void TIderis::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     const std::string sku = rtl::Trim(Maiusculo(item, "skuProdutoItem"));
     // A line the ERP does not know holds the whole order until it does.
     if (!conhecidos.PorSKU(*NovaQuery(), sku, codigo, cor, tam))
-      throw plataformas::PedidoIgnorado("produto " + sku + " da API não encontrado no ERP");
+      throw plataformas::PedidoIgnorado("produto " + rtl::ValueExcerpt(sku) +
+                                        " da API não encontrado no ERP");
     const double preco = LeValorJSON(item, "precoUnitarioItem");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);

@@ -161,8 +161,10 @@ PedidoMapeado ConectorRest::MapeiaPedido(const integracao::JsonNode&) {
 
 void ConectorRest::FalhaPedido(const ItemLido&, const std::string& chave,
                                const std::string& motivo) {
-  ReportaFalhaPedido(chave, "Não foi possível importar o pedido " + chave + ". Exceção " + motivo,
-                     motivo);
+  ReportaFalhaPedido(
+      chave,
+      "Não foi possível importar o pedido " + rtl::ValueExcerpt(chave) + ". Exceção " + motivo,
+      motivo);
 }
 
 void ConectorRest::ReportaFalhaPedido(const std::string& chave, const std::string& mensagem,
@@ -174,8 +176,8 @@ void ConectorRest::ReportaFalhaPedido(const std::string& chave, const std::strin
 // An order the store keeps sending but that cannot be imported: one failed event for it,
 // not one per pass.
 void ConectorRest::IgnoraPedido(const std::string& chave, const std::string& motivo) {
-  RegistraEventoUmaVez("Pedido " + chave + " não importado: " + motivo, chave, plataforma_,
-                       "Importacao de Pedidos", "Pedido nao importado: " + motivo);
+  RegistraEventoUmaVez("Pedido " + rtl::ValueExcerpt(chave) + " não importado: " + motivo, chave,
+                       plataforma_, "Importacao de Pedidos", "Pedido nao importado: " + motivo);
 }
 
 void ConectorRest::AbreDatasetsPedidos() {

@@ -80,7 +80,7 @@ void ConectorRest::ConfereItem(const std::string& chave, const std::string& codi
                                const std::string& cor, const std::string& tam) {
   const auto partes = std::count(chave.begin(), chave.end(), '-');
   if (!ExisteItem(codigo, partes >= 1 ? cor : "", partes >= 2 ? tam : ""))
-    throw PedidoIgnorado("produto " + chave + " da API não encontrado no ERP");
+    throw PedidoIgnorado("produto " + rtl::ValueExcerpt(chave) + " da API não encontrado no ERP");
 }
 
 std::string ConectorRest::CampoMoeda(const char* campo, const std::string& tipo,

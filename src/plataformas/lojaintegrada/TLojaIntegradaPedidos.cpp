@@ -129,8 +129,8 @@ void TLojaIntegrada::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& iten
     std::string codigo, tam, cor;
     if (!BuscaProdutoERP(id, codigo, tam, cor)) {
       // The order's one event says it; the line names the product.
-      RegistraLog("Produto " + id + " da API não encontrado no ERP.", "E");
-      throw PedidoIgnorado("produto " + id + " da API nao encontrado no ERP");
+      RegistraLog("Produto " + rtl::ValueExcerpt(id) + " da API não encontrado no ERP.", "E");
+      throw PedidoIgnorado("produto " + rtl::ValueExcerpt(id) + " da API nao encontrado no ERP");
     }
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);

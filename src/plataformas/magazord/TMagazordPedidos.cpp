@@ -178,8 +178,8 @@ void TMagazord::LeItens(const JsonNode& rastreio, std::vector<LinhaCDS>& itens) 
     std::string codigo, cor, tam;
     // An item the ERP does not know holds the whole order until it does.
     if (!BuscaProdutoERP(sku, codigo, cor, tam))
-      throw plataformas::PedidoIgnorado("Não foi possível encontrar o produto " + sku +
-                                        " da API no ERP");
+      throw plataformas::PedidoIgnorado("Não foi possível encontrar o produto " +
+                                        rtl::ValueExcerpt(sku) + " da API no ERP");
     const double preco = LeValorJSON(item, "valorUnitario");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);

@@ -36,7 +36,8 @@ bool TMagentoQel::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
   const std::string id = LeCampoJSON(pedido, "customer_id", true);
   const auto conta = BuscaClienteAPI(id);
   // The look-up reported why, once while it stands; the order is held without a report.
-  if (!conta) throw plataformas::PedidoReportado("cliente " + id + " não lido da API");
+  if (!conta)
+    throw plataformas::PedidoReportado("cliente " + rtl::ValueExcerpt(id) + " não lido da API");
   const std::string documento = integracao::SoNumeros(LeCampoJSON(*conta, "taxvat", true));
   if (rtl::Trim(documento).empty()) return false;
   const std::string nome = LeCampoJSON(*conta, "firstname", true);
@@ -146,7 +147,8 @@ void TMagentoQel::LeItens(const JsonNode& pedido, const std::string& id,
                       partes.tam + " da API no ERP ",
                   "E");
       // The order waits whole for the product rather than going in without this item.
-      throw plataformas::PedidoIgnorado("produto " + sku + " não encontrado no ERP");
+      throw plataformas::PedidoIgnorado("produto " + rtl::ValueExcerpt(sku) +
+                                        " não encontrado no ERP");
     }
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);

@@ -165,7 +165,8 @@ void TMagentoREST::LeItens(const JsonNode& pedido, const std::string& id,
                       partes.tam + " da API no ERP ",
                   "E");
       // The order waits whole for the product rather than going in without this item.
-      throw plataformas::PedidoIgnorado("produto " + sku + " não encontrado no ERP");
+      throw plataformas::PedidoIgnorado("produto " + rtl::ValueExcerpt(sku) +
+                                        " não encontrado no ERP");
     }
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", partes.codigo);

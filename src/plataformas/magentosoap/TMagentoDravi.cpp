@@ -163,7 +163,8 @@ void TMagentoDravi::LeCliente(const D::salesOrderEntity& pedido, const std::stri
     }
   if (!cliente) {
     if (!Convidado(pedido))
-      throw PedidoIgnorado("Cliente ID(Site) " + idCliente + " não encontrado. Pedido: " + chave);
+      throw PedidoIgnorado("Cliente ID(Site) " + rtl::ValueExcerpt(idCliente) +
+                           " não encontrado. Pedido: " + rtl::ValueExcerpt(chave));
     ClienteDoPedido(pedido, p, true);
     return;
   }
@@ -186,8 +187,8 @@ void TMagentoDravi::LeCliente(const D::salesOrderEntity& pedido, const std::stri
                     " do site",
                 "I");
   } catch (const std::exception& e) {
-    throw PedidoIgnorado("Não foi possível encontrar o cliente ID " + idCliente + " no pedido " +
-                         chave + " Erro " + Mensagem(e));
+    throw PedidoIgnorado("Não foi possível encontrar o cliente ID " + rtl::ValueExcerpt(idCliente) +
+                         " no pedido " + chave + " Erro " + Mensagem(e));
   }
 }
 

@@ -146,7 +146,8 @@ void TMagentoFenwa::LeItens(const F::salesOrderEntity& pedido, PedidoMapeado& p)
     if (linha->product_type() != "simple") continue;
     ProdutoERP produto;
     if (!BuscaProdutoERP(linha->product_id(), produto))
-      throw PedidoIgnorado("Produto ID " + linha->product_id() + " não encontrado no ERP Jov.");
+      throw PedidoIgnorado("Produto ID " + rtl::ValueExcerpt(linha->product_id()) +
+                           " não encontrado no ERP Jov.");
     const double qtde = Valor(linha->qty_ordered());
     const double preco = Valor(linha->price());
     const double original = Valor(linha->original_price());

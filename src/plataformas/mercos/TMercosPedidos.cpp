@@ -96,7 +96,8 @@ void TMercos::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
         std::to_string(rtl::StrToIntDef(LeCampoJSON(pedido, "cliente_id", false, "0"), 0));
     const auto api = BuscaClienteAPI(id);
     // The look-up reported why, once while it stands: the order waits whole for it.
-    if (!api) throw plataformas::PedidoReportado("cliente " + id + " não lido da API");
+    if (!api)
+      throw plataformas::PedidoReportado("cliente " + rtl::ValueExcerpt(id) + " não lido da API");
     const JsonNode& cli = *api;
     documento = Maiusculo(cli, "cnpj");
     c.Texto("NOME", Maiusculo(cli, "razao_social"));

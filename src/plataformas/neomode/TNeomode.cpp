@@ -175,7 +175,8 @@ PedidoMapeado TNeomode::MapeiaPedido(const JsonNode& pedido) {
     std::string codigo, tam, cor;
     // A line the ERP does not know holds the whole order until it does.
     if (!conhecidos.PorSKU(*NovaQuery(), sku, codigo, cor, tam))
-      throw plataformas::PedidoIgnorado("produto " + sku + " da API não encontrado no ERP");
+      throw plataformas::PedidoIgnorado("produto " + rtl::ValueExcerpt(sku) +
+                                        " da API não encontrado no ERP");
     const double preco = LeValorJSON(produto, "unitPrice");
     LinhaCDS& item = p.itens.emplace_back();
     item.Texto("CODIGO", codigo);

@@ -50,9 +50,11 @@ void TNuvemShop::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
   // The look-up reported why, once while it stands; the order is held without a report and
   // comes again at the next pass.
   if (!cliente.IsObject())
-    throw plataformas::PedidoReportado("cliente " + idCliente + " não lido da API");
+    throw plataformas::PedidoReportado("cliente " + rtl::ValueExcerpt(idCliente) +
+                                       " não lido da API");
   const std::string documento = integracao::SoNumeros(LeCampoJSON(cliente, "identification"));
-  if (rtl::Trim(documento).empty()) throw PedidoIgnorado("cliente " + idCliente + " sem CPF/CNPJ");
+  if (rtl::Trim(documento).empty())
+    throw PedidoIgnorado("cliente " + rtl::ValueExcerpt(idCliente) + " sem CPF/CNPJ");
   const std::string nome = LeCampoJSON(cliente, "name", true);
   RegistraLog("Inicio da leitura do cliente " + nome + " CPF/CNPJ " + documento + " da API", "I");
 
@@ -62,7 +64,7 @@ void TNuvemShop::LeCliente(const JsonNode& pedido, PedidoMapeado& p) {
   c.Texto("EMAIL", LeCampoJSON(cliente, "email", true));
   const JsonNode enderecos = cliente["addresses"];
   if (!enderecos.IsArray() || enderecos.Count() == 0)
-    throw std::runtime_error("cliente " + idCliente + " sem endereço");
+    throw std::runtime_error("cliente " + rtl::ValueExcerpt(idCliente) + " sem endereço");
   const JsonNode endereco = enderecos[0];
   if (endereco.IsObject()) {
     c.Texto("ENDERECO", LeCampoJSON(endereco, "address", true));
@@ -105,7 +107,8 @@ void TNuvemShop::LeItens(const JsonNode& pedido, PedidoMapeado& p) {
     std::string codigo, cor, tam;
     if (!BuscaProdutoERP(variante, codigo, cor, tam)) {
       RegistraLog("Não foi possível encontrar o produto " + variante + " da API no ERP ", "E");
-      throw PedidoIgnorado("produto " + variante + " da API nao encontrado no ERP");
+      throw PedidoIgnorado("produto " + rtl::ValueExcerpt(variante) +
+                           " da API nao encontrado no ERP");
     }
     LinhaCDS& linha = p.itens.emplace_back();
     linha.Texto("CODIGO", codigo);

@@ -140,7 +140,7 @@ void TShopify::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
       return BuscaProdutoERP(chave, c, co, t);
     };
     if (!ItemDaImportacao(std::string(campo) + "\n" + chave, codigo, cor, tam, busca))
-      throw PedidoIgnorado("produto " + chave +
+      throw PedidoIgnorado("produto " + rtl::ValueExcerpt(chave) +
                            " da API não encontrado no ERP (PA_ITEN.ID_ECOM; [Exporta] "
                            "Cores/Tamanhos=" +
                            (FbExpCoresTamanhos ? "S" : "N") + " procura o " + campo + ")");

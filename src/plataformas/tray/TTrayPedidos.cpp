@@ -233,7 +233,8 @@ void TTray::LeEnderecos(const JsonNode& cliente, const std::string& documento, P
                      .descricao = "Nao foi possivel buscar o Endereco do Cliente.",
                      .umaVez = true});
     // An address that could not be read holds the order (reported where it failed).
-    if (!e.IsObject()) throw plataformas::PedidoReportado("Endereco do cliente " + id);
+    if (!e.IsObject())
+      throw plataformas::PedidoReportado("Endereco do cliente " + rtl::ValueExcerpt(id));
     if (rtl::Trim(LeCampoJSON(e, "active")) != "1") continue;
     const std::string tipo = rtl::Trim(LeCampoJSON(e, "type"));
     const std::string cep = rtl::StringReplace(Texto(e, "zip_code"), "-", "");
@@ -366,7 +367,8 @@ void TTray::LeItens(const JsonNode& completo, std::vector<LinhaCDS>& itens) {
       achado = ExisteProduto(codigo);
     }
     if (!achado)
-      throw plataformas::PedidoIgnorado("produto " + chave + " da API não encontrado no ERP");
+      throw plataformas::PedidoIgnorado("produto " + rtl::ValueExcerpt(chave) +
+                                        " da API não encontrado no ERP");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);
     linha.Texto("COR", cor);

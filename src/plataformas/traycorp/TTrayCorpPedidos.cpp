@@ -83,7 +83,9 @@ std::string TTrayCorp::FormaPagamento(const JsonNode& pedido, const std::string&
   ExigeLista(kListaPagamento, chave);
   const std::string id = Texto(primeiro, "formaPagamentoId");
   const TStrObj* forma = FLstFormaPagamento.Find(Dobrado(id));
-  if (!forma) throw std::runtime_error("Forma de pagamento " + id + " não encontrada na lista");
+  if (!forma)
+    throw std::runtime_error("Forma de pagamento " + rtl::ValueExcerpt(id) +
+                             " não encontrada na lista");
   return forma->Value;
 }
 
@@ -172,7 +174,8 @@ void TTrayCorp::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     std::string codigo, cor, tam;
     // A line the ERP does not know holds the whole order until it does.
     if (!ItemPorIdEcom(variante, codigo, cor, tam))
-      throw PedidoIgnorado("produto " + variante + " da API não encontrado no ERP");
+      throw PedidoIgnorado("produto " + rtl::ValueExcerpt(variante) +
+                           " da API não encontrado no ERP");
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);
     linha.Texto("COR", cor);

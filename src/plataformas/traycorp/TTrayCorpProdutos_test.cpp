@@ -224,6 +224,23 @@ TEST_F(ProdutosTrayCorp, IdsThatAreNoNumbersSendNothing) {
   }
 }
 
+// A distribution-centre id of 4 MiB of '[' goes into every variant's body: it is no number,
+// checked by its form, and each variant's line quotes its start and its size only.
+TEST_F(ProdutosTrayCorp, AHugeDistributionCentreIdIsQuotedByAnExcerpt) {
+  const std::string id(4 << 20, '[');
+  servidor_.On("GET", Api("/centrosdistribuicao"), {200, R"([{"id": ")" + id + R"("}])"});
+  ASSERT_TRUE(Exporta(ComProdutos()));
+  for (const auto& r : Requisicoes("POST")) EXPECT_NE(r.path, Api("/produtos"));
+  const std::string excecao = " na API. Exceção '" + std::string(256, '[') +
+                              " [... 4194304 bytes]' is not a valid JSON number";
+  EXPECT_TRUE(NoLog("E Não foi possível integrar o produto 1001-001-P" + excecao));
+  EXPECT_TRUE(NoLog("E Não foi possível integrar o produto 1001-002-M" + excecao));
+  for (const auto& linha : Log()) EXPECT_LT(linha.size(), 1024u) << linha.substr(0, 200);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PA_ITEN_001 WHERE CODIGO = '1001' AND "
+                  "COALESCE(MD5, '') <> ''"),
+            "0");
+}
+
 // A new variant's id is the create reply's body as the store wrote it, trimmed and unquoted,
 // never re-written as a number; a body that is no id leaves the create's outcome unknown:
 // the variant is held, marked once, and not created again.

@@ -243,7 +243,8 @@ PedidoMapeado TVarejoOnline::MapeiaPedido(const JsonNode& orcamento) {
       integracao::SoNumeros(LeCampoJSON(orcamento, "documentoTerceiro", true));
   const std::optional<std::string> codCli = ProcuraLista(FLstClientes, documento);
   if (documento.empty() || !codCli)
-    throw plataformas::PedidoIgnorado("Terceiro " + documento + " não é cliente loja no ERP");
+    throw plataformas::PedidoIgnorado("Terceiro " + rtl::ValueExcerpt(documento) +
+                                      " não é cliente loja no ERP");
   p.cliente.Texto("CNPJ", documento);
   p.cliente.Texto("CLIERP", *codCli);
 
@@ -273,8 +274,8 @@ PedidoMapeado TVarejoOnline::MapeiaPedido(const JsonNode& orcamento) {
     query->ParamByName("ID_ECOM").SetAsString(id);
     query->Open();
     if (query->Eof())
-      throw plataformas::PedidoIgnorado("Produto da API não encontrado no ERP ID " + id +
-                                        " (PA_ITEN.ID_ECOM)");
+      throw plataformas::PedidoIgnorado("Produto da API não encontrado no ERP ID " +
+                                        rtl::ValueExcerpt(id) + " (PA_ITEN.ID_ECOM)");
     LinhaCDS& linha = p.itens.emplace_back();
     for (const char* coluna : {"CODIGO", "COR", "TAM"})
       linha.Texto(coluna, query->FieldByName(coluna).AsString());

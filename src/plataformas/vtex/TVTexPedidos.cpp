@@ -179,7 +179,7 @@ void TVTex::LeItens(const JsonNode& pedido, std::vector<LinhaCDS>& itens) {
     std::string codigo, tam, cor;
     // A line the ERP does not know holds the whole order until it does.
     if (!BuscaProdutoERP(sku, codigo, tam, cor))
-      throw PedidoIgnorado("produto " + sku + " da API não encontrado no ERP");
+      throw PedidoIgnorado("produto " + rtl::ValueExcerpt(sku) + " da API não encontrado no ERP");
     const double preco = LeValorJSON(item, FbPrecosSite ? "sellingPrice" : "price") / 100;
     LinhaCDS& linha = itens.emplace_back();
     linha.Texto("CODIGO", codigo);

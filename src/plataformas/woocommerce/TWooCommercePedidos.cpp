@@ -194,8 +194,8 @@ void TWooCommerce::LeItens(const JsonNode& pedido, double desconto, const std::s
     if (!naoEncontrado.empty()) {
       // An order is imported with all its items or not at all.
       RegistraLog(naoEncontrado, "E");
-      throw plataformas::PedidoIgnorado("item não encontrado no ERP (pedido " + numero +
-                                        "): " + Maiusculo(l, "sku"));
+      throw plataformas::PedidoIgnorado("item não encontrado no ERP (pedido " +
+                                        rtl::ValueExcerpt(numero) + "): " + Maiusculo(l, "sku"));
     }
     item.Numero("QTDE", qtde);
     item.Numero("PRECO_ORIG", preco);
