@@ -96,6 +96,30 @@ constexpr size_t kAhead = 32;
 // needless are dropped, then the shortest.
 constexpr size_t kMostPaths = 16;
 
+// A suffix whose children are all among a node's lacks every child the node lacks: the
+// failure links (`order`: their nodes breadth first) are made to pass over such suffixes, so that a
+// text that breaks off a long repetition ("aaa...a%") costs no walk down all of its suffixes.
+std::vector<uint32_t> SkippingNeedlessSuffixes(
+    const std::vector<uint32_t>& first, const std::vector<std::pair<char32_t, uint32_t>>& links,
+    const std::vector<uint32_t>& failure, const std::vector<uint32_t>& order) {
+  const auto childrenAmong = [&](uint32_t some, uint32_t node) {
+    uint32_t at = first[node];
+    for (uint32_t l = first[some]; l < first[some + 1]; ++l) {
+      while (at < first[node + 1] && links[at].first < links[l].first) ++at;
+      if (at == first[node + 1] || links[at].first != links[l].first) return false;
+    }
+    return true;
+  };
+  std::vector<uint32_t> skip(failure.size(), 0);
+  for (size_t i = 1; i < order.size(); ++i) {
+    const uint32_t node = order[i];
+    uint32_t suffix = failure[node];
+    while (suffix != 0 && childrenAmong(suffix, node)) suffix = skip[suffix];
+    skip[node] = suffix;
+  }
+  return skip;
+}
+
 }  // namespace
 
 // One way of reading the text up to a place: the automaton's node it reached, where the
@@ -262,7 +286,8 @@ uint32_t SecretValues::Child(uint32_t node, char32_t c) const {
       if (link->first == c) return link->second;
     return kAbsent;
   }
-  const auto link = std::lower_bound(begin, end, c, [](const auto& l, char32_t x) { return l.first < x; });
+  const auto link =
+      std::lower_bound(begin, end, c, [](const auto& l, char32_t x) { return l.first < x; });
   return link != end && link->first == c ? link->second : kAbsent;
 }
 
@@ -332,6 +357,7 @@ void SecretValues::Build() {
     }
   }
   NumberFailureTree();
+  failure_ = SkippingNeedlessSuffixes(first_, links_, failure_, order);
 }
 
 // Numbers the nodes in the tree of failure links depth first, so that a node's suffixes are
