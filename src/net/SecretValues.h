@@ -47,7 +47,8 @@ class SecretValues {
   // children are links_[first_[node], first_[node + 1]), sorted by character.
   std::vector<uint32_t> first_;
   std::vector<std::pair<char32_t, uint32_t>> links_;
-  std::vector<uint32_t> failure_;  // the node of the longest suffix of its characters
+  std::vector<uint32_t> failure_;  // the longest suffix of its characters that may have a
+                                   // child it lacks
   std::vector<uint32_t> depth_;    // characters the node spells
   std::vector<uint32_t> ends_;     // the longest value its characters end with; 0: none
   std::vector<uint32_t> enter_;    // the node's place in the tree of failure links, and the
