@@ -11,7 +11,10 @@
 //                                       of bytes 0x80-0x9F, read as Windows-1252;
 //                                       "r60": 60 MB refused with HTTP 400, reported through
 //                                       the kit's request and report steps; "m15":
-//                                       net::MaskSecrets alone on 15 MB of that text);
+//                                       net::MaskSecrets alone on 15 MB of that text;
+//                                       "k1": a 4 KB token and refusals of 1 MB that repeat
+//                                       its first letter or its start, the same steps; "u1":
+//                                       the same with a token of one letter, "aaa...ab");
 //                                      "cep": the postal-code look-up answered with one wide
 //                                       object of 1.8 MB ("cep:5" for 5 MB);
 //                                       "m2e": a Magento 2 order list answered 400 with 60 MiB
@@ -259,13 +262,14 @@ std::string CorpoRecusado(std::size_t bytes) {
 // The store's own credential, as a Shopify session carries it in a header of its own.
 constexpr const char* kTokenLoja = "shpat_0123456789abcdef0123456789abcdef";
 
-// A product refused with HTTP 400 and `megas` MB of text: the request as the kit sends it
-// (Executa: the reply read and parsed), then its report (Julga: the "E" line and the event).
-void MedeRecusa(std::size_t megas) {
+// A product refused with HTTP 400 and `recusa`, `token` the store's credential: the request
+// as the kit sends it (Executa: the reply read and parsed), then its report (Julga: the "E"
+// line and the event). The line printed begins with `nome`.
+void MedeRecusaDe(const std::string& nome, const std::string& recusa, const std::string& token) {
   erpteste::Home home("bench_resposta");
   fakes::FakePlatformServer servidor;
-  const std::size_t bytes = megas << 20;
-  servidor.On("PUT", "/products/1.json", {400, CorpoRecusado(bytes)});
+  const std::size_t bytes = recusa.size();
+  servidor.On("PUT", "/products/1.json", {400, recusa});
   Conector conector;
   conector.FEnderECommerce = servidor.BaseUrl();
   ReiniciaPico();
@@ -275,7 +279,7 @@ void MedeRecusa(std::size_t megas) {
   const auto inicio = Relogio::now();
   {
     plataformas::ConfiguracaoRest configuracao = conector.ConfiguracaoPadrao(nullptr);
-    configuracao.segredos = {kTokenLoja};
+    configuracao.segredos = {token};
     plataformas::SessaoRest sessao(configuracao);
     const net::Json corpo = {{"product", {{"id", 1}, {"title", "Camiseta"}}}};
     const plataformas::Falha falha{"1", "Envio de Produto",
@@ -291,10 +295,83 @@ void MedeRecusa(std::size_t megas) {
   const double s = std::chrono::duration<double>(Relogio::now() - inicio).count();
   const long pico = PicoDesdeReinicio();
   std::printf(
-      "%3zu MB refused (400): read %.2f s CPU, report %.2f s CPU (goal < 2 s), %.2f s in all, "
+      "%s refused (400): read %.2f s CPU, report %.2f s CPU (goal < 2 s), %.2f s in all, "
       "peak RSS %ld MB (%ld MB resident before: %.1fx the reply)\n",
-      megas, leitura, relato, s, pico >> 10, antes >> 10,
+      nome.c_str(), leitura, relato, s, pico >> 10, antes >> 10,
       static_cast<double>(pico - antes) * 1024 / static_cast<double>(bytes));
+}
+
+void MedeRecusa(std::size_t megas) {
+  char nome[32];
+  std::snprintf(nome, sizeof nome, "%3zu MB", megas);
+  MedeRecusaDe(nome, CorpoRecusado(megas << 20), kTokenLoja);
+}
+
+// A session token of 4 KB, as some stores issue them.
+std::string TokenLongo() {
+  constexpr std::string_view kBase64 =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string token = "eyJ";
+  for (std::uint32_t n = 12345; token.size() < 4096;) {
+    n = n * 1103515245u + 12345u;
+    token += kBase64[(n >> 16) % kBase64.size()];
+  }
+  return token;
+}
+
+// `pedaco` over and over, `bytes` of it.
+std::string Repetido(const std::string& pedaco, std::size_t bytes) {
+  std::string texto;
+  texto.reserve(bytes + pedaco.size());
+  while (texto.size() < bytes) texto += pedaco;
+  texto.resize(bytes);
+  return texto;
+}
+
+// A 4 KB token and refusals of `megas` MB that make its search work hard: its first letter
+// over and over, its start over and over (as written and percent-encoded), the usual
+// refusal; each through the kit's request and report steps, then net::MaskSecretsStart
+// and net::MaskSecrets alone on the first letter with the token registered.
+void MedeToken(const char* qual, const std::string& token, std::size_t megas) {
+  const std::size_t bytes = megas << 20;
+  std::string inicioEscapado;
+  for (char c : token.substr(0, token.size() - 1)) {
+    char unidade[4];
+    std::snprintf(unidade, sizeof unidade, "%%%02X", static_cast<unsigned char>(c));
+    inicioEscapado += unidade;
+  }
+  const std::pair<const char*, std::string> recusas[] = {
+      {"its first letter", std::string(bytes, token[0])},
+      {"its start", Repetido(token.substr(0, token.size() - 1), bytes)},
+      {"its start percent-encoded", Repetido(inicioEscapado, bytes)},
+      {"the usual refusal", CorpoRecusado(bytes)},
+  };
+  for (const auto& [forma, recusa] : recusas) {
+    char nome[128];
+    std::snprintf(nome, sizeof nome, "%s, %zu MB of %s", qual, megas, forma);
+    MedeRecusaDe(nome, recusa, token);
+  }
+  net::RegisterSecretValue(token);
+  const std::string letras(bytes, token[0]);
+  const std::string_view partes[] = {letras};
+  const double cpu0 = CpuDaThread();
+  const std::size_t inicio = net::MaskSecretsStart(partes, 8192).size();
+  const double cpu1 = CpuDaThread();
+  const std::size_t todo = net::MaskSecrets(letras).size();
+  std::printf(
+      "%s registered, %zu MB of its first letter: MaskSecretsStart %.2f s CPU (%zu bytes), "
+      "MaskSecrets %.2f s CPU (%zu bytes)\n",
+      qual, megas, cpu1 - cpu0, inicio, CpuDaThread() - cpu1, todo);
+}
+
+void MedeTokenLongo(std::size_t megas) {
+  MedeToken("4 KB token", TokenLongo(), megas);
+}
+
+// The same with a token of 4 KB of one letter and another at its end: each place of a
+// text of that letter begins all but its last character.
+void MedeTokenDeUmaLetra(std::size_t megas) {
+  MedeToken("4 KB token aaa...ab", std::string(4095, 'a') + "b", megas);
 }
 
 // net::MaskSecrets alone on `megas` MB of the refusal's text, the store's token registered.
@@ -493,6 +570,11 @@ int main(int argc, char** argv) {
     if ((letra == 'r' || letra == 'm') && tamanho.rfind("m2e", 0) != 0) {
       MedeEmFilho(std::strtoul(tamanho.c_str() + 1, nullptr, 10),
                   letra == 'r' ? MedeRecusa : MedeMascara);
+      continue;
+    }
+    if (letra == 'k' || letra == 'u') {
+      MedeEmFilho(std::strtoul(tamanho.c_str() + 1, nullptr, 10),
+                  letra == 'k' ? MedeTokenLongo : MedeTokenDeUmaLetra);
       continue;
     }
     const Forma forma = letra == 'p'   ? Forma::Pedidos

@@ -39,10 +39,13 @@ constexpr size_t kLongestName = 128;
 // (more than any name, tag or blank run a secret's finder looks back over) and a margin
 // after it: kShortestOverlap, or more for a long value sought, kSpellingGrowth times its size
 // (each character written as a six-byte escape such as \u0041 or &#x41; in each of three
-// rounds). A stretch to mask longer than kLongestStretch is masked up to there.
+// rounds), up to kLongestOverlap: room for a 4 KB token with each character written in
+// 16 bytes.
+// A stretch to mask longer than kLongestStretch is masked up to there.
 constexpr size_t kChunk = size_t{256} << 10;
 constexpr size_t kContext = 4096;
 constexpr size_t kShortestOverlap = size_t{16} << 10;
+constexpr size_t kLongestOverlap = size_t{64} << 10;
 constexpr size_t kSpellingGrowth = 256;
 constexpr size_t kLongestStretch = size_t{1} << 20;
 
@@ -450,7 +453,7 @@ std::string MaskParts(std::span<const std::string_view> parts, const SecretValue
                       size_t chunk, size_t wanted) {
   const Parts text(parts);
   const size_t longest = std::max(LongestRegistered(), extra ? extra->Longest() : 0);
-  const size_t overlap = std::max(kShortestOverlap, kSpellingGrowth * longest);
+  const size_t overlap = std::clamp(kSpellingGrowth * longest, kShortestOverlap, kLongestOverlap);
   chunk = std::max(chunk, 4 * overlap);
   Output out;
   out.text.reserve(std::min(text.size, wanted) + 16);

@@ -29,8 +29,9 @@ NameValueList MaskHeaders(const NameValueList& headers);
 // JSON members, XML elements and name=value pairs, header lines of secret
 // headers, Basic/Bearer credentials and every registered secret value are masked;
 // the rest is kept as written.
-// Time and memory are linear in the text's size: a long text is masked in chunks, each
-// chunk read with a margin wide enough that no secret is cut at its ends.
+// Time and memory are linear in the text's size, whatever the registered values' lengths:
+// a long text is masked in chunks, each chunk read with a margin (at most 64 KB) wide enough
+// that no secret (a credential of up to 4 KB, written with its escapes) is cut at its ends.
 std::string MaskSecrets(std::string_view text);
 // The same, also masking `extra` (a session's own credentials) in every spelling.
 std::string MaskSecrets(std::string_view text, const SecretValues& extra);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -244,6 +245,129 @@ TEST(SecretMask, TheStartOfAMaskingIsFoundFromTheStartOfTheText) {
   }
   const std::string_view shorter[] = {"a token=", "abc&x"};
   EXPECT_EQ(MaskSecretsStart(shorter, 1024), "a token=***&x");
+  ClearSecretValues();
+}
+
+// A session token of 4,000 characters, as some stores issue them.
+std::string LongToken() {
+  constexpr std::string_view kBase64 =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string token = "eyJ";
+  for (uint32_t n = 12345; token.size() < 4000;) {
+    n = n * 1103515245u + 12345u;
+    token += kBase64[(n >> 16) % kBase64.size()];
+  }
+  return token;
+}
+
+// `value` with every `every`th character written as `format` gives its byte.
+std::string Escaped(std::string_view value, const char* format, size_t every = 1) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (i % every != 0) {
+      out += value[i];
+      continue;
+    }
+    char unit[16];
+    std::snprintf(unit, sizeof unit, format, static_cast<unsigned char>(value[i]));
+    out += unit;
+  }
+  return out;
+}
+
+// Each character in turn as written, JSON-, XML- and percent-escaped.
+std::string Mixed(std::string_view value) {
+  constexpr const char* kFormats[] = {"%c", "\\u%04x", "&#x%X;", "%%%02X"};
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) out += Escaped(value.substr(i, 1), kFormats[i % 4]);
+  return out;
+}
+
+// The spellings of a long token a peer may echo: as written, JSON-, XML- and
+// percent-escaped, mixed, and under two rounds of escapes.
+std::vector<std::string> SpellingsOf(const std::string& token) {
+  std::string json;
+  for (char c : token) json += c == '/' ? std::string("\\/") : std::string(1, c);
+  return {token,
+          json,
+          Escaped(token, "\\u%04X"),
+          Escaped(token, "&#x%X;"),
+          Escaped(token, "&#%d;", 3),
+          Escaped(token, "%%%02x"),
+          Escaped(token, "%%25%02X", 2),
+          Escaped(Escaped(token, "&#%d;", 5), "%%%02X", 7),
+          Mixed(token)};
+}
+
+// A long token is masked in every spelling, whole, also across a chunk's end, and from the
+// start of a long text.
+TEST(SecretMask, LongValuesInEverySpellingAndAcrossChunkEnds) {
+  ClearSecretValues();
+  const std::string token = LongToken();
+  RegisterSecretValue(token);
+  const size_t chunk = size_t{256} << 10;
+  for (const std::string& spelled : SpellingsOf(token)) {
+    EXPECT_EQ(MaskSecrets("Erro: " + spelled + " fim"), "Erro: *** fim") << spelled;
+    EXPECT_EQ(MaskSecrets(R"({"msg":")" + spelled + R"("})"), R"({"msg":"***"})") << spelled;
+    for (size_t before : {chunk - 1, chunk - spelled.size() / 2, chunk - spelled.size() + 1}) {
+      const std::string around(before, ' ');
+      EXPECT_EQ(MaskSecrets(around + spelled + around), around + "***" + around)
+          << spelled.substr(0, 40) << " at " << before;
+    }
+    const std::string head(1000, ' ');
+    const std::string body = spelled + std::string(1 << 20, ' ');
+    const std::string_view parts[] = {head, body};
+    const std::string start = MaskSecretsStart(parts, 1024);
+    ASSERT_GE(start.size(), 1024u);
+    EXPECT_EQ(start, (head + "***" + std::string(1 << 20, ' ')).substr(0, start.size()));
+  }
+  ClearSecretValues();
+}
+
+// Texts that repeat the start of a long value, as written or escaped, before the value:
+// only the value is masked, and a text that only repeats its start is kept.
+TEST(SecretMask, TextsRepeatingTheStartOfALongValue) {
+  ClearSecretValues();
+  const std::string token = LongToken();
+  const std::string periodic = std::string(3999, 'a') + "b";
+  RegisterSecretValue(token);
+  SecretValues session;
+  session.Add(periodic);
+  const std::string start = token.substr(0, 3999);
+  const std::string as = std::string(10000, 'a');
+  const std::pair<std::string, std::string> cases[] = {
+      {start + start + token + "!", start + start + "***!"},
+      {start.substr(0, 2000) + Escaped(token, "\\u%04x"), start.substr(0, 2000) + "***"},
+      {Escaped(start, "%%%02X") + token, Escaped(start, "%%%02X") + "***"},
+      {Mixed(start) + Mixed(token), Mixed(start) + "***"},
+      {start + "%" + start, start + "%" + start},
+      {as + "b", std::string(6001, 'a') + "***"},
+      {as + "%62", std::string(6001, 'a') + "***"},
+      {Escaped(as, "%%%02x", 2) + "\\u0062", Escaped(as, "%%%02x", 2).substr(0, 12003) + "***"},
+      {as + "c" + as, as + "c" + as},
+  };
+  for (const auto& [text, masked] : cases)
+    EXPECT_EQ(MaskSecrets(text, session), masked) << text.substr(0, 60);
+  ClearSecretValues();
+}
+
+// A text of a megabyte of a long value's first letter, the value registered and the
+// session's, is read like any other: kept, and the value masked where it stands in it.
+TEST(SecretMask, AMegabyteOfALongValuesFirstLetter) {
+  ClearSecretValues();
+  const std::string token = LongToken();
+  RegisterSecretValue(token);
+  SecretValues session;
+  session.Add(token + "x");
+  const std::string letters(size_t{1} << 20, token[0]);
+  EXPECT_EQ(MaskSecrets(letters), letters);
+  EXPECT_EQ(MaskSecrets(letters, session), letters);
+  const std::string half(size_t{1} << 19, token[0]);
+  EXPECT_EQ(MaskSecrets(half + token + half, session), half + "***" + half);
+  const std::string_view parts[] = {letters};
+  const std::string start = MaskSecretsStart(parts, 4096, &session);
+  ASSERT_GE(start.size(), 4096u);
+  EXPECT_EQ(start, letters.substr(0, start.size()));
   ClearSecretValues();
 }
 
