@@ -1,5 +1,9 @@
 // Integration events in the ERP table LOG_INTEGRACAO.
 #include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "integracao/LogServico.h"
 #include "integracao/TProcJovECommerce.h"
@@ -68,6 +72,43 @@ void TProcJovECommerce::ApagaLogIntegracao(const std::string& chave, const std::
   query.ParamByName("INTEGRACAO").SetAsString(integracao);
   query.ParamByName("EVENTO").SetAsString(evento);
   query.ExecSQL();
+}
+
+bool TProcJovECommerce::GuardaValorLog(const std::string& chave, const std::string& integracao,
+                                       const std::string& evento, const std::string& valor) {
+  if (!ExisteLogIntegracao()) return false;
+  if (valor.size() > static_cast<std::size_t>(integracao::kDescricaoEvento))
+    throw std::length_error("valor de " + std::to_string(valor.size()) +
+                            " bytes maior que a coluna DESCRICAO do LOG_INTEGRACAO");
+  db::TJovQuery apaga;
+  apaga.SetDatabase(&ConexaoLog());
+  apaga.SQL().Add("DELETE FROM LOG_INTEGRACAO");
+  apaga.SQL().Add("WHERE CHAVE = :CHAVE AND INTEGRACAO = :INTEGRACAO AND EVENTO = :EVENTO");
+  ParametrosEventoLog(apaga, chave, integracao, evento);
+  apaga.ExecSQL();
+  db::TJovQuery query;
+  query.SetDatabase(&ConexaoLog());
+  PreencheLogIntegracao(query, chave, integracao, evento, "", 0);
+  query.ParamByName("DESCRICAO").SetAsString(valor);
+  query.ExecSQL();
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> TProcJovECommerce::ValoresGuardadosLog(
+    const std::string& integracao, const std::string& evento) {
+  std::vector<std::pair<std::string, std::string>> valores;
+  if (!ExisteLogIntegracao()) return valores;
+  db::TJovQuery query;
+  query.SetDatabase(&ConexaoLog());
+  query.SQL().Add("SELECT CHAVE, DESCRICAO FROM LOG_INTEGRACAO");
+  query.SQL().Add("WHERE INTEGRACAO = :INTEGRACAO AND EVENTO = :EVENTO AND STATUS = '1'");
+  query.SQL().Add("ORDER BY HORA");
+  query.ParamByName("INTEGRACAO").SetAsString(ColunaLog(integracao, 30));
+  query.ParamByName("EVENTO").SetAsString(ColunaLog(evento, 60));
+  for (query.Open(); !query.Eof(); query.Next())
+    valores.emplace_back(query.FieldByName("CHAVE").AsString(),
+                         query.FieldByName("DESCRICAO").AsString());
+  return valores;
 }
 
 bool TProcJovECommerce::ExisteLogIntegracao() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "integracao/Configuracao.h"
@@ -195,6 +196,16 @@ class TProcJovECommerce : public TConector, protected integracao::Configuracao {
   // failure.
   void ApagaLogIntegracao(const std::string& chave, const std::string& integracao,
                           const std::string& evento);
+  // A value a later pass reads back exactly as given (a platform id), kept as a done row of
+  // its own whose description is the value itself, neither masked nor cut: the one row of
+  // this key, integration and event, committed at once. Raises when it cannot be written (a
+  // value longer than the column included); false, nothing written, without the table.
+  bool GuardaValorLog(const std::string& chave, const std::string& integracao,
+                      const std::string& evento, const std::string& valor);
+  // The values so kept for this integration and event, (key, value), oldest first; none
+  // without the table. Raises when they cannot be read.
+  std::vector<std::pair<std::string, std::string>> ValoresGuardadosLog(
+      const std::string& integracao, const std::string& evento);
   // The same for a connector that reports in LOG_INTEGRACAO only (no daily-log line); the
   // pass counts the failure as a problem every time.
   void GravaFalhaUmaVez(const std::string& chave, const std::string& integracao,

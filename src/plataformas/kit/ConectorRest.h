@@ -59,6 +59,11 @@ enum class Efeito {
   Criacao,
 };
 
+// A text that is one platform id, as IdCriadoNoCorpo and CriacaoPendente take it: trimmed,
+// its quotes (when quoted) removed, at most 64 bytes without blanks, controls, quotes,
+// backslashes, braces, brackets or commas, not null; "" when it is not.
+std::string IdDoCorpo(std::string_view texto);
+
 // One entry of a list read page by page, with the page it came on.
 struct ItemLido {
   integracao::JsonNode no;
@@ -432,15 +437,19 @@ class ConectorRest : public TProcJovECommerce {
 
   // ---- Records created on the platform whose completion in the ERP is pending ----
   // A record the platform created as `id` whose completion in the ERP (a value read back
-  // from the platform, its write) failed for `motivo`: it is held and never created again.
-  // An "E" line naming the record and its id, and one failed "<evento> pendente" event keyed
-  // by the record while it stands, whose description keeps the id for the next pass.
-  void CriacaoPendente(const Criacao& registro, const std::string& id, const std::string& motivo);
-  // The records of `evento` so held, key and platform id, oldest first (one per key); none
-  // without a LOG_INTEGRACAO table. Raises when it cannot be read.
+  // from the platform, its write) failed for `motivo`: it is held and never created again,
+  // with an "E" line naming the record and its id and one failed "<evento> pendente" event
+  // keyed by the record while it stands. An id as IdDoCorpo gives it, unchanged, is kept
+  // exactly (GuardaValorLog) for the next pass to complete the record by. Any other id, or
+  // one that cannot be kept, leaves the record held whole, no pass completing it: its line
+  // ends with `manual`, what the ERP user does instead.
+  void CriacaoPendente(const Criacao& registro, const std::string& id, const std::string& motivo,
+                       const std::string& manual);
+  // The records of `evento` so kept, key and platform id exactly as given, oldest first (one
+  // per key); none without a LOG_INTEGRACAO table. Raises when it cannot be read.
   std::vector<std::pair<std::string, std::string>> CriacoesPendentes(const std::string& evento);
-  // The record was completed (or needs it no more): its pending event goes, and the "I"
-  // line `mensagem` says so.
+  // The record was completed (or needs it no more): its pending event and kept id go, and
+  // the "I" line `mensagem` says so.
   void PendenciaConcluida(const Criacao& registro, const std::string& mensagem);
 
   // ---- Access tokens renewed during the pass ----

@@ -1,9 +1,12 @@
 // Records the platform created whose completion in the ERP failed: their platform ids kept
-// in LOG_INTEGRACAO until a later pass completes them.
-#include <map>
+// in LOG_INTEGRACAO, exactly as given, until a later pass completes them.
+#include <exception>
+#include <set>
+#include <utility>
 
-#include "jovlib/db/JovQuery.h"
+#include "integracao/LogServico.h"
 #include "plataformas/kit/ConectorRest.h"
+#include "rtl/Strings.h"
 
 namespace plataformas {
 
@@ -13,49 +16,53 @@ std::string EventoPendente(const std::string& evento) {
   return evento + " pendente";
 }
 
-// The description that keeps the id: "ID <id> ...", the id ending at the first blank.
-constexpr std::string_view kPrefixoId = "ID ";
-
-std::string IdDaDescricao(const std::string& descricao) {
-  if (descricao.rfind(kPrefixoId, 0) != 0) return "";
-  const std::string resto = descricao.substr(kPrefixoId.size());
-  return resto.substr(0, resto.find(' '));
+// The done row whose description is the id itself.
+std::string EventoIdPendente(const std::string& evento) {
+  return evento + " pendente ID";
 }
 
 }  // namespace
 
 void ConectorRest::CriacaoPendente(const Criacao& registro, const std::string& id,
-                                   const std::string& motivo) {
-  RegistraEventoUmaVez(
-      registro.nome + " foi criado na API com o ID " + id + ", mas não foi concluído no ERP: " +
-          motivo + " Não será criado de novo; a próxima passagem o conclui pelo ID " + id + ".",
-      registro.chave, plataforma_, EventoPendente(registro.evento),
-      std::string(kPrefixoId) + id + " criado na API, pendente no ERP: " + registro.nome);
+                                   const std::string& motivo, const std::string& manual) {
+  std::string porque = "não é um ID simples";
+  if (IdDoCorpo(id) == id && rtl::IsValidUtf8(id)) {
+    try {
+      if (GuardaValorLog(registro.chave, plataforma_, EventoIdPendente(registro.evento), id)) {
+        RegistraEventoUmaVez(registro.nome + " foi criado na API com o ID " + id +
+                                 ", mas não foi concluído no ERP: " + motivo +
+                                 " Não será criado de novo; a próxima passagem o conclui pelo ID " +
+                                 id + ".",
+                             registro.chave, plataforma_, EventoPendente(registro.evento),
+                             "ID " + id + " criado na API, pendente no ERP: " + registro.nome);
+        return;
+      }
+      porque = "o ERP não tem a tabela LOG_INTEGRACAO";
+    } catch (const std::exception& e) {
+      porque = std::string("não foi possível guardá-lo no Log do E-Commerce. Exceção ") + e.what();
+    }
+  }
+  RegistraEventoUmaVez(registro.nome + " foi criado na API com o ID " +
+                           integracao::TrechoResposta(id) + ", mas não foi concluído no ERP: " +
+                           motivo + " O ID não pode ser guardado para a próxima passagem (" +
+                           porque + "): não será criado de novo; " + manual + ".",
+                       registro.chave, plataforma_, EventoPendente(registro.evento),
+                       "Criado na API, pendente no ERP, concluir no ERP: " + registro.nome);
 }
 
 std::vector<std::pair<std::string, std::string>> ConectorRest::CriacoesPendentes(
     const std::string& evento) {
   std::vector<std::pair<std::string, std::string>> pendentes;
-  if (!ExisteTabela("LOG_INTEGRACAO")) return pendentes;
-  auto q = NovaQuery();
-  q->SQL().Add("SELECT CHAVE, DESCRICAO FROM LOG_INTEGRACAO");
-  q->SQL().Add("WHERE INTEGRACAO = :INTEGRACAO AND EVENTO = :EVENTO AND STATUS = '2'");
-  q->SQL().Add("ORDER BY HORA");
-  q->ParamByName("INTEGRACAO").SetAsString(plataforma_);
-  q->ParamByName("EVENTO").SetAsString(EventoPendente(evento));
-  std::map<std::string, bool> vistos;
-  for (q->Open(); !q->Eof(); q->Next()) {
-    const std::string chave = q->FieldByName("CHAVE").AsString();
-    const std::string id = IdDaDescricao(q->FieldByName("DESCRICAO").AsString());
-    if (id.empty() || !vistos.emplace(chave, true).second) continue;
-    pendentes.emplace_back(chave, id);
-  }
+  std::set<std::string> vistos;
+  for (auto& [chave, id] : ValoresGuardadosLog(plataforma_, EventoIdPendente(evento)))
+    if (!id.empty() && vistos.insert(chave).second) pendentes.emplace_back(chave, std::move(id));
   return pendentes;
 }
 
 void ConectorRest::PendenciaConcluida(const Criacao& registro, const std::string& mensagem) {
   try {
     ApagaLogIntegracao(registro.chave, plataforma_, EventoPendente(registro.evento));
+    ApagaLogIntegracao(registro.chave, plataforma_, EventoIdPendente(registro.evento));
   } catch (const std::exception& e) {
     RegistraLog("Não foi possível remover a pendência de " + registro.nome +
                     " do Log do E-Commerce. Exceção " + e.what(),

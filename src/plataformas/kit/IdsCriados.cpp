@@ -18,7 +18,8 @@ std::string EventoSemId(const std::string& evento) {
   return evento + " sem ID";
 }
 
-// A body that is one id: trimmed, its quotes (when quoted) removed; "" when it is not.
+}  // namespace
+
 std::string IdDoCorpo(std::string_view id) {
   constexpr std::size_t kMaximo = 64;
   const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -32,8 +33,6 @@ std::string IdDoCorpo(std::string_view id) {
                       });
   return valido ? std::string(id) : "";
 }
-
-}  // namespace
 
 void ConectorRest::GravaIdEcom(const std::string& tabela, const std::string& campo,
                                const std::string& chave, const std::string& id) {

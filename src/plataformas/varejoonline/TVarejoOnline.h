@@ -106,8 +106,9 @@ class TVarejoOnline : public plataformas::ConectorRest, private plataformas::Pro
   // and its one failed event, for a person to check the platform.
   void CompraSemResposta(const plataformas::SessaoRest& sessao, const std::string& numero,
                          const std::string& retida, const std::string& texto);
-  // The platform's number of the purchase order created as `id`; "" when not read, with
-  // why (the reply's excerpt or the exception, masked) in `falha`.
+  // The platform's number of the purchase order created as `id`; "" when not read, or when
+  // the reply names another purchase order's id, with why (the reply's excerpt or the
+  // exception, masked) in `falha`.
   std::string NumeroPedidoCompra(const std::string& id, std::string& falha);
   // ERP order `numero`, as a purchase order created on the platform.
   static Criacao RegistroCompra(const std::string& numero);

@@ -2,13 +2,15 @@
 // order is marked in PED_CLI before it leaves, so that an order whose outcome is not known
 // (a lost reply, a reply without JSON, a marking that failed) is held instead of sent again
 // blindly. One created whose number was not read or written stays held, its purchase
-// order id kept for the next pass, which completes PED_CLI by that id.
+// order id kept exactly for the next pass, which completes PED_CLI by that id and only with
+// the number of that purchase order; an id that cannot be kept leaves it to the ERP user.
 #include <exception>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "integracao/LogServico.h"
 #include "integracao/UntFuncoes.h"
 #include "jovlib/db/JovDatabase.h"
 #include "jovlib/db/JovQuery.h"
@@ -62,6 +64,11 @@ void MontaSQLCompras(db::TJovQuery& q, const integracao::ProdutosExportaveis& x,
   if (x.ComColecoes()) sql.Add("AND PEDIDO.COLECAO IN (" + x.Colecoes() + ")");
   sql.Add("ORDER BY PEDIDO.NUMERO");
   x.Liga(q);
+}
+
+// A purchase order id as a reply writes it, without its JSON quotes.
+std::string IdPedidoCompra(const JsonNode& no) {
+  return rtl::Trim(LimpaValorJSON(net::JsonText(no.Value())));
 }
 
 std::string Data(const data::Field& campo) {
@@ -195,7 +202,7 @@ bool TVarejoOnline::EnviaPedidoCompra(SessaoRest& sessao, const Compra& c) {
   }
   const JsonNode retorno = sessao.JsonRetorno();
   const JsonNode recurso = retorno.IsObject() ? retorno["idRecurso"] : JsonNode();
-  if (!recurso.IsNil()) id = rtl::Trim(LimpaValorJSON(net::JsonText(recurso.Value())));
+  if (!recurso.IsNil()) id = IdPedidoCompra(recurso);
   // Not read, or accepted without its id: it may have been created.
   const bool aceito = sessao.Resposta().StatusCode() / 100 == 2 && !ErroNaResposta(sessao);
   if (!retorno.IsObject() || (id.empty() && aceito)) {
@@ -226,19 +233,22 @@ plataformas::ConectorRest::Criacao TVarejoOnline::RegistroCompra(const std::stri
 bool TVarejoOnline::NumeraCompra(const std::string& numero, const std::string& retida,
                                  const std::string& id) {
   const std::string segue = " O pedido segue marcado " + retida + ".";
+  const std::string manual = "o usuário do ERP deve numerá-lo no PED_CLI (" + retida +
+                             " seguido do número do pedido de compra na API)";
   std::string falha;
   const std::string compra = NumeroPedidoCompra(id, falha);
   if (compra.empty()) {
     CriacaoPendente(
         RegistroCompra(numero), id,
-        "não foi possível buscar o número do pedido de compra na API. " + falha + segue);
+        "não foi possível buscar o número do pedido de compra na API. " + falha + segue, manual);
     return false;
   }
   std::string erro;
   if (!MarcaPedido(numero, retida + compra, erro)) {
     CriacaoPendente(RegistroCompra(numero), id,
                     "não foi possível atualizar o PEDCLI " + numero + " Pedido API " + compra +
-                        ". Exceção " + erro + segue);
+                        ". Exceção " + erro + segue,
+                    manual);
     return false;
   }
   return true;
@@ -300,8 +310,16 @@ std::string TVarejoOnline::NumeroPedidoCompra(const std::string& id, std::string
     sessao.Executa(net::HttpMethod::Get,
                    plataformas::Recurso("/pedidos-compra/{id}").Segmento("id", id));
     const JsonNode raiz = sessao.JsonRetorno();
-    if (sessao.Resposta().StatusCode() / 100 == 2 && !ErroNaResposta(sessao) && raiz.IsObject())
+    if (sessao.Resposta().StatusCode() / 100 == 2 && !ErroNaResposta(sessao) && raiz.IsObject()) {
+      // A reply that names another purchase order gives no number of this one.
+      const JsonNode outro = raiz["id"];
+      if (!outro.IsNil() && IdPedidoCompra(outro) != id) {
+        falha = "A API respondeu com o pedido de compra ID " +
+                integracao::TrechoResposta(IdPedidoCompra(outro)) + ".";
+        return "";
+      }
       numero = rtl::Trim(integracao::LeCampoJSON(raiz, "numeroPedidoCompra", true));
+    }
   } catch (const std::exception& e) {
     falha = sessao.Mascara(std::string("Exceção ") + e.what());
     return "";
