@@ -13,6 +13,7 @@
 #include "configurador/CursorEspera.h"
 #include "configurador/TfmConfiguraEC.h"
 #include "integracao/JsonNode.h"
+#include "integracao/LogServico.h"
 #include "integracao/UntFuncoes.h"
 #include "integracao/ValorDaLoja.h"
 #include "jovlib/desktop/Mensagens.h"
@@ -187,8 +188,10 @@ void TfmConfiguraEC::GeraTokenNuvemShop() {
                                           {"code", rtl::Trim(edtCodAut->text().toStdString())}});
   espera.Termina();
   const integracao::JsonNode json = integracao::LeJson(r.Content());
+  // The reply may carry the token whatever it is: told by its status and size alone.
   if (json.IsNil() || r.Content().find("\"error\"") != std::string::npos) {
-    Mensagem("Não foi possível gerar o Token. Retorno " + QString::fromStdString(r.Content()));
+    Mensagem("Não foi possível gerar o Token. Retorno " +
+             QString::fromStdString(integracao::ResumoResposta(r.StatusCode(), r.Content().size())));
     return;
   }
   if (RecusaFormato(

@@ -6,6 +6,7 @@
 
 #include "configurador/ConfiguradorTeste.h"
 #include "configurador/TfmConfiguraEC.h"
+#include "RespostasDeLogin.h"
 #include "fakes/FakePlatformServer.h"
 #include "integracao/LogServico.h"
 
@@ -136,8 +137,7 @@ TEST(Autorizacao, NuvemShopBrowserFirstThenToken) {
 
   t.loja.On("POST", "/apps/authorize/token", CannedReply(400, R"({"error":"invalid_grant"})"));
   t.j.btnSolAutClick();
-  EXPECT_EQ(t.mensagens.Ultima(),
-            "Não foi possível gerar o Token. Retorno {\"error\":\"invalid_grant\"}");
+  EXPECT_EQ(t.mensagens.Ultima(), "Não foi possível gerar o Token. Retorno HTTP 400, 25 bytes");
   EXPECT_EQ(t.j.edtToken->text(), "nv-tok");
 }
 
@@ -267,7 +267,7 @@ TEST(StatusPedido, IderisLogsInFirst) {
   t.j.EdtUsuario->setText("chave-errada");
   t.loja.On("POST", "/Login", CannedReply(401, "token inválido", "text/plain"));
   t.j.btnBuscarStatusClick();
-  EXPECT_EQ(t.mensagens.Ultima(), "Não foi possível gerar o token. Retorno token inválido");
+  EXPECT_EQ(t.mensagens.Ultima(), "Não foi possível gerar o token. Retorno HTTP 401, 15 bytes");
   EXPECT_EQ(t.loja.RequestCount(), 1u);
   EXPECT_EQ(Corpo(t.loja.LastRequest())["login_token"], "chave-errada");
   EXPECT_EQ(t.loja.LastRequest().Header("Authorization"), "");
@@ -289,4 +289,60 @@ TEST(StatusPedido, IderisLogsInFirst) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("ENão foi possível conectar na API. Exceção ", 0), 0u);
   EXPECT_EQ(t.mensagens.Lista.size(), mensagens);
+}
+
+// The login's reply may carry the token whatever its status or form: a refused login is
+// told by its status and size, and no box, log line or line on standard error holds a piece
+// of it. A 200 is the token as the look-up reads it (quotes removed), carried by the status
+// pages.
+TEST(StatusPedido, IderisNeverQuotesTheLoginsReply) {
+  for (const auto& [nome, resposta] : conectorteste::RespostasDeLogin()) {
+    Janela t(16);
+    t.j.EdtUsuario->setText("chave");
+    t.loja.On("POST", "/Login", resposta);
+    t.loja.On("GET", "/Status", CannedReply(200, R"({"result":[{"descricao":"Aprovado"}]})"));
+    std::vector<std::string> textos;
+    integracao::SetServiceLogWriter(
+        [&](const std::string& m, const std::string& tipo) { textos.push_back(tipo + m); });
+    testing::internal::CaptureStderr();
+    t.j.btnBuscarStatusClick();
+    textos.push_back(testing::internal::GetCapturedStderr());
+    integracao::SetServiceLogWriter(nullptr);
+    for (const desktop::Mensagem& m : t.mensagens.Lista) textos.push_back(m.Texto.toStdString());
+    EXPECT_EQ(conectorteste::ComPedacoDoToken(textos), std::vector<std::string>{}) << nome;
+    if (resposta.status == 200) {
+      EXPECT_EQ(t.Entradas(), QStringList{"Aprovado"}) << nome;
+      continue;
+    }
+    EXPECT_EQ(t.mensagens.Ultima().toStdString(),
+              "Não foi possível gerar o token. Retorno HTTP " + std::to_string(resposta.status) +
+                  ", " + std::to_string(resposta.body.size()) + " bytes");
+    EXPECT_EQ(t.loja.RequestCount(), 1u) << nome;
+  }
+}
+
+// The same for the token requests of the authorisations (Varejo Online, E-Tray,
+// Nuvemshop): no box holds a piece of their reply.
+TEST(Autorizacao, TokenRequestsNeverQuoteTheirReply) {
+  const struct {
+    int plataforma;
+    const char* caminho;
+  } pedidos[] = {{6, "/apps/oauth/token"}, {9, "/auth"}, {21, "/apps/authorize/token"}};
+  for (const auto& pedido : pedidos)
+    for (const auto& [nome, resposta] : conectorteste::RespostasDeLogin()) {
+      Janela t(pedido.plataforma);
+      t.j.PedeCodigoAutorizacao = [](const QString&) {
+        return std::optional<QString>("https://retorno.test/?code=abc123");
+      };
+      t.j.edtPorta->setText("4321");
+      t.j.EdtUsuario->setText("segredo");
+      t.j.edtCodAut->setText("c0de");
+      t.loja.On("POST", pedido.caminho, resposta);
+      t.j.btnSolAutClick();
+      EXPECT_EQ(t.loja.RequestCount(), 1u) << pedido.caminho << " " << nome;
+      std::vector<std::string> textos;
+      for (const desktop::Mensagem& m : t.mensagens.Lista) textos.push_back(m.Texto.toStdString());
+      EXPECT_EQ(conectorteste::ComPedacoDoToken(textos), std::vector<std::string>{})
+          << pedido.caminho << " " << nome;
+    }
 }

@@ -12,6 +12,7 @@
 #include "net/HttpClient.h"
 #include "net/soap/HttpSoapTransport.h"
 #include "net/soap/RemoteInterface.h"
+#include "net/soap/SoapError.h"
 #include "rtl/Strings.h"
 #include "untMagentoSoap.h"
 
@@ -86,7 +87,18 @@ bool TMagentoDel::ConectaEndereco() {
     M::loginParam login;
     login.username() = FsUsuario;
     login.apiKey() = FsSenha;
-    FSessionID = FServer->login(login)->result();
+    // The login's reply may carry the session id whatever it is: never shown.
+    std::optional<std::size_t> tamanho;
+    FHTTPMagento->SetOnAfterExecute(
+        [&tamanho](std::string_view, std::string& resposta) { tamanho = resposta.size(); });
+    try {
+      FSessionID = FServer->login(login)->result();
+    } catch (const std::exception& e) {
+      FHTTPMagento->SetOnAfterExecute(nullptr);
+      if (!tamanho) throw;
+      throw soap::SoapError(soap::LoginRecusado(e, *tamanho));
+    }
+    FHTTPMagento->SetOnAfterExecute(nullptr);
     return true;
   } catch (const std::exception& e) {
     desktop::MostraMensagem(FOwner, QMessageBox::NoIcon, FOwner ? FOwner->windowTitle() : "",

@@ -214,7 +214,9 @@ TEST_P(ExclusaoMagento, FailedLoginDeletesNothing) {
   mensagens.Lista.clear();
   j.btnExcluiProdClick();
   ASSERT_EQ(mensagens.Lista.size(), 3u);
-  EXPECT_EQ(mensagens.Lista[1].Texto, "Erro na Conexão do Site: Access denied.");
+  // The login's reply is never quoted: its kind and size alone.
+  EXPECT_TRUE(mensagens.Lista[1].Texto.startsWith("Erro na Conexão do Site: login: SOAP Fault, "))
+      << mensagens.Lista[1].Texto.toStdString();
   EXPECT_EQ(mensagens.Ultima(), "Problemas no processo.");
   EXPECT_EQ(Pedidos("catalogProductList", "sessionId").size(), 0u);
   EXPECT_EQ(Ids().size(), 11u);

@@ -236,15 +236,18 @@ void TfmConfiguraEC::BuscaStatusIderis(CursorEspera& espera) {
                            "E");
     return;
   }
+  const net::HttpResponse& resposta = FRESTRequest->Response();
+  // The login's reply may carry the token whatever it is: told by its status and size alone.
   if (!StatusRetorno(200)) {
     espera.Termina();
     Mensagem("Não foi possível gerar o token. Retorno " +
-                 QString::fromStdString(FRESTRequest->Response().Content()),
+                 QString::fromStdString(
+                     integracao::ResumoResposta(resposta.StatusCode(), resposta.Content().size())),
              true);
     return;
   }
   FToken.clear();
-  for (char c : FRESTRequest->Response().Content())
+  for (char c : resposta.Content())
     if (c != '"') FToken += c;
   int lidos = 0;
   for (int n = 0;; n += kPagina) {

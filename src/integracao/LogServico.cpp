@@ -104,6 +104,10 @@ std::string TrechoResposta(std::string_view inicio, std::size_t tamanho) {
          std::to_string(tamanho) + " bytes]";
 }
 
+std::string ResumoResposta(int status, std::size_t tamanho) {
+  return "HTTP " + std::to_string(status) + ", " + std::to_string(tamanho) + " bytes";
+}
+
 std::string MemoryLine(const std::string& label, long long availableMiB, long long programKiB) {
   return label + " Disponível : " + std::to_string(availableMiB) + " MB, " +
          " Programa : " + std::to_string(programKiB);

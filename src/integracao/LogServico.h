@@ -27,6 +27,8 @@ inline constexpr int kTrechoResposta = 2048;
 std::string TrechoResposta(std::string_view resposta);
 // The same for a reply of `tamanho` bytes of which `inicio` is the start.
 std::string TrechoResposta(std::string_view inicio, std::size_t tamanho);
+// A reply that may carry a credential, named without a word of it: "HTTP <status>, <n> bytes".
+std::string ResumoResposta(int status, std::size_t tamanho);
 
 // The characters of an event's text LOG_INTEGRACAO keeps (its DESCRICAO column).
 inline constexpr int kDescricaoEvento = 250;

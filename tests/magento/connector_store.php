@@ -17,7 +17,8 @@
 // {"__drop": true} takes the request and drops the connection without a whole reply, and
 // {"__http": STATUS, "body": "<text>"} answers that status with that page, no SOAP fault in
 // it (a server's or a proxy's error page).
-// An operation without an answer answers null.
+// An operation without an answer answers null; "login" answers the session id (a fault for
+// another key) unless "ops" gives it an answer of its own.
 // {"bytes": ["<text>", "<hex>"]} next to "ops" sends every <text> of a reply as those
 // bytes (a store writing one field in another encoding; the same length keeps the reply's
 // Content-Length right).
@@ -107,6 +108,10 @@ class Store {
     public function answer($op, $p) {
         record($op, $p);
         if ($op === 'login') {
+            $ops = data()['ops'] ?? [];
+            if (array_key_exists('login', $ops)) {
+                return resolve($ops['login'], $p);
+            }
             if (!isset($p->apiKey) || $p->apiKey !== (data()['apiKey'] ?? 'good-key')) {
                 throw new SoapFault('2', 'Access denied.');
             }

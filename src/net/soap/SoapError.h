@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <exception>
 #include <string>
 
 #include "rtl/Exceptions.h"
@@ -40,5 +42,16 @@ class SoapFault : public SoapError {
   std::string code_;
   std::string detail_;
 };
+
+// A login that failed after its reply came (`tamanho` bytes), named without a word of that
+// reply, which may carry the session id: the kind of failure and the reply's size.
+inline std::string LoginRecusado(const std::exception& e, std::size_t tamanho) {
+  std::string tipo = "unreadable reply";
+  if (const auto* http = dynamic_cast<const SoapHttpStatus*>(&e))
+    tipo = "HTTP " + std::to_string(http->Status());
+  else if (dynamic_cast<const SoapFault*>(&e))
+    tipo = "SOAP Fault";
+  return "login: " + tipo + ", " + std::to_string(tamanho) + " bytes";
+}
 
 }  // namespace soap

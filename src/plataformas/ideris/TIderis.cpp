@@ -52,19 +52,22 @@ bool TIderis::ConectaEndereco() {
   SessaoRest sessao(Rest());
   net::Json corpo;
   corpo["login_token"] = FUsuario;
-  const Falha recusa{.evento = "Conecta API", .descricao = "Nao foi possivel gerar o token."};
-  const Falha excecao{.evento = "Conecta API", .descricao = "Nao foi possivel conectar na API."};
+  // The login's reply may hold the token whatever it is: no report quotes it.
+  const Falha recusa{
+      .evento = "Conecta API", .descricao = "Nao foi possivel gerar o token.", .credencial = true};
+  const Falha excecao{.evento = "Conecta API",
+                      .descricao = "Nao foi possivel conectar na API.",
+                      .credencial = true};
   // It makes nothing on the hub: the reply is read below, the kit only judges its status.
   if (!Requisita(sessao, net::HttpMethod::Post, Efeito::Leitura, "/Login", &corpo, {200}, recusa,
                  &excecao))
     return false;
-  // The token is the reply's JSON text without its quotes. Any other reply is refused
-  // without repeating it: it may hold the token itself.
+  // The token is the reply's JSON text without its quotes. Any other reply is refused.
   const JsonNode resposta = sessao.JsonRetorno();
   if (!resposta.IsNil() && !resposta.IsObject() && !resposta.IsArray())
     FToken = rtl::Trim(rtl::StringReplace(resposta.Text(), "\"", "", true));
   if (FToken.empty()) {
-    FalhaExcecao(sessao, recusa, "A resposta do login não traz o token");
+    FalhaExcecao(sessao, recusa, "A resposta do login não traz o token: " + sessao.ResumoRetorno());
     return false;
   }
   return true;

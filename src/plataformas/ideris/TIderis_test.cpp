@@ -1,5 +1,6 @@
 // The login, and the stock an item row offers.
 #include "IderisTeste_test.h"
+#include "RespostasDeLogin.h"
 
 namespace {
 
@@ -42,19 +43,22 @@ TEST_F(IderisLogin, TheReturnedTokenAuthorisesEveryLaterRequest) {
 }
 
 // Whatever way the login fails, the step answers false with a failed "Conecta API" event,
-// and a reply that is not the token is not repeated (it might be one).
+// and the reply is never repeated (it might hold the token): its status and size alone.
 TEST_F(IderisLogin, AFailedLoginEndsThePass) {
   struct Caso {
     fakes::CannedReply resposta;
     std::string descricao;
   } casos[] = {
       {{401, R"({"message":"login invalido"})"},
-       "Nao foi possivel gerar o token. Retorno: {\"message\":\"login invalido\"}"},
+       "Nao foi possivel gerar o token. Retorno: HTTP 401, 28 bytes"},
       {{200, R"({"error":"invalid_grant"})"},
-       "Nao foi possivel gerar o token. Retorno: invalid_grant"},
+       "Nao foi possivel gerar o token. Retorno: HTTP 200, 25 bytes"},
       {{200, "tk-sem-aspas"},
-       "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token"},
-      {{200, ""}, "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token"},
+       "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token: HTTP 200, "
+       "12 bytes"},
+      {{200, ""},
+       "Nao foi possivel gerar o token. Excecao: A resposta do login não traz o token: HTTP 200, "
+       "0 bytes"},
   };
   for (const Caso& caso : casos) {
     Executa("DELETE FROM LOG_INTEGRACAO");
@@ -64,6 +68,31 @@ TEST_F(IderisLogin, AFailedLoginEndsThePass) {
     EXPECT_FALSE(c.Executa()) << caso.resposta.body;
     EXPECT_EQ(Eventos("Ideris"), std::vector<std::string>{"Conecta API|2||" + caso.descricao});
     EXPECT_EQ(servidor_.RequestCount(), 1u);  // nothing after the login
+  }
+}
+
+// The session token the login answers, in whatever form it comes and whatever the status,
+// is written nowhere: no log line, event, dump or line on standard error holds a piece of
+// it. A JSON string is the token, its quotes removed; any other form is refused and named
+// by its status and size.
+TEST_F(IderisLogin, NoPieceOfTheLoginsReplyIsWrittenAnywhere) {
+  servidor_.ExpectHeader("Authorization", conectorteste::kTokenDoLogin);
+  for (const auto& [nome, resposta] : conectorteste::RespostasDeLogin()) {
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    servidor_.On("POST", Api("/Login"), resposta);
+    testing::internal::CaptureStderr();
+    ideristeste::Conector c;
+    const bool entrou = c.Executa();
+    const std::string erro = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(entrou, nome == "JSON string") << nome;
+    EXPECT_EQ(OndeAparece(conectorteste::kPedacosDoToken), std::vector<std::string>{}) << nome;
+    EXPECT_EQ(conectorteste::ComPedacoDoToken({erro}), std::vector<std::string>{}) << nome;
+    if (entrou) continue;
+    const auto eventos = Eventos("Ideris");
+    ASSERT_EQ(eventos.size(), 1u) << nome;
+    EXPECT_TRUE(eventos[0].ends_with("HTTP " + std::to_string(resposta.status) + ", " +
+                                     std::to_string(resposta.body.size()) + " bytes"))
+        << eventos[0];
   }
 }
 

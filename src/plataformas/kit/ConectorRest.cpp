@@ -38,7 +38,8 @@ ConectorRest::Resultado ConectorRest::Envia(SessaoRest& sessao, net::HttpMethod 
       sessao, metodo, recurso, corpo, esperados, falha, [&](const std::exception& e) {
         FalhaExcecao(sessao, falhaExcecao ? *falhaExcecao : falha, e.what());
       });
-  if (resultado != Resultado::Aceito || !AtualizacaoIlegivel(sessao, efeito)) return resultado;
+  if (resultado != Resultado::Aceito || falha.credencial || !AtualizacaoIlegivel(sessao, efeito))
+    return resultado;
   // Reported as the request's own failure, so that its later acceptance clears it.
   FalhaLeitura(sessao, falha,
                "Resposta HTTP " + std::to_string(sessao.Resposta().StatusCode()) +
@@ -138,18 +139,28 @@ Efeito ConectorRest::Leitura(net::HttpMethod metodo, const Recurso& recurso) {
 // The event quotes the reply (or the platform's message in it) without a copy joined to it:
 // only the start it shows is masked.
 void ConectorRest::FalhaRetorno(const SessaoRest& sessao, const Falha& falha) {
-  const std::string& conteudo = sessao.ConteudoRetorno();
-  const std::optional<std::string> mensagem =
-      falha.retornoBruto ? std::nullopt : MensagemRetorno(sessao);
-  const std::string_view retorno = mensagem ? std::string_view(*mensagem) : conteudo;
-  Reporta(sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
-          {falha.descricao + " Retorno: ", retorno}, conteudo);
+  if (falha.credencial) {
+    const std::string resumo = sessao.ResumoRetorno();
+    Reporta(sessao, falha, falha.log + " Retorno " + resumo, falha.descricao + " Retorno: " + resumo,
+            resumo);
+  } else {
+    const std::string& conteudo = sessao.ConteudoRetorno();
+    const std::optional<std::string> mensagem =
+        falha.retornoBruto ? std::nullopt : MensagemRetorno(sessao);
+    const std::string_view retorno = mensagem ? std::string_view(*mensagem) : conteudo;
+    Reporta(sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
+            {falha.descricao + " Retorno: ", retorno}, conteudo);
+  }
   AcessoRecusado(sessao);
 }
 
 // The event carries the platform's own error text rather than the whole reply.
 void ConectorRest::FalhaNoCorpo(const SessaoRest& sessao, const Falha& falha,
                                 const std::string& erro) {
+  if (falha.credencial) {
+    FalhaRetorno(sessao, falha);
+    return;
+  }
   const std::string& conteudo = sessao.ConteudoRetorno();
   Reporta(sessao, falha, falha.log + " Retorno " + sessao.TrechoRetorno(),
           {falha.descricao + " Retorno: ", falha.retornoBruto ? conteudo : erro}, conteudo);
@@ -189,13 +200,16 @@ void ConectorRest::RecusaSuperada(const Falha& falha) {
 void ConectorRest::FalhaLeitura(const SessaoRest& sessao, const Falha& falha,
                                 const std::string& motivo) {
   const std::string& causa = sessao.RecusaJson().empty() ? motivo : sessao.RecusaJson();
-  const std::string mensagem = causa + ": " + sessao.TrechoRetorno();
+  const std::string mensagem =
+      causa + ": " + (falha.credencial ? sessao.ResumoRetorno() : sessao.TrechoRetorno());
   // Always a line of its own, the event's text when the failure has none.
   Falha comLinha = falha;
   if (comLinha.log.empty()) comLinha.log = falha.descricao;
+  std::string dump;
+  if (Despeja(falha))
+    dump = falha.credencial ? mensagem : causa + ": " + sessao.ConteudoRetorno();
   Reporta(sessao, comLinha, comLinha.log + " Exceção " + mensagem,
-          falha.descricao + " Excecao: " + mensagem,
-          Despeja(falha) ? causa + ": " + sessao.ConteudoRetorno() : std::string());
+          falha.descricao + " Excecao: " + mensagem, dump);
 }
 
 void ConectorRest::Sucesso(const std::string& mensagem, const std::string& chave,

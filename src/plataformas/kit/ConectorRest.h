@@ -38,6 +38,10 @@ struct Falha {
   std::string dump{};         // exception dump name; empty: never dumped
   bool retornoBruto = false;  // the event carries the reply as it came, not MensagemRetorno
   bool umaVez = false;        // seen again at every pass: one failed event, not one per pass
+  // A request that obtains a credential (login, token, renewal): its reply is never quoted,
+  // whatever its status or form; line, event and dump say "HTTP <status>, <n> bytes"
+  // (SessaoRest::ResumoRetorno). Its caller reads the reply: Envia does not judge it.
+  bool credencial = false;
 };
 
 // A JSON reply of the shape a connector reads.

@@ -28,8 +28,10 @@ class ConectorKit : public plataformas::ConectorRest {
   using ConectorRest::GravaConfiguracao;
   using ConectorRest::kMaxPaginas;
   using ConectorRest::LePaginas;
+  using ConectorRest::LeResposta;
   using ConectorRest::Requisita;
   using ConectorRest::Resultado;
+  using ConectorRest::FalhaExcecao;
   using ConectorRest::Sucesso;
   using ConectorRest::UmDumpPorDia;
   using TProcJovECommerce::FbSalvarExcecao;
@@ -152,6 +154,54 @@ TEST_F(ConectorRestTeste, AnErrorInTheBodyOfAnExpectedStatusIsARefusal) {
   EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, "/itens.json", nullptr, {200}, falha_),
             ConectorKit::Resultado::Recusado);
   EXPECT_EQ(linhas_.size(), 2u);
+}
+
+// The reply to a request that obtains a credential is never quoted, whatever its status or
+// form and whichever report takes it (a refused status, an error in the body, a body that
+// is not the token, an update's unreadable reply): line, dump and standard error name its
+// status and size alone.
+TEST_F(ConectorRestTeste, ACredentialsReplyIsNamedByItsStatusAndSizeAlone) {
+  conector_.FbSalvarExcecao = true;
+  const std::string token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2Fv.YXNzaW5h";
+  const std::vector<std::string> pedacos = {"eyJhbGci", "c2Vzc2Fv", "YXNzaW5h"};
+  plataformas::Falha login = falha_;
+  login.credencial = true;
+  login.dump = "Login";
+  struct Caso {
+    const char* nome;
+    fakes::CannedReply resposta;
+    std::string linha;  // the line's end
+  } casos[] = {
+      {"bare token", {200, token, "text/plain"}, "não traz o token: HTTP 200, 38 bytes"},
+      {"JSON string in a 500", {500, "\"" + token + "\""}, "Retorno HTTP 500, 40 bytes"},
+      {"object", {200, R"({"tk":")" + token + R"("})"}, "não traz o token: HTTP 200, 47 bytes"},
+      {"error in the body", {200, R"({"erro":")" + token + R"("})"}, "Retorno HTTP 200, 49 bytes"},
+      {"HTML page", {200, "<html><b>" + token + "</b></html>", "text/html"},
+       "não traz o token: HTTP 200, 58 bytes"},
+      {"401", {401, token, "text/plain"}, "Retorno HTTP 401, 38 bytes"},
+  };
+  for (const Caso& caso : casos) {
+    linhas_.clear();
+    std::filesystem::remove_all(home_.Programa() + "Log/Excecao/");
+    servidor_.On("POST", "/login", caso.resposta);
+    plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+    testing::internal::CaptureStderr();
+    if (conector_.Envia(sessao, net::HttpMethod::Post, "/login", nullptr, {200}, login) ==
+        ConectorKit::Resultado::Aceito)
+      // The caller reads the reply; one that is not the token is named the same way.
+      conector_.FalhaExcecao(sessao, login, "A resposta não traz o token: " + sessao.ResumoRetorno());
+    conector_.LeResposta(sessao, plataformas::Forma::Lista, login);
+    const std::string erro = testing::internal::GetCapturedStderr();
+    ASSERT_GE(linhas_.size(), 2u) << caso.nome;
+    EXPECT_TRUE(linhas_[0].ends_with(caso.linha)) << linhas_[0];
+    std::vector<std::string> textos = Dumps();
+    textos.insert(textos.end(), linhas_.begin(), linhas_.end());
+    textos.push_back(erro);
+    EXPECT_FALSE(Dumps().empty()) << caso.nome;
+    for (const std::string& texto : textos)
+      for (const std::string& p : pedacos)
+        EXPECT_EQ(texto.find(p), std::string::npos) << caso.nome << ": " << texto;
+  }
 }
 
 TEST_F(ConectorRestTeste, FailedExchangeUsesTheExceptionTextsAndNoDumpWhenOff) {

@@ -11,10 +11,9 @@ namespace plataformas {
 
 namespace {
 
-// The text with the secret and the token (when one came) masked as well.
-std::string Seguro(const SessaoRest& sessao, std::string_view texto, const std::string& segredo,
-                   const std::string& token) {
-  return Mascara(sessao.Mascara(Mascara(texto, segredo)), token);
+// The text with the secret masked as well.
+std::string Seguro(const SessaoRest& sessao, std::string_view texto, const std::string& segredo) {
+  return sessao.Mascara(Mascara(texto, segredo));
 }
 
 bool NomeDeErro(const std::string& nome) {
@@ -50,11 +49,11 @@ RespostaToken PedeToken(SessaoRest& sessao, const PedidoCredenciais& pedido, con
       for (const auto& [nome, valor] : raiz.Value().items()) erro = erro || NomeDeErro(nome);
       token = rtl::Trim(integracao::LeCampoJSON(raiz, "access_token"));
     }
-    // A successful reply that is no JSON object may be a bare token: it is not repeated.
+    // Whatever its status or form, the reply may carry a token: it is never repeated.
     const bool aceito = status >= 200 && status <= 299;
     r.motivo = aceito && !raiz.IsObject()
-                   ? std::string("A resposta não é um objeto JSON")
-                   : Seguro(sessao, sessao.ConteudoRetorno(), segredo, token);
+                   ? "A resposta não é um objeto JSON: " + sessao.ResumoRetorno()
+                   : sessao.ResumoRetorno();
     if (erro || !aceito || token.empty()) return r;
     net::RegisterSecretValue(token);
     r.resultado = RespostaToken::Resultado::Obtido;
@@ -66,7 +65,7 @@ RespostaToken PedeToken(SessaoRest& sessao, const PedidoCredenciais& pedido, con
     r.motivo.clear();
   } catch (const std::exception& e) {
     r.resultado = RespostaToken::Resultado::Excecao;
-    r.motivo = Seguro(sessao, e.what(), segredo, "");
+    r.motivo = Seguro(sessao, e.what(), segredo);
   }
   return r;
 }

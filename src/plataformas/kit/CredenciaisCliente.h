@@ -2,7 +2,7 @@
 // The OAuth 2 client-credentials grant: an access token asked for with the client's id and
 // secret, as a form (grant_type=client_credentials, as the standard has it) or as a JSON
 // body with the member names a platform uses. Neither the secret nor the token ever reaches
-// what it answers for a log line: a refusal's reply comes back masked.
+// what it answers for a log line: a refusal is told by the reply's status and size alone.
 #include <optional>
 #include <string>
 
@@ -32,8 +32,8 @@ struct RespostaToken {
   enum class Resultado { Obtido, Recusado, Excecao };
   Resultado resultado = Resultado::Recusado;
   std::optional<TokenAcesso> token;  // when Obtido
-  // Recusado: the reply's body (empty when there was none); Excecao: the failure's message.
-  // Masked: the secret, the token and secret members never appear in it.
+  // Recusado: "HTTP <status>, <n> bytes", never a word of the reply (SessaoRest::
+  // ResumoRetorno); Excecao: the failure's message, the secret masked.
   std::string motivo;
 };
 

@@ -58,23 +58,22 @@ TEST_F(CredenciaisClienteTeste, APlatformsJsonBodyCarriesItsOwnMemberNames) {
             R"({"clientId":"cliente-1","clientSecret":"s3gr3d0-Xy","scope":"Lori"})");
 }
 
-// Every kind of refusal comes back as Recusado with the reply, and neither the secret nor a
-// token in it shows; a successful reply that is no JSON (it may be a bare token) is not
-// repeated.
-TEST_F(CredenciaisClienteTeste, RefusalsAreToldWithTheReplyMasked) {
+// Every kind of refusal comes back as Recusado, told by the reply's status and size alone:
+// whatever its status or form, it may carry the token or the secret.
+TEST_F(CredenciaisClienteTeste, RefusalsAreToldByTheReplysStatusAndSize) {
   struct Caso {
     fakes::CannedReply resposta;
     std::string motivo;
   } casos[] = {
-      {{401, R"({"message":"cliente invalido"})"}, R"({"message":"cliente invalido"})"},
+      {{401, R"({"message":"cliente invalido"})"}, "HTTP 401, 30 bytes"},
       {{200, R"({"error":"invalid_client","error_description":"s3gr3d0-Xy"})"},
-       R"({"error":"invalid_client","error_description":"***"})"},
-      {{400, R"({"errors":["x"],"access_token":"at-9"})"},
-       R"({"errors":["x"],"access_token":"***"})"},
-      {{200, R"({"token_type":"bearer"})"}, R"({"token_type":"***"})"},
-      {{200, "at-sem-json"}, "A resposta não é um objeto JSON"},
-      {{200, ""}, "A resposta não é um objeto JSON"},
-      {{502, "<html>Bad Gateway</html>"}, "<html>Bad Gateway</html>"},
+       "HTTP 200, 59 bytes"},
+      {{400, R"({"errors":["x"],"access_token":"at-9"})"}, "HTTP 400, 38 bytes"},
+      {{200, R"({"token_type":"bearer"})"}, "HTTP 200, 23 bytes"},
+      {{200, "at-sem-json"}, "A resposta não é um objeto JSON: HTTP 200, 11 bytes"},
+      {{200, R"("at-json")"}, "A resposta não é um objeto JSON: HTTP 200, 9 bytes"},
+      {{200, ""}, "A resposta não é um objeto JSON: HTTP 200, 0 bytes"},
+      {{502, "<html>Bad Gateway</html>"}, "HTTP 502, 24 bytes"},
   };
   for (const Caso& caso : casos) {
     servidor_.On("POST", "/oauth/token", caso.resposta);

@@ -149,6 +149,10 @@ std::string SessaoRest::TrechoRetorno() const {
       conteudo.size());
 }
 
+std::string SessaoRest::ResumoRetorno() const {
+  return integracao::ResumoResposta(Resposta().StatusCode(), ConteudoRetorno().size());
+}
+
 integracao::JsonNode SessaoRest::JsonRetorno() const {
   return documento_ ? documento_->Root() : integracao::JsonNode();
 }

@@ -76,6 +76,9 @@ class SessaoRest {
   // The reply for a log line: masked, then cut to an excerpt with its size
   // (integracao::TrechoResposta), so no part of a secret is left at the cut.
   std::string TrechoRetorno() const;
+  // The reply named without a word of it: "HTTP <status>, <n> bytes" (a reply that may
+  // carry a credential).
+  std::string ResumoRetorno() const;
   const net::HttpResponse& Resposta() const { return request_.Response(); }
   // The reply parsed as JSON (a document of its own that outlives the session when
   // copied); nil when the reply is empty or no JSON.

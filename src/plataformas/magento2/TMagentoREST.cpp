@@ -28,20 +28,12 @@ bool TMagentoREST::ConectaEndereco() {
     const net::HttpResponse& resposta =
         sessao.Executa(net::HttpMethod::Post, "/rest/V1/integration/admin/token", &corpo);
     const JsonNode raiz = sessao.JsonRetorno();
-    if (!raiz.IsNil() && (raiz.IsObject() || raiz.IsArray())) {
-      const std::string texto = raiz.Value().dump();
-      if (texto.find("\"message") != std::string::npos) {
-        RegistraLog("Não foi possível conectar na API. " + sessao.Mascara(texto), "E");
-        return false;
-      }
-    } else if (!raiz.IsNil() && resposta.StatusCode() == 200 && raiz.Value().is_string() &&
-               !raiz.Text().empty()) {
+    if (!raiz.IsNil() && resposta.StatusCode() == 200 && raiz.Value().is_string() &&
+        !raiz.Text().empty())
       FToken = raiz.Text();
-    }
+    // Whatever came instead, it may carry the token: told by its status and size alone.
     if (FToken.empty()) {
-      RegistraLog("Não foi possível conectar na API. Retorno " +
-                      std::to_string(resposta.StatusCode()) + "-" + resposta.StatusText(),
-                  "E");
+      RegistraLog("Não foi possível conectar na API. Retorno " + sessao.ResumoRetorno(), "E");
       return false;
     }
   } catch (const std::exception& e) {

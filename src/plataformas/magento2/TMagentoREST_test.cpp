@@ -7,6 +7,7 @@
 
 #include "ConectorTeste.h"
 #include "MagentoTeste_test.h"
+#include "RespostasDeLogin.h"
 #include "jovlib/data/ClientDataSet.h"
 #include "net/Json.h"
 #include "rtl/Strings.h"
@@ -109,25 +110,29 @@ TEST_F(MagentoREST, TheTokenIsAskedWithABodyAndCarriedAsBearerByEveryLaterReques
   SemSegredos();
 }
 
+// A reply that is not the token fails the connection with a line naming its status and
+// size: it may carry the token whatever its status or form, so no piece of it is written
+// anywhere (log, events, dumps, standard error). A JSON string is the token.
 TEST_F(MagentoREST, ARefusedOrUnreadableTokenReplyFailsTheConnection) {
-  struct Caso {
-    fakes::CannedReply resposta;
-    std::string linha;
-  };
-  const std::vector<Caso> casos = {
-      {{401, R"({"message":"The account sign-in was incorrect"})"},
-       R"(E Não foi possível conectar na API. {"message":"The account sign-in was incorrect"})"},
-      {{500, "<html>erro</html>", "text/html"},
-       "E Não foi possível conectar na API. Retorno 500-Internal Server Error"},
-      {{200, ""}, "E Não foi possível conectar na API. Retorno 200-OK"},
-  };
-  for (const Caso& caso : casos) {
-    servidor_.On("POST", "/rest/V1/integration/admin/token", caso.resposta);
+  auto respostas = conectorteste::RespostasDeLogin();
+  respostas.push_back({"message", {401, R"({"message":"The account sign-in was incorrect"})"}});
+  respostas.push_back({"empty", {200, ""}});
+  for (const auto& [nome, resposta] : respostas) {
+    servidor_.On("POST", "/rest/V1/integration/admin/token", resposta);
+    testing::internal::CaptureStderr();
     Conector c;
-    EXPECT_FALSE(c.Prepara()) << caso.linha;
-    EXPECT_TRUE(NoLog(caso.linha)) << caso.linha;
+    const bool entrou = c.Prepara();
+    const std::string erro = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(OndeAparece(conectorteste::kPedacosDoToken), std::vector<std::string>{}) << nome;
+    EXPECT_EQ(conectorteste::ComPedacoDoToken({erro}), std::vector<std::string>{}) << nome;
+    if (nome == "JSON string") continue;
+    EXPECT_FALSE(entrou) << nome;
+    const std::string linha = "E Não foi possível conectar na API. Retorno HTTP " +
+                              std::to_string(resposta.status) + ", " +
+                              std::to_string(resposta.body.size()) + " bytes";
+    EXPECT_TRUE(NoLog(linha)) << linha;
   }
-  EXPECT_TRUE(Requisicoes("GET").empty());
+  EXPECT_EQ(Requisicoes("GET", "/rest/default/V1/orders").size(), 0u);
   SemSegredos();
 }
 

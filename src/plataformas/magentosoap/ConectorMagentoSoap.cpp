@@ -46,11 +46,14 @@ soap::RemoteInterface& ConectorMagentoSoap::Vincula(const std::string& porta) {
     operacao_ = operacao;
     requisicao_ = Mascara(mensagem);
     resposta_.clear();
+    respondida_ = false;
     FArqStream = requisicao_;
     if (copia_) copia_(operacao, requisicao_, true);
   });
   rio_->SetOnAfterExecute([this](std::string_view operacao, std::string& mensagem) {
     resposta_ = Mascara(mensagem);
+    respondida_ = true;
+    tamanhoResposta_ = mensagem.size();
     if (copia_) copia_(operacao, resposta_, false);
   });
   return *rio_;
@@ -136,6 +139,16 @@ bool ConectorMagentoSoap::ImportaPedidosSoap(
 void ConectorMagentoSoap::AbreSessao(std::string id) {
   FSessionID = std::move(id);
   net::RegisterSecretValue(FSessionID);
+}
+
+void ConectorMagentoSoap::Loga(const std::function<std::string()>& login) {
+  try {
+    AbreSessao(login());
+  } catch (const std::exception& e) {
+    if (!respondida_) throw;
+    resposta_.clear();
+    throw soap::SoapError(soap::LoginRecusado(e, tamanhoResposta_));
+  }
 }
 
 void ConectorMagentoSoap::EncerraSessao(const std::function<void()>& fim) {

@@ -123,6 +123,10 @@ class ConectorMagentoSoap : public ConectorRest {
   // Keeps the session id the store's login answered; no log line or dump shows it, in
   // any spelling.
   void AbreSessao(std::string id);
+  // AbreSessao with the id `login` asks the store for. The login's reply may carry the id
+  // whatever it is: a failure after a reply came raises soap::LoginRecusado's text (its
+  // kind and size, never a word of it), and no dump holds that reply.
+  void Loga(const std::function<std::string()>& login);
 
   // The session of a document/literal binding: the "I" line `inicio`, then `porta` bound
   // as `servidor`, the login with the settings' user and API key, and `depois`; a failure
@@ -136,7 +140,7 @@ class ConectorMagentoSoap : public ConectorRest {
       Login login;
       login.username() = FUsuario;
       login.apiKey() = FSenha;
-      AbreSessao(servidor->login(login)->result());
+      Loga([&] { return servidor->login(login)->result(); });
       depois();
       return true;
     } catch (const std::exception& e) {
@@ -209,6 +213,8 @@ class ConectorMagentoSoap : public ConectorRest {
   void Dump(const std::string& dump, const std::string& mensagem);
 
   std::string operacao_, requisicao_, resposta_;
+  bool respondida_ = false;          // the last request got a reply
+  std::size_t tamanhoResposta_ = 0;  // its size
 };
 
 }  // namespace plataformas

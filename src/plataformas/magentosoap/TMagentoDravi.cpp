@@ -66,7 +66,7 @@ bool TMagentoDravi::ConectaEndereco() {
   bool resposta = true;
   try {
     FServer = Vincula(FPorta).As<D::PortType>();
-    AbreSessao(FServer->login(FUsuario, FSenha));
+    Loga([this] { return FServer->login(FUsuario, FSenha); });
     if (FbExpCoresTamanhos) {
       CarregaOpcoesAtributo("cor", "cores", FLstCores);
       CarregaOpcoesAtributo("tamanho", "tamanhos", FLstTamanhos);

@@ -272,7 +272,8 @@ TEST_F(Fenwa, FaultsEndTheirStepAndNothingSecretIsKept) {
   Json infoFalha = ::Loja();
   infoFalha["salesOrderInfo"] = Fault("Internal error.");
   const std::vector<Caso> casos = {
-      {"login", "bad-key", ::Loja(), false, false, "E Erro na Conexão do Site: Access denied."},
+      // The login's reply is never quoted: its kind and size alone.
+      {"login", "bad-key", ::Loja(), false, false, "E Erro na Conexão do Site: login: SOAP Fault, "},
       {"configurables", magentosoapteste::kChave, semProdutos, false, false,
        "E Erro na Conexão do Site: Internal error."},
       {"order list", magentosoapteste::kChave, semLista, true, false,
@@ -292,7 +293,7 @@ TEST_F(Fenwa, FaultsEndTheirStepAndNothingSecretIsKept) {
     if (caso.conecta) {
       EXPECT_EQ(c.Importa(), caso.importa);
     }
-    EXPECT_TRUE(NoLog(caso.linha)) << caso.linha;
+    EXPECT_GE(ComecaCom(caso.linha), 1) << caso.linha;
   }
   EXPECT_EQ(Linhas("SELECT COUNT(*) FROM PEDIDO_001")[0][0], "0");
   EXPECT_FALSE(Dumps().empty());

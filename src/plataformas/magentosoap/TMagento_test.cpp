@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MagentoSoapTeste_test.h"
+#include "RespostasDeLogin.h"
 #include "rtl/Strings.h"
 
 namespace {
@@ -207,6 +208,51 @@ CONECTOR_EM_TODAS_AS_BASES(MagentoPassagem);
 
 // An order whose own read fails is held, reported once, and read again next pass; the
 // orders listed after it still go in.
+// The login's reply may carry the session id whatever its form or status: a failed login
+// is told by the reply's kind and size, and no log line, event, dump or line on standard
+// error holds a piece of it.
+TEST_F(Magento, NoPieceOfTheLoginsReplyIsWrittenAnywhere) {
+  const std::string token = conectorteste::kTokenDoLogin;
+  const struct {
+    const char* nome;
+    Json resposta;
+    const char* tipo;
+  } casos[] = {
+      {"bare token", {{"__http", 200}, {"body", token}}, "unreadable reply"},
+      {"XML of another shape",
+       {{"__http", 200}, {"body", "<?xml version=\"1.0\"?><sessao>" + token + "</sessao>"}},
+       "unreadable reply"},
+      {"HTML page", {{"__http", 200}, {"body", "<html><p>" + token + "</p></html>"}},
+       "unreadable reply"},
+      {"500 carrying the token", {{"__http", 500}, {"body", "<html>" + token + "</html>"}},
+       "HTTP 500"},
+      {"401 carrying the token", {{"__http", 401}, {"body", token}}, "HTTP 401"},
+      {"fault carrying the token", Fault("Sessao " + token + " recusada"), "SOAP Fault"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Json ops = ::Loja();
+    ops["login"] = caso.resposta;
+    Loja(ops);
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    testing::internal::CaptureStderr();
+    {
+      Conector c;
+      EXPECT_FALSE(c.Prepara());
+    }
+    const std::string erro = testing::internal::GetCapturedStderr();
+    EXPECT_GE(ComecaCom(std::string("E Erro na conexão da API login: ") + caso.tipo + ", "), 1);
+    std::vector<std::string> textos = {erro};
+    for (const auto& l : Linhas("SELECT DESCRICAO FROM LOG_INTEGRACAO")) textos.push_back(l[0]);
+    EXPECT_EQ(conectorteste::ComPedacoDoToken(textos), std::vector<std::string>{});
+    for (const std::string& pedaco : conectorteste::kPedacosDoToken) {
+      EXPECT_EQ(ComSegredo(pedaco), "") << pedaco;
+      EXPECT_TRUE(LinhasCom(pedaco).empty()) << pedaco;
+    }
+  }
+  EXPECT_FALSE(Dumps().empty());
+}
+
 TEST_F(Magento, AnOrderWhoseReadFailsHoldsOnlyThatOrder) {
   Json ops = ::Loja();
   Json bom = ops["salesOrderInfo"];
@@ -444,7 +490,8 @@ TEST_F(Magento, FaultsAndTheInvoiceQueryFailure) {
     std::string linha;
   };
   const std::vector<Caso> casos = {
-      {"login", "bad-key", "", false, false, true, "E Erro na conexão da API Access denied."},
+      // The login's reply is never quoted: its kind and size alone.
+      {"login", "bad-key", "", false, false, true, "E Erro na conexão da API login: SOAP Fault, "},
       {"order list", magentosoapteste::kChave, "salesOrderList", true, false, true,
        "E Não foi possível buscar os dados. Exceção Session SESSAO-c0nect0r broke."},
       {"order info", magentosoapteste::kChave, "salesOrderInfo", true, true, false,
@@ -478,7 +525,7 @@ TEST_F(Magento, FaultsAndTheInvoiceQueryFailure) {
     const std::size_t p = esperada.find(magentosoapteste::kSessao);
     if (p != std::string::npos)
       esperada.replace(p, std::string(magentosoapteste::kSessao).size(), "***");
-    EXPECT_TRUE(NoLog(esperada)) << esperada;
+    EXPECT_GE(ComecaCom(esperada), 1) << esperada;
   }
   // The invoice query that cannot be opened ends the step with its line, not the pass.
   Executa("DROP TABLE NOTA_001");

@@ -1,5 +1,6 @@
 // The access token, and the seller's orders into the client datasets.
 #include "NeomodeTeste_test.h"
+#include "RespostasDeLogin.h"
 
 namespace {
 
@@ -32,33 +33,36 @@ TEST_F(Neomode, TheClientCredentialsGiveTheBearerTokenOfEveryRequest) {
     EXPECT_EQ(linha.find(neomodeteste::kToken), std::string::npos) << linha;
 }
 
-// A refused token ends the pass with a line and a "Gera Token" event; neither the secret
-// nor a token shows in them.
-TEST_F(Neomode, ARefusedTokenEndsThePass) {
-  struct Caso {
-    fakes::CannedReply resposta;
-    std::string evento;
-  } casos[] = {
-      {{200, R"({"error":"invalid_client","error_description":"segredo-neo-77"})"},
-       R"(Gera Token|2||Nao foi possivel gerar o token da API. Retorno: {"error":"invalid_client","error_description":"***"})"},
-      {{401, R"({"access_token":"at-x","message":"no"})"},
-       R"(Gera Token|2||Nao foi possivel gerar o token da API. Retorno: {"access_token":"***","message":"no"})"},
-      {{200, "sem json"},
-       "Gera Token|2||Nao foi possivel gerar o token da API. Retorno: A resposta não é um objeto "
-       "JSON"},
-  };
-  for (const Caso& caso : casos) {
+// A refused token ends the pass with a line and a "Gera Token" event that name the reply by
+// its status and size: it may carry a token, whatever its status or form, and is never
+// quoted. No piece of it, nor the secret, is written anywhere (log, events, dumps, standard
+// error).
+TEST_F(Neomode, ARefusedTokenEndsThePassWithoutQuotingTheReply) {
+  auto respostas = conectorteste::RespostasDeLogin();
+  respostas.push_back(
+      {"error naming the secret",
+       {200, R"({"error":"invalid_client","error_description":"segredo-neo-77"})"}});
+  for (const auto& [nome, resposta] : respostas) {
     Executa("DELETE FROM LOG_INTEGRACAO");
-    servidor_.On("POST", Api("/auth/token/anonymous"), caso.resposta);
+    servidor_.On("POST", Api("/auth/token/anonymous"), resposta);
     servidor_.ClearRequests();
+    testing::internal::CaptureStderr();
     neomodeteste::Conector c;
-    EXPECT_FALSE(c.Executa());
-    EXPECT_EQ(Eventos("Neomode"), std::vector<std::string>{caso.evento});
+    EXPECT_FALSE(c.Executa()) << nome;
+    const std::string erro = testing::internal::GetCapturedStderr();
+    const bool objeto = resposta.body.starts_with("{");
+    const std::string retorno =
+        std::string(resposta.status == 200 && !objeto ? "A resposta não é um objeto JSON: " : "") +
+        "HTTP " + std::to_string(resposta.status) + ", " + std::to_string(resposta.body.size()) +
+        " bytes";
+    EXPECT_EQ(Eventos("Neomode"),
+              std::vector<std::string>{
+                  "Gera Token|2||Nao foi possivel gerar o token da API. Retorno: " + retorno})
+        << nome;
     EXPECT_EQ(servidor_.RequestCount(), 1u);
-  }
-  for (const std::string& linha : Log()) {
-    EXPECT_EQ(linha.find("segredo-neo-77"), std::string::npos) << linha;
-    EXPECT_EQ(linha.find("at-x"), std::string::npos) << linha;
+    EXPECT_EQ(OndeAparece(conectorteste::kPedacosDoToken), std::vector<std::string>{}) << nome;
+    EXPECT_EQ(OndeAparece({"segredo-neo-77"}), std::vector<std::string>{}) << nome;
+    EXPECT_EQ(conectorteste::ComPedacoDoToken({erro}), std::vector<std::string>{}) << nome;
   }
 }
 

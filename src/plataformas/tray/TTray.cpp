@@ -70,10 +70,11 @@ std::optional<TTray::TokensRenovados> TTray::AtualizaChaveAcesso(const std::stri
   try {
     sessao.Executa(net::HttpMethod::Get, "/auth");
     const std::string& conteudo = sessao.ConteudoRetorno();
+    // The reply may carry a token whatever it is: told by its status and size alone.
     if (!sessao.StatusRetorno(200) || !Contem(conteudo, "\"Refreshed tokens")) {
       GravaLogIntegracao(
           "", kTray, "Chave de Acesso",
-          "Nao foi possivel atualizar a chave de acesso. Retorno: " + sessao.Mascara(conteudo), 1);
+          "Nao foi possivel atualizar a chave de acesso. Retorno: " + sessao.ResumoRetorno(), 1);
       return std::nullopt;
     }
     const JsonNode raiz = sessao.JsonRetorno();

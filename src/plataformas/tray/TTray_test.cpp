@@ -1,6 +1,7 @@
 // The access token and its renewal, the error text of a reply, and the store's lists.
 #include <algorithm>
 
+#include "RespostasDeLogin.h"
 #include "TrayTeste_test.h"
 
 namespace {
@@ -80,6 +81,30 @@ TEST_F(Tray, ARenewalThatKeepsFailingIsBoundedForThePass) {
   const std::string ini = Configuracao();
   EXPECT_NE(ini.find(std::string("Token=") + kToken), std::string::npos);
   SemTokens({kToken, kTokenSeg});
+}
+
+// The renewal's reply may carry a token whatever its status or form: a failed renewal is
+// told by the reply's status and size, and no piece of it is written anywhere (log, events,
+// dumps, standard error).
+TEST_F(Tray, AFailedRenewalNeverQuotesItsReply) {
+  servidor_.On("GET", Api("/shippings"), {401, kExpirado});
+  for (const auto& [nome, resposta] : conectorteste::RespostasDeLogin()) {
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    servidor_.On("GET", Api("/auth"), resposta);
+    testing::internal::CaptureStderr();
+    {
+      trayteste::Conector c;
+      EXPECT_FALSE(c.Prepara()) << nome;
+    }
+    const std::string erro = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(OndeAparece(conectorteste::kPedacosDoToken), std::vector<std::string>{}) << nome;
+    EXPECT_EQ(conectorteste::ComPedacoDoToken({erro}), std::vector<std::string>{}) << nome;
+    EXPECT_TRUE(Tem(Eventos("Tray"), "Chave de Acesso|2||Nao foi possivel atualizar a chave de "
+                                     "acesso. Retorno: HTTP " +
+                                         std::to_string(resposta.status) + ", " +
+                                         std::to_string(resposta.body.size()) + " bytes"))
+        << nome;
+  }
 }
 
 // A renewed token of another shape is refused whole: the settings file keeps every byte
