@@ -42,6 +42,8 @@ class ConectorKit : public plataformas::ConectorRest {
   using TProcJovECommerce::GravaDataINI;
 
   bool leitorFalha = false;  // the platform's error reader raises
+  bool leErroNoCorpo = false;
+  bool LeErroNoCorpo() const override { return leErroNoCorpo; }
   // The kit's platform says "error" in an "erro" member.
   std::optional<std::string> ErroNoCorpo(const integracao::JsonNode& raiz) const override {
     if (leitorFalha) throw std::runtime_error("leitor quebrado");
@@ -108,8 +110,8 @@ TEST_F(ConectorRestTeste, ExpectedStatusReportsNothing) {
   servidor_.On("POST", "/itens.json", {201, "{}"});
   plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
   net::Json corpo = {{"a", 1}};
-  EXPECT_TRUE(conector_.Requisita(sessao, net::HttpMethod::Post, "/itens.json", &corpo, {200, 201},
-                                  falha_));
+  EXPECT_TRUE(conector_.Requisita(sessao, net::HttpMethod::Post, plataformas::Efeito::Criacao,
+                                  "/itens.json", &corpo, {200, 201}, falha_));
   EXPECT_TRUE(linhas_.empty());
 }
 
@@ -120,7 +122,8 @@ TEST_F(ConectorRestTeste, RefusedRequestIsLoggedAndDumpedWithSecretsMasked) {
       std::make_shared<net::HeaderTokenAuthenticator>("X-Shopify-Access-Token", "shpat_999")));
   net::Json corpo = {{"password", "p@ss"}, {"sku", "K1"}};
   EXPECT_FALSE(
-      conector_.Requisita(sessao, net::HttpMethod::Post, "/itens.json", &corpo, {201}, falha_));
+      conector_.Requisita(sessao, net::HttpMethod::Post, plataformas::Efeito::Criacao,
+                          "/itens.json", &corpo, {201}, falha_));
   ASSERT_EQ(linhas_.size(), 1u);
   EXPECT_EQ(
       linhas_[0].rfind("E Não foi possível enviar K1 para API. Retorno {\"errors\":\"bad\"", 0), 0u)
@@ -141,19 +144,73 @@ TEST_F(ConectorRestTeste, AnErrorInTheBodyOfAnExpectedStatusIsARefusal) {
   conector_.FbSalvarExcecao = true;
   servidor_.On("POST", "/itens.json", {200, R"({"erro":"sku repetido"})"});
   plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
-  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, "/itens.json", nullptr, {200}, falha_),
+  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, plataformas::Efeito::Criacao,
+                            "/itens.json", nullptr, {200}, falha_),
             ConectorKit::Resultado::Recusado);
   ASSERT_EQ(linhas_.size(), 1u);
   EXPECT_EQ(linhas_[0],
             R"(E Não foi possível enviar K1 para API. Retorno {"erro":"sku repetido"})");
   EXPECT_EQ(Dumps().size(), 1u);
   servidor_.On("POST", "/itens.json", {200, R"({"id":1})"});
-  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, "/itens.json", nullptr, {200}, falha_),
+  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, plataformas::Efeito::Criacao,
+                            "/itens.json", nullptr, {200}, falha_),
             ConectorKit::Resultado::Aceito);
   conector_.leitorFalha = true;
-  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, "/itens.json", nullptr, {200}, falha_),
+  EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, plataformas::Efeito::Criacao,
+                            "/itens.json", nullptr, {200}, falha_),
             ConectorKit::Resultado::Recusado);
   EXPECT_EQ(linhas_.size(), 2u);
+}
+
+// A reply of an expected status whose body cannot be read is judged by what the request
+// does: an update is no acceptance (reported, sent again next pass), a create is accepted
+// on its status and never sent twice for it. A write that does not say what it does never
+// leaves.
+TEST_F(ConectorRestTeste, AnUnreadableReplyIsJudgedByWhatTheRequestDoes) {
+  conector_.leErroNoCorpo = true;
+  using plataformas::Efeito;
+  using R = ConectorKit::Resultado;
+  const std::pair<const char*, std::string> corpos[] = {
+      {"half its JSON", R"({"id":12,"sku":"K)"},
+      {"a PHP notice", "1<br />\n<b>Notice</b>: Undefined index: order_id on line 88<br />\n{}"},
+      {"an HTML page", "<!DOCTYPE html><html><body>Obrigado</body></html>"},
+  };
+  for (const auto& [nome, corpo] : corpos) {
+    servidor_.On("POST", "/itens.json", {200, corpo});
+    plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+    linhas_.clear();
+    EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, Efeito::Atualizacao, "/itens.json",
+                              nullptr, {200}, falha_),
+              R::Recusado)
+        << nome;
+    ASSERT_EQ(linhas_.size(), 1u) << nome;
+    EXPECT_NE(linhas_[0].find("Resposta HTTP 200 ilegível"), std::string::npos) << linhas_[0];
+    linhas_.clear();
+    EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, Efeito::Criacao, "/itens.json",
+                              nullptr, {200}, falha_),
+              R::Aceito)
+        << nome;
+    EXPECT_TRUE(linhas_.empty()) << nome;
+  }
+  // An empty body is an acceptance either way; the platform's error in a readable body is a
+  // refusal either way.
+  for (const Efeito efeito : {Efeito::Atualizacao, Efeito::Criacao}) {
+    plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+    servidor_.On("POST", "/itens.json", {200, ""});
+    EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, efeito, "/itens.json", nullptr, {200},
+                              falha_),
+              R::Aceito);
+    servidor_.On("POST", "/itens.json", {200, R"({"erro":"sku repetido"})"});
+    EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Post, efeito, "/itens.json", nullptr, {200},
+                              falha_),
+              R::Recusado);
+  }
+  const std::size_t recebidas = servidor_.RequestCount();
+  plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
+  EXPECT_THROW(
+      conector_.Requisita(sessao, net::HttpMethod::Put, "/itens.json", nullptr, {200}, falha_),
+      std::logic_error);
+  EXPECT_EQ(servidor_.RequestCount(), recebidas) << "nothing sent";
 }
 
 // The reply to a request that obtains a credential is never quoted, whatever its status or
@@ -186,7 +243,8 @@ TEST_F(ConectorRestTeste, ACredentialsReplyIsNamedByItsStatusAndSizeAlone) {
     servidor_.On("POST", "/login", caso.resposta);
     plataformas::SessaoRest sessao(conector_.ConfiguracaoPadrao(nullptr));
     testing::internal::CaptureStderr();
-    if (conector_.Envia(sessao, net::HttpMethod::Post, "/login", nullptr, {200}, login) ==
+    if (conector_.Envia(sessao, net::HttpMethod::Post, plataformas::Efeito::Leitura, "/login",
+                        nullptr, {200}, login) ==
         ConectorKit::Resultado::Aceito)
       // The caller reads the reply; one that is not the token is named the same way.
       conector_.FalhaExcecao(sessao, login, "A resposta não traz o token: " + sessao.ResumoRetorno());
@@ -233,7 +291,8 @@ TEST_F(ConectorRestTeste, DailyDumpsAndEventsWithoutLogLines) {
                                     .dump = "Envio_K3"};
   net::Json corpo = {{"sku", "K3"}};
   for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Put, "/itens", &corpo, {200}, semLinha),
+    EXPECT_EQ(conector_.Envia(sessao, net::HttpMethod::Put, plataformas::Efeito::Atualizacao, "/itens",
+                              &corpo, {200}, semLinha),
               ConectorKit::Resultado::Recusado);
   conector_.Sucesso("", "K3", "Envio", "ok");
   EXPECT_TRUE(linhas_.empty());  // events only: no daily-log line
