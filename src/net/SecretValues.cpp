@@ -97,8 +97,8 @@ constexpr size_t kAhead = 32;
 constexpr size_t kMostPaths = 16;
 
 // A suffix whose children are all among a node's lacks every child the node lacks: the
-// failure links (`order`: their nodes breadth first) are made to pass over such suffixes, so that a
-// text that breaks off a long repetition ("aaa...a%") costs no walk down all of its suffixes.
+// failure links (`order`: their nodes breadth first) are made to pass over such suffixes,
+// so that a text breaking off a long repetition ("aaa...a%") walks down none of them.
 std::vector<uint32_t> SkippingNeedlessSuffixes(
     const std::vector<uint32_t>& first, const std::vector<std::pair<char32_t, uint32_t>>& links,
     const std::vector<uint32_t>& failure, const std::vector<uint32_t>& order) {

@@ -623,7 +623,8 @@ TEST_F(Magento, ACreateWhoseReplyCannotBeReadIsNotSentAgain) {
     ops["salesOrderAddComment"] = ilegivel;
     ops["customerCustomerCreate"] = ilegivel;
     Loja(ops);
-    Cenario::Configura(1, "StatusPedido=processing\r\n[Exporta]\r\nClientes=S\r\n");
+    Cenario::Configura(
+        1, "StatusPedido=processing\r\n[Exporta]\r\nClientes=S\r\nRastreamento=S\r\n");
     const std::size_t antes = loja_->Requests().size();
     {
       Conector c;
