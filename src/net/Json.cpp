@@ -83,9 +83,14 @@ bool TooSmall(const NumberForm& form) {
     power = -static_cast<long long>(first) - 1;
   }
   // The exponent saturates: only the sign of the sum matters, and texts are far shorter.
+  constexpr long long kSaturado = 1LL << 50;
   long long exponent = 0;
   for (const char c : form.exponent) {
-    exponent = std::min(exponent * 10 + (c - '0'), 1LL << 60);
+    exponent = exponent * 10 + (c - '0');
+    if (exponent >= kSaturado) {
+      exponent = kSaturado;
+      break;
+    }
   }
   return (form.negativeExponent ? power - exponent : power + exponent) < 0;
 }

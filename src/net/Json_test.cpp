@@ -21,6 +21,8 @@ TEST(Json, NumberFromTextAcceptsOnlyJsonNumbers) {
       {"18446744073709551616", true},  // a double beyond 64 bits
       {"-9223372036854775809", true},
       {"1e-400", true},  // too small for a double: zero
+      {"0.4e-9311111111111111111111111111", true},  // an exponent past any integer: zero
+      {"0.4e9311111111111111111111111111", false},
       {"1.7976931348623157e308", true},
       {"", false},
       {"-", false},
