@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "rtl/Strings.h"
+
 namespace plataformas {
 
 net::Json NumeroJson(double valor) {
@@ -13,10 +15,7 @@ net::Json NumeroJson(double valor) {
 }
 
 net::Json NumeroJson(std::string_view texto) {
-  // Blanks and control characters around are dropped, as rtl::Trim does, without a copy.
-  while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= ' ') texto.remove_prefix(1);
-  while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= ' ') texto.remove_suffix(1);
-  return net::JsonNumber(texto);
+  return net::JsonNumber(rtl::Trim(texto));
 }
 
 }  // namespace plataformas
