@@ -1,6 +1,7 @@
 #include "net/SecretValues.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -74,6 +75,32 @@ std::u32string Characters(std::string_view value) {
     pos += u.size;
   }
   return chars;
+}
+
+using Stretches = std::vector<std::pair<size_t, size_t>>;
+
+// Adds [start, end), found in order of its end: stretches it overlaps become one.
+void AddSpan(Stretches& spans, size_t start, size_t end) {
+  while (!spans.empty() && start < spans.back().second) {
+    start = std::min(start, spans.back().first);
+    end = std::max(end, spans.back().second);
+    spans.pop_back();
+  }
+  spans.emplace_back(start, end);
+}
+
+// The stretches of both, in order; those that overlap become one.
+Stretches Union(const Stretches& a, const Stretches& b) {
+  Stretches all;
+  std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all));
+  Stretches out;
+  for (const auto& [start, end] : all) {
+    if (!out.empty() && start < out.back().second)
+      out.back().second = std::max(out.back().second, end);
+    else
+      out.emplace_back(start, end);
+  }
+  return out;
 }
 
 // The units read at one place: the character as written and at most two escapes.
@@ -173,11 +200,7 @@ class SecretValues::Search {
       for (size_t i = path.sizes.size() - length; i < path.sizes.size(); ++i)
         start -= path.sizes[i];
     }
-    while (!spans_.empty() && start < spans_.back().second) {
-      start = std::min(start, spans_.back().first);
-      spans_.pop_back();
-    }
-    spans_.emplace_back(start, end);
+    AddSpan(spans_, start, end);
   }
 
   // Each path takes each unit read at `pos`; a path back at the root is not kept.
@@ -243,8 +266,11 @@ class SecretValues::Search {
       for (size_t j = 0; j < paths.size() && !needless[i]; ++j)
         needless[i] = i != j && values_.Holds(paths[i].node, paths[j].node);
     size_t kept = 0;
-    for (size_t i = 0; i < paths.size(); ++i)
-      if (!needless[i]) paths[kept++] = std::move(paths[i]);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (needless[i]) continue;
+      if (kept != i) paths[kept] = std::move(paths[i]);  // a path moved onto itself is lost
+      ++kept;
+    }
     paths.resize(kept);
     if (paths.size() <= kMostPaths) return;
     std::nth_element(paths.begin(), paths.begin() + kMostPaths, paths.end(),
@@ -270,6 +296,7 @@ bool SecretValues::Add(std::string_view value) {
   if (chars.front() == ' ') starts_['+'] = true;
   values_.push_back(std::move(chars));
   longest_ = std::max(longest_, value.size());
+  longestChars_ = std::max(longestChars_, values_.back().size());
   Build();
   return true;
 }
@@ -390,9 +417,33 @@ void SecretValues::NumberFailureTree() {
   }
 }
 
+// The text read as written only: one walk of the automaton, each value found where it ends,
+// its start among the places of the last characters read.
+std::vector<std::pair<size_t, size_t>> SecretValues::WrittenSpans(std::string_view text) const {
+  Stretches spans;
+  std::vector<size_t> places(longestChars_ + 1);
+  size_t read = 0;
+  uint32_t node = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    if (node == 0 && !starts_[Byte(text, pos)]) {
+      ++pos;
+      continue;
+    }
+    const Unit u = RawChar(text, pos);
+    node = Next(node, u.c);
+    places[read++ % places.size()] = pos;
+    pos += u.size;
+    if (const uint32_t length = ends_[node])
+      AddSpan(spans, places[(read - length) % places.size()], pos);
+  }
+  return spans;
+}
+
 std::vector<std::pair<size_t, size_t>> SecretValues::Spans(std::string_view text) const {
   if (values_.empty()) return {};
-  return Search(*this, text).Run();
+  // The search follows a bounded number of readings at each place; the values as written
+  // are sought on their own as well, so that no bound lets one through.
+  return Union(Search(*this, text).Run(), WrittenSpans(text));
 }
 
 std::string SecretValues::Mask(std::string_view text, std::string_view mask) const {

@@ -24,6 +24,9 @@ class SecretValues {
 
   // The stretches [begin, end) of `text` that spell some value, in order; values found
   // overlapping make one stretch, so no part of either shows. Linear in the text's size.
+  // At most 16 ways of reading the text are followed at one place (a text of escape-like
+  // characters against values made of them may keep more alive): the rest are dropped, so
+  // such a text may let an escaped spelling through, never a value as written.
   std::vector<std::pair<size_t, size_t>> Spans(std::string_view text) const;
   // `text` with every stretch replaced by `mask`.
   std::string Mask(std::string_view text, std::string_view mask) const;
@@ -33,6 +36,7 @@ class SecretValues {
   class Search;
   void Build();
   void NumberFailureTree();
+  std::vector<std::pair<size_t, size_t>> WrittenSpans(std::string_view text) const;
   uint32_t Child(uint32_t node, char32_t c) const;
   uint32_t Next(uint32_t node, char32_t c) const;
   // True when `suffix`'s characters end `node`'s (or are them).
@@ -41,6 +45,7 @@ class SecretValues {
   std::vector<std::u32string> values_;  // their characters; a byte that begins no UTF-8
                                         // character stands alone
   size_t longest_ = 0;
+  size_t longestChars_ = 0;
   std::array<bool, 256> starts_{};  // bytes where some spelling of some value may begin
 
   // The automaton (Aho-Corasick) of every value's characters, node 0 its root: a node's

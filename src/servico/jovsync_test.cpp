@@ -28,17 +28,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// stderrFile: where the program's standard error goes ("" keeps the test's).
-pid_t Spawn(std::vector<std::string> args, const std::string& stderrFile = "") {
+// stderrFile, stdoutFile: where the program's standard error and output go ("" keeps the
+// test's).
+pid_t Spawn(std::vector<std::string> args, const std::string& stderrFile = "",
+            const std::string& stdoutFile = "") {
   args.insert(args.begin(), JOVSYNC_BINARY);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!stderrFile.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+  for (const auto& [fd, file] : {std::pair{2, &stderrFile}, std::pair{1, &stdoutFile}})
+    if (!file->empty())
+      posix_spawn_file_actions_addopen(&actions, fd, file->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, JOVSYNC_BINARY, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -313,6 +316,46 @@ TEST(Jovsync, OnceEndsSoonOnSigtermWhileTheStoreHangs) {
     EXPECT_EQ(rtl::IniFile(home.Programa() + "JovECommerce.INI").ReadString("Site", "Data", ""),
               "01/01/2020");
   }
+}
+
+// Credentials made of escape-like characters and a store refusing with a text of such
+// characters (more ways of reading it than the masking follows at one place): the pass ends
+// by itself with the refusal reported, and neither credential shows in the log, on standard
+// output or error, or in an event.
+TEST(Jovsync, ARefusalSpelledLikeTheCredentialsEndsThePassMasked) {
+  const erpteste::Tipo tipo = erpteste::Disponivel(erpteste::Tipo::PostgreSQL)
+                                  ? erpteste::Tipo::PostgreSQL
+                                  : erpteste::Tipo::FirebirdEmbarcado;
+  const std::string usuario = "25%25%25%%25%25%%", senha = "%%%%%%";
+  fakes::FakePlatformServer loja;
+  loja.On("POST", "/api/Login", {200, "\"tk-9f8e7d6c\""});
+  loja.On("GET", "/api/ListaPedido", {400, "25%25%25%25%25%25%25%25%25", "text/plain"});
+  erpteste::Home home("mascara");
+  erpteste::BaseErp base = erpteste::Cria(tipo, "mascara_" + std::to_string(getpid()));
+  base.GravaJovIni(home.Pasta());
+  home.GravaConfiguracao("[OPCAO]\r\nOpcao=16\r\n[Site]\r\nEndereco=" + loja.BaseUrl() +
+                         "/api\r\nUsuario=" + usuario + "\r\nSenha=" + senha +
+                         "\r\nData=01/01/2020\r\nTempo=1\r\n");
+  const std::string erro = home.Programa() + "stderr.txt";
+  const std::string saida = home.Programa() + "stdout.txt";
+  EXPECT_EQ(WaitExit(Spawn({"--once", "--home", home.Programa()}, erro, saida), 90s), 1);
+  EXPECT_EQ(loja.RequestCount(), 2u);
+  auto erp = base.Conecta();
+  std::string eventos;
+  for (const auto& l : erpteste::Linhas(*erp, "SELECT EVENTO, DESCRICAO FROM LOG_INTEGRACAO"))
+    eventos += l[0] + "|" + l[1] + "\n";
+  const std::string log = home.LeLogDoDia();
+  // Ideris reports to the events alone.
+  EXPECT_NE(eventos.find("Busca de Pedidos|Nao foi possivel buscar os pedidos na API. Retorno: "),
+            std::string::npos)
+      << eventos;
+  EXPECT_NE(log.find("|I|Termino da Execução com Problemas|"), std::string::npos) << log;
+  std::string textoErro, textoSaida;
+  rtl::ReadFileText(erro, textoErro);
+  rtl::ReadFileText(saida, textoSaida);
+  for (const std::string& segredo : {usuario, senha})
+    for (const std::string& texto : {log, textoErro, textoSaida, eventos})
+      EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo << " in:\n" << texto;
 }
 
 // A database server that takes the connection and never answers: an attach to it hangs,

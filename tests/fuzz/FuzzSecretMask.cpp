@@ -1,18 +1,73 @@
 // Masking of secrets for logs and dumps on any text: SOAP messages, JSON, forms, header
-// lines and addresses. Each pass must stay linear and keep a login's session id out.
+// lines and addresses, with credentials registered. Each pass must stay linear, keep a
+// login's session id out, and mask every registered value where it is written as it is.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/SecretMask.h"
+#include "net/SecretValues.h"
 #include "net/soap/MessageMask.h"
+#include "rtl/Strings.h"
 
+namespace {
+
+using Stretches = std::vector<std::pair<size_t, size_t>>;
+
+// Stretches in order, apart, within a text of `size` bytes.
+bool InOrder(const Stretches& spans, size_t size) {
+  size_t after = 0;
+  for (const auto& [start, end] : spans) {
+    if (start < after || start >= end || end > size) return false;
+    after = end;
+  }
+  return true;
+}
+
+bool Covered(const Stretches& spans, size_t start, size_t end) {
+  for (const auto& [a, b] : spans)
+    if (a <= start && end <= b) return true;
+  return false;
+}
+
+}  // namespace
+
+// The input: up to four registered values (each ended as FuzzedDataProvider ends a string;
+// an empty one ends the list), a member name, then the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider entrada(data, size);
+  std::vector<std::string> valores;
+  while (valores.size() < 4) {
+    std::string valor = entrada.ConsumeRandomLengthString(64);
+    if (valor.empty()) break;
+    valores.push_back(std::move(valor));
+  }
   const std::string nome = entrada.ConsumeRandomLengthString(32);
   const std::string texto = entrada.ConsumeRemainingBytesAsString();
+
+  net::SecretValues segredos;
+  net::ClearSecretValues();
+  for (const std::string& valor : valores) {
+    segredos.Add(valor);
+    net::RegisterSecretValue(valor);
+  }
+  const Stretches spans = segredos.Spans(texto);
+  if (!InOrder(spans, texto.size())) __builtin_trap();
+  // A value is sought as the characters it reads as: one of UTF-8 read alone reads the same
+  // wherever it is written.
+  for (const std::string& valor : valores) {
+    if (!rtl::IsValidUtf8(valor)) continue;
+    for (size_t p = texto.find(valor); p != std::string::npos; p = texto.find(valor, p + 1))
+      if (!Covered(spans, p, p + valor.size())) __builtin_trap();
+  }
+  net::MaskSecrets(texto);
+  net::MaskSecrets(texto, segredos);
+  net::ClearSecretValues();
+
   net::MaskUrl(texto);
   net::MaskHeaderValue(nome, texto);
   net::IsSecretName(nome);

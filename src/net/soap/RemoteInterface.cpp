@@ -50,7 +50,9 @@ std::string RemoteInterface::Exchange(const InterfaceEntry& port, const Operatio
                                       std::string request) {
   const std::string& url = URL();
   if (before_) before_(op.name, request);
+  lastStatus_ = 0;
   SoapResponse reply = transport_->Post(url, port.SoapAction(op.name), request);
+  lastStatus_ = reply.status;
   if (after_) after_(op.name, reply.body);
   if (reply.status >= 300) {
     try {

@@ -41,6 +41,8 @@ class RemoteInterface {
 
   void SetOnBeforeExecute(MessageHook hook) { before_ = std::move(hook); }
   void SetOnAfterExecute(MessageHook hook) { after_ = std::move(hook); }
+  // The HTTP status of the last reply (0 before any); set before the after-hook sees it.
+  int LastStatus() const { return lastStatus_; }
 
   // The port interface with this id, implemented over this object (which must outlive it).
   std::unique_ptr<IInvokable> QueryInterface(std::string_view iid);
@@ -70,6 +72,7 @@ class RemoteInterface {
   std::string url_;
   MessageHook before_;
   MessageHook after_;
+  int lastStatus_ = 0;
 };
 
 }  // namespace soap

@@ -51,9 +51,16 @@ soap::RemoteInterface& ConectorMagentoSoap::Vincula(const std::string& porta) {
     if (copia_) copia_(operacao, requisicao_, true);
   });
   rio_->SetOnAfterExecute([this](std::string_view operacao, std::string& mensagem) {
-    resposta_ = Mascara(mensagem);
     respondida_ = true;
     tamanhoResposta_ = mensagem.size();
+    statusResposta_ = rio_->LastStatus();
+    if (operacao == kLogin) {
+      // It holds the session id in whatever form the store wrote it: Loga masks it once
+      // the id is read and registered.
+      respostaLogin_ = mensagem;
+      return;
+    }
+    resposta_ = Mascara(mensagem);
     if (copia_) copia_(operacao, resposta_, false);
   });
   return *rio_;
@@ -142,13 +149,24 @@ void ConectorMagentoSoap::AbreSessao(std::string id) {
 }
 
 void ConectorMagentoSoap::Loga(const std::function<std::string()>& login) {
+  respostaLogin_.clear();
   try {
     AbreSessao(login());
   } catch (const std::exception& e) {
     if (!respondida_) throw;
-    resposta_.clear();
+    CopiaLogin("");
     throw soap::SoapError(soap::LoginRecusado(e, tamanhoResposta_));
   }
+  CopiaLogin(FSessionID);
+}
+
+// The login's reply, masked with the session id `id` it gave; without one, nothing of it
+// but its status and size.
+void ConectorMagentoSoap::CopiaLogin(const std::string& id) {
+  const std::string resposta = std::exchange(respostaLogin_, {});
+  resposta_ = rtl::Trim(id).empty() ? integracao::ResumoResposta(statusResposta_, resposta.size())
+                                    : Mascara(resposta);
+  if (copia_) copia_(kLogin, resposta_, false);
 }
 
 void ConectorMagentoSoap::EncerraSessao(const std::function<void()>& fim) {

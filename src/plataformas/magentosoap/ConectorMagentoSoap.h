@@ -208,13 +208,17 @@ class ConectorMagentoSoap : public ConectorRest {
   std::string FSessionID;
 
  private:
+  static constexpr std::string_view kLogin = "login";
   std::unique_ptr<soap::RemoteInterface> rio_;
   Copia copia_;
   void Dump(const std::string& dump, const std::string& mensagem);
+  void CopiaLogin(const std::string& id);
 
   std::string operacao_, requisicao_, resposta_;
   bool respondida_ = false;          // the last request got a reply
   std::size_t tamanhoResposta_ = 0;  // its size
+  int statusResposta_ = 0;           // and HTTP status
+  std::string respostaLogin_;        // the login's reply until its session id is known
 };
 
 }  // namespace plataformas

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MagentoSoapTeste_test.h"
+#include "net/SecretMask.h"
 #include "rtl/Files.h"
 #include "rtl/Strings.h"
 
@@ -649,5 +650,80 @@ TEST_F(Dravi, ACommentWhoseReplyCannotBeReadIsNotSentAgain) {
     }
     EXPECT_EQ(comentarios[0], 1) << "faturado";
     EXPECT_EQ(comentarios[1], 1) << "entregue";
+  }
+}
+
+namespace {
+
+// A login reply of the RPC/encoded binding, `resultado` the inside of its loginReturn.
+std::string RespostaDeLogin(const std::string& resultado) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" )"
+         R"(xmlns:ns1="urn:Magento" xmlns:xsd="http://www.w3.org/2001/XMLSchema" )"
+         R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" )"
+         R"(xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/" )"
+         R"(SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)"
+         R"(<SOAP-ENV:Body><ns1:loginResponse><loginReturn xsi:type="xsd:string">)" +
+         resultado + "</loginReturn></ns1:loginResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// Each character as a numeric character reference.
+std::string Referencias(const std::string& texto) {
+  std::string r;
+  for (const unsigned char c : texto) r += "&#" + std::to_string(c) + ";";
+  return r;
+}
+
+}  // namespace
+
+// The copy of the login's reply never holds the session id, whatever form the store wrote
+// it in: a reply the id was read from is copied masked by that id, any other as its status
+// and size alone. Neither the copy, nor any file of the program's folder, log line, event or
+// line on standard error holds it.
+TEST_F(Dravi, TheLoginsCopyNeverHoldsTheSessionId) {
+  const std::string id = magentosoapteste::kSessao;
+  const std::string aviso =
+      "<br />\n<b>Notice</b>:  Undefined index: session in "
+      "/var/www/html/app/code/core/Mage/Api/Model/Server/V2/Handler.php on line <b>44</b><br />\n";
+  const struct {
+    const char* nome;
+    std::string corpo;
+    bool lido;  // the session id was read from it
+  } casos[] = {
+      {"plain", RespostaDeLogin(id), true},
+      {"CDATA", RespostaDeLogin("<![CDATA[" + id + "]]>"), true},
+      {"after a comment", RespostaDeLogin("<!-- s -->" + id), true},
+      {"character references", RespostaDeLogin(Referencias(id)), true},
+      {"bare", id, false},
+      {"behind a PHP notice", aviso + RespostaDeLogin(id), false},
+  };
+  const std::string copia = home_->Programa() + "LOGINRESP_MAGENTO_DRAVI.XML";
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Json ops = ::Loja();
+    ops["login"] = {{"__http", 200}, {"body", caso.corpo}};
+    Loja(ops);
+    std::filesystem::remove(copia);
+    Executa("DELETE FROM LOG_INTEGRACAO");
+    net::ClearSecretValues();  // as in a new process: the id is not known before the login
+    testing::internal::CaptureStderr();
+    bool entrou = false;
+    {
+      Conector c;
+      entrou = c.Prepara();
+    }
+    const std::string erro = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(entrou, caso.lido);
+    std::string texto;
+    ASSERT_TRUE(rtl::ReadFileText(copia, texto));
+    if (caso.lido)
+      EXPECT_NE(texto.find("***"), std::string::npos) << texto;
+    else
+      EXPECT_EQ(texto, "HTTP 200, " + std::to_string(caso.corpo.size()) + " bytes");
+    EXPECT_EQ(ComSegredo(id), "");
+    EXPECT_TRUE(LinhasCom(id).empty());
+    EXPECT_EQ(erro.find(id), std::string::npos) << erro;
+    for (const auto& l : Linhas("SELECT DESCRICAO FROM LOG_INTEGRACAO"))
+      EXPECT_EQ(l[0].find(id), std::string::npos) << l[0];
   }
 }
