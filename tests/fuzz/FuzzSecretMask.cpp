@@ -3,8 +3,10 @@
 // login's session id out, and mask every registered value where it is written as it is.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,10 +30,12 @@ bool InOrder(const Stretches& spans, size_t size) {
   return true;
 }
 
+// Whether one stretch holds [start, end); they are in order, so the last one that begins at
+// or before `start` is the only one that can.
 bool Covered(const Stretches& spans, size_t start, size_t end) {
-  for (const auto& [a, b] : spans)
-    if (a <= start && end <= b) return true;
-  return false;
+  const auto after = std::upper_bound(spans.begin(), spans.end(), start,
+                                      [](size_t at, const auto& s) { return at < s.first; });
+  return after != spans.begin() && end <= std::prev(after)->second;
 }
 
 }  // namespace
